@@ -1,0 +1,70 @@
+// CPU state, opcode tables, addressing modes and the frame loop.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/m6502Commands.h"
+
+namespace tp {
+
+// Registers.
+inline uint8_t regA = 0;
+inline uint8_t regX = 0;
+inline uint8_t regY = 0;
+inline uint8_t regS = 0;
+inline uint8_t regP = 0;
+inline int32_t regPC = 0;  // never reduced to 16 bits
+
+// Working state of the instruction being executed.
+inline uint8_t opcode = 0;
+inline int32_t effAddr = 0;
+inline int32_t cycleCount = 0;
+inline int32_t operandValue = 0;
+inline int32_t sumValue = 0;
+
+// Opcode tables; all zero until the first BuildOpcodeTables.
+inline uint8_t opCycles[256] = {};
+inline uint8_t opInstr[256] = {};
+inline uint8_t opMode[256] = {};
+
+// Frame loop state.
+inline int32_t scanline = 0;
+inline int32_t frameCount = 0;
+inline int32_t renderedFrames = 0;
+inline bool renderFrame = false;
+inline int32_t frameSkip = 1;
+inline bool autoSpeed = true;
+inline int32_t cyclesPerLine = 114;
+inline int32_t lineBudget = 0;
+inline bool execAutoAdjust = false;
+inline bool romRunning = false;
+inline bool cpuPaused = false;
+inline bool idleDetect = false;
+inline uint8_t idleCount[65536] = {};
+inline int32_t idleStartLine = 0;
+inline bool spriteWritten = false;
+inline int32_t executedCycles = 0;
+inline int32_t nominalCycles = 0;
+
+// Auto-speed state, kept from call to call and never reset.
+inline double timeBalance = 0.0;
+inline double lastTimer = 0.0;
+inline double skipCredit = 0.0;
+inline int32_t lastRenderedFrame = 0;
+
+// Instructions executed since program start; read by the benchmark.
+inline uint64_t instructionsExecuted = 0;
+// Called before every instruction when set (the headless runner's trace).
+inline void (*instructionTraceHook)() = nullptr;
+
+void ResetCpu();
+void BuildOpcodeTables();
+void ResolveAddress(uint8_t op);
+void RunFrame();
+
+// The pieces of RunFrame, for tests that drive them one at a time.
+void ExecuteOneInstruction();  // fetch, idle step, base cycles, routine
+void FinishScanline();         // steps 5 to 11 of the frame loop
+void DecideAutoSpeedFrame();   // the auto-speed rule at the end of a frame
+
+}  // namespace tp

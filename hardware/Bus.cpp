@@ -1,0 +1,82 @@
+// The CPU address space outside RAM and PRG ROM (those two are inline in the
+// header): PPU registers, sound registers, sprite DMA, the joypad port,
+// cartridge RAM and the mapper registers.
+#include "hardware/NESHardware.h"
+
+#include "cartridge/MapperDispatch.h"
+#include "cpu/M6502AddrModes.h"
+#include "platform/Platform.h"
+
+namespace tp {
+
+namespace {
+
+// Mappers whose registers lie in $4018-$5FFF.
+bool MapperDecodesLowRegisters() { return mapperNumber == 6 || mapperNumber == 17 || mapperNumber == 19; }
+
+}  // namespace
+
+uint8_t CpuReadDevice(int32_t address) {
+    if (address < 0x2000) {
+        // A negative address is never produced by the CPU, but reads 0 safely.
+        return address >= 0 ? cpuRam[address & 0x7FF] : 0;
+    }
+    if (address < 0x4000) {
+        if (address == 0x2002 || address == 0x2004 || address == 0x2007) return PpuReadRegister(address);
+        return 0;  // write-only registers, and no mirrors above $2007
+    }
+    if (address <= 0x4013) return apuRegs[address - 0x4000];
+    if (address == 0x4015) return apuRegs[0x15];  // never written: the sound status is not emulated
+    if (address == 0x4016) {
+        uint8_t value = joypad1[joypadIndex & 7];
+        joypadIndex = static_cast<uint8_t>((joypadIndex + 1) & 7);
+        return value;
+    }
+    if (address >= 0x6000 && address < 0x8000) return sramEnabled ? sramWindow[address & 0x1FFF] : 0;
+    if (address >= 0x8000 && address <= 0xFFFF) return prgWindows[(address >> 13) & 3][address & 0x1FFF];
+    return 0;  // $4014, $4017, $4018-$5FFF and anything past $FFFF
+}
+
+void CpuWrite(int32_t address, uint8_t value) {
+    if (address < 0) return;
+    if (address < 0x2000) {
+        cpuRam[address & 0x7FF] = value;
+        return;
+    }
+    if (address < 0x4000) {
+        if (address <= 0x2007 && address != 0x2002) PpuWriteRegister(address, value);
+        return;
+    }
+    if (address <= 0x4013) {
+        apuRegs[address - 0x4000] = value;
+        int channel = (address - 0x4000) / 4;
+        if (channel < 4) channelWritten[channel] = -1;
+        return;
+    }
+    if (address == 0x4014) {
+        // Sprite DMA always reads internal RAM, whatever page is named.
+        CopyBytes(spriteRam, cpuRam + (value & 7) * 256, 256);
+        spriteWritten = true;
+        return;
+    }
+    if (address == 0x4015) {
+        apuEnable = value;
+        return;
+    }
+    if (address == 0x4016) {
+        joypadIndex = 0;
+        return;
+    }
+    if (address < 0x6000) {
+        if (address >= 0x4018 && MapperDecodesLowRegisters()) DispatchMapperWrite(address, value);
+        return;
+    }
+    if (address < 0x8000) {
+        if (mapperAt6000) DispatchMapperWrite(address, value);
+        else if (sramEnabled && mapperNumber != 69) sramWindow[address & 0x1FFF] = value;
+        return;
+    }
+    if (address <= 0xFFFF) DispatchMapperWrite(address, value);
+}
+
+}  // namespace tp

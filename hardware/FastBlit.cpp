@@ -1,0 +1,7 @@
+#include "hardware/FastBlit.h"
+
+namespace tp {
+
+void PresentFrame() {}
+
+}  // namespace tp

@@ -1,0 +1,86 @@
+// The CPU memory bus, the PPU registers and video memory, the scanline
+// renderer and the palette.
+#pragma once
+
+#include <cstdint>
+
+namespace tp {
+
+// ---- Memory bus ----
+inline uint8_t cpuRam[2048] = {};
+inline uint8_t sramWindow[8192] = {};
+// The four 8 KB PRG windows at $8000, $A000, $C000, $E000, one block so a
+// read is a single index.
+inline uint8_t prgWindows[4][8192] = {};
+inline uint8_t (&prgWindow0)[8192] = prgWindows[0];
+inline uint8_t (&prgWindow1)[8192] = prgWindows[1];
+inline uint8_t (&prgWindow2)[8192] = prgWindows[2];
+inline uint8_t (&prgWindow3)[8192] = prgWindows[3];
+inline uint8_t apuRegs[22] = {};
+inline uint8_t apuEnable = 0;
+inline int16_t channelWritten[4] = {};  // -1 written, 0 consumed
+inline uint8_t joypad1[8] = {};         // A, B, Select, Start, Up, Down, Left, Right
+inline uint8_t joypadIndex = 0;
+inline bool sramEnabled = false;
+inline bool mapperAt6000 = false;
+inline uint8_t mapperNumber = 0;
+
+// Everything but RAM and PRG ROM.
+uint8_t CpuReadDevice(int32_t address);
+void CpuWrite(int32_t address, uint8_t value);
+
+// The hottest procedure of the program: RAM and the PRG windows resolve with
+// one range test and one mask; the rest goes to CpuReadDevice.
+inline uint8_t CpuRead(int32_t address) {
+    if (static_cast<uint32_t>(address) < 0x2000) return cpuRam[address & 0x7FF];
+    if (static_cast<uint32_t>(address - 0x8000) < 0x8000) return prgWindows[(address >> 13) & 3][address & 0x1FFF];
+    return CpuReadDevice(address);
+}
+
+// ---- PPU registers and video memory ----
+inline uint8_t ppuCtrl = 0;
+inline uint8_t ppuMask = 0;
+inline uint8_t ppuStatus = 0;
+inline int32_t spriteAddr = 0;
+inline uint8_t spriteRam[256] = {};
+inline uint8_t scrollX = 0;
+inline int32_t scrollY = 0;
+inline int16_t ppuLatchFirst = 0;  // -1: the next $2005/$2006 write is the first of its pair
+inline int32_t ppuAddrHigh = 0;
+inline int32_t ppuAddr = 0;
+inline int16_t ppuReadHold = 0;  // phase of $2007 reads
+inline uint8_t vram[16384] = {};
+inline bool scrollFix = false;
+
+// Register access from the bus, address $2000-$2007.
+uint8_t PpuReadRegister(int32_t address);
+void PpuWriteRegister(int32_t address, uint8_t value);
+// What the loading commands do to the PPU before a game starts.
+void ResetPpuRegisters();
+
+// ---- Scanline renderer ----
+inline uint8_t frameBuffer[256 * 240] = {};
+inline uint8_t tilePixels[524288] = {};
+inline int32_t bitMask[32] = {};
+inline int32_t patternBase = 0;
+inline int32_t nameTableBase = 0;
+inline int32_t lastScrollX = 0;
+inline int32_t lastScrollY = 0;
+inline bool tileBased = false;
+
+void BuildBitMask();
+void BuildTilePixelTable();
+void RenderScanline(int32_t line);
+void RenderSpritesLine(int32_t line, bool behindPass);
+void RenderSpritesFrame(bool behindPass);
+
+// ---- Palette ----
+inline uint32_t colour32[256] = {};
+inline uint16_t colour16[256] = {};
+inline uint16_t colour15[256] = {};
+
+void LoadPalette();
+uint16_t RgbTo565(int red, int green, int blue);
+uint16_t RgbTo555(int red, int green, int blue);
+
+}  // namespace tp

@@ -1,0 +1,239 @@
+#include "platform/Platform.h"
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+namespace tp {
+
+namespace {
+
+void DefaultMessage(const std::string& text, MessageIcon, const std::string& title) {
+    std::cerr << title << ": " << text << '\n';
+}
+
+double SystemSecondsSinceMidnight() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t seconds = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    double fraction = duration<double>(now.time_since_epoch()).count();
+    fraction -= static_cast<double>(static_cast<long long>(fraction));
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+}
+
+std::string ExecutableDirectory() {
+    std::error_code error;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return ".";
+    return exe.parent_path().string();
+}
+
+MessageHandler messageHandler = DefaultMessage;
+PumpHandler pumpHandler = nullptr;
+ClockSource clockSource = SystemSecondsSinceMidnight;
+std::string programDirectoryOverride;
+StatusHandler statusHandler = nullptr;
+CaptionHandler captionHandler = nullptr;
+JoypadSampler joypadSampler = nullptr;
+
+}  // namespace
+
+void ShowMessage(const std::string& text, MessageIcon icon, const std::string& title) {
+    messageHandler(text, icon, title);
+}
+void SetMessageHandler(MessageHandler handler) { messageHandler = handler ? handler : DefaultMessage; }
+
+void PumpEvents() {
+    if (pumpHandler) pumpHandler();
+}
+void SetPumpHandler(PumpHandler handler) { pumpHandler = handler; }
+
+double SecondsSinceMidnight() { return clockSource(); }
+void SetClockSource(ClockSource clock) { clockSource = clock ? clock : SystemSecondsSinceMidnight; }
+
+std::string ProgramDirectory() {
+    if (!programDirectoryOverride.empty()) return programDirectoryOverride;
+    static const std::string executableDirectory = ExecutableDirectory();
+    return executableDirectory;
+}
+void SetProgramDirectory(const std::string& directory) {
+    programDirectoryOverride = directory;
+    while (programDirectoryOverride.size() > 1 && programDirectoryOverride.back() == '/')
+        programDirectoryOverride.pop_back();
+}
+
+bool ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
+
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+long long FileLength(const std::string& name) {
+    std::error_code error;
+    auto size = std::filesystem::file_size(name, error);
+    return error ? -1 : static_cast<long long>(size);
+}
+
+void DeleteFileQuiet(const std::string& name) {
+    std::error_code error;
+    std::filesystem::remove(name, error);
+}
+
+BinaryFile::BinaryFile(BinaryFile&& other) noexcept
+    : file_(other.file_), atEnd_(other.atEnd_), good_(other.good_) {
+    other.file_ = nullptr;
+}
+
+BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        file_ = other.file_;
+        atEnd_ = other.atEnd_;
+        good_ = other.good_;
+        other.file_ = nullptr;
+    }
+    return *this;
+}
+
+bool BinaryFile::Open(const std::string& path, Mode mode) {
+    Close();
+    const char* flags = mode == Mode::Read ? "rb" : mode == Mode::Write ? "wb" : "r+b";
+    file_ = std::fopen(path.c_str(), flags);
+    atEnd_ = false;
+    good_ = file_ != nullptr;
+    return file_ != nullptr;
+}
+
+void BinaryFile::Close() {
+    if (file_) {
+        if (std::fclose(file_) != 0) good_ = false;
+        file_ = nullptr;
+    }
+}
+
+std::size_t BinaryFile::Read(void* buffer, std::size_t count) {
+    if (!file_) {
+        atEnd_ = true;
+        good_ = false;
+        return 0;
+    }
+    std::size_t got = std::fread(buffer, 1, count, file_);
+    if (got < count) {
+        atEnd_ = true;
+        if (std::ferror(file_)) good_ = false;
+    }
+    return got;
+}
+
+bool BinaryFile::Write(const void* buffer, std::size_t count) {
+    if (!file_ || std::fwrite(buffer, 1, count, file_) != count) {
+        good_ = false;
+        return false;
+    }
+    return true;
+}
+
+bool BinaryFile::Flush() {
+    if (!file_ || std::fflush(file_) != 0) {
+        good_ = false;
+        return false;
+    }
+    return true;
+}
+
+uint8_t BinaryFile::ReadU8() {
+    uint8_t value = 0;
+    Read(&value, 1);
+    return value;
+}
+
+uint16_t BinaryFile::ReadU16() {
+    uint8_t bytes[2] = {0, 0};
+    Read(bytes, 2);
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+uint32_t BinaryFile::ReadU32() {
+    uint8_t bytes[4] = {0, 0, 0, 0};
+    Read(bytes, 4);
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+void BinaryFile::WriteU16(uint16_t value) {
+    uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    Write(bytes, 2);
+}
+
+void BinaryFile::WriteU32(uint32_t value) {
+    uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                        static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    Write(bytes, 4);
+}
+
+bool BinaryFile::WriteLine(const std::string& line) {
+    return Write(line.data(), line.size()) && Write("\r\n", 2);
+}
+
+bool BinaryFile::ReadLine(std::string& line) {
+    line.clear();
+    if (!file_) return false;
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(file_)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line.push_back(static_cast<char>(c));
+    }
+    if (c == EOF) atEnd_ = true;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+bool BinaryFile::ReadInt(long long& value) {
+    if (!file_) return false;
+    int c;
+    do c = std::fgetc(file_);
+    while (c == ' ' || c == '\t' || c == '\r' || c == '\n');
+    bool negative = false;
+    if (c == '-' || c == '+') {
+        negative = c == '-';
+        c = std::fgetc(file_);
+    }
+    if (c < '0' || c > '9') {
+        if (c == EOF) atEnd_ = true;
+        return false;
+    }
+    long long result = 0;
+    while (c >= '0' && c <= '9') {
+        if (result < 1'000'000'000'000'000LL) result = result * 10 + (c - '0');
+        c = std::fgetc(file_);
+    }
+    if (c == EOF) atEnd_ = true;
+    else std::ungetc(c, file_);
+    value = negative ? -result : result;
+    return true;
+}
+
+void ShowStatus(const std::string& text) {
+    if (statusHandler) statusHandler(text);
+}
+void SetStatusHandler(StatusHandler handler) { statusHandler = handler; }
+
+void SetMenuCaption(MenuItem item, const std::string& caption) {
+    if (captionHandler) captionHandler(item, caption);
+}
+void SetCaptionHandler(CaptionHandler handler) { captionHandler = handler; }
+
+void SampleJoypad() {
+    if (joypadSampler) joypadSampler();
+}
+void SetJoypadSampler(JoypadSampler sampler) { joypadSampler = sampler; }
+
+}  // namespace tp

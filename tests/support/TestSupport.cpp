@@ -1,0 +1,104 @@
+#include "support/TestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "cartridge/Loader.h"
+#include "cpu/M6502AddrModes.h"
+#include "hardware/NESHardware.h"
+
+namespace tp::test {
+
+std::string TestRomPath(const std::string& name) { return std::string(TP_TEST_ROM_DIR) + "/" + name; }
+std::string SharedRomPath(const std::string& name) { return std::string(TP_SHARED_ROM_DIR) + "/" + name; }
+bool SharedRomsPresent() { return std::filesystem::is_directory(TP_SHARED_ROM_DIR); }
+
+TempDir::TempDir() {
+    char pattern[] = "/tmp/tinplate-test-XXXXXX";
+    char* made = mkdtemp(pattern);
+    path_ = made ? made : "/tmp";
+}
+
+TempDir::~TempDir() {
+    std::error_code error;
+    if (path_ != "/tmp") {
+        // A test may have made the folder read-only.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, error);
+        std::filesystem::remove_all(path_, error);
+    }
+}
+
+namespace {
+std::vector<Message> captured;
+void Capture(const std::string& text, MessageIcon icon, const std::string& title) {
+    captured.push_back({text, icon, title});
+}
+}  // namespace
+
+void CaptureMessages() { SetMessageHandler(Capture); }
+const std::vector<Message>& Messages() { return captured; }
+void ClearMessages() { captured.clear(); }
+
+void PrepareMachine() {
+    SetProgramDirectory(TP_BIN_DIR);
+    BuildBitMask();
+    LoadPalette();
+    BuildTilePixelTable();
+}
+
+std::vector<uint8_t> InesImage(int prgUnits, int chrUnits, uint8_t control1, uint8_t control2,
+                               const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> image = {'N', 'E', 'S', 0x1A, static_cast<uint8_t>(prgUnits),
+                                  static_cast<uint8_t>(chrUnits), control1, control2};
+    image.resize(16, 0);
+    image.insert(image.end(), data.begin(), data.end());
+    return image;
+}
+
+std::vector<uint8_t> NumberedImage(int prgUnits, int chrUnits, int mapper, uint8_t control1Low) {
+    std::vector<uint8_t> data;
+    for (int bank = 0; bank < prgUnits * 2; ++bank) data.insert(data.end(), 8192, static_cast<uint8_t>(bank));
+    for (int page = 0; page < chrUnits * 8; ++page) data.insert(data.end(), 1024, static_cast<uint8_t>(page));
+    return InesImage(prgUnits, chrUnits, static_cast<uint8_t>((mapper & 0x0F) << 4 | (control1Low & 0x0F)),
+                     static_cast<uint8_t>(mapper & 0xF0), data);
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool StartForTest(const std::string& path) {
+    if (!StartGame(path)) return false;
+    autoSpeed = false;
+    frameSkip = 1;
+    return true;
+}
+
+void RunFrames(int count) {
+    for (int i = 0; i < count && romRunning; ++i) RunFrame();
+}
+
+int RunHeadless(const std::string& arguments, std::string* output) {
+    std::string command = std::string(TP_HEADLESS_PATH) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    std::string text;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
+    int status = pclose(pipe);
+    if (output) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace tp::test

@@ -1,0 +1,73 @@
+// Helpers shared by the test programs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/Platform.h"
+
+namespace tp::test {
+
+// A built test cartridge (tests/roms/NAME.s) and a public one in the shared folder.
+std::string TestRomPath(const std::string& name);
+std::string SharedRomPath(const std::string& name);
+bool SharedRomsPresent();
+
+// Skips the test with a message when the shared test cartridges are missing.
+#define TP_REQUIRE_SHARED_ROM(name)                                                   \
+    do {                                                                              \
+        if (!::tp::FileExists(::tp::test::SharedRomPath(name)))                       \
+            GTEST_SKIP() << "public test cartridge " << (name) << " not found in "    \
+                         << ::tp::test::SharedRomPath("");                            \
+    } while (0)
+
+// A fresh directory under /tmp, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Every message box shown since the last ClearMessages.
+struct Message {
+    std::string text;
+    MessageIcon icon;
+    std::string title;
+};
+void CaptureMessages();  // installs the capturing handler
+const std::vector<Message>& Messages();
+void ClearMessages();
+
+// The start-up work the main window does before a game: bit masks, the tile
+// table, the palette from the build folder.
+void PrepareMachine();
+
+// An iNES image whose 8 KB PRG banks are filled with their own bank number
+// and whose 1 KB CHR pages are filled with their own page number.
+std::vector<uint8_t> NumberedImage(int prgUnits, int chrUnits, int mapper, uint8_t control1Low = 0);
+// An iNES image with the given header fields and data.
+std::vector<uint8_t> InesImage(int prgUnits, int chrUnits, uint8_t control1, uint8_t control2,
+                               const std::vector<uint8_t>& data);
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadFile(const std::string& path);
+
+// Loads an image as the loading command does and turns off speed
+// regulation, so frames run flat out with every frame drawn.
+bool StartForTest(const std::string& path);
+void RunFrames(int count);
+
+// Runs the headless runner with the arguments; returns its exit status and
+// collects standard output and error.
+int RunHeadless(const std::string& arguments, std::string* output = nullptr);
+
+}  // namespace tp::test

@@ -1,0 +1,7 @@
+#include "tools/headless/Hooks.h"
+
+namespace tp::headless {
+
+bool WriteFramePng(const std::string&) { return false; }
+
+}  // namespace tp::headless
