@@ -6,6 +6,8 @@
 
 namespace tp::headless {
 
+// The in-memory presentation surface that stands in for the window.
+void InstallSurface();
 // The last frame as the window would show it, 256 x 240, through the palette.
 bool WriteFramePng(const std::string& path);
 

@@ -2,6 +2,7 @@
 
 namespace tp::headless {
 
+void InstallSurface() {}
 bool WriteFramePng(const std::string&) { return false; }
 
 }  // namespace tp::headless

@@ -186,6 +186,7 @@ int main(int argc, char** argv) {
     BuildBitMask();
     LoadPalette();
     BuildTilePixelTable();
+    headless::InstallSurface();
     if (!options.dir.empty()) {
         if (!ChangeDirectory(options.dir)) {
             std::cerr << "tinplate-headless: cannot use directory " << options.dir << '\n';
