@@ -1,12 +1,137 @@
 #include "persistence/Movie.h"
 
+#include <cstring>
+#include <vector>
+
+#include "cartridge/MMC.h"
+#include "hardware/NESHardware.h"
+#include "persistence/SaveState.h"
+#include "platform/Platform.h"
+
 namespace tp {
 
-void StartMovieRecording(int32_t) {}
-void StopMovieRecording() {}
-void StartMoviePlayback(int16_t) {}
-void StopMoviePlayback() {}
-void MovieFrameStep() {}
-void EndAnyMovie() {}
+namespace {
+
+constexpr std::size_t kRecordSize = sizeof joypad1;
+
+// The one open movie, recording or playing, and how messages name it.
+BinaryFile movieFile;
+std::string movieWhere;
+
+// The slot's file; like every file command, it works in the program directory.
+std::string MoviePath(int32_t slot) {
+    ChangeDirectory(ProgramDirectory());
+    return ProgramDirectory() + "/" + romName + ".mv" + std::to_string(slot);
+}
+
+bool Fail(const std::string& message) {
+    ShowStatus(message);
+    return false;
+}
+
+}  // namespace
+
+bool StartMovieRecordingFile(const std::string& path, const std::string& where) {
+    // Closed before the file is created anew: it may be the same file.
+    EndAnyMovie();
+    std::vector<uint8_t> state = CaptureState();
+    if (!movieFile.Open(path, BinaryFile::Mode::Write) || !movieFile.Write(state.data(), state.size())) {
+        movieFile = BinaryFile();
+        return Fail("Cannot record to " + where);
+    }
+    movieWhere = where;
+    movieRecording = true;
+    moviePlaying = false;
+    return true;
+}
+
+bool StartMoviePlaybackFile(const std::string& path, const std::string& where) {
+    // The new file is checked in full before anything changes, so a bad one
+    // leaves the machine and an open movie as they are.
+    if (!FileExists(path)) return Fail("No movie in " + where);
+    if (movieFile.IsOpen()) movieFile.Flush();  // a movie being recorded may be the one asked for
+    BinaryFile file;
+    if (!file.Open(path, BinaryFile::Mode::Read)) return Fail("Cannot read the movie in " + where);
+    std::vector<uint8_t> state(kStateBaseSize);
+    std::size_t got = file.Read(state.data(), kStateBaseSize);
+    if (got == kStateBaseSize) {
+        state.resize(StateSize(state[kStateMapperOffset]));
+        got += file.Read(state.data() + kStateBaseSize, state.size() - kStateBaseSize);
+    }
+    if (!file.Good()) return Fail("Cannot read the movie in " + where);
+    switch (CheckState(state.data(), got)) {
+        case StateCheck::Ok: break;
+        case StateCheck::Short: return Fail("The movie in " + where + " is too short");
+        case StateCheck::OtherMapper:
+            return Fail("The movie in " + where + " is of mapper " + std::to_string(state[kStateMapperOffset]) +
+                        ", not " + std::to_string(mapperNumber));
+    }
+    EndAnyMovie();
+    RestoreState(state.data());
+    movieFile = std::move(file);  // positioned at the first record
+    movieWhere = where;
+    moviePlaying = true;
+    movieRecording = false;
+    return true;
+}
+
+bool StartMovieRecording(int32_t slot) {
+    return StartMovieRecordingFile(MoviePath(slot), "slot " + std::to_string(slot));
+}
+
+bool StartMoviePlayback(int16_t slot) {
+    return StartMoviePlaybackFile(MoviePath(slot), "slot " + std::to_string(slot));
+}
+
+void StopMovieRecording() {
+    // While a movie plays the Record item reads "&Stop" too; the file is the
+    // player's then, and stopping it must stop the playback with it.
+    if (moviePlaying && !movieRecording) {
+        StopMoviePlayback();
+        return;
+    }
+    // Write errors of a buffered file show at the latest when it closes.
+    bool complete = true;
+    if (movieFile.IsOpen()) {
+        movieFile.Close();
+        complete = movieFile.Good();
+    }
+    movieFile = BinaryFile();
+    movieRecording = false;
+    ShowStatus(complete ? "Stopped Recording" : "Recording to " + movieWhere + " failed: cannot write the file");
+}
+
+void StopMoviePlayback() {
+    moviePlaying = false;
+    ShowStatus("Stopped playing");
+    movieFile.Close();
+}
+
+void EndAnyMovie() {
+    if (!movieRecording && !moviePlaying && !movieFile.IsOpen()) return;
+    if (movieRecording) StopMovieRecording();
+    else StopMoviePlayback();
+    movieFile = BinaryFile();
+    SetMenuCaption(MenuItem::RecordMovie, "&Record");
+    SetMenuCaption(MenuItem::PlayMovie, "&Play");
+}
+
+void MovieFrameStep() {
+    if (movieRecording) {
+        if (!movieFile.Write(joypad1, kRecordSize)) {
+            StopMovieRecording();
+            SetMenuCaption(MenuItem::RecordMovie, "&Record");
+        }
+    } else if (moviePlaying) {
+        uint8_t record[kRecordSize];
+        if (movieFile.Read(record, kRecordSize) == kRecordSize) {
+            std::memcpy(joypad1, record, kRecordSize);
+        } else {
+            // The input sampled for this frame stays.
+            StopMoviePlayback();
+            SetMenuCaption(MenuItem::PlayMovie, "&Play");
+        }
+    }
+}
 
 }  // namespace tp

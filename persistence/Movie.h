@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tp {
 
@@ -9,12 +10,20 @@ inline bool movieRecording = false;
 inline bool moviePlaying = false;
 inline int16_t movieSlot = 0;
 
-void StartMovieRecording(int32_t slot);
+// The slot's movie file is romName + ".mv" + slot in the program directory.
+// Starting closes a movie that is open. They return false, with the reason
+// in the status line and the machine unchanged, when the file cannot be
+// created, or is missing, too short or of another mapper.
+bool StartMovieRecording(int32_t slot);
 void StopMovieRecording();
-void StartMoviePlayback(int16_t slot);
+bool StartMoviePlayback(int16_t slot);
 void StopMoviePlayback();
 
-// Ends a movie that records or plays (a game being loaded).
+// The same on any file; failures go to the status line under the given name.
+bool StartMovieRecordingFile(const std::string& path, const std::string& name);
+bool StartMoviePlaybackFile(const std::string& path, const std::string& name);
+
+// Ends a movie that records or plays (a game being loaded, a state restored).
 void EndAnyMovie();
 
 // The frame loop's movie step at scanline 240: append or replay one record.

@@ -1,8 +1,238 @@
 #include "persistence/SaveState.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <type_traits>
+
+#include "cartridge/MMC.h"
+#include "cpu/M6502AddrModes.h"
+#include "hardware/NESHardware.h"
+#include "persistence/Movie.h"
+#include "persistence/misc.h"
+#include "platform/Platform.h"
+
 namespace tp {
 
-void SaveState(int32_t&) {}
-void LoadState(int32_t&) {}
+namespace {
+
+// Read into and written from, and used by nothing else.
+uint8_t stateReserved[17] = {};
+uint8_t mmc3Reserved[1] = {};
+
+// One field of the layout: a variable of exactly the stored width, either an
+// integer (stored little-endian) or a byte array (stored in index order).
+struct Field {
+    void* data;
+    uint16_t size;
+    bool integer;
+};
+
+template <std::size_t Width, class T>
+constexpr Field F(T& variable) {
+    static_assert(sizeof(T) == Width, "variable width differs from its width in the state layout");
+    if constexpr (std::is_integral_v<T>) {
+        return {&variable, Width, true};
+    } else {
+        static_assert(std::is_same_v<std::remove_all_extents_t<T>, uint8_t>, "arrays are stored as bytes");
+        return {variable, Width, false};
+    }
+}
+
+// The one description of the layout: writing and reading both walk it.
+constexpr Field kBaseFields[] = {
+    F<1>(regA),          F<1>(regX),          F<1>(regY),         F<4>(regPC),
+    F<4>(effAddr),       F<1>(regP),          F<1>(regS),         F<4>(operandValue),
+    F<4>(sumValue),      F<2>(ppuReadHold),   F<8>(joypad1),      F<1>(joypadIndex),
+    F<1>(mirroring),     F<1>(mapperNumber),  F<1>(hasTrainer),   F<4>(mirrorXor),
+    F<1>(scrollX),       F<4>(scrollY),       F<17>(stateReserved),
+    F<1>(ppuCtrl),       F<1>(ppuMask),       F<1>(ppuStatus),    F<4>(spriteAddr),
+    F<4>(ppuAddrHigh),   F<4>(ppuAddr),       F<2>(ppuLatchFirst), F<4>(patternBase),
+    F<4>(nameTableBase), F<1>(prgBank0),      F<1>(prgBank1),     F<1>(prgBank2),
+    F<1>(prgBank3),      F<4>(scanline),      F<2048>(cpuRam),    F<8192>(sramWindow),
+    F<16384>(vram),      F<256>(spriteRam),
+};
+
+constexpr Field kMapper1Fields[] = {F<5>(mmc1Reg), F<4>(mmc1Shift), F<4>(mmc1BitCount)};
+constexpr Field kMapper4Fields[] = {
+    F<1>(mmc3Command),    F<1>(mmc3Reserved), F<2>(mmc3ChrXor), F<1>(mmc3IrqCounter), F<1>(mmc3IrqLatch),
+    F<2>(mmc3IrqEnabled), F<2>(mmc3PrgSwap),  F<1>(mmc3Prg6),   F<1>(mmc3Prg7),
+};
+constexpr Field kMapper9Fields[] = {F<1>(mmc2ChrB000), F<1>(mmc2ChrC000), F<1>(mmc2ChrD000), F<1>(mmc2ChrE000)};
+constexpr Field kMapper13Fields[] = {F<1>(mapper13Value)};
+constexpr Field kMapper15Fields[] = {F<1>(mapper15Base), F<1>(mapper15Flip)};
+constexpr Field kMapper16Fields[] = {F<1>(irqLatchLow), F<1>(mapper16IrqEnabled), F<4>(mapper16IrqCounter)};
+constexpr Field kMapper17Fields[] = {F<2>(mapper17IrqEnabled), F<4>(mapper17IrqCounter)};
+constexpr Field kMapper19Fields[] = {F<1>(irqLatchLow), F<1>(mapper19IrqEnabled), F<4>(mapper19IrqCounter)};
+// The counter is stored twice; on reading, the second copy wins.
+constexpr Field kMapper24Fields[] = {F<1>(mapper24IrqCounter), F<1>(mapper24IrqEnabled), F<1>(mapper24IrqCounter)};
+constexpr Field kMapper32Fields[] = {F<1>(mapper32Control)};
+constexpr Field kMapper40Fields[] = {F<1>(mapper40IrqEnabled), F<1>(mapper40IrqCounter)};
+constexpr Field kMapper64Fields[] = {F<1>(mapper64Command), F<1>(mapper64PrgMode), F<1>(mapper64ChrMode)};
+
+struct MapperFields {
+    uint8_t mapper;
+    std::span<const Field> fields;
+};
+
+constexpr MapperFields kMapperFields[] = {
+    {1, kMapper1Fields},   {4, kMapper4Fields},   {9, kMapper9Fields},   {10, kMapper9Fields},
+    {13, kMapper13Fields}, {15, kMapper15Fields}, {16, kMapper16Fields}, {17, kMapper17Fields},
+    {19, kMapper19Fields}, {24, kMapper24Fields}, {32, kMapper32Fields}, {40, kMapper40Fields},
+    {64, kMapper64Fields},
+};
+
+std::span<const Field> FieldsOfMapper(uint8_t mapper) {
+    for (const MapperFields& row : kMapperFields)
+        if (row.mapper == mapper) return row.fields;
+    return {};
+}
+
+constexpr std::size_t SizeOf(std::span<const Field> fields) {
+    std::size_t size = 0;
+    for (const Field& field : fields) size += field.size;
+    return size;
+}
+
+std::size_t MaxStateSize() {
+    std::size_t largest = 0;
+    for (const MapperFields& row : kMapperFields) largest = std::max(largest, SizeOf(row.fields));
+    return kStateBaseSize + largest;
+}
+
+uint8_t* StoreFields(std::span<const Field> fields, uint8_t* out) {
+    for (const Field& field : fields) {
+        if (!field.integer) {
+            std::memcpy(out, field.data, field.size);
+        } else {
+            uint32_t value = 0;
+            if (field.size == 1) value = *static_cast<const uint8_t*>(field.data);
+            else if (field.size == 2) value = *static_cast<const uint16_t*>(field.data);
+            else value = *static_cast<const uint32_t*>(field.data);
+            for (int i = 0; i < field.size; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+        }
+        out += field.size;
+    }
+    return out;
+}
+
+const uint8_t* LoadFields(std::span<const Field> fields, const uint8_t* in) {
+    for (const Field& field : fields) {
+        if (!field.integer) {
+            std::memcpy(field.data, in, field.size);
+        } else {
+            uint32_t value = 0;
+            for (int i = 0; i < field.size; ++i) value |= static_cast<uint32_t>(in[i]) << (8 * i);
+            if (field.size == 1) *static_cast<uint8_t*>(field.data) = static_cast<uint8_t>(value);
+            else if (field.size == 2) *static_cast<uint16_t*>(field.data) = static_cast<uint16_t>(value);
+            else *static_cast<uint32_t*>(field.data) = value;
+        }
+        in += field.size;
+    }
+    return in;
+}
+
+static_assert(SizeOf(kBaseFields) == kStateBaseSize);
+
+std::string InProgramDirectory(const std::string& name) { return ProgramDirectory() + "/" + name; }
+
+std::string SlotFile(int32_t slot) { return romName + ".sv" + std::to_string(slot); }
+
+// The whole expanded file, but no more than the largest state: bytes after
+// the last field mean nothing.
+bool ReadExpanded(const std::string& path, std::vector<uint8_t>& data) {
+    BinaryFile file;
+    if (!file.Open(path, BinaryFile::Mode::Read)) return false;
+    data.resize(MaxStateSize());
+    data.resize(file.Read(data.data(), data.size()));
+    return file.Good();
+}
+
+bool Fail(const std::string& message) {
+    ShowStatus(message);
+    return false;
+}
+
+}  // namespace
+
+std::size_t StateSize(uint8_t mapper) { return kStateBaseSize + SizeOf(FieldsOfMapper(mapper)); }
+
+std::vector<uint8_t> CaptureState() {
+    std::vector<uint8_t> data(StateSize(mapperNumber));
+    uint8_t* end = StoreFields(kBaseFields, data.data());
+    StoreFields(FieldsOfMapper(mapperNumber), end);
+    return data;
+}
+
+StateCheck CheckState(const uint8_t* data, std::size_t size) {
+    if (size <= kStateMapperOffset) return StateCheck::Short;
+    uint8_t stored = data[kStateMapperOffset];
+    if (size < StateSize(stored)) return StateCheck::Short;
+    if (stored != mapperNumber) return StateCheck::OtherMapper;
+    return StateCheck::Ok;
+}
+
+void RestoreState(const uint8_t* data) {
+    const uint8_t* mapperPart = LoadFields(kBaseFields, data);
+    LoadFields(FieldsOfMapper(mapperNumber), mapperPart);
+    // The pattern tables now hold whatever the state's vram held, so no
+    // record of a copied CHR page can be trusted.
+    for (int32_t& record : loadedChrPage) record = -1;
+    ApplyPrgBanks();
+}
+
+bool SaveState(int32_t& slot) {
+    const std::string slotName = "slot " + std::to_string(slot);
+    const std::string rawPath = InProgramDirectory("nessave.tmp");
+    const std::string slotPath = InProgramDirectory(SlotFile(slot));
+    // The slot is replaced only by a complete file.
+    const std::string packedPath = slotPath + ".tmp";
+    ChangeDirectory(ProgramDirectory());
+
+    std::vector<uint8_t> state = CaptureState();
+    BinaryFile raw;
+    bool written = raw.Open(rawPath, BinaryFile::Mode::Write) && raw.Write(state.data(), state.size());
+    raw.Close();
+    written = written && raw.Good() && CompressFile(rawPath, packedPath) == CoderResult::Done;
+    written = written && std::rename(packedPath.c_str(), slotPath.c_str()) == 0;
+    DeleteFileQuiet(rawPath);
+    if (!written) {
+        DeleteFileQuiet(packedPath);
+        return Fail("Cannot write " + slotName);
+    }
+    return true;
+}
+
+bool LoadState(int32_t& slot) {
+    const std::string slotName = "slot " + std::to_string(slot);
+    const std::string rawPath = InProgramDirectory("nesload.tmp");
+    const std::string slotPath = InProgramDirectory(SlotFile(slot));
+    ChangeDirectory(ProgramDirectory());
+
+    if (!FileExists(slotPath)) return Fail("No state saved in " + slotName);
+    CoderResult expanded = ExpandFile(slotPath, rawPath);
+    std::vector<uint8_t> state;
+    bool read = expanded == CoderResult::Done && ReadExpanded(rawPath, state);
+    DeleteFileQuiet(rawPath);
+    switch (expanded) {
+        case CoderResult::Done: break;
+        case CoderResult::CannotRead: return Fail("Cannot read " + slotName);
+        case CoderResult::CannotWrite: return Fail("Cannot restore " + slotName + ": nesload.tmp cannot be written");
+        case CoderResult::CutToken: return Fail("The state in " + slotName + " is damaged");
+    }
+    if (!read) return Fail("Cannot restore " + slotName + ": nesload.tmp cannot be read");
+    switch (CheckState(state.data(), state.size())) {
+        case StateCheck::Ok: break;
+        case StateCheck::Short: return Fail("The state in " + slotName + " is damaged");
+        case StateCheck::OtherMapper:
+            return Fail("The state in " + slotName + " is of mapper " +
+                        std::to_string(state[kStateMapperOffset]) + ", not " + std::to_string(mapperNumber));
+    }
+    // A movie's input belongs to the machine it started from.
+    EndAnyMovie();
+    RestoreState(state.data());
+    return true;
+}
 
 }  // namespace tp

@@ -1,11 +1,35 @@
 // Save states: the machine in the state layout, run-length coded per slot.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace tp {
 
-void SaveState(int32_t& slot);
-void LoadState(int32_t& slot);
+// Save or restore the slot's state (romName + ".sv" + slot in the program
+// directory). True on success; on failure the status line already says why
+// and nothing was changed: neither the machine nor the old slot file.
+bool SaveState(int32_t& slot);
+bool LoadState(int32_t& slot);
+
+// ---- The state layout, also the start of every movie file ----
+
+// Bytes before the mapper fields, and the whole state of a mapper.
+constexpr std::size_t kStateBaseSize = 26974;
+std::size_t StateSize(uint8_t mapper);
+constexpr std::size_t kStateMapperOffset = 33;  // where mapperNumber is stored
+
+// Why a stored state cannot be used.
+enum class StateCheck { Ok, Short, OtherMapper };
+
+// The machine as the state layout.
+std::vector<uint8_t> CaptureState();
+// Whether the bytes hold a whole state of the loaded cartridge's mapper.
+StateCheck CheckState(const uint8_t* data, std::size_t size);
+// Reads a checked state into the machine: the fields, then the PRG windows
+// and fresh CHR records (the pattern tables came with vram).
+void RestoreState(const uint8_t* data);
 
 }  // namespace tp

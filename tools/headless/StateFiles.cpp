@@ -1,9 +1,34 @@
+// The runner's state dump and movie files.
+#include <cstdio>
+#include <vector>
+
+#include "persistence/Movie.h"
+#include "persistence/SaveState.h"
+#include "platform/Platform.h"
 #include "tools/headless/Hooks.h"
 
 namespace tp::headless {
 
-bool DumpState(const std::string&) { return false; }
-bool StartMovieFile(const std::string&, bool) { return false; }
-void FinishMovie() {}
+namespace {
+
+// Without a window the status line goes to standard error.
+void PrintStatus(const std::string& text) { std::fprintf(stderr, "tinplate-headless: %s\n", text.c_str()); }
+
+}  // namespace
+
+bool DumpState(const std::string& path) {
+    std::vector<uint8_t> state = CaptureState();
+    BinaryFile file;
+    bool written = file.Open(path, BinaryFile::Mode::Write) && file.Write(state.data(), state.size());
+    file.Close();
+    return written && file.Good();
+}
+
+bool StartMovieFile(const std::string& path, bool record) {
+    SetStatusHandler(PrintStatus);
+    return record ? StartMovieRecordingFile(path, path) : StartMoviePlaybackFile(path, path);
+}
+
+void FinishMovie() { EndAnyMovie(); }
 
 }  // namespace tp::headless
