@@ -193,8 +193,9 @@ bool LoadRomImage(const std::string& path) {
     BinaryFile file(path, BinaryFile::Mode::Read);
 
     uint8_t header[16] = {};
-    file.Read(header, sizeof header);  // a short file leaves zeros
-    if (std::memcmp(header, "NES", 3) != 0) {
+    // A file that ends inside its header is no cartridge, whatever it begins with.
+    bool wholeHeader = file.Read(header, sizeof header) == sizeof header;
+    if (std::memcmp(header, "NES", 3) != 0 || !wholeHeader) {
         ShowMessage("Invalid Header", MessageIcon::Error, "Tinplate");
         return false;
     }

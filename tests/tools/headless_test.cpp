@@ -1,0 +1,62 @@
+// The headless runner as a script sees it: exit status, messages, the last line.
+#include "support/TestSupport.h"
+
+namespace tp {
+namespace {
+
+TEST(Headless, LoadFailurePrintsTheMessageAndExitsNonZero) {
+    test::TempDir dir;
+    std::string output;
+    EXPECT_NE(test::RunHeadless(dir.File("absent.nes"), &output), 0);
+    EXPECT_NE(output.find("File Not Found."), std::string::npos) << output;
+
+    std::string bad = dir.File("bad.nes");
+    test::WriteFile(bad, {'N', 'O', 'T', 'A', 'R', 'O', 'M'});
+    EXPECT_NE(test::RunHeadless(bad, &output), 0);
+    EXPECT_NE(output.find("Invalid Header"), std::string::npos) << output;
+
+    std::string mapper = dir.File("mapper99.nes");
+    test::WriteFile(mapper, test::NumberedImage(2, 1, 99));
+    EXPECT_NE(test::RunHeadless(mapper, &output), 0);
+    EXPECT_NE(output.find("Mapper #99 is not supported."), std::string::npos) << output;
+}
+
+TEST(Headless, BadArgumentsShowTheUsage) {
+    for (const char* arguments : {"", "rom.nes --frames", "rom.nes --frames -3", "rom.nes --hold x:1-2",
+                                  "rom.nes --hold a:5-2", "rom.nes --pc G000", "rom.nes --bogus"}) {
+        std::string output;
+        EXPECT_EQ(test::RunHeadless(arguments, &output), 2) << arguments;
+        EXPECT_NE(output.find("usage:"), std::string::npos) << arguments;
+    }
+}
+
+TEST(Headless, RunsTheFramesAndEndsWithTheSummary) {
+    test::TempDir dir;
+    std::string rom = dir.File("plain.nes");
+    test::WriteFile(rom, test::NumberedImage(2, 1, 0));
+    std::string output;
+    ASSERT_EQ(test::RunHeadless(rom + " --frames 5 --bench", &output), 0) << output;
+    EXPECT_NE(output.find("bench 5 frames"), std::string::npos) << output;
+    auto lastLine = output.substr(output.rfind("frames 5 hash "));
+    EXPECT_EQ(lastLine.size(), std::string("frames 5 hash ").size() + 16 + 1) << output;
+}
+
+TEST(Headless, TraceStartsAtTheForcedProgramCounter) {
+    test::TempDir dir;
+    // LDA #$42; then NOPs.
+    std::vector<uint8_t> data(32768 + 8192, 0xEA);
+    data[0x4000] = 0xA9;
+    data[0x4001] = 0x42;
+    std::string rom = dir.File("trace.nes");
+    test::WriteFile(rom, test::InesImage(2, 1, 0, 0, data));
+    std::string trace = dir.File("trace.log");
+    ASSERT_EQ(test::RunHeadless(rom + " --frames 1 --pc C000 --trace " + trace), 0);
+    auto bytes = test::ReadFile(trace);
+    std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.substr(0, text.find('\n')), "C000  A9 42     A:00 X:00 Y:00 P:24 SP:FD");
+    auto second = text.substr(text.find('\n') + 1);
+    EXPECT_EQ(second.substr(0, second.find('\n')), "C002  EA        A:42 X:00 Y:00 P:24 SP:FD");
+}
+
+}  // namespace
+}  // namespace tp
