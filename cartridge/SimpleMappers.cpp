@@ -1,8 +1,99 @@
+// The latch mappers: one written value, or a few direct registers, picks the
+// banks.
 #include "cartridge/SimpleMappers.h"
 
 #include "cartridge/MMC.h"
+#include "hardware/NESHardware.h"
+#include "platform/Platform.h"
 
 namespace tp {
+
+namespace {
+
+// Four consecutive 8 KB banks from b on (a 32 KB bank), wrapping in 8 bits.
+void SelectPrg32k(uint8_t b) {
+    prgBank0 = b;
+    prgBank1 = static_cast<uint8_t>(b + 1);
+    prgBank2 = static_cast<uint8_t>(b + 2);
+    prgBank3 = static_cast<uint8_t>(b + 3);
+    ApplyPrgBanks();
+}
+
+// Mapper 34's direct 4 KB copies bypass the records. A bank past the end of
+// the image wraps round it, and an image without CHR ROM copies nothing.
+void CopyChr4k(uint8_t bank, int half) {
+    int banks = chrRomBanks * 2;
+    if (banks == 0) return;
+    size_t offset = static_cast<size_t>(bank % banks) * 4096;
+    CopyBytes(vram + half * 4096, chrRom.data() + offset, 4096);
+}
+
+}  // namespace
+
+void Mapper2Write(int32_t, uint8_t& value) { SelectPrg16k(value); }
+
+void Mapper3Write(int32_t, uint8_t& value) { SelectChr8k(value); }
+
+void Mapper7Write(int32_t, uint8_t& value) {
+    SelectPrg32k(static_cast<uint8_t>((value & 0x0F) * 4));
+    mirroring = (value & 0x10) ? 1 : 0;
+    mirrorXor = mirroring * 1024;
+}
+
+void Mapper11Write(int32_t, uint8_t& value) {
+    SelectPrg32k(static_cast<uint8_t>((value & 0x0F) * 4));
+    uint8_t chr = value >> 4;
+    SelectChr8k(chr);
+}
+
+void Mapper13Write(int32_t, uint8_t& value) {
+    SelectPrg32k(static_cast<uint8_t>(((value >> 4) & 3) * 4));
+    uint8_t first = 0;
+    uint8_t second = value & 3;
+    SelectChr4k(first, 0);
+    SelectChr4k(second, 1);
+    mapper13Value = value;
+}
+
+void Mapper15Write(int32_t address, uint8_t& value) {
+    uint8_t b = static_cast<uint8_t>((value & 0x3F) * 2);
+    mapper15Base = b;
+    switch (address & 3) {
+        case 0:
+            SelectPrg32k(b);
+            mirroring = (value >> 6) & 1;
+            break;
+        case 1:
+        case 3:
+            prgBank2 = b;
+            prgBank3 = static_cast<uint8_t>(b + 1);
+            mapper15Flip = value & 0x80;
+            ApplyPrgBanks();
+            if ((address & 3) == 3) mirroring = (value >> 6) & 1;
+            break;
+        case 2:
+            if (value & 0x80) b = static_cast<uint8_t>(b + 1);
+            prgBank0 = prgBank1 = prgBank2 = prgBank3 = b;
+            ApplyPrgBanks();
+            break;
+    }
+}
+
+void Mapper34Write(int32_t address, uint8_t& value) {
+    if (address == 0x7FFD || address >= 0x8000) SelectPrg32k(static_cast<uint8_t>(value * 4));
+    else if (address == 0x7FFE) CopyChr4k(value, 0);
+    else if (address == 0x7FFF) CopyChr4k(value, 1);
+}
+
+void Mapper66Write(int32_t, uint8_t& value) {
+    SelectPrg32k(static_cast<uint8_t>(((value >> 4) & 3) * 4));
+    uint8_t chr = value & 3;
+    SelectChr8k(chr);
+}
+
+void Mapper71Write(int32_t address, uint8_t& value) {
+    if (address >= 0xC000) SelectPrg16k(value);
+}
 
 void Mapper78Write(int32_t, uint8_t& value) {
     uint8_t chr = value >> 4;
@@ -10,6 +101,23 @@ void Mapper78Write(int32_t, uint8_t& value) {
     prgBank0 = static_cast<uint8_t>((value & 0x0F) * 2);
     prgBank1 = static_cast<uint8_t>(prgBank0 + 1);
     ApplyPrgBanks();
+}
+
+void Mapper90Write(int32_t address, uint8_t& value) {
+    uint8_t* registers[4] = {&prgBank0, &prgBank1, &prgBank2, &prgBank3};
+    int32_t index = address - 0x8000;
+    if (index < 0 || index > 3) return;
+    *registers[index] = value;
+    ApplyPrgBanks();
+}
+
+void Mapper91Write(int32_t address, uint8_t& value) {
+    if (address >= 0x6000 && address <= 0x6FFF) {
+        SelectChr2k(value, address & 3);
+    } else if (address >= 0x7000 && address <= 0x7FFB) {
+        (address & 1 ? prgBank1 : prgBank0) = value;
+        ApplyPrgBanks();
+    }
 }
 
 }  // namespace tp
