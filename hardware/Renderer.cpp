@@ -1,18 +1,236 @@
+// The scanline renderer: palette-memory indices into frameBuffer, one call per
+// scanline, plus the vertical-blank and sprite-0 status flags.
+//
+// Pattern rows are handled eight pixels at a time: the eight tilePixels
+// entries of a (low, high) pair are contiguous, so one 8-byte load gives a
+// whole row and the transparent pixels are masked out without a branch.
 #include "hardware/NESHardware.h"
 
+#include <cstring>
+
+#include "cartridge/CommandMappers.h"
+#include "cpu/M6502AddrModes.h"
+
 namespace tp {
+
+namespace {
+
+constexpr uint8_t kBackdrop = 0x10;
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+
+bool HasChrLatch() { return mapperNumber == 9 || mapperNumber == 10; }
+
+// One pattern row as eight colours 0..3, the byte at the lowest address first
+// on screen. The table holds bit 0 (the rightmost pixel) first, so an
+// unflipped row is the table's bytes reversed.
+inline uint64_t RowColours(uint8_t low, uint8_t high, bool flipped) {
+    uint64_t colours;
+    std::memcpy(&colours, &tilePixels[low * 2048 + high * 8], 8);
+    return flipped ? colours : __builtin_bswap64(colours);
+}
+
+// 0xFF in every byte whose colour is not 0.
+inline uint64_t OpaqueMask(uint64_t colours) { return ((colours | colours >> 1) & kEveryByte) * 0xFF; }
+
+// Eight pixels at dst; colour 0 leaves the byte below.
+inline void PutRow(uint8_t* dst, uint64_t colours, uint8_t paletteBits) {
+    uint64_t mask = OpaqueMask(colours);
+    if (!mask) return;
+    uint64_t below;
+    std::memcpy(&below, dst, 8);
+    uint64_t result = (below & ~mask) | ((colours | paletteBits * kEveryByte) & mask);
+    std::memcpy(dst, &result, 8);
+}
+
+// The same for a tile that sticks out past either edge of the line.
+void PutClippedRow(uint8_t* line, int32_t x, uint64_t colours, uint8_t paletteBits) {
+    uint8_t colour[8];
+    std::memcpy(colour, &colours, 8);
+    for (int i = 0; i < 8; ++i) {
+        int32_t px = x + i;
+        if (px >= 0 && px < 256 && colour[i]) line[px] = paletteBits | colour[i];
+    }
+}
+
+// Sprite 0 looks at what lies below each opaque pixel before covering it.
+void PutSpriteZeroRow(uint8_t* dst, uint64_t colours, uint8_t paletteBits) {
+    uint8_t colour[8];
+    std::memcpy(colour, &colours, 8);
+    for (int i = 0; i < 8; ++i) {
+        if (!colour[i]) continue;
+        if (!(ppuStatus & 0x40) && dst[i] != kBackdrop) ppuStatus |= 0x40;
+        dst[i] = paletteBits | colour[i];
+    }
+}
+
+// Tiles first..last of one name-table row, the first at screen x; pattern
+// rows rowStart.. rowStart + rowCount - 1 land on consecutive lines from dst.
+void DrawTileRun(int32_t base, int32_t r, int32_t first, int32_t last, int32_t x, uint8_t* dst, int32_t rowStart,
+                 int32_t rowCount, bool latch) {
+    const uint8_t* names = vram + base + r * 32;
+    const uint8_t* attributes = vram + base + 0x3C0 + (r / 4) * 8;
+    const int32_t rowShift = (r & 2) * 2;
+    for (int32_t t = first; t <= last; ++t, x += 8) {
+        if (x >= 256) break;  // a tile wholly at x = 256 is not drawn
+        uint8_t tile = names[t];
+        if (latch) Mmc2LatchHook(tile, patternBase == 0x1000);
+        int32_t quadrant = (t & 2) | rowShift;
+        uint8_t paletteBits = static_cast<uint8_t>(((attributes[t / 4] >> quadrant) & 3) << 2);
+        const uint8_t* pattern = vram + patternBase + tile * 16 + rowStart;
+        bool clipped = x < 0 || x > 248;
+        uint8_t* out = dst;
+        for (int32_t k = 0; k < rowCount; ++k, out += 256) {
+            uint64_t colours = RowColours(pattern[k], pattern[k + 8], false);
+            if (clipped) PutClippedRow(out, x, colours, paletteBits);
+            else PutRow(out + x, colours, paletteBits);
+        }
+    }
+}
+
+// The background of the lines line .. line + rowCount - 1, which show pattern
+// rows rowStart onwards of tile row r at the table position y.
+void DrawBackground(int32_t line, int32_t y, int32_t r, int32_t rowStart, int32_t rowCount) {
+    bool latch = HasChrLatch();
+    int32_t table = 0x2000 + (ppuCtrl & 3) * 0x400;
+    if (y >= 240) table ^= 0x800;  // the vertically adjacent table
+    patternBase = (ppuCtrl & 0x10) ? 0x1000 : 0;
+    uint8_t* dst = frameBuffer + line * 256;
+    int32_t coarse = scrollX / 8;
+
+    nameTableBase = table;
+    DrawTileRun(table, r, coarse, 31, coarse * 8 - scrollX, dst, rowStart, rowCount, latch);
+    nameTableBase = table ^ 0x400;  // the right-hand table
+    DrawTileRun(nameTableBase, r, 0, coarse, 256 - scrollX, dst, rowStart, rowCount, latch);
+}
+
+// Sprite height and, for 8 x 8 sprites, their pattern table.
+int32_t PrepareSprites() {
+    if (ppuCtrl & 0x20) return 16;
+    patternBase = (ppuCtrl & 0x08) ? 0x1000 : 0;
+    return 8;
+}
+
+// The pattern row of a sprite: row 0..h-1 counted from its top as shown.
+// 8 x 16 sprites choose their table by tile bit 0 and take rows 8-15 from
+// the second tile of the pair.
+uint64_t SpriteRowColours(uint8_t tile, uint8_t attributes, int32_t row, int32_t h) {
+    if (h == 16) {
+        patternBase = (tile & 1) ? 0x1000 : 0;
+        tile &= 0xFE;
+    }
+    if (attributes & 0x80) row = h - 1 - row;
+    if (row >= 8) row += 8;
+    const uint8_t* pattern = vram + patternBase + tile * 16 + row;
+    return RowColours(pattern[0], pattern[8], (attributes & 0x40) != 0);
+}
+
+uint8_t SpritePaletteBits(uint8_t attributes) { return static_cast<uint8_t>(0x10 + (attributes & 3) * 4); }
+
+}  // namespace
 
 void BuildBitMask() {
     for (int i = 0; i < 32; ++i) bitMask[i] = static_cast<int32_t>(1u << i);
 }
 
-void BuildTilePixelTable() {}
-
-void RenderScanline(int32_t line) {
-    if (line == 239) ppuStatus |= 0x80;
+void BuildTilePixelTable() {
+    for (int low = 0; low < 256; ++low)
+        for (int high = 0; high < 256; ++high)
+            for (int b = 0; b < 8; ++b) {
+                int32_t mask = bitMask[b];
+                tilePixels[low * 2048 + high * 8 + b] = static_cast<uint8_t>(((low & mask) ? 1 : 0) + ((high & mask) ? 2 : 0));
+            }
 }
 
-void RenderSpritesLine(int32_t, bool) {}
-void RenderSpritesFrame(bool) {}
+void RenderScanline(int32_t line) {
+    if (line < 0 || line >= 240) return;
+    if (line == 239) ppuStatus |= 0x80;  // vertical blank rises while the last line is drawn
+
+    if (!renderFrame) {
+        // Nothing is drawn, but games still wait for sprite 0.
+        if ((ppuMask & 0x10) && !(ppuStatus & 0x40) && line > spriteRam[0] + 8) ppuStatus |= 0x40;
+        return;
+    }
+
+    if (tileBased) {
+        int32_t h = (ppuCtrl & 0x20) ? 16 : 8;
+        if (!(ppuStatus & 0x40) && line > spriteRam[0] + h) ppuStatus |= 0x40;
+        if (line == 0) {
+            std::memset(frameBuffer, kBackdrop, sizeof frameBuffer);
+            RenderSpritesFrame(true);
+        }
+        if (line == 236) RenderSpritesFrame(false);
+    } else {
+        std::memset(frameBuffer + line * 256, kBackdrop, 256);
+        RenderSpritesLine(line, true);
+    }
+
+    int32_t y = line + (scrollY & 0xFF);
+    if (y >= 480) y -= 480;
+    int32_t r = (y / 8) % 30;
+    int32_t f = y & 7;
+
+    int32_t rowCount = 1;
+    if (f == 0) {
+        lastScrollX = scrollX;
+        lastScrollY = scrollY;
+        // A whole tile row at its first line, cut off at the bottom of the screen.
+        if (tileBased) rowCount = 240 - line < 8 ? 240 - line : 8;
+    } else if (tileBased && scrollX == lastScrollX && scrollY == lastScrollY) {
+        rowCount = 0;  // the row drawn at its boundary covers this line
+    }
+    if (rowCount > 0) DrawBackground(line, y, r, f, rowCount);
+
+    if (!tileBased) RenderSpritesLine(line, false);
+}
+
+void RenderSpritesLine(int32_t line, bool behindPass) {
+    if (!(ppuMask & 0x10)) return;
+    int32_t h = PrepareSprites();
+    int32_t minX = (ppuMask & 0x08) ? 0 : 8;
+    uint8_t passBit = behindPass ? 0x20 : 0;
+    bool latch = HasChrLatch();
+    uint8_t* dst = frameBuffer + line * 256;
+
+    // Lower-numbered sprites are drawn last, so they end up on top.
+    for (int32_t n = 63; n >= 0; --n) {
+        const uint8_t* sprite = spriteRam + n * 4;
+        int32_t row = line - (sprite[0] + 1);
+        if (static_cast<uint32_t>(row) >= static_cast<uint32_t>(h)) continue;
+        uint8_t attributes = sprite[2];
+        if ((attributes & 0x20) != passBit) continue;
+        int32_t x = sprite[3];
+        if (x < minX) continue;  // the whole sprite, not only its left columns
+
+        if (x < 248) {  // sprites at X 248-255 are never shown
+            uint8_t tile = sprite[1];
+            if (latch) Mmc2LatchHook(tile, patternBase == 0x1000);
+            uint64_t colours = SpriteRowColours(tile, attributes, row, h);
+            if (n == 0 && !(ppuStatus & 0x40)) PutSpriteZeroRow(dst + x, colours, SpritePaletteBits(attributes));
+            else PutRow(dst + x, colours, SpritePaletteBits(attributes));
+        }
+        // On sprite 0's last line the flag flips: a hit found higher up is
+        // withdrawn, and a sprite that met nothing raises it.
+        if (n == 0 && row == h - 1) ppuStatus ^= 0x40;
+    }
+}
+
+void RenderSpritesFrame(bool behindPass) {
+    if (!(ppuMask & 0x10)) return;
+    int32_t h = PrepareSprites();
+    uint8_t passBit = behindPass ? 0x20 : 0;
+
+    for (int32_t offset = 252; offset >= 0; offset -= 4) {
+        const uint8_t* sprite = spriteRam + offset;
+        uint8_t attributes = sprite[2];
+        if ((attributes & 0x20) != passBit) continue;
+        int32_t top = sprite[0] + 1;
+        int32_t x = sprite[3];
+        if (top >= 240 || x >= 248) continue;
+        uint8_t paletteBits = SpritePaletteBits(attributes);
+        uint8_t* dst = frameBuffer + top * 256 + x;
+        for (int32_t row = 0; row < h && top + row < 240; ++row, dst += 256)
+            PutRow(dst, SpriteRowColours(sprite[1], attributes, row, h), paletteBits);
+    }
+}
 
 }  // namespace tp
