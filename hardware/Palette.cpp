@@ -1,9 +1,40 @@
+// The 64 NES colours as pixels of the three screen formats, read once from
+// the palette file beside the program.
 #include "hardware/NESHardware.h"
+
+#include "platform/Platform.h"
 
 namespace tp {
 
-void LoadPalette() {}
-uint16_t RgbTo565(int, int, int) { return 0; }
-uint16_t RgbTo555(int, int, int) { return 0; }
+namespace {
+
+int ClampByte(int value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
+
+}  // namespace
+
+uint16_t RgbTo565(int red, int green, int blue) {
+    return static_cast<uint16_t>((ClampByte(red) / 8) << 11 | (ClampByte(green) / 4) << 5 | ClampByte(blue) / 8);
+}
+
+uint16_t RgbTo555(int red, int green, int blue) {
+    return static_cast<uint16_t>((ClampByte(red) / 8) << 10 | (ClampByte(green) / 8) << 5 | ClampByte(blue) / 8);
+}
+
+void LoadPalette() {
+    // Errors are ignored on purpose: a missing or short file reads as zeros,
+    // so the colours it lacks are black and the program still runs.
+    BinaryFile file(ProgramDirectory() + "/Tinplate.pal", BinaryFile::Mode::Read);
+    for (int i = 0; i < 64; ++i) {
+        int red = file.ReadU8();
+        int green = file.ReadU8();
+        int blue = file.ReadU8();
+        // Palette bytes keep all eight bits; bits 6 and 7 select nothing.
+        for (int copy = i; copy < 256; copy += 64) {
+            colour32[copy] = static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue);
+            colour16[copy] = RgbTo565(red, green, blue);
+            colour15[copy] = RgbTo555(red, green, blue);
+        }
+    }
+}
 
 }  // namespace tp
