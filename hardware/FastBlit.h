@@ -2,12 +2,33 @@
 // cached bitmap on the platform's surface.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "platform/Surface.h"
 
 namespace tp {
 
+inline int32_t screenDepth = 0;  // 15, 16 or 32; 0 until first detected
+// Pixel of each palette-memory entry $3F00-$3F1F for the frame being shown;
+// 16-bit formats use the low half.
+inline uint32_t frameLut[32] = {};
+inline uint16_t pixels16[256 * 240] = {};
+inline uint32_t pixels32[256 * 240] = {};
+inline int32_t blitWidth = 0;
+inline int32_t blitHeight = 0;
+inline int32_t blitFormat = 0;  // 15, 16 or 32; 0 before the first blit
+inline SurfaceHandle blitDC = 0;
+inline SurfaceHandle blitBitmap = 0;
+inline void* blitBits = nullptr;
 inline std::string mirroringText;
 
 void PresentFrame();
+int32_t DetectScreenDepth(Surface* box);
+// Each shows width x height pixels of the buffer on the box, scaled to its size.
+void BlitFrame32(const uint32_t* pixels, Surface* box, int32_t width, int32_t height);
+void BlitFrame15(const uint16_t* pixels, Surface* box, int32_t width, int32_t height);
+void BlitFrame16(const uint16_t* pixels, Surface* box, int32_t width, int32_t height);
+void ReleaseDib();
 
 }  // namespace tp
