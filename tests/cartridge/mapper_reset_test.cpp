@@ -1,0 +1,149 @@
+// The Reset command's cartridge part: each mapper's arrangement, then the CPU
+// reset and mirrorXor from the mirroring byte; RAM and video memory stay.
+#include <cstring>
+
+#include "cartridge/CommandMappers.h"
+#include "cartridge/MMC.h"
+#include "cartridge/MapperDispatch.h"
+#include "cpu/M6502AddrModes.h"
+#include "hardware/NESHardware.h"
+#include "mapper_fixture.h"
+
+namespace tp {
+namespace {
+
+using test::Join;
+using test::kAny;
+using test::Serial;
+using test::Writes;
+
+const std::vector<int> kChr0 = {0, 1, 2, 3, 4, 5, 6, 7};
+
+struct ResetCase {
+    const char* what;
+    int mapper, prgUnits, chrUnits;
+    Writes before;         // moves the banks away from the Reset arrangement
+    std::vector<int> prg;  // after Reset
+    std::vector<int> chr = {};
+    int mirrorXorValue = kAny;
+};
+
+class MapperReset : public test::MapperTest {
+protected:
+    // Marks everything Reset must leave: RAM, the name tables and palette.
+    static void Scribble() {
+        for (size_t i = 0; i < sizeof cpuRam; ++i) cpuRam[i] = static_cast<uint8_t>(i * 7 + 1);
+        for (size_t i = 0x2000; i < sizeof vram; ++i) vram[i] = static_cast<uint8_t>(i * 3 + 5);
+    }
+    static void ExpectScribbleKept() {
+        bool ramKept = true, videoKept = true;
+        for (size_t i = 0; i < sizeof cpuRam; ++i) ramKept &= cpuRam[i] == static_cast<uint8_t>(i * 7 + 1);
+        for (size_t i = 0x2000; i < sizeof vram; ++i) videoKept &= vram[i] == static_cast<uint8_t>(i * 3 + 5);
+        EXPECT_TRUE(ramKept);
+        EXPECT_TRUE(videoKept);
+    }
+    void Run(const std::vector<ResetCase>& cases) {
+        for (const ResetCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            Load(c.prgUnits, c.chrUnits, c.mapper);
+            Write(c.before);
+            Scribble();
+            ResetGame();
+            EXPECT_EQ(Windows(), c.prg);
+            if (!c.chr.empty()) {
+                EXPECT_EQ(Slots(), c.chr);
+            }
+            if (c.mirrorXorValue != kAny) {
+                EXPECT_EQ(mirrorXor, c.mirrorXorValue);
+            }
+            EXPECT_EQ(regPC, CpuRead(0xFFFD) * 256 + CpuRead(0xFFFC)) << "the CPU resets after the banks";
+            ExpectScribbleKept();
+        }
+    }
+};
+
+TEST_F(MapperReset, EveryRowOfTheTable) {
+    Run({
+        {"1: CHR 0, PRG 0, 1, last two", 1, 8, 4,
+         Join({Serial(0x8000, 0x00), Serial(0xA000, 5), Serial(0xE000, 1), {{0xE000, 1}}}), {0, 1, 14, 15}, kChr0,
+         1024},
+        {"4: plain banks whatever the PRG mode and registers", 4, 8, 4,
+         {{0x8000, 0x46}, {0x8001, 5}, {0x8000, 0x47}, {0x8001, 6}, {0x8000, 0x42}, {0x8001, 12}}, {0, 1, 14, 15},
+         kChr0},
+        {"40: PRG 252-255 and CHR 0", 40, 8, 2, {{0xE000, 3}, {0x8000, 0}, {0xA000, 0}}, {12, 13, 14, 15}, kChr0},
+        {"91: 254, 255, 254, 255 and CHR 0", 91, 8, 4, {{0x7000, 3}, {0x7001, 4}, {0x6000, 5}}, {14, 15, 14, 15},
+         kChr0},
+        {"3: CHR 0", 3, 2, 4, {{0x8000, 3}}, {0, 1, 2, 3}, kChr0},
+        {"2: PRG only", 2, 8, 1, {{0x8000, 3}}, {0, 1, 14, 15}},
+        {"7: 0-3, mirrorXor from the mirroring byte", 7, 8, 0, {{0x8000, 0x11}}, {0, 1, 2, 3}, {}, 2048},
+        {"9: 0, 253, 254, 255", 9, 8, 4, {{0xA000, 5}}, {0, 13, 14, 15}},
+        {"11: 0-3 and CHR 0", 11, 8, 4, {{0x8000, 0x21}}, {0, 1, 2, 3}, kChr0},
+        {"34: 0-3", 34, 8, 2, {{0x8000, 1}}, {0, 1, 2, 3}, kChr0},
+        {"66: 0-3 and CHR 0", 66, 4, 4, {{0x8000, 0x13}}, {0, 1, 2, 3}, kChr0},
+        {"32: 0, 1, last two", 32, 8, 4, {{0x8000, 3}, {0xA000, 4}}, {0, 1, 14, 15}},
+        {"24 has no arrangement: banks stay", 24, 8, 4, {{0x8000, 3}}, {6, 7, 14, 15}},
+        {"69 has no arrangement", 69, 8, 4, {{0x8000, 9}, {0xA000, 5}}, {5, 1, 14, 15}},
+    });
+}
+
+TEST_F(MapperReset, Mapper1ClearsTheSerialPortAndRegisters) {
+    Load(8, 4, 1);
+    Write(Join({Serial(0xA000, 5), {{0xE000, 1}, {0xE000, 1}}}));
+    ResetGame();
+    EXPECT_EQ(mmc1BitCount, 0);
+    EXPECT_EQ(mmc1Shift, 0);
+    EXPECT_EQ(mmc1Reg[0], 0x1F);
+    EXPECT_EQ(mmc1Reg[1], 0);
+    Write(Serial(0xE000, 2));
+    EXPECT_EQ(Windows(), (std::vector<int>{4, 5, 14, 15})) << "five fresh writes after Reset";
+}
+
+TEST_F(MapperReset, Mapper4ClearsItsInterruptCounter) {
+    Load(8, 4, 4);
+    Write({{0xC000, 9}, {0xC001, 7}, {0xE001, 0}});
+    ResetGame();
+    EXPECT_FALSE(mmc3IrqEnabled);
+    EXPECT_EQ(mmc3IrqCounter, 0);
+    EXPECT_EQ(mmc3IrqLatch, 0);
+}
+
+TEST_F(MapperReset, Mapper4WithChrRamKeepsPatternMemory) {
+    Load(8, 0, 4);
+    std::memset(vram, 0x3C, 0x2000);
+    ResetGame();
+    EXPECT_EQ(vram[0], 0x3C);
+    EXPECT_EQ(vram[0x1FFF], 0x3C);
+}
+
+TEST_F(MapperReset, Mapper40RestoresItsFixedBankAndStopsItsCounter) {
+    Load(8, 1, 40);
+    Write({{0x8000, 0}, {0xA000, 0}});
+    CpuWrite(0x6000, 0x77);  // $6000-$7FFF is RAM to the bus
+    ASSERT_EQ(sramWindow[0], 0x77);
+    sramEnabled = false;
+    ResetGame();
+    EXPECT_TRUE(sramEnabled);
+    EXPECT_EQ(sramWindow[0], 6);
+    EXPECT_EQ(mapper40IrqEnabled, 0);
+    EXPECT_EQ(mapper40IrqCounter, 0);
+}
+
+TEST_F(MapperReset, Mapper9LatchesKeepTheirState) {
+    Load(8, 4, 9);
+    Mmc2LatchHook(0xFD, false);
+    ResetGame();
+    EXPECT_EQ(mmc2Latch0, 0xFD);
+    EXPECT_EQ(mmc2Latch1, 0xFE);
+}
+
+TEST_F(MapperReset, WindowsThatKeepTheirBankAreNotCopiedAgain) {
+    Load(8, 1, 2);
+    Write({{0x8000, 3}});
+    prgWindows[3][5] = 0xAB;  // $E000 keeps bank 15 through Reset
+    ResetGame();
+    EXPECT_EQ(prgWindows[3][5], 0xAB);
+    EXPECT_EQ(WindowBank(0), 0);
+}
+
+}  // namespace
+}  // namespace tp
