@@ -1,0 +1,225 @@
+// Frame presentation: the per-frame colour table, the pixel formats and the
+// cached bitmap, on a surface that records what it is asked to do.
+#include <cstring>
+#include <vector>
+
+#include "cartridge/MMC.h"
+#include "cpu/M6502AddrModes.h"
+#include "hardware/FastBlit.h"
+#include "hardware/NESHardware.h"
+#include "support/TestSupport.h"
+
+namespace tp {
+namespace {
+
+using namespace test;
+
+class RecordingSurface final : public Surface {
+public:
+    int depth = 32;
+    int width = 512, height = 480;
+    bool failContext = false, failBitmap = false;
+    int contexts = 0, bitmaps = 0, stretches = 0, deletedContexts = 0, deletedBitmaps = 0;
+    PixelFormat format = PixelFormat::Rgb32;
+    int stretchedTo[2] = {0, 0};
+    std::vector<uint32_t> memory;  // big enough for either pixel size
+
+    int ScreenDepth() override { return depth; }
+    int TargetWidth() override { return width; }
+    int TargetHeight() override { return height; }
+    SurfaceHandle CreateContext() override {
+        if (failContext) return 0;
+        return static_cast<SurfaceHandle>(100 + ++contexts);
+    }
+    SurfaceHandle CreateBitmap(SurfaceHandle, int w, int h, PixelFormat f, void** bits) override {
+        if (failBitmap) {
+            *bits = nullptr;
+            return 0;
+        }
+        format = f;
+        memory.assign(static_cast<size_t>(w) * h, 0);
+        *bits = memory.data();
+        return static_cast<SurfaceHandle>(200 + ++bitmaps);
+    }
+    void SelectBitmap(SurfaceHandle, SurfaceHandle) override {}
+    void StretchToTarget(SurfaceHandle, int, int, int tw, int th) override {
+        ++stretches;
+        stretchedTo[0] = tw;
+        stretchedTo[1] = th;
+    }
+    void DeleteContext(SurfaceHandle) override { ++deletedContexts; }
+    void DeleteBitmap(SurfaceHandle) override { ++deletedBitmaps; }
+
+    uint32_t Pixel32(int k) const { return memory[k]; }
+    uint16_t Pixel16(int k) const { return reinterpret_cast<const uint16_t*>(memory.data())[k]; }
+};
+
+class Presentation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CaptureMessages();
+        ClearMessages();
+        SetSurface(&surface);
+        // Distinct colours so a wrong entry shows.
+        for (int i = 0; i < 256; ++i) {
+            colour32[i] = 0x00010203u * static_cast<uint32_t>(i % 64 + 1);
+            colour16[i] = static_cast<uint16_t>(0x1000 + i % 64);
+            colour15[i] = static_cast<uint16_t>(0x2000 + i % 64);
+        }
+        std::memset(frameBuffer, 0x10, sizeof frameBuffer);
+        frameCount = 1;
+        screenDepth = 0;
+    }
+    void TearDown() override {
+        ReleaseDib();
+        SetSurface(nullptr);
+        SetMessageHandler(nullptr);
+    }
+    RecordingSurface surface;
+};
+
+TEST_F(Presentation, BackdropShowsTheSpritePaletteByteWhateverThe3F00ByteHolds) {
+    vram[0x3F00] = 0x0F;
+    vram[0x3F10] = 0x21;
+    frameBuffer[1000] = 0x01;
+    vram[0x3F01] = 0x41;  // bits 6 and 7 select nothing
+    frameBuffer[1001] = 0x1F;
+    vram[0x3F1F] = 0xC1;
+    PresentFrame();
+    ASSERT_EQ(surface.stretches, 1);
+    EXPECT_EQ(surface.format, PixelFormat::Rgb32);
+    EXPECT_EQ(surface.Pixel32(0), colour32[0x21]);
+    EXPECT_EQ(surface.Pixel32(61439), colour32[0x21]);
+    EXPECT_EQ(surface.Pixel32(1000), colour32[0x01]);
+    EXPECT_EQ(surface.Pixel32(1001), colour32[0x01]);
+    EXPECT_EQ(frameLut[0x10], colour32[0x21]);
+}
+
+TEST_F(Presentation, ScreenDepthChoosesFormatAndTable) {
+    struct Case {
+        int depth;
+        PixelFormat format;
+        const uint16_t* table;
+    } cases[] = {{16, PixelFormat::Rgb565, colour16}, {15, PixelFormat::Rgb555, colour15}, {24, PixelFormat::Rgb32, nullptr}};
+    vram[0x3F10] = 0x05;
+    for (const Case& c : cases) {
+        surface.depth = c.depth;
+        screenDepth = 0;
+        PresentFrame();
+        EXPECT_EQ(screenDepth, c.format == PixelFormat::Rgb32 ? 32 : c.depth);
+        EXPECT_EQ(surface.format, c.format) << c.depth;
+        if (c.table) {
+            EXPECT_EQ(surface.Pixel16(0), c.table[5]) << c.depth;
+            EXPECT_EQ(surface.Pixel16(61439), c.table[5]) << c.depth;
+        } else {
+            EXPECT_EQ(surface.Pixel32(61439), colour32[5]);
+        }
+    }
+}
+
+TEST_F(Presentation, DepthIsCheckedAgainEverySixtyFourthFrame) {
+    surface.depth = 16;
+    frameCount = 5;
+    PresentFrame();
+    ASSERT_EQ(surface.format, PixelFormat::Rgb565);
+    surface.depth = 32;  // the desktop switches
+    for (frameCount = 6; frameCount < 64; ++frameCount) PresentFrame();
+    EXPECT_EQ(screenDepth, 16);
+    EXPECT_EQ(surface.bitmaps, 1);
+    PresentFrame();  // frame 64
+    EXPECT_EQ(screenDepth, 32);
+    EXPECT_EQ(surface.format, PixelFormat::Rgb32);
+    EXPECT_EQ(surface.bitmaps, 2) << "a new format replaces the bitmap";
+    EXPECT_EQ(surface.deletedBitmaps, 1);
+    EXPECT_EQ(surface.deletedContexts, 1);
+}
+
+TEST_F(Presentation, BitmapIsKeptAndOnlyTheStretchFollowsTheAreaSize) {
+    PresentFrame();
+    surface.width = 800;
+    surface.height = 700;
+    PresentFrame();
+    PresentFrame();
+    EXPECT_EQ(surface.contexts, 1);
+    EXPECT_EQ(surface.bitmaps, 1);
+    EXPECT_EQ(surface.stretches, 3);
+    EXPECT_EQ(surface.stretchedTo[0], 800);
+    EXPECT_EQ(surface.stretchedTo[1], 700);
+    EXPECT_EQ(blitWidth, 256);
+    EXPECT_EQ(blitHeight, 240);
+
+    BlitFrame32(pixels32, &surface, 0, 240);  // nothing to show: nothing changes
+    EXPECT_EQ(surface.stretches, 3);
+    EXPECT_EQ(blitWidth, 256);
+}
+
+TEST_F(Presentation, FailedBitmapIsReportedOnceAndRetriedOnAFormatChange) {
+    surface.failBitmap = true;
+    PresentFrame();
+    PresentFrame();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].text, "CreateDIBSection 32 Failed");
+    EXPECT_EQ(surface.stretches, 0) << "nothing is drawn meanwhile";
+
+    surface.failBitmap = false;
+    BlitFrame16(pixels16, &surface, 256, 240);
+    EXPECT_EQ(surface.bitmaps, 1);
+    EXPECT_EQ(surface.stretches, 1);
+    EXPECT_EQ(blitFormat, 16);
+
+    surface.failBitmap = true;
+    BlitFrame15(pixels16, &surface, 256, 240);
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[1].text, "CreateDIBSection 15 Failed");
+    EXPECT_EQ(blitFormat, 15);
+    BlitFrame16(pixels16, &surface, 256, 240);
+    ASSERT_EQ(Messages().size(), 3u);
+    EXPECT_EQ(Messages()[2].text, "CreateDIBSection 16 Failed");
+}
+
+TEST_F(Presentation, FailedContextIsSilentAndRetriedNextFrame) {
+    surface.failContext = true;
+    PresentFrame();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(blitFormat, 0);
+    EXPECT_EQ(surface.stretches, 0);
+    surface.failContext = false;
+    PresentFrame();
+    EXPECT_EQ(surface.stretches, 1);
+    EXPECT_EQ(blitFormat, 32);
+}
+
+TEST_F(Presentation, ReleaseDibFreesTheBitmapAndALaterFrameStartsAfresh) {
+    PresentFrame();
+    ReleaseDib();
+    EXPECT_EQ(surface.deletedContexts, 1);
+    EXPECT_EQ(surface.deletedBitmaps, 1);
+    ReleaseDib();
+    EXPECT_EQ(surface.deletedContexts, 1) << "nothing left to release";
+    PresentFrame();
+    EXPECT_EQ(surface.bitmaps, 2);
+    EXPECT_EQ(surface.stretches, 2);
+}
+
+TEST_F(Presentation, MirroringTextFollowsTheMirroringMode) {
+    struct Case {
+        uint8_t mode;
+        const char* text;
+    } cases[] = {{0, "Horizontal"}, {1, "Vertical"}, {255, "Vertical"}, {0, "Horizontal"}, {2, "Horizontal"}};
+    for (const Case& c : cases) {
+        mirroring = c.mode;
+        PresentFrame();
+        EXPECT_EQ(mirroringText, c.text) << int(c.mode);
+    }
+}
+
+TEST_F(Presentation, WithoutASurfaceTheFrameIsStillConverted) {
+    SetSurface(nullptr);
+    vram[0x3F10] = 0x07;
+    PresentFrame();
+    EXPECT_EQ(pixels32[100], colour32[7]);
+    EXPECT_EQ(screenDepth, 32);
+}
+
+}  // namespace
+}  // namespace tp

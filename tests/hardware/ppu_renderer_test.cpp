@@ -1,0 +1,432 @@
+// The scanline renderers, driven directly line by line.
+#include <cstring>
+
+#include "cartridge/MMC.h"
+#include "cpu/M6502AddrModes.h"
+#include "hardware/NESHardware.h"
+#include "support/TestSupport.h"
+
+namespace tp {
+namespace {
+
+using namespace test;
+
+constexpr uint8_t kBackdrop = 0x10;
+
+// One pattern row: colour of each pixel, leftmost first.
+using Row = uint8_t[8];
+
+void SetPatternRow(int32_t base, int tile, int row, const Row colours) {
+    uint8_t low = 0, high = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (colours[i] & 1) low |= 0x80 >> i;
+        if (colours[i] & 2) high |= 0x80 >> i;
+    }
+    vram[base + tile * 16 + row] = low;
+    vram[base + tile * 16 + row + 8] = high;
+}
+
+void SetSolidTile(int32_t base, int tile, uint8_t colour) {
+    const Row row = {colour, colour, colour, colour, colour, colour, colour, colour};
+    for (int r = 0; r < 8; ++r) SetPatternRow(base, tile, r, row);
+}
+
+void FillTable(int32_t table, uint8_t tile, uint8_t attribute) {
+    std::memset(vram + table, tile, 960);
+    std::memset(vram + table + 0x3C0, attribute, 64);
+}
+
+const uint8_t* Line(int line) { return frameBuffer + line * 256; }
+
+class Renderer : public ::testing::Test {
+protected:
+    // Each test normally has a process of its own; a clean machine also lets
+    // them share one.
+    void SetUp() override {
+        BuildBitMask();
+        BuildTilePixelTable();
+        std::memset(vram, 0, sizeof vram);
+        std::memset(spriteRam, 0, sizeof spriteRam);
+        std::memset(frameBuffer, 0, sizeof frameBuffer);
+        ppuCtrl = ppuMask = ppuStatus = 0;
+        scrollX = 0;
+        scrollY = lastScrollX = lastScrollY = 0;
+        renderFrame = true;
+        tileBased = false;
+        mapperNumber = 0;
+    }
+
+    static void RenderLines(int first, int last) {
+        for (int line = first; line <= last; ++line) RenderScanline(line);
+    }
+};
+
+TEST_F(Renderer, TilePixelTableCombinesBothPlanes) {
+    EXPECT_EQ(tilePixels[0x80 * 2048 + 0x01 * 8 + 7], 1);
+    EXPECT_EQ(tilePixels[0x80 * 2048 + 0x01 * 8 + 0], 2);
+    EXPECT_EQ(tilePixels[0x80 * 2048 + 0x01 * 8 + 3], 0);
+    EXPECT_EQ(tilePixels[0x24 * 2048 + 0x24 * 8 + 5], 3);
+    EXPECT_EQ(tilePixels[0xFF * 2048 + 0xFF * 8 + 0], 3);
+}
+
+// Every pattern row of one tile looks the same; the name tables differ only
+// in their attribute palette, so a pixel tells which table and which column
+// of the row it came from.
+TEST_F(Renderer, HorizontalScrollSplitsTheLineBetweenTwoTables) {
+    const Row pattern = {1, 2, 3, 3, 0, 0, 0, 1};
+    for (int r = 0; r < 8; ++r) SetPatternRow(0, 5, r, pattern);
+    FillTable(0x2000, 5, 0x00);  // palette 0
+    FillTable(0x2400, 5, 0xFF);  // palette 3
+    FillTable(0x2800, 0, 0x00);
+    FillTable(0x2C00, 0, 0x00);
+
+    for (int scroll : {0, 3, 8, 255}) {
+        scrollX = static_cast<uint8_t>(scroll);
+        scrollY = 0;
+        RenderScanline(0);
+        for (int x = 0; x < 256; ++x) {
+            int column = x + scroll;  // column of the 512-pixel strip
+            uint8_t colour = pattern[column & 7];
+            uint8_t palette = column < 256 ? 0x00 : 0x0C;
+            uint8_t expected = colour ? static_cast<uint8_t>(palette | colour) : kBackdrop;
+            ASSERT_EQ(Line(0)[x], expected) << "scrollX " << scroll << " x " << x;
+        }
+    }
+}
+
+// Tiles whose pattern encodes their position: in row k the pixel k has the
+// low bit (the fine row), and the high plane of every row spells the tile
+// row r in binary over pixels 3-7. Each table has its own palette.
+class BackgroundPosition : public Renderer {
+protected:
+    void SetUp() override {
+        Renderer::SetUp();
+        for (int r = 0; r < 30; ++r)
+            for (int k = 0; k < 8; ++k) {
+                Row row = {};
+                row[k] |= 1;
+                for (int bit = 0; bit < 5; ++bit)
+                    if (r & (1 << bit)) row[7 - bit] |= 2;
+                SetPatternRow(0, 0x40 + r, k, row);
+            }
+        for (int table = 0; table < 4; ++table) {
+            int32_t base = 0x2000 + table * 0x400;
+            for (int r = 0; r < 30; ++r) std::memset(vram + base + r * 32, 0x40 + r, 32);
+            std::memset(vram + base + 0x3C0, table * 0x55, 64);
+        }
+    }
+
+    struct Position {
+        int table = -1, row = -1, fine = -1;
+    };
+    static Position Decode(int line, int x0) {
+        Position p;
+        int row = 0;
+        for (int i = 0; i < 8; ++i) {
+            uint8_t v = Line(line)[x0 + i];
+            if (v == kBackdrop) continue;
+            p.table = (v >> 2) & 3;
+            if (v & 1) p.fine = i;
+            if ((v & 2) && i >= 3) row |= 1 << (7 - i);
+        }
+        p.row = row;
+        return p;
+    }
+};
+
+TEST_F(BackgroundPosition, VerticalScrollPicksTableRowAndFineRow) {
+    struct Case {
+        uint8_t ctrl;
+        uint8_t scrollX;
+        int32_t scrollY;
+        int line;
+        int x0;  // first pixel of the tile looked at
+        Position expected;
+    } cases[] = {
+        {0, 0, 0, 0, 0, {0, 0, 0}},
+        {1, 0, 0, 0, 0, {1, 0, 0}},        // the table chosen by $2000
+        {0, 0, 0, 239, 0, {0, 29, 7}},
+        {0, 0, 239, 0, 0, {0, 29, 7}},
+        {0, 0, 240, 10, 0, {2, 1, 2}},     // y 250: the table below
+        {3, 0, 16, 230, 0, {1, 0, 6}},     // $2C00 wraps down to $2400
+        {0, 0, 255, 225, 0, {0, 0, 0}},    // y 480 is row 0 again
+        {0, 0, 255, 226, 0, {0, 0, 1}},    // and 481 its fine row 1
+        {0, 8, 0, 17, 248, {1, 2, 1}},     // the right-hand table
+        {3, 8, 20, 230, 248, {0, 1, 2}},   // right of $2C00, one table down: $2000
+        {2, 8, 20, 230, 248, {1, 1, 2}},   // right of $2800, one table down: $2400
+    };
+    for (const Case& c : cases) {
+        ppuCtrl = c.ctrl;
+        scrollX = c.scrollX;
+        scrollY = c.scrollY;
+        RenderScanline(c.line);
+        Position got = Decode(c.line, c.x0);
+        EXPECT_EQ(got.table, c.expected.table) << "line " << c.line << " scrollY " << c.scrollY;
+        EXPECT_EQ(got.row, c.expected.row) << "line " << c.line << " scrollY " << c.scrollY;
+        EXPECT_EQ(got.fine, c.expected.fine) << "line " << c.line << " scrollY " << c.scrollY;
+    }
+}
+
+TEST_F(Renderer, AttributeQuadrantsChooseThePalette) {
+    SetSolidTile(0, 1, 1);
+    FillTable(0x2000, 1, 0);
+    vram[0x23C0] = 0xE4;  // quadrants 0, 1, 2, 3
+    vram[0x23C1] = 0x1B;  // quadrants 3, 2, 1, 0
+    vram[0x23C8] = 0x02;  // tile rows 4-7, columns 0-3: top left palette 2
+    struct Case {
+        int line, x, palette;
+    } cases[] = {{0, 0, 0},   {8, 8, 0},    {0, 16, 1},  {15, 31, 1}, {16, 0, 2},  {31, 8, 2},
+                 {16, 16, 3}, {31, 31, 3},  {0, 32, 3},  {0, 48, 2},  {16, 32, 1}, {16, 48, 0},
+                 {32, 0, 2},  {32, 16, 0}};
+    RenderLines(0, 239);
+    for (const Case& c : cases)
+        EXPECT_EQ(Line(c.line)[c.x], 0x01 | c.palette << 2) << "line " << c.line << " x " << c.x;
+}
+
+TEST_F(Renderer, BackgroundIsDrawnWhateverTheMaskSays) {
+    SetSolidTile(0, 1, 2);
+    SetSolidTile(0x1000, 1, 3);
+    FillTable(0x2000, 1, 0);
+    ppuMask = 0x00;
+    RenderScanline(0);
+    EXPECT_EQ(Line(0)[0], 0x02);
+    ppuCtrl = 0x10;  // background patterns from $1000
+    RenderScanline(0);
+    EXPECT_EQ(Line(0)[0], 0x03);
+}
+
+TEST_F(Renderer, VerticalBlankRisesOnTheLastDrawnLine) {
+    for (bool shown : {true, false}) {
+        renderFrame = shown;
+        ppuStatus = 0;
+        RenderLines(0, 238);
+        EXPECT_EQ(ppuStatus & 0x80, 0);
+        RenderScanline(239);
+        EXPECT_EQ(ppuStatus & 0x80, 0x80);
+        std::memset(frameBuffer, 0xEE, sizeof frameBuffer);
+        ppuStatus = 0;
+        RenderLines(240, 262);
+        EXPECT_EQ(ppuStatus, 0) << "lines from 240 on do nothing";
+        EXPECT_EQ(frameBuffer[0], 0xEE);
+    }
+}
+
+// ---- Sprites ----
+
+class Sprites : public Renderer {
+protected:
+    void SetUp() override {
+        Renderer::SetUp();
+        std::memset(spriteRam, 0xFF, sizeof spriteRam);  // every sprite below the screen
+        ppuMask = 0x18;                                  // background and sprites on
+    }
+    static void SetSprite(int n, int y, int tile, int attributes, int x) {
+        spriteRam[n * 4] = static_cast<uint8_t>(y);
+        spriteRam[n * 4 + 1] = static_cast<uint8_t>(tile);
+        spriteRam[n * 4 + 2] = static_cast<uint8_t>(attributes);
+        spriteRam[n * 4 + 3] = static_cast<uint8_t>(x);
+    }
+};
+
+TEST_F(Sprites, PriorityAgainstTheBackground) {
+    const Row leftHalf = {1, 1, 1, 1, 0, 0, 0, 0};
+    for (int r = 0; r < 8; ++r) SetPatternRow(0, 1, r, leftHalf);
+    FillTable(0x2000, 1, 0);
+    SetSolidTile(0, 2, 2);
+    SetSprite(0, 19, 2, 0x21, 16);  // behind, palette 1
+    SetSprite(1, 19, 2, 0x02, 40);  // in front, palette 2
+    RenderScanline(20);
+    const uint8_t behind[8] = {0x01, 0x01, 0x01, 0x01, 0x16, 0x16, 0x16, 0x16};
+    EXPECT_EQ(0, std::memcmp(Line(20) + 16, behind, 8)) << "shows through where the background is transparent";
+    for (int x = 40; x < 48; ++x) EXPECT_EQ(Line(20)[x], 0x1A) << x;
+    EXPECT_EQ(Line(20)[48], 0x01);
+}
+
+TEST_F(Sprites, LowerNumbersOnTopAndNoLimitPerLine) {
+    SetSolidTile(0, 2, 1);
+    SetSolidTile(0, 3, 3);
+    for (int n = 0; n < 10; ++n) SetSprite(n + 2, 99, 2, 0x00, 20 + n * 20);
+    SetSprite(1, 99, 3, 0x03, 24);  // over sprite 2
+    RenderScanline(100);
+    for (int n = 0; n < 10; ++n) EXPECT_EQ(Line(100)[20 + n * 20], 0x11) << "sprite " << n + 2;
+    EXPECT_EQ(Line(100)[24], 0x1F);
+    EXPECT_EQ(Line(100)[23], 0x11);
+}
+
+TEST_F(Sprites, LeftColumnAndRightEdge) {
+    SetSolidTile(0, 2, 1);
+    struct Case {
+        uint8_t mask;
+        int x;
+        bool drawn;
+    } cases[] = {{0x10, 4, false}, {0x10, 8, true}, {0x18, 4, true}, {0x18, 0, true},
+                 {0x18, 247, true}, {0x18, 248, false}, {0x18, 250, false}, {0x18, 255, false}};
+    for (const Case& c : cases) {
+        ppuMask = c.mask;
+        SetSprite(5, 49, 2, 0x00, c.x);
+        RenderScanline(50);
+        int shown = 0;
+        for (int x = 0; x < 256; ++x) shown += Line(50)[x] == 0x11;
+        EXPECT_EQ(shown, c.drawn ? 8 : 0) << "mask " << int(c.mask) << " x " << c.x;
+    }
+}
+
+TEST_F(Sprites, FlipsAndTallSprites) {
+    const Row top = {1, 0, 0, 0, 0, 0, 0, 0};
+    const Row blank = {};
+    for (int r = 0; r < 8; ++r) SetPatternRow(0, 2, r, r == 0 ? top : blank);
+    SetSolidTile(0x1000, 2, 2);
+    SetSolidTile(0x1000, 4, 1);  // the first tile of the pair $05
+    SetSolidTile(0x1000, 5, 3);  // its second tile
+    struct Case {
+        uint8_t ctrl;
+        int tile, attributes, line;
+        int x;  // where the row's only or first opaque pixel is expected
+        uint8_t value;
+    } cases[] = {
+        {0x00, 2, 0x00, 10, 40, 0x11},  // top row, left pixel
+        {0x00, 2, 0x40, 10, 47, 0x11},  // horizontal flip: right pixel
+        {0x00, 2, 0x80, 17, 40, 0x11},  // vertical flip: the top row shown last
+        {0x08, 2, 0x00, 10, 40, 0x12},  // 8 x 8 patterns from $1000
+        {0x20, 5, 0x00, 10, 40, 0x11},  // 8 x 16: odd tile, $1000, first tile on top
+        {0x20, 5, 0x00, 18, 40, 0x13},  // second tile below
+        {0x20, 5, 0x80, 10, 40, 0x13},  // flipped: second tile on top
+        {0x28, 2, 0x00, 10, 40, 0x11},  // even tile: $0000 whatever bit 3 says
+    };
+    for (const Case& c : cases) {
+        ppuCtrl = c.ctrl;
+        SetSprite(3, 9, c.tile, c.attributes, 40);
+        RenderScanline(c.line);
+        EXPECT_EQ(Line(c.line)[c.x], c.value) << "tile " << c.tile << " attr " << c.attributes << " line " << c.line;
+    }
+}
+
+TEST_F(Sprites, SpriteZeroHitAndItsInversionOnTheLastLine) {
+    SetSolidTile(0, 2, 1);
+    // Background opaque only on line 53 (tile row 6, fine row 5).
+    const Row solid = {1, 1, 1, 1, 1, 1, 1, 1};
+    SetPatternRow(0, 1, 5, solid);
+    std::memset(vram + 0x2000 + 6 * 32, 1, 32);
+
+    struct Case {
+        bool overlap;
+        int firstSet, lastSet;  // lines after which bit 6 is set
+    } cases[] = {{true, 53, 57}, {false, 58, 999}};
+    for (const Case& c : cases) {
+        SetSprite(0, 50, 2, 0x00, 100);
+        vram[0x2000 + 6 * 32 + 12] = c.overlap ? 1 : 0;  // the tile under x 96-103
+        vram[0x2000 + 6 * 32 + 13] = c.overlap ? 1 : 0;
+        ppuStatus = 0;
+        for (int line = 0; line <= 60; ++line) {
+            RenderScanline(line);
+            bool expected = line >= c.firstSet && line <= c.lastSet;
+            EXPECT_EQ((ppuStatus & 0x40) != 0, expected) << "overlap " << c.overlap << " after line " << line;
+        }
+    }
+}
+
+TEST_F(Sprites, SkippedFrameKeepsThePictureAndEstimatesSpriteZero) {
+    renderFrame = false;
+    std::memset(frameBuffer, 0x05, sizeof frameBuffer);
+    spriteRam[0] = 100;
+    for (uint8_t mask : {0x10, 0x00}) {
+        ppuMask = mask;
+        ppuStatus = 0;
+        RenderLines(0, 108);
+        EXPECT_EQ(ppuStatus & 0x40, 0);
+        RenderScanline(109);
+        EXPECT_EQ(ppuStatus & 0x40, mask ? 0x40 : 0) << "mask " << int(mask);
+    }
+    for (uint8_t value : frameBuffer) ASSERT_EQ(value, 0x05);
+}
+
+// ---- Tile-based renderer ----
+
+TEST_F(Sprites, TileBasedDrawsWholeRowsAtTheirFirstLine) {
+    tileBased = true;
+    SetSolidTile(0, 1, 1);
+    FillTable(0x2000, 1, 0);
+    FillTable(0x2800, 1, 0);
+    scrollY = 1;
+    for (int frame = 0; frame < 2; ++frame) RenderLines(0, 239);  // the second frame sees a static picture
+    for (int line = 0; line <= 6; ++line) EXPECT_EQ(Line(line)[100], kBackdrop) << line;
+    EXPECT_EQ(Line(7)[100], 0x01);
+    EXPECT_EQ(Line(239)[100], 0x01) << "the row starting at line 239 draws that line";
+}
+
+TEST_F(Sprites, TileBasedFallsBackToSingleLinesWhenTheScrollChanges) {
+    tileBased = true;
+    const Row leftPixel = {1, 0, 0, 0, 0, 0, 0, 0};
+    for (int r = 0; r < 8; ++r) SetPatternRow(0, 1, r, leftPixel);
+    FillTable(0x2000, 1, 0);
+    FillTable(0x2400, 1, 0);
+    scrollX = 0;
+    scrollY = 0;
+    RenderScanline(0);  // rows 0-7 with scrollX 0
+    scrollX = 4;
+    RenderLines(1, 3);  // drawn again, alone, over the row
+    scrollX = 0;
+    RenderLines(4, 7);  // the recorded scroll again: nothing new
+    for (int line = 0; line < 8; ++line) {
+        bool moved = line >= 1 && line <= 3;
+        EXPECT_EQ(Line(line)[0], 0x01) << line << ": the row drawn at line 0 stays underneath";
+        EXPECT_EQ(Line(line)[4], moved ? 0x01 : kBackdrop) << line;
+    }
+}
+
+TEST_F(Sprites, TileBasedSpritesAndSpriteZeroEstimate) {
+    tileBased = true;
+    SetSolidTile(0, 2, 1);
+    SetSolidTile(0, 3, 2);
+    FillTable(0x2000, 0, 0);
+    SetSolidTile(0, 0, 0);
+    SetSprite(0, 100, 2, 0x00, 8);
+    SetSprite(1, 236, 2, 0x20, 40);  // behind, cut off at the bottom
+    SetSprite(2, 239, 2, 0x00, 60);  // never drawn
+    SetSprite(3, 20, 3, 0x01, 4);    // no left-column clipping here
+    ppuMask = 0x10;
+    ppuStatus = 0;
+    RenderLines(0, 108);
+    EXPECT_EQ(ppuStatus & 0x40, 0);
+    RenderScanline(109);
+    EXPECT_EQ(ppuStatus & 0x40, 0x40);
+    RenderLines(110, 239);
+
+    EXPECT_EQ(Line(101)[8], 0x11);
+    EXPECT_EQ(Line(108)[15], 0x11);
+    EXPECT_EQ(Line(109)[8], kBackdrop);
+    for (int line = 237; line < 240; ++line) EXPECT_EQ(Line(line)[40], 0x11) << line;
+    EXPECT_EQ(Line(239)[60], kBackdrop);
+    EXPECT_EQ(Line(21)[4], 0x16);
+
+    // With 8 x 16 sprites the estimate waits 16 lines.
+    ppuCtrl = 0x20;
+    ppuStatus = 0;
+    RenderLines(0, 116);
+    EXPECT_EQ(ppuStatus & 0x40, 0);
+    RenderScanline(117);
+    EXPECT_EQ(ppuStatus & 0x40, 0x40);
+}
+
+TEST_F(Sprites, LatchMapperSeesTilesAsTheyAreDrawn) {
+    TempDir dir;
+    std::string path = dir.File("latch.nes");
+    WriteFile(path, NumberedImage(2, 2, 9));  // 1 KB CHR pages hold their own numbers
+    ASSERT_TRUE(StartForTest(path));
+    mmc2Latch0 = 0xFE;
+    CpuWrite(0xB000, 2);  // on $FD: pages 8-11
+    CpuWrite(0xC000, 0);  // on $FE: pages 0-3, shown now
+    renderFrame = true;
+    std::memset(vram + 0x2000, 0, 0x400);
+    vram[0x2000 + 3] = 0xFD;
+    RenderScanline(0);
+    // Tile 0 before the switch has rows of page 0 (transparent); tile $FD
+    // and the tiles after it come from page 11: rows of $0B on both planes.
+    const uint8_t page11[8] = {kBackdrop, kBackdrop, kBackdrop, kBackdrop, 0x03, kBackdrop, 0x03, 0x03};
+    EXPECT_EQ(Line(0)[0], kBackdrop);
+    EXPECT_EQ(0, std::memcmp(Line(0) + 24, page11, 8)) << "$FD itself comes from the new bank";
+    EXPECT_EQ(mmc2Latch0, 0xFD);
+}
+
+}  // namespace
+}  // namespace tp
