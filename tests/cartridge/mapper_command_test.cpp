@@ -2,6 +2,7 @@
 // tile-flipped CHR latches of mappers 9 and 10.
 #include "cartridge/CommandMappers.h"
 #include "cartridge/MMC.h"
+#include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 #include "mapper_fixture.h"
 
@@ -180,6 +181,29 @@ TEST_F(MapperBanks, Mapper9MirroringSetsOnlyTheByte) {
     CpuWrite(0xF000, 0);
     EXPECT_EQ(mirroring, 255);
     EXPECT_EQ(mirrorXor, 2048);
+}
+
+TEST_F(MapperBanks, Mapper9LatchesFlipWhereThePictureFetchesTheTiles) {
+    test::PrepareMachine();
+    Load(8, 4, 9);
+    CpuWrite(0xB000, 3);
+    vram[0x2000 + 5] = 0xFD;  // a tile of the first row
+    ppuCtrl = 0;
+    ppuMask = 0x08;
+    renderFrame = true;
+    RenderScanline(0);
+    EXPECT_EQ(mmc2Latch0, 0xFD);
+    EXPECT_EQ(SlotPage(0), 12) << "the renderer's fetch switched half 0";
+
+    CpuWrite(0xE000, 2);
+    vram[0x1000] = 0xFD;  // the byte at $1000 is tile $FD as far as the port is concerned
+    CpuWrite(0xD000, 5);
+    ResetPpuRegisters();
+    PpuWriteRegister(0x2006, 0x10);
+    PpuWriteRegister(0x2006, 0x00);
+    PpuReadRegister(0x2007);
+    EXPECT_EQ(mmc2Latch1, 0xFD) << "a $2007 access flips the latch of its half";
+    EXPECT_EQ(SlotPage(4), 20);
 }
 
 TEST_F(MapperBanks, LatchHookIsIdleUnderOtherMappers) {
