@@ -62,6 +62,7 @@ bool StartMoviePlaybackFile(const std::string& path, const std::string& where) {
     switch (CheckState(state.data(), got)) {
         case StateCheck::Ok: break;
         case StateCheck::Short: return Fail("The movie in " + where + " is too short");
+        case StateCheck::OutOfRange: return Fail("The movie in " + where + " is damaged");
         case StateCheck::OtherMapper:
             return Fail("The movie in " + where + " is of mapper " + std::to_string(state[kStateMapperOffset]) +
                         ", not " + std::to_string(mapperNumber));

@@ -23,10 +23,15 @@ uint8_t mmc3Reserved[1] = {};
 
 // One field of the layout: a variable of exactly the stored width, either an
 // integer (stored little-endian) or a byte array (stored in index order).
+// An integer may carry the range that every saved machine keeps; a value
+// outside it would hang or break the machine, so such a state is refused.
 struct Field {
     void* data;
     uint16_t size;
     bool integer;
+    bool ranged = false;
+    int32_t low = 0;
+    int32_t high = 0;
 };
 
 template <std::size_t Width, class T>
@@ -40,6 +45,16 @@ constexpr Field F(T& variable) {
     }
 }
 
+template <std::size_t Width, class T>
+constexpr Field Ranged(T& variable, int32_t low, int32_t high) {
+    static_assert(std::is_integral_v<T> && std::is_signed_v<T>);
+    Field field = F<Width>(variable);
+    field.ranged = true;
+    field.low = low;
+    field.high = high;
+    return field;
+}
+
 // The one description of the layout: writing and reading both walk it.
 constexpr Field kBaseFields[] = {
     F<1>(regA),          F<1>(regX),          F<1>(regY),         F<4>(regPC),
@@ -50,11 +65,11 @@ constexpr Field kBaseFields[] = {
     F<1>(ppuCtrl),       F<1>(ppuMask),       F<1>(ppuStatus),    F<4>(spriteAddr),
     F<4>(ppuAddrHigh),   F<4>(ppuAddr),       F<2>(ppuLatchFirst), F<4>(patternBase),
     F<4>(nameTableBase), F<1>(prgBank0),      F<1>(prgBank1),     F<1>(prgBank2),
-    F<1>(prgBank3),      F<4>(scanline),      F<2048>(cpuRam),    F<8192>(sramWindow),
+    F<1>(prgBank3),      Ranged<4>(scanline, 0, 262),      F<2048>(cpuRam),    F<8192>(sramWindow),
     F<16384>(vram),      F<256>(spriteRam),
 };
 
-constexpr Field kMapper1Fields[] = {F<5>(mmc1Reg), F<4>(mmc1Shift), F<4>(mmc1BitCount)};
+constexpr Field kMapper1Fields[] = {F<5>(mmc1Reg), F<4>(mmc1Shift), Ranged<4>(mmc1BitCount, 0, 4)};
 constexpr Field kMapper4Fields[] = {
     F<1>(mmc3Command),    F<1>(mmc3Reserved), F<2>(mmc3ChrXor), F<1>(mmc3IrqCounter), F<1>(mmc3IrqLatch),
     F<2>(mmc3IrqEnabled), F<2>(mmc3PrgSwap),  F<1>(mmc3Prg6),   F<1>(mmc3Prg7),
@@ -117,13 +132,30 @@ uint8_t* StoreFields(std::span<const Field> fields, uint8_t* out) {
     return out;
 }
 
+uint32_t StoredValue(const Field& field, const uint8_t* in) {
+    uint32_t value = 0;
+    for (int i = 0; i < field.size; ++i) value |= static_cast<uint32_t>(in[i]) << (8 * i);
+    return value;
+}
+
+// Signed as the variable is: only 32-bit fields carry ranges.
+bool InRange(std::span<const Field> fields, const uint8_t* in) {
+    for (const Field& field : fields) {
+        if (field.ranged) {
+            auto value = static_cast<int32_t>(StoredValue(field, in));
+            if (value < field.low || value > field.high) return false;
+        }
+        in += field.size;
+    }
+    return true;
+}
+
 const uint8_t* LoadFields(std::span<const Field> fields, const uint8_t* in) {
     for (const Field& field : fields) {
         if (!field.integer) {
             std::memcpy(field.data, in, field.size);
         } else {
-            uint32_t value = 0;
-            for (int i = 0; i < field.size; ++i) value |= static_cast<uint32_t>(in[i]) << (8 * i);
+            uint32_t value = StoredValue(field, in);
             if (field.size == 1) *static_cast<uint8_t*>(field.data) = static_cast<uint8_t>(value);
             else if (field.size == 2) *static_cast<uint16_t*>(field.data) = static_cast<uint16_t>(value);
             else *static_cast<uint32_t*>(field.data) = value;
@@ -170,6 +202,8 @@ StateCheck CheckState(const uint8_t* data, std::size_t size) {
     uint8_t stored = data[kStateMapperOffset];
     if (size < StateSize(stored)) return StateCheck::Short;
     if (stored != mapperNumber) return StateCheck::OtherMapper;
+    if (!InRange(kBaseFields, data) || !InRange(FieldsOfMapper(stored), data + kStateBaseSize))
+        return StateCheck::OutOfRange;
     return StateCheck::Ok;
 }
 
@@ -224,7 +258,8 @@ bool LoadState(int32_t& slot) {
     if (!read) return Fail("Cannot restore " + slotName + ": nesload.tmp cannot be read");
     switch (CheckState(state.data(), state.size())) {
         case StateCheck::Ok: break;
-        case StateCheck::Short: return Fail("The state in " + slotName + " is damaged");
+        case StateCheck::Short:
+        case StateCheck::OutOfRange: return Fail("The state in " + slotName + " is damaged");
         case StateCheck::OtherMapper:
             return Fail("The state in " + slotName + " is of mapper " +
                         std::to_string(state[kStateMapperOffset]) + ", not " + std::to_string(mapperNumber));

@@ -21,12 +21,13 @@ constexpr std::size_t kStateBaseSize = 26974;
 std::size_t StateSize(uint8_t mapper);
 constexpr std::size_t kStateMapperOffset = 33;  // where mapperNumber is stored
 
-// Why a stored state cannot be used.
-enum class StateCheck { Ok, Short, OtherMapper };
+// Why a stored state cannot be used: cut short, of another mapper, or with
+// a value no running machine has (a scanline past 262, say).
+enum class StateCheck { Ok, Short, OtherMapper, OutOfRange };
 
 // The machine as the state layout.
 std::vector<uint8_t> CaptureState();
-// Whether the bytes hold a whole state of the loaded cartridge's mapper.
+// Whether the bytes hold a whole, sound state of the loaded cartridge's mapper.
 StateCheck CheckState(const uint8_t* data, std::size_t size);
 // Reads a checked state into the machine: the fields, then the PRG windows
 // and fresh CHR records (the pattern tables came with vram).
