@@ -19,13 +19,16 @@ void SelectPrg32k(uint8_t b) {
     ApplyPrgBanks();
 }
 
-// Mapper 34's direct 4 KB copies bypass the records. A bank past the end of
-// the image wraps round it, and an image without CHR ROM copies nothing.
+// Mapper 34's direct 4 KB copies bypass the primitives. A bank past the end
+// of the image wraps round it, and an image without CHR ROM copies nothing.
+// The slots' records are dropped, so that a later selection (the Reset
+// command's CHR 0) copies again instead of trusting a stale record.
 void CopyChr4k(uint8_t bank, int half) {
     int banks = chrRomBanks * 2;
     if (banks == 0) return;
     size_t offset = static_cast<size_t>(bank % banks) * 4096;
     CopyBytes(vram + half * 4096, chrRom.data() + offset, 4096);
+    for (int slot = half * 4; slot < half * 4 + 4; ++slot) loadedChrPage[slot] = -1;
 }
 
 }  // namespace
