@@ -70,13 +70,18 @@ void DrawTileRun(int32_t base, int32_t r, int32_t first, int32_t last, int32_t x
     const uint8_t* names = vram + base + r * 32;
     const uint8_t* attributes = vram + base + 0x3C0 + (r / 4) * 8;
     const int32_t rowShift = (r & 2) * 2;
+    // Held locally: the frame-buffer stores could alias the globals.
+    const uint8_t* patterns = vram + patternBase + rowStart;
+    const bool upperHalf = patternBase == 0x1000;
+    // A tile lying wholly at x = 256 is not drawn (nor fetched).
+    if (x >= 256) return;
+    if (last > first + (255 - x) / 8) last = first + (255 - x) / 8;
     for (int32_t t = first; t <= last; ++t, x += 8) {
-        if (x >= 256) break;  // a tile wholly at x = 256 is not drawn
         uint8_t tile = names[t];
-        if (latch) Mmc2LatchHook(tile, patternBase == 0x1000);
+        if (latch) Mmc2LatchHook(tile, upperHalf);
         int32_t quadrant = (t & 2) | rowShift;
         uint8_t paletteBits = static_cast<uint8_t>(((attributes[t / 4] >> quadrant) & 3) << 2);
-        const uint8_t* pattern = vram + patternBase + tile * 16 + rowStart;
+        const uint8_t* pattern = patterns + tile * 16;
         bool clipped = x < 0 || x > 248;
         uint8_t* out = dst;
         for (int32_t k = 0; k < rowCount; ++k, out += 256) {
@@ -126,6 +131,48 @@ uint64_t SpriteRowColours(uint8_t tile, uint8_t attributes, int32_t row, int32_t
 
 uint8_t SpritePaletteBits(uint8_t attributes) { return static_cast<uint8_t>(0x10 + (attributes & 3) * 4); }
 
+// The sprites whose rows cover the line, highest number first. Nothing
+// between the two passes of a line changes sprite memory, so one search
+// serves both.
+int32_t FindLineSprites(int32_t line, uint8_t* found) {
+    const uint32_t h = (ppuCtrl & 0x20) ? 16 : 8;
+    int32_t count = 0;
+    for (int32_t n = 63; n >= 0; --n)
+        if (static_cast<uint32_t>(line - (spriteRam[n * 4] + 1)) < h) found[count++] = static_cast<uint8_t>(n);
+    return count;
+}
+
+// One priority pass over the sprites found on the line.
+void DrawLineSprites(int32_t line, bool behindPass, const uint8_t* found, int32_t count) {
+    int32_t h = PrepareSprites();
+    int32_t minX = (ppuMask & 0x08) ? 0 : 8;
+    uint8_t passBit = behindPass ? 0x20 : 0;
+    bool latch = HasChrLatch();
+    uint8_t* dst = frameBuffer + line * 256;
+
+    // Lower-numbered sprites are drawn last, so they end up on top.
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t n = found[i];
+        const uint8_t* sprite = spriteRam + n * 4;
+        uint8_t attributes = sprite[2];
+        if ((attributes & 0x20) != passBit) continue;
+        int32_t x = sprite[3];
+        if (x < minX) continue;  // the whole sprite, not only its left columns
+        int32_t row = line - (sprite[0] + 1);
+
+        if (x < 248) {  // sprites at X 248-255 are never shown
+            uint8_t tile = sprite[1];
+            if (latch) Mmc2LatchHook(tile, patternBase == 0x1000);
+            uint64_t colours = SpriteRowColours(tile, attributes, row, h);
+            if (n == 0 && !(ppuStatus & 0x40)) PutSpriteZeroRow(dst + x, colours, SpritePaletteBits(attributes));
+            else PutRow(dst + x, colours, SpritePaletteBits(attributes));
+        }
+        // On sprite 0's last line the flag flips: a hit found higher up is
+        // withdrawn, and a sprite that met nothing raises it.
+        if (n == 0 && row == h - 1) ppuStatus ^= 0x40;
+    }
+}
+
 }  // namespace
 
 void BuildBitMask() {
@@ -151,6 +198,9 @@ void RenderScanline(int32_t line) {
         return;
     }
 
+    const bool spritesOn = (ppuMask & 0x10) != 0;
+    uint8_t found[64];
+    int32_t sprites = 0;
     if (tileBased) {
         int32_t h = (ppuCtrl & 0x20) ? 16 : 8;
         if (!(ppuStatus & 0x40) && line > spriteRam[0] + h) ppuStatus |= 0x40;
@@ -161,7 +211,10 @@ void RenderScanline(int32_t line) {
         if (line == 236) RenderSpritesFrame(false);
     } else {
         std::memset(frameBuffer + line * 256, kBackdrop, 256);
-        RenderSpritesLine(line, true);
+        if (spritesOn) {
+            sprites = FindLineSprites(line, found);
+            DrawLineSprites(line, true, found, sprites);
+        }
     }
 
     int32_t y = line + (scrollY & 0xFF);
@@ -180,38 +233,14 @@ void RenderScanline(int32_t line) {
     }
     if (rowCount > 0) DrawBackground(line, y, r, f, rowCount);
 
-    if (!tileBased) RenderSpritesLine(line, false);
+    if (!tileBased && spritesOn) DrawLineSprites(line, false, found, sprites);
 }
 
 void RenderSpritesLine(int32_t line, bool behindPass) {
     if (!(ppuMask & 0x10)) return;
-    int32_t h = PrepareSprites();
-    int32_t minX = (ppuMask & 0x08) ? 0 : 8;
-    uint8_t passBit = behindPass ? 0x20 : 0;
-    bool latch = HasChrLatch();
-    uint8_t* dst = frameBuffer + line * 256;
-
-    // Lower-numbered sprites are drawn last, so they end up on top.
-    for (int32_t n = 63; n >= 0; --n) {
-        const uint8_t* sprite = spriteRam + n * 4;
-        int32_t row = line - (sprite[0] + 1);
-        if (static_cast<uint32_t>(row) >= static_cast<uint32_t>(h)) continue;
-        uint8_t attributes = sprite[2];
-        if ((attributes & 0x20) != passBit) continue;
-        int32_t x = sprite[3];
-        if (x < minX) continue;  // the whole sprite, not only its left columns
-
-        if (x < 248) {  // sprites at X 248-255 are never shown
-            uint8_t tile = sprite[1];
-            if (latch) Mmc2LatchHook(tile, patternBase == 0x1000);
-            uint64_t colours = SpriteRowColours(tile, attributes, row, h);
-            if (n == 0 && !(ppuStatus & 0x40)) PutSpriteZeroRow(dst + x, colours, SpritePaletteBits(attributes));
-            else PutRow(dst + x, colours, SpritePaletteBits(attributes));
-        }
-        // On sprite 0's last line the flag flips: a hit found higher up is
-        // withdrawn, and a sprite that met nothing raises it.
-        if (n == 0 && row == h - 1) ppuStatus ^= 0x40;
-    }
+    uint8_t found[64];
+    int32_t count = FindLineSprites(line, found);
+    DrawLineSprites(line, behindPass, found, count);
 }
 
 void RenderSpritesFrame(bool behindPass) {

@@ -419,13 +419,15 @@ TEST_F(Sprites, LatchMapperSeesTilesAsTheyAreDrawn) {
     renderFrame = true;
     std::memset(vram + 0x2000, 0, 0x400);
     vram[0x2000 + 3] = 0xFD;
+    vram[0x2400] = 0xFE;  // the right-hand tile wholly at x = 256: never fetched
+    scrollX = 0;
     RenderScanline(0);
     // Tile 0 before the switch has rows of page 0 (transparent); tile $FD
     // and the tiles after it come from page 11: rows of $0B on both planes.
     const uint8_t page11[8] = {kBackdrop, kBackdrop, kBackdrop, kBackdrop, 0x03, kBackdrop, 0x03, 0x03};
     EXPECT_EQ(Line(0)[0], kBackdrop);
     EXPECT_EQ(0, std::memcmp(Line(0) + 24, page11, 8)) << "$FD itself comes from the new bank";
-    EXPECT_EQ(mmc2Latch0, 0xFD);
+    EXPECT_EQ(mmc2Latch0, 0xFD) << "the last latch tile seen was $FD";
 }
 
 }  // namespace
