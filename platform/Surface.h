@@ -9,7 +9,8 @@
 namespace tp {
 
 // Pixel formats of the bitmap, named by their depth: 5-5-5 and 5-6-5 in 16-bit
-// words, and 0x00RRGGBB in 32-bit words. Rows run top-down without padding.
+// words, and 0x00RRGGBB in 32-bit words (the top byte is 0, so a QImage in
+// Format_RGB32 must be drawn as opaque). Rows run top-down without padding.
 enum class PixelFormat : int32_t { Rgb555 = 15, Rgb565 = 16, Rgb32 = 32 };
 
 // Names a context or bitmap the surface made; 0 is none.

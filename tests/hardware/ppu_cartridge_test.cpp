@@ -95,7 +95,7 @@ TEST(PictureCartridge, RunnerPngAndHash) {
 }
 
 // The public mapper-0 cartridges draw something in both renderers.
-TEST(PublicCartridges, ShowAPictureAfter600Frames) {
+TEST(PublicPictures, EachMapper0CartridgeShowsAPictureAfter600Frames) {
     for (const char* name : {"nestest.nes", "spritecans.nes", "nes15-NTSC.nes"}) {
         TP_REQUIRE_SHARED_ROM(name);
         for (bool tiles : {false, true}) {
