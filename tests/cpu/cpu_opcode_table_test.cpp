@@ -1,0 +1,164 @@
+// The three opcode tables against the reference grid, the NOP rules and the
+// reset.
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "cpu/M6502AddrModes.h"
+#include "cpu/m6502Commands.h"
+#include "hardware/NESHardware.h"
+#include "support/TestSupport.h"
+
+namespace tp {
+namespace {
+
+// One row per high nibble, columns x0 to xF: instruction, addressing mode
+// (left out for implied), base cycles.
+constexpr const char* kReferenceGrid = R"(
+| BRK 7 | ORA (zp,X) 6 | NOP 2 | NOP 2 | NOP zp 3 | ORA zp 3 | ASL zp 5 | NOP 2 | PHP 3 | ORA # 3 | ASL A 2 | NOP 2 | NOP abs 4 | ORA abs 4 | ASL abs 6 | NOP 2 |
+| BPL rel 2 | ORA (zp),Y 5 | ORA (zp) 3 | NOP 2 | NOP zp 3 | ORA zp,X 4 | ASL zp,X 6 | NOP 2 | CLC 2 | ORA abs,Y 4 | INC A 2 | NOP 2 | NOP abs 4 | ORA abs,X 4 | ASL abs,X 7 | NOP 2 |
+| JSR abs 6 | AND (zp,X) 6 | NOP 2 | NOP 2 | BIT zp 3 | AND zp 3 | ROL zp 5 | NOP 2 | PLP 4 | AND # 3 | ROL A 2 | NOP 2 | BIT abs 4 | AND abs 4 | ROL abs 6 | NOP 2 |
+| BMI rel 2 | AND (zp),Y 5 | AND (zp) 3 | NOP 2 | BIT zp,X 4 | AND zp,X 4 | ROL zp,X 6 | NOP 2 | SEC 2 | AND abs,Y 4 | DEC A 2 | NOP 2 | BIT abs,X 4 | AND abs,X 4 | ROL abs,X 7 | NOP 2 |
+| RTI 6 | EOR (zp,X) 6 | NOP 2 | NOP 2 | NOP 2 | EOR zp 3 | LSR zp 5 | NOP 2 | PHA 3 | EOR # 3 | LSR A 2 | NOP 2 | JMP abs 3 | EOR abs 4 | LSR abs 6 | NOP 2 |
+| BVC rel 2 | EOR (zp),Y 5 | EOR (zp) 3 | NOP 2 | NOP 2 | EOR zp,X 4 | LSR zp,X 6 | NOP 2 | CLI 2 | EOR abs,Y 4 | PHY 3 | NOP 2 | NOP 2 | EOR abs,X 4 | LSR abs,X 7 | NOP 2 |
+| RTS 6 | ADC (zp,X) 6 | NOP 2 | NOP 2 | NOP zp 3 | ADC zp 3 | ROR zp 5 | NOP 2 | PLA 4 | ADC # 3 | ROR A 2 | NOP 2 | JMP (abs) 5 | ADC abs 4 | ROR abs 6 | NOP 2 |
+| BVS rel 2 | ADC (zp),Y 5 | ADC (zp) 3 | NOP 2 | NOP zp,X 4 | ADC zp,X 4 | ROR zp,X 6 | NOP 2 | SEI 2 | ADC abs,Y 4 | PLY 4 | NOP 2 | JMP (abs,X) 6 | ADC abs,X 4 | ROR abs,X 7 | NOP 2 |
+| BRA rel 2 | STA (zp,X) 6 | NOP 2 | NOP 2 | STY zp 2 | STA zp 2 | STX zp 2 | NOP 2 | DEY 2 | BIT # 2 | TXA 2 | NOP 2 | STY abs 4 | STA abs 4 | STX abs 4 | NOP 2 |
+| BCC rel 2 | STA (zp),Y 6 | STA (zp) 3 | NOP 2 | STY zp,X 4 | STA zp,X 4 | STX zp,Y 4 | NOP 2 | TYA 2 | STA abs,Y 5 | TXS 2 | NOP 2 | NOP abs 4 | STA abs,X 5 | NOP abs,X 5 | NOP 2 |
+| LDY # 3 | LDA (zp,X) 6 | LDX # 3 | NOP 2 | LDY zp 3 | LDA zp 3 | LDX zp 3 | NOP 2 | TAY 2 | LDA # 3 | TAX 2 | NOP 2 | LDY abs 4 | LDA abs 4 | LDX abs 4 | NOP 2 |
+| BCS rel 2 | LDA (zp),Y 5 | LDA (zp) 3 | NOP 2 | LDY zp,X 4 | LDA zp,X 4 | LDX zp,Y 4 | NOP 2 | CLV 2 | LDA abs,Y 4 | TSX 2 | NOP 2 | LDY abs,X 4 | LDA abs,X 4 | LDX abs,Y 4 | NOP 2 |
+| CPY # 3 | CMP (zp,X) 6 | NOP 2 | NOP 2 | CPY zp 3 | CMP zp 3 | DEC zp 5 | NOP 2 | INY 2 | CMP # 3 | DEX 2 | NOP 2 | CPY abs 4 | CMP abs 4 | DEC abs 6 | NOP 2 |
+| BNE rel 2 | CMP (zp),Y 5 | CMP (zp) 3 | NOP 2 | NOP 2 | CMP zp,X 4 | DEC zp,X 6 | NOP 2 | CLD 2 | CMP abs,Y 4 | PHX 3 | NOP 2 | NOP 2 | CMP abs,X 4 | DEC abs,X 7 | NOP 2 |
+| CPX # 3 | SBC (zp,X) 6 | NOP 2 | NOP 2 | CPX zp 3 | SBC zp 3 | INC zp 5 | NOP 2 | INX 2 | SBC # 3 | NOP 2 | NOP 2 | CPX abs 4 | SBC abs 4 | INC abs 6 | NOP 2 |
+| BEQ rel 2 | SBC (zp),Y 5 | SBC (zp) 3 | NOP 2 | NOP 2 | SBC zp,X 4 | INC zp,X 6 | NOP 2 | SED 2 | SBC abs,Y 4 | PLX 4 | NOP 2 | NOP 2 | SBC abs,X 4 | INC abs,X 7 | NOP 2 |
+)";
+
+constexpr const char* kMnemonics[kInstructionCount] = {
+    "ADC", "AND", "ASL", "ASL A", "BCC", "BCS", "BEQ", "BIT", "BMI", "BNE", "BPL", "BRK", "BVC", "BVS",
+    "CLC", "CLD", "CLI", "CLV", "CMP", "CPX", "CPY", "DEC", "DEC A", "DEX", "DEY", "EOR", "INC", "INX",
+    "INY", "JMP", "JSR", "LDA", "LDX", "LDY", "LSR", "LSR A", "NOP", "ORA", "PHA", "PHP", "PLA", "PLP",
+    "ROL", "ROL A", "ROR", "ROR A", "RTI", "RTS", "SBC", "SEC", "SED", "SEI", "STA", "STX", "STY", "TAX",
+    "TAY", "TSX", "TXA", "TXS", "TYA", "BRA", "INC A", "PHX", "PLX", "PHY", "PLY"};
+
+constexpr const char* kModeNotations[kModeCount] = {"abs", "abs,X", "abs,Y", "#", "", "(abs,X)", "(abs)",
+                                                    "(zp,X)", "(zp),Y", "(zp)", "rel", "zp", "zp,X", "zp,Y"};
+
+struct Entry {
+    int instr = -1;
+    int mode = -1;
+    int cycles = -1;
+};
+
+// "ORA (zp,X) 6", "ASL A 2", "BRK 7".
+Entry ParseCell(std::string cell) {
+    Entry entry;
+    while (!cell.empty() && cell.back() == ' ') cell.pop_back();
+    while (!cell.empty() && cell.front() == ' ') cell.erase(cell.begin());
+    size_t lastSpace = cell.rfind(' ');
+    entry.cycles = std::stoi(cell.substr(lastSpace + 1));
+    std::string rest = cell.substr(0, lastSpace);
+    std::string mnemonic = rest.substr(0, 3), notation;
+    if (rest.size() > 3) notation = rest.substr(4);
+    if (notation == "A") {
+        mnemonic += " A";
+        notation.clear();
+    }
+    for (int i = 0; i < kInstructionCount; ++i)
+        if (mnemonic == kMnemonics[i]) entry.instr = i;
+    for (int m = 0; m < kModeCount; ++m)
+        if (notation == kModeNotations[m]) entry.mode = m;
+    return entry;
+}
+
+TEST(OpcodeTables, MatchTheReferenceGridInEveryCell) {
+    BuildOpcodeTables();
+    std::istringstream grid(kReferenceGrid);
+    std::string row;
+    int high = 0;
+    while (std::getline(grid, row)) {
+        if (row.empty()) continue;
+        std::istringstream cells(row);
+        std::string cell;
+        std::getline(cells, cell, '|');  // before the first bar
+        for (int low = 0; low < 16; ++low) {
+            ASSERT_TRUE(std::getline(cells, cell, '|')) << "row " << high;
+            int op = high * 16 + low;
+            Entry want = ParseCell(cell);
+            ASSERT_GE(want.instr, 0) << cell;
+            ASSERT_GE(want.mode, 0) << cell;
+            EXPECT_EQ(int{opInstr[op]}, want.instr) << "opcode $" << std::hex << op << " (" << cell << ")";
+            EXPECT_EQ(int{opMode[op]}, want.mode) << "opcode $" << std::hex << op << " (" << cell << ")";
+            EXPECT_EQ(int{opCycles[op]}, want.cycles) << "opcode $" << std::hex << op << " (" << cell << ")";
+        }
+        ++high;
+    }
+    EXPECT_EQ(high, 16);
+}
+
+TEST(OpcodeTables, RebuildingOverwritesEveryEntry) {
+    std::memset(opCycles, 0xAA, sizeof opCycles);
+    std::memset(opInstr, 0xAA, sizeof opInstr);
+    std::memset(opMode, 0xAA, sizeof opMode);
+    BuildOpcodeTables();
+    for (int op = 0; op < 256; ++op) {
+        EXPECT_LT(opInstr[op], kInstructionCount) << op;
+        EXPECT_LT(opMode[op], kModeCount) << op;
+        EXPECT_GE(opCycles[op], 2) << op;
+        EXPECT_LE(opCycles[op], 7) << op;
+    }
+}
+
+// Every NOP, whatever mode its entry shows, reads no operand: execution goes
+// on with the very next byte, and only its cycles tell the NOPs apart.
+TEST(OpcodeTables, EveryNopSkipsOnlyItsOpcodeByte) {
+    BuildOpcodeTables();
+    int nops = 0, withMode = 0;
+    for (int op = 0; op < 256; ++op) {
+        if (opInstr[op] != NOP) continue;
+        ++nops;
+        if (opMode[op] != kImpl) ++withMode;
+        std::memset(cpuRam, 0x5A, sizeof cpuRam);
+        cpuRam[0x600] = static_cast<uint8_t>(op);
+        cpuRam[0x601] = 0xE8;  // INX, which must run next
+        cpuRam[0x602] = 0xE8;
+        regA = 0x11, regX = 0x22, regY = 0x33, regP = 0x24, regS = 0xFD;
+        regPC = 0x600;
+        cycleCount = 0;
+        ExecuteOneInstruction();
+        EXPECT_EQ(regPC, 0x601) << "opcode $" << std::hex << op;
+        EXPECT_EQ(cycleCount, opCycles[op]) << "opcode $" << std::hex << op;
+        EXPECT_EQ(regA, 0x11);
+        EXPECT_EQ(regX, 0x22);
+        EXPECT_EQ(regY, 0x33);
+        EXPECT_EQ(regP, 0x24);
+        EXPECT_EQ(regS, 0xFD);
+        EXPECT_EQ(cpuRam[0x5A], 0x5A);
+        ExecuteOneInstruction();
+        EXPECT_EQ(regX, 0x23) << "the byte after opcode $" << std::hex << op << " runs as an opcode";
+        EXPECT_EQ(regPC, 0x602);
+    }
+    EXPECT_EQ(nops, 87);
+    EXPECT_EQ(withMode, 8);
+}
+
+TEST(ResetCpu, ClearsRegistersAndLoadsTheResetVector) {
+    prgWindow3[0x1FFC] = 0x34;
+    prgWindow3[0x1FFD] = 0xC2;
+    regA = regX = regY = 0x55;
+    regP = 0xFF;
+    regS = 0x10;
+    idleCount[0x1234] = 9;
+    cycleCount = 77;
+    ResetCpu();
+    EXPECT_EQ(regA, 0);
+    EXPECT_EQ(regX, 0);
+    EXPECT_EQ(regY, 0);
+    EXPECT_EQ(regS, 0xFF);
+    EXPECT_EQ(regP, 0x22);
+    EXPECT_EQ(regPC, 0xC234);
+    EXPECT_EQ(idleCount[0x1234], 0);
+    EXPECT_EQ(cycleCount, 77) << "the reset leaves the cycle count alone";
+}
+
+}  // namespace
+}  // namespace tp
