@@ -1,11 +1,84 @@
 #include "sound/MidiLib.h"
 
+#include <string>
+
+#include "platform/Platform.h"
+#include "sound/MidiOut.h"
+
 namespace tp {
 
-void OpenMidiOut() {}
-void CloseMidiOut() {}
-void MidiProgramChange(int32_t, int32_t) {}
-void MidiNoteOn(int32_t, int32_t, int32_t) {}
-void MidiNoteOff(int32_t, int32_t) {}
+namespace {
+
+constexpr const char* kRecoveryHeading = "Previous midi handle: (used in case it crashed last time)";
+constexpr const char* kCannotOpen =
+    "Cannot open midi. Either you have no sound card or another program is hogging the midi.";
+
+std::string RecoveryFilePath() { return ProgramDirectory() + "/" + kMidiRecoveryFile; }
+
+// A number as printed into a text file: a blank where the plus sign would
+// be, the digits, one trailing blank.
+std::string PrintedNumber(int32_t value) {
+    long long magnitude = value;
+    std::string sign = magnitude < 0 ? "-" : " ";
+    if (magnitude < 0) magnitude = -magnitude;
+    return sign + std::to_string(magnitude) + " ";
+}
+
+// A previous run that crashed may still hold the device; its handle is the
+// only way to let it go. Any file trouble just means nothing to recover.
+void CloseRecordedHandle() {
+    BinaryFile file(RecoveryFilePath(), BinaryFile::Mode::Read);
+    if (!file.IsOpen()) return;
+    std::string heading;
+    file.ReadLine(heading);
+    long long recorded = 0;
+    if (file.ReadInt(recorded)) MidiOutClose(static_cast<int32_t>(recorded));
+}
+
+void RecordHandle(int32_t handle) {
+    BinaryFile file(RecoveryFilePath(), BinaryFile::Mode::Write);
+    file.WriteLine(kRecoveryHeading);
+    file.WriteLine(PrintedNumber(handle));
+}
+
+int32_t ClampNote(int32_t note) { return note < 0 ? 0 : note > 255 ? 255 : note; }
+
+void Send(int32_t status, int32_t data1, int32_t data2) {
+    if (midiOpen) MidiOutShortMsg(midiHandle, PackMidiMessage(status, data1, data2));
+}
+
+}  // namespace
+
+uint32_t PackMidiMessage(int32_t status, int32_t data1, int32_t data2) {
+    return static_cast<uint32_t>(status) | static_cast<uint32_t>(data1) << 8 | static_cast<uint32_t>(data2) << 16;
+}
+
+void OpenMidiOut() {
+    int32_t handle = 0;
+    if (MidiOutOpen(handle, 0) != kMidiOk) {
+        CloseRecordedHandle();
+        if (MidiOutOpen(handle, 0) != kMidiOk) {
+            ShowMessage(kCannotOpen, MessageIcon::None, "Tinplate");
+            return;
+        }
+    }
+    midiHandle = handle;
+    RecordHandle(handle);
+    midiOpen = -1;
+}
+
+void CloseMidiOut() {
+    if (!midiOpen) return;
+    MidiOutClose(midiHandle);
+    midiOpen = 0;
+}
+
+void MidiProgramChange(int32_t channel, int32_t program) { Send(0xC0 | channel, program, 0); }
+
+void MidiNoteOn(int32_t channel, int32_t note, int32_t velocity) {
+    Send(0x90 | channel, ClampNote(note), velocity);
+}
+
+void MidiNoteOff(int32_t channel, int32_t note) { Send(0x80 | channel, ClampNote(note), 0); }
 
 }  // namespace tp

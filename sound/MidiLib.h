@@ -8,10 +8,16 @@ namespace tp {
 inline int32_t midiHandle = 0;
 inline int16_t midiOpen = 0;
 
+// In the program's directory: the handle of the last successful open.
+inline constexpr const char* kMidiRecoveryFile = "pmidi.tmp";
+
 void OpenMidiOut();
 void CloseMidiOut();
 void MidiProgramChange(int32_t channel, int32_t program);
 void MidiNoteOn(int32_t channel, int32_t note, int32_t velocity);
 void MidiNoteOff(int32_t channel, int32_t note);
+
+// Status in bits 0-7, data 1 in bits 8-15, data 2 in bits 16-23.
+uint32_t PackMidiMessage(int32_t status, int32_t data1, int32_t data2);
 
 }  // namespace tp

@@ -1,0 +1,134 @@
+// The only code that knows the synthesizer library.
+#include "sound/FluidSynthDevice.h"
+
+#include <fluidsynth.h>
+
+#include <cstdlib>
+
+#include "platform/Platform.h"
+
+namespace tp {
+
+struct FluidSynthDevice::Engine {
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    fluid_audio_driver_t* driver = nullptr;
+    std::string soundFont;
+    std::string audioDriver;
+
+    ~Engine() {
+        // The driver calls into the synthesizer, so it goes first.
+        if (driver) delete_fluid_audio_driver(driver);
+        if (synth) delete_fluid_synth(synth);
+        if (settings) delete_fluid_settings(settings);
+    }
+};
+
+namespace {
+
+// The sound layer reports nothing; a failed open is told by its result.
+void QuietLibraryLog() {
+    static const bool done = [] {
+        for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+        return true;
+    }();
+    (void)done;
+}
+
+void ApplySetting(fluid_settings_t* settings, const std::string& name, const std::string& value) {
+    switch (fluid_settings_get_type(settings, name.c_str())) {
+        case FLUID_NUM_TYPE: fluid_settings_setnum(settings, name.c_str(), std::strtod(value.c_str(), nullptr)); break;
+        case FLUID_INT_TYPE:
+            fluid_settings_setint(settings, name.c_str(), static_cast<int>(std::strtol(value.c_str(), nullptr, 10)));
+            break;
+        case FLUID_STR_TYPE: fluid_settings_setstr(settings, name.c_str(), value.c_str()); break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+FluidSynthDevice::Options FluidSynthDevice::DefaultOptions() {
+    Options options;
+    for (const char* name : {"default-GM.sf2", "FluidR3_GM.sf2", "TimGM6mb.sf2"})
+        options.soundFonts.push_back(std::string("/usr/share/sounds/sf2/") + name);
+    options.audioDrivers = {"pipewire", "pulseaudio", "alsa"};
+    return options;
+}
+
+FluidSynthDevice::FluidSynthDevice() : FluidSynthDevice(DefaultOptions()) {}
+FluidSynthDevice::FluidSynthDevice(Options options) : options_(std::move(options)) {}
+FluidSynthDevice::~FluidSynthDevice() = default;
+
+uint32_t FluidSynthDevice::Start() {
+    QuietLibraryLog();
+    std::string soundFont;
+    for (const std::string& path : options_.soundFonts)
+        if (FileExists(path)) {
+            soundFont = path;
+            break;
+        }
+    if (soundFont.empty()) return kMidiNoDriver;
+
+    auto engine = std::make_unique<Engine>();
+    engine->settings = new_fluid_settings();
+    if (!engine->settings) return kMidiError;
+    fluid_settings_setnum(engine->settings, "synth.sample-rate", kSampleRate);
+    for (const auto& [name, value] : options_.settings) ApplySetting(engine->settings, name, value);
+    engine->synth = new_fluid_synth(engine->settings);
+    if (!engine->synth) return kMidiError;
+
+    // The audio output before the bank: without one there is no point in
+    // reading a large bank from disk.
+    for (const std::string& name : options_.audioDrivers) {
+        fluid_settings_setstr(engine->settings, "audio.driver", name.c_str());
+        engine->driver = new_fluid_audio_driver(engine->settings, engine->synth);
+        if (engine->driver) {
+            engine->audioDriver = name;
+            break;
+        }
+    }
+    if (!options_.audioDrivers.empty() && !engine->driver) return kMidiNoDriver;
+
+    if (fluid_synth_sfload(engine->synth, soundFont.c_str(), 1) == FLUID_FAILED) return kMidiNoDriver;
+    engine->soundFont = soundFont;
+    engine_ = std::move(engine);
+    return kMidiOk;
+}
+
+void FluidSynthDevice::Play(uint32_t message) {
+    if (!engine_) return;
+    int channel = static_cast<int>(message & 0x0F);
+    int data1 = static_cast<int>((message >> 8) & 0xFF);
+    int data2 = static_cast<int>((message >> 16) & 0xFF);
+    // The library refuses data bytes above 127 itself.
+    switch (message & 0xF0) {
+        case 0x80: fluid_synth_noteoff(engine_->synth, channel, data1); break;
+        case 0x90: fluid_synth_noteon(engine_->synth, channel, data1, data2); break;
+        case 0xC0: fluid_synth_program_change(engine_->synth, channel, data1); break;
+        default: break;
+    }
+}
+
+void FluidSynthDevice::Stop() { engine_.reset(); }
+
+bool FluidSynthDevice::Render(float* left, float* right, int count) {
+    if (!engine_ || engine_->driver) return false;
+    return fluid_synth_write_float(engine_->synth, count, left, 0, 1, right, 0, 1) == FLUID_OK;
+}
+
+int FluidSynthDevice::ChannelProgram(int channel) const {
+    if (!engine_) return -1;
+    fluid_preset_t* preset = fluid_synth_get_channel_preset(engine_->synth, channel);
+    return preset ? fluid_preset_get_num(preset) : -1;
+}
+
+std::string FluidSynthDevice::SoundFont() const { return engine_ ? engine_->soundFont : std::string(); }
+std::string FluidSynthDevice::AudioDriver() const { return engine_ ? engine_->audioDriver : std::string(); }
+
+FluidSynthDevice& SynthesizerDevice() {
+    static FluidSynthDevice device;
+    return device;
+}
+
+}  // namespace tp

@@ -1,0 +1,55 @@
+// MIDI device 0: a General MIDI synthesizer built into the program, playing
+// through the desktop's audio output.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sound/MidiOut.h"
+
+namespace tp {
+
+class FluidSynthDevice : public MidiOutDevice {
+public:
+    struct Options {
+        std::vector<std::string> soundFonts;    // the first that exists is loaded
+        std::vector<std::string> audioDrivers;  // tried in order; none: samples only through Render
+        std::vector<std::pair<std::string, std::string>> settings;  // further synthesizer settings
+    };
+    // The General MIDI banks of the system and the desktop's sound server
+    // first, then plain ALSA.
+    static Options DefaultOptions();
+
+    static constexpr int kSampleRate = 44100;
+
+    FluidSynthDevice();
+    explicit FluidSynthDevice(Options options);
+    ~FluidSynthDevice() override;
+    FluidSynthDevice(const FluidSynthDevice&) = delete;
+    FluidSynthDevice& operator=(const FluidSynthDevice&) = delete;
+
+    // Without an audio driver: the next count sample frames, stereo.
+    bool Render(float* left, float* right, int count);
+    // The program number of the instrument sounding on a channel, -1 for none.
+    int ChannelProgram(int channel) const;
+    // What the open device uses; empty while closed.
+    std::string SoundFont() const;
+    std::string AudioDriver() const;
+
+protected:
+    uint32_t Start() override;
+    void Play(uint32_t message) override;
+    void Stop() override;
+
+private:
+    struct Engine;
+    Options options_;
+    std::unique_ptr<Engine> engine_;
+};
+
+// The device 0 that the program plays through.
+FluidSynthDevice& SynthesizerDevice();
+
+}  // namespace tp

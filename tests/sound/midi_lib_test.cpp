@@ -1,0 +1,165 @@
+// The MIDI library over a recording device: message layout, clamping, and
+// the open with its recovery of a handle left behind by a crashed run.
+#include "support/TestSupport.h"
+
+#include "sound/FluidSynthDevice.h"
+#include "sound/MidiLib.h"
+#include "sound/MidiOut.h"
+#include "sound/pAPUMidi.h"
+
+namespace tp {
+namespace {
+
+const char* const kCannotOpen =
+    "Cannot open midi. Either you have no sound card or another program is hogging the midi.";
+
+class MidiLibTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetProgramDirectory(dir.path());
+        SetMidiOutBackend(&device);
+        test::CaptureMessages();
+    }
+    void TearDown() override {
+        CloseMidiOut();
+        SetMidiOutBackend(nullptr);
+        SetProgramDirectory("");
+    }
+    std::string RecoveryFile() const {
+        auto bytes = test::ReadFile(dir.File("pmidi.tmp"));
+        return {bytes.begin(), bytes.end()};
+    }
+    void WriteRecoveryFile(const std::string& text) {
+        test::WriteFile(dir.File("pmidi.tmp"), std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    static std::string RecordOf(int32_t handle) {
+        return "Previous midi handle: (used in case it crashed last time)\r\n " + std::to_string(handle) + " \r\n";
+    }
+
+    test::TempDir dir;
+    MidiCaptureDevice device;
+};
+
+TEST_F(MidiLibTest, MessagesArePackedWithNotesClampedAndVelocitiesNot) {
+    OpenMidiOut();
+    ASSERT_TRUE(midiOpen);
+    struct Case {
+        void (*send)();
+        uint32_t packed;
+    } cases[] = {
+        {[] { MidiProgramChange(2, 78); }, 0x4EC2},
+        {[] { MidiNoteOn(1, 60, 76); }, 0x4C3C91},
+        {[] { MidiNoteOff(1, 60); }, 0x3C81},
+        {[] { MidiNoteOn(0, 300, 100); }, 0x64FF90},
+        {[] { MidiNoteOn(0, -5, 100); }, 0x640090},
+        {[] { MidiNoteOff(3, 300); }, 0xFF83},
+        {[] { MidiNoteOff(3, -5); }, 0x0083},
+        {[] { MidiNoteOn(0, 60, 300); }, 0x012C3C90},
+    };
+    for (const Case& c : cases) {
+        device.messages.clear();
+        c.send();
+        ASSERT_EQ(device.messages.size(), 1u);
+        EXPECT_EQ(device.messages[0].message, c.packed) << std::hex << c.packed;
+    }
+}
+
+TEST_F(MidiLibTest, HealthyOpenRecordsItsHandleAndNeverReadsTheFile) {
+    WriteRecoveryFile(RecordOf(77));
+    OpenMidiOut();
+    EXPECT_TRUE(midiOpen);
+    EXPECT_EQ(device.openRequests, 1);
+    EXPECT_TRUE(device.closeRequests.empty());
+    EXPECT_EQ(midiHandle, device.Handle());
+    EXPECT_EQ(RecoveryFile(), RecordOf(midiHandle));
+    EXPECT_TRUE(test::Messages().empty());
+}
+
+TEST_F(MidiLibTest, FailedOpenClosesTheRecordedHandleIfAnyAndRetries) {
+    struct Case {
+        const char* name;
+        const char* file;  // nullptr: no recovery file
+        std::vector<int32_t> closed;
+    } cases[] = {
+        {"no file", nullptr, {}},
+        {"recorded handle", "Previous midi handle: (used in case it crashed last time)\r\n 7 \r\n", {7}},
+        {"negative handle, any heading", "whatever\r\n  -3 \r\n", {-3}},
+        {"no number", "Previous midi handle\r\nnone\r\n", {}},
+        {"heading only", "Previous midi handle\r\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileQuiet(dir.File("pmidi.tmp"));
+        if (c.file) WriteRecoveryFile(c.file);
+        device.openRequests = 0;
+        device.closeRequests.clear();
+        device.opensToRefuse = 1;
+        OpenMidiOut();
+        EXPECT_TRUE(midiOpen);
+        EXPECT_EQ(device.openRequests, 2);
+        EXPECT_EQ(device.closeRequests, c.closed);
+        EXPECT_EQ(RecoveryFile(), RecordOf(midiHandle));
+        CloseMidiOut();
+    }
+    EXPECT_TRUE(test::Messages().empty());
+}
+
+TEST_F(MidiLibTest, DeviceLeftOpenByAnEarlierStartIsRecovered) {
+    OpenMidiOut();
+    int32_t first = midiHandle;
+    midiOpen = 0;  // as if the program had died without closing
+    OpenMidiOut();
+    EXPECT_TRUE(midiOpen);
+    EXPECT_EQ(device.openRequests, 3);  // the healthy one, the busy one, the retry
+    EXPECT_EQ(device.closeRequests, std::vector<int32_t>{first});
+    EXPECT_NE(midiHandle, first);
+    EXPECT_EQ(RecoveryFile(), RecordOf(midiHandle));
+    MidiNoteOn(0, 60, 100);
+    EXPECT_EQ(device.messages.size(), 1u);
+}
+
+TEST_F(MidiLibTest, WhenBothOpensFailTheRunIsSilent) {
+    WriteRecoveryFile(RecordOf(5));
+    device.opensToRefuse = -1;
+    OpenMidiOut();
+    EXPECT_FALSE(midiOpen);
+    EXPECT_EQ(device.openRequests, 2);
+    ASSERT_EQ(test::Messages().size(), 1u);
+    EXPECT_EQ(test::Messages()[0].text, kCannotOpen);
+    EXPECT_EQ(test::Messages()[0].title, "Tinplate");
+    EXPECT_EQ(test::Messages()[0].icon, MessageIcon::None);
+    EXPECT_EQ(RecoveryFile(), RecordOf(5));  // only a successful open rewrites it
+
+    BuildSoundTables();
+    MidiNoteOn(0, 60, 100);
+    MidiNoteOff(0, 60);
+    StartOrHoldNote(1, 64, 15);  // the bookkeeping goes on without sound
+    EXPECT_EQ(lastNote[1], 64);
+    CloseMidiOut();
+    EXPECT_TRUE(device.messages.empty());
+    EXPECT_EQ(device.closeRequests, std::vector<int32_t>{5});  // the recovery attempt, nothing else
+    EXPECT_EQ(test::Messages().size(), 1u);
+}
+
+TEST_F(MidiLibTest, SynthesizerWithoutBankOrAudioOutputFailsToTheMessage) {
+    FluidSynthDevice::Options noBank = FluidSynthDevice::DefaultOptions();
+    noBank.soundFonts = {dir.File("absent.sf2")};
+    FluidSynthDevice::Options noAudio = FluidSynthDevice::DefaultOptions();
+    noAudio.audioDrivers = {"no-such-audio-output"};
+    for (const auto& options : {noBank, noAudio}) {
+        FluidSynthDevice synth(options);
+        SetMidiOutBackend(&synth);
+        test::ClearMessages();
+        OpenMidiOut();
+        EXPECT_FALSE(midiOpen);
+        EXPECT_FALSE(synth.IsOpen());
+        ASSERT_EQ(test::Messages().size(), 1u);
+        EXPECT_EQ(test::Messages()[0].text, kCannotOpen);
+        MidiNoteOn(0, 60, 100);
+        CloseMidiOut();
+        SetMidiOutBackend(&device);
+    }
+}
+
+}  // namespace
+}  // namespace tp
