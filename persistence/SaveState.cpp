@@ -47,7 +47,7 @@ constexpr Field F(T& variable) {
 
 template <std::size_t Width, class T>
 constexpr Field Ranged(T& variable, int32_t low, int32_t high) {
-    static_assert(std::is_integral_v<T> && std::is_signed_v<T>);
+    static_assert(Width == 4 && std::is_integral_v<T> && std::is_signed_v<T>, "ranges are for signed 32-bit fields");
     Field field = F<Width>(variable);
     field.ranged = true;
     field.low = low;
@@ -110,6 +110,9 @@ constexpr std::size_t SizeOf(std::span<const Field> fields) {
     return size;
 }
 
+static_assert(SizeOf(kBaseFields) == kStateBaseSize);
+static_assert(SizeOf(kMapper1Fields) == 13 && SizeOf(kMapper4Fields) == 12);
+
 std::size_t MaxStateSize() {
     std::size_t largest = 0;
     for (const MapperFields& row : kMapperFields) largest = std::max(largest, SizeOf(row.fields));
@@ -138,7 +141,6 @@ uint32_t StoredValue(const Field& field, const uint8_t* in) {
     return value;
 }
 
-// Signed as the variable is: only 32-bit fields carry ranges.
 bool InRange(std::span<const Field> fields, const uint8_t* in) {
     for (const Field& field : fields) {
         if (field.ranged) {
@@ -164,8 +166,6 @@ const uint8_t* LoadFields(std::span<const Field> fields, const uint8_t* in) {
     }
     return in;
 }
-
-static_assert(SizeOf(kBaseFields) == kStateBaseSize);
 
 std::string InProgramDirectory(const std::string& name) { return ProgramDirectory() + "/" + name; }
 

@@ -80,7 +80,9 @@ TEST(StateLayout, EveryFieldIsStoredAtItsOffset) {
         ASSERT_EQ(state.size(), expected.size());
         for (size_t offset = 0; offset < state.size(); ++offset) {
             bool reserved = (offset >= 44 && offset < 61) || (mapper == 4 && offset == 26975);
-            if (!reserved) ASSERT_EQ(state[offset], expected[offset]) << "offset " << offset;
+            if (!reserved) {
+                ASSERT_EQ(state[offset], expected[offset]) << "offset " << offset;
+            }
         }
     }
     // Integers little-endian, Booleans in 16 bits.

@@ -1,0 +1,233 @@
+// Input movies: recording, replay, the end of the records, and bad files.
+#include <cstring>
+#include <filesystem>
+
+#include "cartridge/Loader.h"
+#include "cpu/M6502AddrModes.h"
+#include "hardware/NESHardware.h"
+#include "persistence/Movie.h"
+#include "persistence/SaveState.h"
+#include "support/TestSupport.h"
+
+namespace tp::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::vector<std::string> statusLines;
+std::string playCaption, recordCaption;
+void RecordStatus(const std::string& text) { statusLines.push_back(text); }
+void RecordCaption(MenuItem item, const std::string& caption) {
+    (item == MenuItem::PlayMovie ? playCaption : recordCaption) = caption;
+}
+
+// The keys "held" on each frame: a pattern of the frame number, or all of
+// them at once.
+bool holdAll = false;
+Bytes PatternFor(int32_t frame) {
+    Bytes pad(8);
+    for (int i = 0; i < 8; ++i) pad[i] = holdAll || ((frame * 37 + frame / 7) >> i & 1) ? 0x41 : 0x40;
+    return pad;
+}
+void SamplePattern() {
+    Bytes pad = PatternFor(frameCount);
+    std::memcpy(joypad1, pad.data(), 8);
+}
+
+// What a frame leaves behind: the picture, palette memory and RAM.
+uint64_t FrameDigest() {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    auto mix = [&](const uint8_t* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 0x100000001b3ull;
+    };
+    mix(frameBuffer, sizeof frameBuffer);
+    mix(vram + 0x3F00, 32);
+    mix(cpuRam, sizeof cpuRam);
+    return hash;
+}
+
+std::vector<uint64_t> RunDigests(int frames) {
+    std::vector<uint64_t> digests;
+    for (int i = 0; i < frames; ++i) {
+        RunFrame();
+        digests.push_back(FrameDigest());
+    }
+    return digests;
+}
+
+class Movies : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PrepareMachine();
+        SetProgramDirectory(dir.path());
+        SetStatusHandler(RecordStatus);
+        SetCaptionHandler(RecordCaption);
+        SetJoypadSampler(SamplePattern);
+        holdAll = false;
+        ASSERT_TRUE(StartForTest(TestRomPath("state_input.nes")));
+        RunFrames(5);
+        statusLines.clear();
+    }
+    std::string MovieFile(int slot) const { return dir.File("state_input.mv" + std::to_string(slot)); }
+    TempDir dir;
+};
+
+TEST_F(Movies, RecordingAndPlaybackReproduceTheFrames) {
+    const int32_t firstFrame = frameCount + 1;
+    ASSERT_TRUE(StartMovieRecording(4));
+    EXPECT_TRUE(movieRecording);
+    std::vector<uint64_t> recorded = RunDigests(100);
+    StopMovieRecording();
+    EXPECT_FALSE(movieRecording);
+    EXPECT_EQ(statusLines, std::vector<std::string>{"Stopped Recording"});
+
+    Bytes file = ReadFile(MovieFile(4));
+    ASSERT_EQ(file.size(), 26974u + 800u);
+    for (int i : {0, 1, 57, 99})
+        EXPECT_EQ(Bytes(file.begin() + 26974 + 8 * i, file.begin() + 26974 + 8 * i + 8), PatternFor(firstFrame + i))
+            << "record " << i;
+
+    // Other input moves the machine elsewhere first; the movie overrides it.
+    holdAll = true;
+    RunFrames(30);
+    statusLines.clear();
+    ASSERT_TRUE(StartMoviePlayback(4));
+    EXPECT_TRUE(moviePlaying);
+    std::vector<uint64_t> replayed = RunDigests(100);
+    EXPECT_EQ(replayed, recorded);
+    EXPECT_TRUE(moviePlaying);
+    EXPECT_TRUE(statusLines.empty());
+
+    // The next frame finds no record: playback ends, the sampled keys stay.
+    playCaption.clear();
+    RunFrame();
+    EXPECT_FALSE(moviePlaying);
+    EXPECT_EQ(statusLines, std::vector<std::string>{"Stopped playing"});
+    EXPECT_EQ(playCaption, "&Play");
+    EXPECT_EQ(Bytes(joypad1, joypad1 + 8), PatternFor(frameCount));
+}
+
+// A shorter recording replaces a longer one; records of released keys beat
+// whatever is held during playback.
+TEST_F(Movies, ReRecordingReplacesTheSlotAndReleasedRecordsWin) {
+    ASSERT_TRUE(StartMovieRecording(2));
+    RunFrames(40);
+    StopMovieRecording();
+    SetJoypadSampler(nullptr);
+    for (uint8_t& button : joypad1) button = 0x40;
+    ASSERT_TRUE(StartMovieRecording(2));
+    RunFrames(10);
+    StopMovieRecording();
+    EXPECT_EQ(ReadFile(MovieFile(2)).size(), 26974u + 80u);
+
+    SetJoypadSampler(SamplePattern);
+    holdAll = true;
+    ASSERT_TRUE(StartMoviePlayback(2));
+    for (int frame = 0; frame < 10; ++frame) {
+        RunFrame();
+        EXPECT_EQ(Bytes(joypad1, joypad1 + 8), Bytes(8, 0x40)) << "frame " << frame;
+    }
+    EXPECT_TRUE(moviePlaying);
+    RunFrame();
+    EXPECT_FALSE(moviePlaying);
+    EXPECT_EQ(Bytes(joypad1, joypad1 + 8), Bytes(8, 0x41));
+}
+
+TEST_F(Movies, BadMovieFilesChangeNothing) {
+    const Bytes otherMapper = [] {
+        Bytes state(26987, 0);
+        state[33] = 1;
+        return state;
+    }();
+    struct Case {
+        const char* name;
+        Bytes file;  // empty: no file
+        const char* status;
+    };
+    const Case cases[] = {
+        {"missing file", {}, "No movie in slot 6"},
+        {"shorter than the starting state", Bytes(26973, 0), "The movie in slot 6 is too short"},
+        {"starting state of another mapper", otherMapper, "The movie in slot 6 is of mapper 1, not 0"},
+    };
+    // An open recording goes on when the movie asked for cannot be played.
+    ASSERT_TRUE(StartMovieRecording(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(MovieFile(6));
+        if (!c.file.empty()) WriteFile(MovieFile(6), c.file);
+        RunFrame();
+        const Bytes before = CaptureState();
+        statusLines.clear();
+        EXPECT_FALSE(StartMoviePlayback(6));
+        EXPECT_EQ(CaptureState(), before);
+        EXPECT_FALSE(moviePlaying);
+        EXPECT_TRUE(movieRecording);
+        EXPECT_EQ(statusLines, std::vector<std::string>{c.status});
+    }
+    StopMovieRecording();
+    EXPECT_EQ(ReadFile(MovieFile(1)).size(), 26974u + 3 * 8u);
+}
+
+TEST_F(Movies, RecordingIntoAnUnusableDirectoryIsReported) {
+    SetProgramDirectory(dir.File("no/such/place"));
+    EXPECT_FALSE(StartMovieRecording(0));
+    EXPECT_FALSE(movieRecording);
+    EXPECT_EQ(statusLines, std::vector<std::string>{"Cannot record to slot 0"});
+    RunFrame();  // the frame step has no file to touch
+}
+
+// Playing the movie being recorded closes the recording first, so every
+// record made so far is in the file that plays.
+TEST_F(Movies, StartingAMovieClosesTheOpenOne) {
+    ASSERT_TRUE(StartMovieRecording(3));
+    RunFrames(5);
+    ASSERT_TRUE(StartMoviePlayback(3));
+    EXPECT_FALSE(movieRecording);
+    EXPECT_TRUE(moviePlaying);
+    EXPECT_EQ(ReadFile(MovieFile(3)).size(), 26974u + 5 * 8u);
+    RunFrames(5);
+    EXPECT_TRUE(moviePlaying);
+    RunFrame();
+    EXPECT_FALSE(moviePlaying);
+}
+
+TEST_F(Movies, LoadingAGameOrRestoringAStateEndsTheMovie) {
+    ASSERT_TRUE(StartMovieRecording(0));
+    RunFrames(7);
+    recordCaption.clear();
+    ASSERT_TRUE(StartForTest(TestRomPath("state_input.nes")));
+    EXPECT_FALSE(movieRecording);
+    EXPECT_EQ(recordCaption, "&Record");
+    EXPECT_EQ(ReadFile(MovieFile(0)).size(), 26974u + 7 * 8u);
+
+    int32_t slot = 0;
+    ASSERT_TRUE(SaveState(slot));
+    ASSERT_TRUE(StartMoviePlayback(0));
+    ASSERT_TRUE(LoadState(slot));
+    EXPECT_FALSE(moviePlaying);
+}
+
+// The runner records and replays movie files and dumps the state.
+TEST(MovieRunner, RecordsReplaysAndDumps) {
+    TempDir dir;
+    const std::string rom = TestRomPath("state_input.nes");
+    std::string recorded, replayed, dumped;
+    ASSERT_EQ(RunHeadless(rom + " --frames 100 --hold a:10-50 --hold right:30-80 --record " + dir.File("m.mv"),
+                          &recorded),
+              0)
+        << recorded;
+    EXPECT_EQ(ReadFile(dir.File("m.mv")).size(), 26974u + 800u);
+    ASSERT_EQ(RunHeadless(rom + " --frames 100 --movie " + dir.File("m.mv") + " --dump " + dir.File("state"),
+                          &replayed),
+              0)
+        << replayed;
+    auto summary = [](const std::string& output) { return output.substr(output.rfind("frames ")); };
+    EXPECT_EQ(summary(replayed), summary(recorded));
+    EXPECT_EQ(ReadFile(dir.File("state")).size(), 26974u);
+
+    EXPECT_NE(RunHeadless(rom + " --movie " + dir.File("none.mv"), &dumped), 0);
+    EXPECT_NE(dumped.find("No movie in"), std::string::npos) << dumped;
+}
+
+}  // namespace
+}  // namespace tp::test
