@@ -10,7 +10,7 @@
 #include "platform/Platform.h"
 #include "sound/pAPUMidi.h"
 
-#include <cmath>
+#include <chrono>
 
 namespace tp {
 
@@ -21,6 +21,12 @@ constexpr int32_t kNominalLineCycles = 114;
 // The busy-wait stores must really happen: their time is the regulation.
 volatile int32_t busyWaitTable[256];
 
+// The speed display reads and zeroes the cycle sums; without it (a headless
+// run) they would overflow after some 75,000 frames, so they wrap instead.
+void AddWrapping(int32_t& sum, int32_t amount) {
+    sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(amount));
+}
+
 void IdleStep(int32_t p) {
     p &= 0xFFFF;
     int32_t s = scanline;
@@ -30,7 +36,7 @@ void IdleStep(int32_t p) {
             counter = static_cast<uint8_t>(counter - 8);
         } else {
             cycleCount += s / 2;
-            executedCycles -= s / 2;
+            AddWrapping(executedCycles, -(s / 2));
         }
     }
     if (counter < 240 && s >= 231 && s <= 237) ++counter;
@@ -84,9 +90,17 @@ void DecideAutoSpeedFrame() {
     if (timeBalance > 1.0) timeBalance = 1.0;
     lastTimer = t;
     if (timeBalance >= 0) {
-        auto outerCount = static_cast<int32_t>(std::nearbyint(timeBalance * 10000 * timeBalance));
-        for (int32_t outer = 0; outer <= outerCount; ++outer)
+        // Ahead of real time: busy-wait until real time has caught up. A fixed
+        // count of stores takes a different time on every processor (a few
+        // milliseconds on a current one, where games then ran at 150 frames a
+        // second), so the wait is measured against a steady clock instead.
+        using Clock = std::chrono::steady_clock;
+        auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeBalance));
+        int32_t outer = 0;
+        do {
             for (int32_t inner = 0; inner <= 1000; ++inner) busyWaitTable[outer & 0xFF] = inner;
+            ++outer;
+        } while (Clock::now() < until);
     } else if (timeBalance < -0.5) {
         if (timeBalance < -1.25) timeBalance = -1.25;
         skipCredit += 0.5 - timeBalance;
@@ -110,8 +124,8 @@ void ExecuteOneInstruction() {
 }
 
 void FinishScanline() {
-    executedCycles += lineBudget;
-    nominalCycles += kNominalLineCycles;
+    AddWrapping(executedCycles, lineBudget);
+    AddWrapping(nominalCycles, kNominalLineCycles);
     RenderScanline(scanline);
     MapperScanlineHook();
 

@@ -31,6 +31,10 @@ protected:
         romRunning = true;
         autoSpeed = false;
         frameSkip = 1;
+        frameCount = renderedFrames = 0;
+        cyclesPerLine = 114;
+        execAutoAdjust = idleDetect = spriteWritten = false;
+        ppuCtrl = ppuStatus = 0;
     }
     // One scanline as RunFrame runs it.
     static void RunScanline() {
