@@ -26,8 +26,10 @@ inline void PageTest(uint8_t op, int32_t base, int32_t index, uint8_t readingCos
 
 // Leaves the operand's address in effAddr and moves regPC past the operand
 // bytes. Nothing is reduced to 16 bits: a pointer at $FF takes its high byte
-// from $0100, and indexed addresses may pass $FFFF.
-inline void ResolveOperand(uint8_t op) {
+// from $0100, and indexed addresses may pass $FFFF. Inlined into each
+// instruction that has an operand, so that every copy of the mode switch
+// predicts for its own instruction.
+[[gnu::always_inline]] inline void ResolveOperand(uint8_t op) {
     const int32_t pc = regPC;
     switch (opMode[op]) {
         case kAbs:

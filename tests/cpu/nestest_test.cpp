@@ -21,6 +21,7 @@
 //   either flow wrote on its own way there may differ afterwards.
 //
 // Anything else fails with the line number of the reference log.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
