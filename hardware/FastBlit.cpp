@@ -123,4 +123,11 @@ void ReleaseDib() {
     blitFormat = 0;
 }
 
+uint64_t HashBytes(uint64_t hash, const uint8_t* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 0x100000001b3ull;
+    return hash;
+}
+
+uint64_t FrameHash() { return HashBytes(HashBytes(kHashStart, frameBuffer, sizeof frameBuffer), vram + 0x3F00, 32); }
+
 }  // namespace tp

@@ -31,4 +31,11 @@ void BlitFrame15(const uint16_t* pixels, Surface* box, int32_t width, int32_t he
 void BlitFrame16(const uint16_t* pixels, Surface* box, int32_t width, int32_t height);
 void ReleaseDib();
 
+// FNV-1a 64 over bytes, continuing from hash; a fingerprint of frames for
+// the headless runner and the tests.
+constexpr uint64_t kHashStart = 0xcbf29ce484222325ull;
+uint64_t HashBytes(uint64_t hash, const uint8_t* data, size_t size);
+// The picture as shown: frameBuffer and palette memory $3F00-$3F1F.
+uint64_t FrameHash();
+
 }  // namespace tp

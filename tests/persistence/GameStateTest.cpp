@@ -5,6 +5,7 @@
 
 #include "cartridge/MMC.h"
 #include "cpu/M6502AddrModes.h"
+#include "hardware/FastBlit.h"
 #include "hardware/NESHardware.h"
 #include "persistence/Movie.h"
 #include "persistence/SaveState.h"
@@ -27,16 +28,6 @@ void SampleScript() {
     if (phase < 4) joypad1[3] = 0x41;                                 // Start
     else if (phase > 20 && phase < 30) joypad1[4 + inputStep % 4] = 0x41;  // a direction
     else if (phase > 60 && phase < 64) joypad1[0] = 0x41;             // A
-}
-
-uint64_t FrameHash() {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    auto mix = [&](const uint8_t* data, size_t size) {
-        for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 0x100000001b3ull;
-    };
-    mix(frameBuffer, sizeof frameBuffer);
-    mix(vram + 0x3F00, 32);
-    return hash;
 }
 
 std::vector<uint64_t> RunHashes(int frames) {

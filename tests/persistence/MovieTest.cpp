@@ -4,6 +4,7 @@
 
 #include "cartridge/Loader.h"
 #include "cpu/M6502AddrModes.h"
+#include "hardware/FastBlit.h"
 #include "hardware/NESHardware.h"
 #include "persistence/Movie.h"
 #include "persistence/SaveState.h"
@@ -35,16 +36,7 @@ void SamplePattern() {
 }
 
 // What a frame leaves behind: the picture, palette memory and RAM.
-uint64_t FrameDigest() {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    auto mix = [&](const uint8_t* data, size_t size) {
-        for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 0x100000001b3ull;
-    };
-    mix(frameBuffer, sizeof frameBuffer);
-    mix(vram + 0x3F00, 32);
-    mix(cpuRam, sizeof cpuRam);
-    return hash;
-}
+uint64_t FrameDigest() { return HashBytes(FrameHash(), cpuRam, sizeof cpuRam); }
 
 std::vector<uint64_t> RunDigests(int frames) {
     std::vector<uint64_t> digests;

@@ -9,9 +9,7 @@ blanks:  .res 1
 
 .segment "CODE"
 reset:
-    sei
-    ldx #$FF
-    txs
+    RESET_CPU
     lda #0
     sta nmis
     sta blanks

@@ -17,10 +17,7 @@ frames    = $12
 
 .segment "CODE"
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
+    RESET_CPU
     lda #0
     sta PPUCTRL
     sta PPUMASK

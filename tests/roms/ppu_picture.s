@@ -21,10 +21,7 @@ count:  .res 1
 
 .segment "CODE"
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
+    RESET_CPU
     lda #0
     sta PPUCTRL
     sta PPUMASK

@@ -12,10 +12,7 @@ count:   .res 1
 
 .segment "CODE"
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
+    RESET_CPU
     lda #<tune
     sta script
     lda #>tune

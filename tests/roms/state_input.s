@@ -11,10 +11,7 @@ frames:  .res 1
 
 .segment "CODE"
 reset:
-    sei
-    cld
-    ldx #$FF
-    txs
+    RESET_CPU
     lda #0
     sta PPUMASK
     sta sum

@@ -12,6 +12,7 @@
 #include "cartridge/Loader.h"
 #include "cartridge/MMC.h"
 #include "cpu/M6502AddrModes.h"
+#include "hardware/FastBlit.h"
 #include "hardware/NESHardware.h"
 #include "platform/Platform.h"
 #include "sound/MidiLib.h"
@@ -160,17 +161,6 @@ void TraceInstruction() {
     }
     std::fprintf(traceFile, "%04X  %s A:%02X X:%02X Y:%02X P:%02X SP:%02X\n", static_cast<unsigned>(regPC),
                  bytes, regA, regX, regY, regP, regS);
-}
-
-uint64_t FrameHash() {
-    // FNV-1a over the frame buffer and palette memory.
-    uint64_t hash = 0xcbf29ce484222325ull;
-    auto mix = [&](const uint8_t* data, size_t size) {
-        for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 0x100000001b3ull;
-    };
-    mix(frameBuffer, sizeof frameBuffer);
-    mix(vram + 0x3F00, 32);
-    return hash;
 }
 
 }  // namespace
