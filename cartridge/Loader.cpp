@@ -160,24 +160,27 @@ void Arrange(const Arrangement& row) {
     if (row.after) row.after();
 }
 
-void ClearScratchState() {
-    irqLatchLow = 0;
-    std::memset(vram, 0, sizeof vram);
-    std::memset(cpuRam, 0, sizeof cpuRam);
-    std::memset(sramWindow, 0, sizeof sramWindow);
-    std::memset(prgWindows, 0, sizeof prgWindows);
-    prgRom.clear();
-    prgRom.shrink_to_fit();
-    chrRom.clear();
-    chrRom.shrink_to_fit();
-    mapperAt6000 = false;
-}
-
 void ReleaseImages() {
     prgRom.clear();
     prgRom.shrink_to_fit();
     chrRom.clear();
     chrRom.shrink_to_fit();
+}
+
+// The memories every load and Free ROM clear; the arrays are fixed, so
+// releasing them means zeroing them.
+void ClearMachineMemory() {
+    std::memset(vram, 0, sizeof vram);
+    std::memset(cpuRam, 0, sizeof cpuRam);
+    std::memset(sramWindow, 0, sizeof sramWindow);
+    std::memset(prgWindows, 0, sizeof prgWindows);
+    ReleaseImages();
+}
+
+void ClearScratchState() {
+    irqLatchLow = 0;
+    ClearMachineMemory();
+    mapperAt6000 = false;
 }
 
 }  // namespace
@@ -276,13 +279,9 @@ bool StartGame(const std::string& path) {
 }
 
 void ReleaseGameMemory() {
-    std::memset(vram, 0, sizeof vram);
-    ReleaseImages();
-    std::memset(cpuRam, 0, sizeof cpuRam);
-    std::memset(sramWindow, 0, sizeof sramWindow);
+    ClearMachineMemory();
     std::memset(spriteRam, 0, sizeof spriteRam);
     std::memset(joypad1, 0, sizeof joypad1);
-    std::memset(prgWindows, 0, sizeof prgWindows);
 }
 
 }  // namespace tp

@@ -17,10 +17,9 @@ bool MapperDecodesLowRegisters() { return mapperNumber == 6 || mapperNumber == 1
 }  // namespace
 
 uint8_t CpuReadDevice(int32_t address) {
-    if (address < 0x2000) {
-        // A negative address is never produced by the CPU, but reads 0 safely.
-        return address >= 0 ? cpuRam[address & 0x7FF] : 0;
-    }
+    // RAM and PRG ROM were served by CpuRead; below $2000 only a negative
+    // address, which the CPU never produces, arrives here.
+    if (address < 0x2000) return 0;
     if (address < 0x4000) {
         if (address == 0x2002 || address == 0x2004 || address == 0x2007) return PpuReadRegister(address);
         return 0;  // write-only registers, and no mirrors above $2007
@@ -33,7 +32,6 @@ uint8_t CpuReadDevice(int32_t address) {
         return value;
     }
     if (address >= 0x6000 && address < 0x8000) return sramEnabled ? sramWindow[address & 0x1FFF] : 0;
-    if (address >= 0x8000 && address <= 0xFFFF) return prgWindows[(address >> 13) & 3][address & 0x1FFF];
     return 0;  // $4014, $4017, $4018-$5FFF and anything past $FFFF
 }
 

@@ -290,6 +290,18 @@ TEST_F(LoaderTest, StartGamePreparesTheFirstFrame) {
     EXPECT_EQ(opCycles[0xA9], 3) << "opcode tables are built";
 }
 
+TEST_F(LoaderTest, ReleasingTheGameClearsItsMemory) {
+    ASSERT_TRUE(LoadRomImage(Write(NumberedImage(2, 1, 0))));
+    Scribble();
+    std::memset(spriteRam, 0x5A, sizeof spriteRam);
+    ReleaseGameMemory();
+    EXPECT_TRUE(MemoriesCleared());
+    EXPECT_TRUE(prgRom.empty());
+    EXPECT_TRUE(chrRom.empty());
+    EXPECT_TRUE(std::all_of(spriteRam, spriteRam + 256, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(joypad1, joypad1 + 8, [](uint8_t b) { return b == 0; }));
+}
+
 TEST(ExtractRomName, DropsDirectoriesAndEverythingFromTheFirstDot) {
     const std::pair<const char*, const char*> cases[] = {
         {"/home/p/Super.Game.nes", "Super"},

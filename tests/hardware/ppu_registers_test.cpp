@@ -190,9 +190,8 @@ TEST_F(PpuRegisters, SpriteMemoryAccessAdvancesAndWraps) {
 
 TEST_F(PpuRegisters, LatchMapperSwitchesTheBankBeforeTheByteIsRead) {
     TempDir dir;
-    std::string path = dir.File("latch.nes");
-    WriteFile(path, NumberedImage(2, 2, 9));  // 1 KB CHR pages hold their own numbers
-    ASSERT_TRUE(StartForTest(path));
+    // 1 KB CHR pages hold their own numbers.
+    ASSERT_TRUE(StartForTest(WriteNumberedImage(dir, 2, 2, 9)));
     mmc2Latch0 = 0xFE;
     CpuWrite(0xB000, 2);  // what latch 0 shows on $FD: the 4 KB bank 2 (pages 8-11)
     CpuWrite(0xC000, 1);  // and on $FE, shown now: pages 4-7

@@ -410,9 +410,8 @@ TEST_F(Sprites, TileBasedSpritesAndSpriteZeroEstimate) {
 
 TEST_F(Sprites, LatchMapperSeesTilesAsTheyAreDrawn) {
     TempDir dir;
-    std::string path = dir.File("latch.nes");
-    WriteFile(path, NumberedImage(2, 2, 9));  // 1 KB CHR pages hold their own numbers
-    ASSERT_TRUE(StartForTest(path));
+    // 1 KB CHR pages hold their own numbers.
+    ASSERT_TRUE(StartForTest(WriteNumberedImage(dir, 2, 2, 9)));
     mmc2Latch0 = 0xFE;
     CpuWrite(0xB000, 2);  // on $FD: pages 8-11
     CpuWrite(0xC000, 0);  // on $FE: pages 0-3, shown now

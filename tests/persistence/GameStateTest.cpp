@@ -39,15 +39,21 @@ std::vector<uint64_t> RunHashes(int frames) {
     return hashes;
 }
 
-class GameStates : public ::testing::TestWithParam<const char*> {};
+// The public game of the parameter, started with the scripted input and its
+// files in a folder of its own.
+class GameStates : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        TP_REQUIRE_SHARED_ROM(GetParam());
+        PrepareMachine();
+        SetProgramDirectory(dir.path());
+        SetJoypadSampler(SampleScript);
+        ASSERT_TRUE(StartForTest(SharedRomPath(GetParam())));
+    }
+    TempDir dir;
+};
 
 TEST_P(GameStates, RestoreAtFrame600RepeatsTheFramesAfterTheSaveAtFrame300) {
-    TP_REQUIRE_SHARED_ROM(GetParam());
-    TempDir dir;
-    PrepareMachine();
-    SetProgramDirectory(dir.path());
-    SetJoypadSampler(SampleScript);
-    ASSERT_TRUE(StartForTest(SharedRomPath(GetParam())));
 
     RunFrames(300);
     int32_t slot = 5;
@@ -83,12 +89,6 @@ TEST_P(GameStates, RestoreAtFrame600RepeatsTheFramesAfterTheSaveAtFrame300) {
 // A movie of 100 frames from the middle of a game replays its frames and
 // then stops.
 TEST_P(GameStates, MovieOf100FramesReplaysTheRecordedFrames) {
-    TP_REQUIRE_SHARED_ROM(GetParam());
-    TempDir dir;
-    PrepareMachine();
-    SetProgramDirectory(dir.path());
-    SetJoypadSampler(SampleScript);
-    ASSERT_TRUE(StartForTest(SharedRomPath(GetParam())));
     std::vector<std::string> status;
     static std::vector<std::string>* statusLines = &status;
     SetStatusHandler([](const std::string& text) { statusLines->push_back(text); });

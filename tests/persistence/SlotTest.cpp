@@ -25,8 +25,7 @@ void StartRacer(const TempDir& dir, int mapper) {
     PrepareMachine();
     SetProgramDirectory(dir.path());
     SetStatusHandler(RecordStatus);
-    WriteFile(dir.File("Racer.nes"), NumberedImage(8, 4, mapper));
-    ASSERT_TRUE(StartForTest(dir.File("Racer.nes")));
+    ASSERT_TRUE(StartForTest(WriteNumberedImage(dir, 8, 4, mapper, "Racer.nes")));
     statusLines.clear();
 }
 

@@ -102,8 +102,7 @@ TEST(StateLayout, RestoreReadsEveryFieldBack) {
         {0, nullptr}, {1, &kMapper1Spots}, {4, &kMapper4Spots}};
     for (auto [mapper, spots] : mappers) {
         SCOPED_TRACE(static_cast<int>(mapper));
-        WriteFile(dir.File("game.nes"), NumberedImage(8, 4, mapper));
-        ASSERT_TRUE(StartForTest(dir.File("game.nes")));
+        ASSERT_TRUE(StartForTest(WriteNumberedImage(dir, 8, 4, mapper)));
         Bytes state = FillDistinct(mapper, spots ? *spots : std::vector<Spot>{});
         const uint8_t banks[4] = {3, 5, 7, 15};
         std::memcpy(state.data() + 86, banks, 4);
@@ -125,8 +124,7 @@ TEST(StateLayout, RestoreReadsEveryFieldBack) {
 TEST(StateLayout, Mapper24StoresItsCounterTwiceAndTheSecondWins) {
     PrepareMachine();
     TempDir dir;
-    WriteFile(dir.File("game.nes"), NumberedImage(8, 4, 24));
-    ASSERT_TRUE(StartForTest(dir.File("game.nes")));
+    ASSERT_TRUE(StartForTest(WriteNumberedImage(dir, 8, 4, 24)));
     mapper24IrqCounter = 0x11;
     mapper24IrqEnabled = 0x22;
     Bytes state = CaptureState();

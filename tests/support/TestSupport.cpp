@@ -14,7 +14,6 @@ namespace tp::test {
 
 std::string TestRomPath(const std::string& name) { return std::string(TP_TEST_ROM_DIR) + "/" + name; }
 std::string SharedRomPath(const std::string& name) { return std::string(TP_SHARED_ROM_DIR) + "/" + name; }
-bool SharedRomsPresent() { return std::filesystem::is_directory(TP_SHARED_ROM_DIR); }
 
 TempDir::TempDir() {
     char pattern[] = "/tmp/tinplate-test-XXXXXX";
@@ -75,6 +74,12 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string WriteNumberedImage(const TempDir& dir, int prgUnits, int chrUnits, int mapper, const std::string& name) {
+    std::string path = dir.File(name);
+    WriteFile(path, NumberedImage(prgUnits, chrUnits, mapper));
+    return path;
 }
 
 bool StartForTest(const std::string& path) {

@@ -14,7 +14,6 @@ namespace tp::test {
 // A built test cartridge (tests/roms/NAME.s) and a public one in the shared folder.
 std::string TestRomPath(const std::string& name);
 std::string SharedRomPath(const std::string& name);
-bool SharedRomsPresent();
 
 // Skips the test with a message when the shared test cartridges are missing.
 #define TP_REQUIRE_SHARED_ROM(name)                                                   \
@@ -60,6 +59,9 @@ std::vector<uint8_t> InesImage(int prgUnits, int chrUnits, uint8_t control1, uin
                                const std::vector<uint8_t>& data);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::string& path);
+// Writes NumberedImage(prgUnits, chrUnits, mapper) into the folder; returns its path.
+std::string WriteNumberedImage(const TempDir& dir, int prgUnits, int chrUnits, int mapper,
+                               const std::string& name = "numbered.nes");
 
 // Loads an image as the loading command does and turns off speed
 // regulation, so frames run flat out with every frame drawn.
