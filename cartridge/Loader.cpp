@@ -270,11 +270,12 @@ bool StartGame(const std::string& path) {
         romRunning = false;
         return false;
     }
+    ShowStatus(romName + " loaded");
     romRunning = true;
     ResetPpuRegisters();
     BuildOpcodeTables();
-    frameSkip = 1;  // "Auto Speed"
-    autoSpeed = true;
+    SelectAutoSpeed();  // a newly loaded game always starts with automatic speed
+    ShowStatus(romName + " initialized");
     return true;
 }
 

@@ -113,6 +113,12 @@ void DecideAutoSpeedFrame() {
     if (renderFrame) lastRenderedFrame = frameCount;
 }
 
+void SelectAutoSpeed() {
+    frameSkip = 1;
+    autoSpeed = true;
+    SetMenuCheck(MenuItem::AutoSpeed, true);
+}
+
 void ExecuteOneInstruction() {
     if (instructionTraceHook) instructionTraceHook();
     opcode = CpuRead(regPC);

@@ -61,6 +61,8 @@ void ResetCpu();
 void BuildOpcodeTables();
 void ResolveAddress(uint8_t op);
 void RunFrame();
+// "Auto Speed": every frame drawn unless the regulator skips it.
+void SelectAutoSpeed();
 
 // The pieces of RunFrame, for tests that drive them one at a time.
 void ExecuteOneInstruction();  // fetch, idle step, base cycles, routine

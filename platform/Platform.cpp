@@ -39,6 +39,7 @@ ClockSource clockSource = SystemSecondsSinceMidnight;
 std::string programDirectoryOverride;
 StatusHandler statusHandler = nullptr;
 CaptionHandler captionHandler = nullptr;
+CheckHandler checkHandler = nullptr;
 JoypadSampler joypadSampler = nullptr;
 
 }  // namespace
@@ -230,6 +231,11 @@ void SetMenuCaption(MenuItem item, const std::string& caption) {
     if (captionHandler) captionHandler(item, caption);
 }
 void SetCaptionHandler(CaptionHandler handler) { captionHandler = handler; }
+
+void SetMenuCheck(MenuItem item, bool checked) {
+    if (checkHandler) checkHandler(item, checked);
+}
+void SetCheckHandler(CheckHandler handler) { checkHandler = handler; }
 
 void SampleJoypad() {
     if (joypadSampler) joypadSampler();

@@ -82,16 +82,21 @@ private:
     bool good_ = true;
 };
 
-// Front-end hooks that emulation code calls: the status line, the caption of
-// a menu item, and the once-per-frame joypad sample.
-enum class MenuItem { PlayMovie, RecordMovie };
+// Front-end hooks that emulation code calls: the status line, the caption or
+// check mark of a menu item, and the once-per-frame joypad sample.
+enum class MenuItem { PlayMovie, RecordMovie, AutoSpeed };
 using StatusHandler = void (*)(const std::string& text);
 using CaptionHandler = void (*)(MenuItem item, const std::string& caption);
+using CheckHandler = void (*)(MenuItem item, bool checked);
 using JoypadSampler = void (*)();
 void ShowStatus(const std::string& text);
 void SetStatusHandler(StatusHandler handler);
 void SetMenuCaption(MenuItem item, const std::string& caption);
 void SetCaptionHandler(CaptionHandler handler);
+// A core step changed what the item's check mark shows (every game load
+// chooses "Auto Speed", say).
+void SetMenuCheck(MenuItem item, bool checked);
+void SetCheckHandler(CheckHandler handler);
 void SampleJoypad();
 void SetJoypadSampler(JoypadSampler sampler);
 
