@@ -154,9 +154,18 @@ void frmKeys::showEvent(QShowEvent* event) {
 }
 
 void frmKeys::done(int result) {
+    // Closing runs through here twice when something closes the window
+    // while it closes (QDialog's close event rejects once more); the keys
+    // are stored and announced once, with the dialog already hidden.
+    if (closing_) {
+        QDialog::done(result);
+        return;
+    }
+    closing_ = true;
     StoreKeys();
-    emit keysStored();
     QDialog::done(result);
+    closing_ = false;
+    emit keysStored();
 }
 
 void frmKeys::LoadKeys() {

@@ -33,6 +33,7 @@ private:
     QLineEdit* txtSelect_ = nullptr;
     QLineEdit* txtB_ = nullptr;
     QLineEdit* txtA_ = nullptr;
+    bool closing_ = false;
 };
 
 }  // namespace tp

@@ -130,6 +130,20 @@ TEST_F(KeyDialog, OkEscAndTheCloseBoxAllStoreTheKeysAndSaySo) {
     }
 }
 
+TEST_F(KeyDialog, TheDialogIsClosedWhenItSaysSoAndSaysItOnce) {
+    // A listener that closes windows (the application quitting, say) finds
+    // the dialog closed already.
+    QSignalSpy stored(dialog, &frmKeys::keysStored);
+    bool visibleWhenTold = true;
+    QObject::connect(dialog, &frmKeys::keysStored, [&] {
+        visibleWhenTold = dialog->isVisible();
+        dialog->close();
+    });
+    QTest::keyClick(Part("txtA"), Qt::Key_Escape);
+    EXPECT_EQ(stored.count(), 1);
+    EXPECT_FALSE(visibleWhenTold);
+}
+
 TEST_F(KeyDialog, EachShowingStartsFromTheKeysInUse) {
     QTest::keyClick(Part("txtA"), Qt::Key_Q);
     dialog->hide();
