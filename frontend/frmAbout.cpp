@@ -8,14 +8,13 @@
 #include <QScrollBar>
 
 #include "frontend/Artwork.h"
+#include "frontend/Twips.h"
 
 namespace tp {
 
 namespace {
 
 QPointer<frmAbout> openWindow;
-
-QRect Twips(int x, int y, int width, int height) { return QRect(x / 15, y / 15, width / 15, height / 15); }
 
 }  // namespace
 

@@ -8,16 +8,13 @@
 #include <QShowEvent>
 
 #include "frontend/Artwork.h"
+#include "frontend/Twips.h"
 #include "frontend/KeyCodes.h"
 #include "frontend/joyDeclares.h"
 
 namespace tp {
 
 namespace {
-
-// Places are given in twips, 15 to the pixel.
-QRect Twips(int x, int y, int width, int height) { return QRect(x / 15, y / 15, width / 15, height / 15); }
-QPoint TwipsAt(int x, int y) { return QPoint(x / 15, y / 15); }
 
 // A box that shows the code of the key pressed in it and takes no text:
 // not typed, not pasted, not dropped. Esc still closes the dialog and Tab
