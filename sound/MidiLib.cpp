@@ -43,14 +43,24 @@ void RecordHandle(int32_t handle) {
 
 int32_t ClampNote(int32_t note) { return note < 0 ? 0 : note > 255 ? 255 : note; }
 
+MidiTap midiTap = nullptr;
+void* midiTapContext = nullptr;
+
 void Send(int32_t status, int32_t data1, int32_t data2) {
-    if (midiOpen) MidiOutShortMsg(midiHandle, PackMidiMessage(status, data1, data2));
+    uint32_t message = PackMidiMessage(status, data1, data2);
+    if (midiTap) midiTap(message, midiTapContext);
+    if (midiOpen) MidiOutShortMsg(midiHandle, message);
 }
 
 }  // namespace
 
 uint32_t PackMidiMessage(int32_t status, int32_t data1, int32_t data2) {
     return static_cast<uint32_t>(status) | static_cast<uint32_t>(data1) << 8 | static_cast<uint32_t>(data2) << 16;
+}
+
+void SetMidiTap(MidiTap tap, void* context) {
+    midiTap = tap;
+    midiTapContext = tap ? context : nullptr;
 }
 
 void OpenMidiOut() {

@@ -20,4 +20,9 @@ void MidiNoteOff(int32_t channel, int32_t note);
 // Status in bits 0-7, data 1 in bits 8-15, data 2 in bits 16-23.
 uint32_t PackMidiMessage(int32_t status, int32_t data1, int32_t data2);
 
+// Sees every message the program sends, packed, also while no device is open
+// (the sends then go nowhere else). nullptr removes the tap.
+using MidiTap = void (*)(uint32_t message, void* context);
+void SetMidiTap(MidiTap tap, void* context);
+
 }  // namespace tp

@@ -161,5 +161,34 @@ TEST_F(MidiLibTest, SynthesizerWithoutBankOrAudioOutputFailsToTheMessage) {
     }
 }
 
+TEST_F(MidiLibTest, TapSeesEverySendWithOrWithoutADevice) {
+    std::vector<uint32_t> tapped;
+    SetMidiTap([](uint32_t message, void* context) { static_cast<std::vector<uint32_t>*>(context)->push_back(message); },
+               &tapped);
+
+    device.opensToRefuse = -1;  // no device: the sends go only to the tap
+    OpenMidiOut();
+    ASSERT_FALSE(midiOpen);
+    MidiNoteOn(1, 60, 76);
+    MidiNoteOff(1, 300);
+    EXPECT_EQ(tapped, (std::vector<uint32_t>{0x4C3C91, 0xFF81}));
+    EXPECT_TRUE(device.messages.empty());
+
+    tapped.clear();
+    device.opensToRefuse = 0;
+    OpenMidiOut();
+    ASSERT_TRUE(midiOpen);
+    BuildSoundTables();
+    MidiNoteOn(0, 72, 127);
+    std::vector<uint32_t> played;
+    for (const CapturedMidiMessage& message : device.messages) played.push_back(message.message);
+    EXPECT_EQ(tapped, played);
+    EXPECT_EQ(tapped.size(), 5u);
+
+    SetMidiTap(nullptr, nullptr);
+    MidiNoteOff(0, 72);
+    EXPECT_EQ(tapped.size(), 5u);
+}
+
 }  // namespace
 }  // namespace tp

@@ -1,0 +1,19 @@
+// "Rom Info": what the loader recorded about the cartridge, as it stood when
+// the window was opened.
+#pragma once
+
+#include <QDialog>
+
+namespace tp {
+
+class Info : public QDialog {
+    Q_OBJECT
+
+public:
+    // A new window each time, not modal, deleted when closed.
+    static void Open(QWidget* parent);
+
+    explicit Info(QWidget* parent);
+};
+
+}  // namespace tp

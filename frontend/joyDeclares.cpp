@@ -1,0 +1,131 @@
+#include "frontend/joyDeclares.h"
+
+#include <SDL.h>
+#include <charconv>
+
+#include "cpu/M6502AddrModes.h"
+#include "hardware/NESHardware.h"
+
+namespace tp {
+
+namespace {
+
+bool joystickSubsystem = false;
+SDL_Joystick* joystick = nullptr;
+
+void ReleaseJoystick() {
+    if (joystick) SDL_JoystickClose(joystick);
+    joystick = nullptr;
+}
+
+// The joystick in use while it stays plugged in; otherwise device 0.
+SDL_Joystick* FirstJoystick() {
+    if (joystick && !SDL_JoystickGetAttached(joystick)) ReleaseJoystick();
+    if (!joystick && SDL_NumJoysticks() > 0) joystick = SDL_JoystickOpen(0);
+    return joystick;
+}
+
+bool QueryJoystick(int32_t& x, int32_t& y, uint32_t& buttons) {
+    if (!joystickSubsystem) return false;
+    SDL_JoystickUpdate();  // also notices devices plugged in or pulled out
+    SDL_Joystick* device = FirstJoystick();
+    if (!device) return false;
+    x = SDL_JoystickGetAxis(device, 0) + 32768;
+    y = SDL_JoystickGetAxis(device, 1) + 32768;
+    buttons = 0;
+    int count = SDL_JoystickNumButtons(device);
+    for (int i = 0; i < count && i < 32; ++i)
+        if (SDL_JoystickGetButton(device, i)) buttons |= 1u << i;
+    return true;
+}
+
+uint8_t Held(bool pressed) { return pressed ? kPressed : kReleased; }
+
+// Codes outside the table (a hand-edited setting) read as never touched.
+uint8_t KeyStateOf(int32_t code) { return code >= 0 && code < 256 ? keyState[code] : 0; }
+
+}  // namespace
+
+bool GamepadIsSource() {
+    // A number with blanks around it, read the same in every locale.
+    const char* first = gamepadSetting.data();
+    const char* last = first + gamepadSetting.size();
+    while (first < last && (*first == ' ' || *first == '\t')) ++first;
+    while (last > first && (last[-1] == ' ' || last[-1] == '\t')) --last;
+    if (first < last && *first == '+') ++first;
+    double value = 1;
+    auto [end, error] = std::from_chars(first, last, value);
+    return error == std::errc() && end == last && value == 0;
+}
+
+void UpdateJoystickState(int32_t x, int32_t y, uint32_t buttons) {
+    // Only these exact masks count: a third button, alone or with the first
+    // two, releases both.
+    switch (buttons) {
+        case 1: joyB = 1; break;
+        case 2: joyA = 2; break;
+        case 3: joyB = 1; joyA = 2; break;
+        default: joyA = kReleased; joyB = kReleased; break;
+    }
+    joyUp = Held(y < 300);
+    joyDown = Held(y > 60000);
+    joyLeft = Held(x < 300);
+    joyRight = Held(x > 60000);
+}
+
+void OpenJoysticks() {
+    if (joystickSubsystem) return;
+    // SDL must not take over Ctrl+C and the termination signal, and it reads
+    // the joystick whichever window has the focus.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return;  // no joystick then
+    // Polled, never read as events: nothing piles up in SDL's queue.
+    SDL_JoystickEventState(SDL_IGNORE);
+    joystickSubsystem = true;
+}
+
+void CloseJoysticks() {
+    if (!joystickSubsystem) return;
+    ReleaseJoystick();
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    joystickSubsystem = false;
+}
+
+void CheckJoystick() {
+    joyA = kReleased;
+    joyB = kReleased;
+    int32_t x = 0, y = 0;
+    uint32_t buttons = 0;
+    QueryJoystick(x, y, buttons);  // leaves all three 0 without a joystick
+    UpdateJoystickState(x, y, buttons);
+}
+
+void SampleJoypadFromSources() {
+    bool joystickSource = GamepadIsSource();
+    if (keyState[kAutoFireKey] == kPressed && frameCount % 2 == 0) {
+        joypad1[0] = kReleased;
+        joypad1[1] = kReleased;
+    } else if (joystickSource) {
+        joypad1[0] = joyA;
+        joypad1[1] = joyB;
+    } else {
+        joypad1[0] = KeyStateOf(keyA);
+        joypad1[1] = KeyStateOf(keyB);
+    }
+    joypad1[2] = KeyStateOf(keySelect);  // Select and Start always from the keyboard
+    joypad1[3] = KeyStateOf(keyStart);
+    if (joystickSource) {
+        joypad1[4] = joyUp;
+        joypad1[5] = joyDown;
+        joypad1[6] = joyLeft;
+        joypad1[7] = joyRight;
+    } else {
+        joypad1[4] = keyState[kKeyUp];
+        joypad1[5] = keyState[kKeyDown];
+        joypad1[6] = keyState[kKeyLeft];
+        joypad1[7] = keyState[kKeyRight];
+    }
+}
+
+}  // namespace tp

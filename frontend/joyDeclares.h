@@ -1,0 +1,55 @@
+// Joypad 1 from the keyboard or from the first joystick of the system.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tp {
+
+// Key codes are the virtual-key numbers the settings store (see KeyCodes.h).
+inline constexpr int32_t kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
+inline constexpr int32_t kDefaultKeyA = 88, kDefaultKeyB = 90, kDefaultKeySelect = 67, kDefaultKeyStart = 86;
+// While the letter A is held, A and B read released on every even frame.
+inline constexpr int32_t kAutoFireKey = 65;
+
+inline constexpr uint8_t kPressed = 0x41;
+inline constexpr uint8_t kReleased = 0x40;
+
+// By key code: 0 never touched since start, 0x41 down, 0x40 released.
+inline uint8_t keyState[256] = {};
+inline int32_t keyA = kDefaultKeyA;  // X
+inline int32_t keyB = kDefaultKeyB;  // Z
+inline int32_t keySelect = kDefaultKeySelect;  // C
+inline int32_t keyStart = kDefaultKeyStart;    // V
+
+// Written by the joystick poll; 0 until the first one. A and B read 2 and 1
+// when pressed, so the port shows B in bit 0 and A only in bit 1.
+inline uint8_t joyA = 0;
+inline uint8_t joyB = 0;
+inline uint8_t joyUp = 0;
+inline uint8_t joyDown = 0;
+inline uint8_t joyLeft = 0;
+inline uint8_t joyRight = 0;
+
+// The "Gamepad" setting as stored; a value that reads as the number 0 makes
+// the joystick the source of the joypad, anything else the keyboard.
+inline std::string gamepadSetting = "0";
+
+bool GamepadIsSource();
+
+// x and y from 0 to 65535 with the centre at 32768; buttons as a mask,
+// button 1 in bit 0.
+void UpdateJoystickState(int32_t x, int32_t y, uint32_t buttons);
+
+// The joystick subsystem of SDL, and nothing else of it.
+void OpenJoysticks();
+void CloseJoysticks();
+// The 10 ms poll: both buttons released, then the first joystick's position
+// and buttons, or position 0, 0 and no buttons when there is none. A
+// joystick plugged in while the program runs is found here.
+void CheckJoystick();
+
+// Once a frame, from the frame loop: joypad1 from the chosen source.
+void SampleJoypadFromSources();
+
+}  // namespace tp

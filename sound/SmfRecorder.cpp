@@ -1,0 +1,165 @@
+#include "sound/SmfRecorder.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "cpu/M6502AddrModes.h"
+
+namespace tp {
+
+namespace {
+
+constexpr long long kTrackLengthOffset = 18;
+constexpr long long kTrackStart = 22;
+
+void AppendBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void AppendVariableLength(std::vector<uint8_t>& out, uint32_t value) {
+    uint8_t groups[5];
+    int count = 0;
+    do {
+        groups[count++] = value & 0x7F;
+        value >>= 7;
+    } while (value != 0);
+    while (count > 1) out.push_back(static_cast<uint8_t>(groups[--count] | 0x80));
+    out.push_back(groups[0]);
+}
+
+// Program change and channel pressure carry one data byte, the other channel
+// messages two. Anything else is no channel message and cannot be stored.
+int DataBytes(uint32_t message) {
+    uint8_t status = static_cast<uint8_t>(message);
+    uint8_t data1 = static_cast<uint8_t>(message >> 8), data2 = static_cast<uint8_t>(message >> 16);
+    if (status < 0x80 || status >= 0xF0 || data1 > 0x7F || data2 > 0x7F) return -1;
+    uint8_t kind = status & 0xF0;
+    return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+}
+
+uint32_t FramesBetween(int32_t from, int32_t to) { return to > from ? static_cast<uint32_t>(to - from) : 0; }
+
+std::vector<uint8_t> TrackEnd(uint32_t delta) {
+    std::vector<uint8_t> event;
+    AppendVariableLength(event, delta);
+    event.insert(event.end(), {0xFF, 0x2F, 0x00});
+    return event;
+}
+
+}  // namespace
+
+SmfRecorder::~SmfRecorder() { Close(); }
+
+bool SmfRecorder::Open(const std::string& path) {
+    Close();
+    failed_ = false;
+    started_ = false;
+    lastFrame_ = 0;
+    pending_.clear();
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) return false;
+
+    std::vector<uint8_t> head = {'M', 'T', 'h', 'd'};
+    AppendBigEndian(head, 6, 4);
+    AppendBigEndian(head, 0, 2);   // format 0
+    AppendBigEndian(head, 1, 2);   // one track
+    AppendBigEndian(head, 60, 2);  // ticks a quarter note
+    std::vector<uint8_t> track = {0x00, 0xFF, 0x51, 0x03};
+    AppendBigEndian(track, 1'000'000, 3);  // a quarter note a second
+    trackEnd_ = TrackEnd(0);
+    track.insert(track.end(), trackEnd_.begin(), trackEnd_.end());
+    head.insert(head.end(), {'M', 'T', 'r', 'k'});
+    AppendBigEndian(head, static_cast<uint32_t>(track.size()), 4);
+    head.insert(head.end(), track.begin(), track.end());
+    eventsEnd_ = static_cast<long long>(head.size() - trackEnd_.size());
+    writtenEnd_ = 0;
+    if (!WriteAt(0, head.data(), head.size())) {
+        // Nothing worth keeping: leave no half header behind.
+        [[maybe_unused]] int truncated = ftruncate(fd_, 0);
+        ::close(fd_);
+        fd_ = -1;
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+void SmfRecorder::Add(int32_t frame, uint32_t message) {
+    if (!IsOpen()) return;
+    int dataBytes = DataBytes(message);
+    if (dataBytes < 0) return;
+    AppendVariableLength(pending_, started_ ? FramesBetween(lastFrame_, frame) : 0);
+    started_ = true;
+    lastFrame_ = frame;
+    pending_.push_back(static_cast<uint8_t>(message));
+    pending_.push_back(static_cast<uint8_t>(message >> 8));
+    if (dataBytes == 2) pending_.push_back(static_cast<uint8_t>(message >> 16));
+}
+
+bool SmfRecorder::Flush() {
+    if (!IsOpen()) return false;
+    int32_t end = started_ && frameCount > lastFrame_ ? frameCount : lastFrame_;
+    if (pending_.empty() && end == writtenEnd_) return true;
+
+    // The new events go where the old end of the track stands; the track
+    // length in the header follows only once they are all on disk.
+    std::vector<uint8_t> trackEnd = TrackEnd(started_ ? FramesBetween(lastFrame_, end) : 0);
+    std::vector<uint8_t> tail = pending_;
+    tail.insert(tail.end(), trackEnd.begin(), trackEnd.end());
+    long long newSize = eventsEnd_ + static_cast<long long>(tail.size());
+    if (!WriteAt(eventsEnd_, tail.data(), tail.size()) ||
+        !WriteTrackLength(static_cast<uint32_t>(newSize - kTrackStart))) {
+        Abandon();
+        return false;
+    }
+    eventsEnd_ += static_cast<long long>(pending_.size());
+    pending_.clear();
+    trackEnd_ = std::move(trackEnd);
+    writtenEnd_ = end;
+    return true;
+}
+
+bool SmfRecorder::Close() {
+    if (!IsOpen()) return !failed_;
+    bool written = Flush();
+    if (IsOpen()) {
+        if (::close(fd_) != 0) written = false;
+        fd_ = -1;
+    }
+    return written && !failed_;
+}
+
+bool SmfRecorder::WriteAt(long long offset, const uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t written = ::pwrite(fd_, data, size, static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+        offset += written;
+    }
+    return true;
+}
+
+bool SmfRecorder::WriteTrackLength(uint32_t length) {
+    std::vector<uint8_t> bytes;
+    AppendBigEndian(bytes, length, 4);
+    return WriteAt(kTrackLengthOffset, bytes.data(), bytes.size());
+}
+
+// A write fell short: put back the end of the track that was valid before
+// and cut off whatever landed after it. These bytes overwrite blocks the
+// file already has, so they go through on a full disk too.
+void SmfRecorder::Abandon() {
+    WriteAt(eventsEnd_, trackEnd_.data(), trackEnd_.size());
+    long long size = eventsEnd_ + static_cast<long long>(trackEnd_.size());
+    [[maybe_unused]] int truncated = ftruncate(fd_, static_cast<off_t>(size));
+    WriteTrackLength(static_cast<uint32_t>(size - kTrackStart));
+    ::close(fd_);
+    fd_ = -1;
+    failed_ = true;
+    pending_.clear();
+}
+
+}  // namespace tp

@@ -1,0 +1,56 @@
+// The MIDI messages the program sends, written as a Standard MIDI File while
+// they are sent: format 0, one track, 60 ticks a quarter note at one quarter
+// note a second, so one tick is one frame. Every flush leaves a complete file
+// on disk, so a recording cut short (a full disk, a crash) is still a file
+// that a MIDI player opens.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tp {
+
+class SmfRecorder {
+public:
+    SmfRecorder() = default;
+    ~SmfRecorder();
+    SmfRecorder(const SmfRecorder&) = delete;
+    SmfRecorder& operator=(const SmfRecorder&) = delete;
+
+    // Creates or truncates the file and writes an empty track. False when the
+    // file cannot be created or written; an open recording is closed first.
+    bool Open(const std::string& path);
+    // One packed short message (status in bits 0-7, data in bits 8-23) sent
+    // in the given frame. The file starts at the frame of the first message;
+    // a frame before the previous one (a game load counts again from 0)
+    // takes no time. Messages that are no channel message are left out.
+    // Kept in memory until the next flush.
+    void Add(int32_t frame, uint32_t message);
+    // Writes what was added and ends the track at the current frame
+    // (frameCount). False, and the recording stops, when the write fails;
+    // the file then holds everything up to the previous flush.
+    bool Flush();
+    // Flushes and closes. False when the recording had failed or fails now.
+    bool Close();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // True once a write failed; the recording stopped then.
+    bool Failed() const { return failed_; }
+
+private:
+    bool WriteAt(long long offset, const uint8_t* data, std::size_t size);
+    bool WriteTrackLength(uint32_t length);
+    void Abandon();
+
+    int fd_ = -1;
+    bool failed_ = false;
+    bool started_ = false;      // a message was added since Open
+    int32_t lastFrame_ = 0;     // frame of the last message added
+    int32_t writtenEnd_ = -1;   // frame the track on disk ends at
+    long long eventsEnd_ = 0;   // file offset after the last event on disk
+    std::vector<uint8_t> pending_;   // events added since the last flush
+    std::vector<uint8_t> trackEnd_;  // the end-of-track event on disk
+};
+
+}  // namespace tp

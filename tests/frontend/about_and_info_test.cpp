@@ -1,0 +1,167 @@
+// The About window's focus rules and text, and the ROM information dialog's
+// values.
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "cartridge/Loader.h"
+#include "cartridge/MMC.h"
+#include "frontend/Info.h"
+#include "frontend/frmAbout.h"
+#include "hardware/FastBlit.h"
+#include "hardware/NESHardware.h"
+#include "support/TestSupport.h"
+
+namespace tp {
+namespace {
+
+template <typename Window>
+std::vector<Window*> OpenWindows() {
+    std::vector<Window*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible()) found.push_back(window);
+    return found;
+}
+
+TEST(AboutBox, OpensOnceCentredWithTheFocusOnOkAndKeepsIt) {
+    frmAbout::Open(nullptr);
+    frmAbout::Open(nullptr);
+    auto windows = OpenWindows<frmAbout>();
+    ASSERT_EQ(windows.size(), 1u) << "a second About raises the first";
+    frmAbout* about = windows[0];
+    ASSERT_TRUE(QTest::qWaitForWindowActive(about));
+    EXPECT_FALSE(about->isModal());
+    EXPECT_EQ(about->windowTitle(), "About Tinplate v1.4");
+    EXPECT_EQ(about->size(), QSize(337, 286));
+    QPoint offCentre = about->frameGeometry().center() - about->screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 1) << offCentre.x() << ", " << offCentre.y();
+
+    auto* text = about->findChild<QPlainTextEdit*>("txtAbout");
+    auto* ok = about->findChild<QPushButton*>("Command1");
+    ASSERT_TRUE(text && ok);
+    EXPECT_EQ(text->geometry(), QRect(8, 16, 321, 209));
+    EXPECT_EQ(ok->geometry(), QRect(80, 240, 161, 33));
+    EXPECT_EQ(ok->text(), "&OK");
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+    EXPECT_EQ(text->verticalScrollBar()->value(), 0);
+    EXPECT_GT(text->verticalScrollBar()->maximum(), 0) << "the text is longer than its box";
+
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+    text->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+    QTest::keyClick(about, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(OpenWindows<frmAbout>().empty());
+    frmAbout::Open(nullptr);
+    EXPECT_EQ(OpenWindows<frmAbout>().size(), 1u) << "and it opens again after OK";
+}
+
+TEST(AboutBox, TextRunsInItsOrderWithoutATrailingBreak) {
+    QStringList lines = frmAbout::AboutLines();
+    ASSERT_GE(lines.size(), 30);
+    EXPECT_EQ(lines.first(), "Tinplate v1.4");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_FALSE(lines.last().isEmpty());
+    // The fixed lines, in this order, each an empty line after it where
+    // the list says "+".
+    const char* fixed[] = {"Tinplate Homepage+",
+                           "And thanks for Ironwood.",
+                           "Tinplate is based almost entirely upon Ironwood.",
+                           "Piracy of Nintendo ROMs is bad, and i do not condone it.",
+                           "(See below for additional thank's)+",
+                           "Ironwood info:+",
+                           "To all the fans of Ironwood, this release is for you! Enjoy it and expect something new "
+                           "soon!+",
+                           "I do not advocate the piracy of Nintendo ROMs.+"};
+    qsizetype at = 0;
+    for (QString line : fixed) {
+        bool blankAfter = line.endsWith('+');
+        if (blankAfter) line.chop(1);
+        qsizetype found = lines.indexOf(line, at);
+        ASSERT_GE(found, at) << line.toStdString();
+        if (blankAfter) {
+            EXPECT_EQ(lines.value(found + 1), "") << line.toStdString();
+        }
+        at = found + 1;
+    }
+    EXPECT_EQ(lines.last(), lines[lines.indexOf("Ironwood info:") + 4]) << "the Ironwood notice closes the text";
+}
+
+TEST(RomInfo, ShowsTheCartridgeInTheTablesOrder) {
+    test::TempDir dir;
+    test::CaptureMessages();
+    test::PrepareMachine();
+    // Mapper 4 with 8 PRG units and 16 CHR units, cartridge RAM and four
+    // screens but no trainer.
+    romName = "Hero.Quest";
+    ASSERT_TRUE(LoadRomImage(test::WriteNumberedImage(dir, 8, 16, 4)));
+    sramEnabled = true;
+    fourScreen = 8;
+    mirroringText = "Horizontal";
+
+    Info::Open(nullptr);
+    auto windows = OpenWindows<Info>();
+    ASSERT_EQ(windows.size(), 1u);
+    Info* info = windows[0];
+    EXPECT_EQ(info->windowTitle(), "Rom Info");
+    EXPECT_FALSE(info->isModal());
+    EXPECT_TRUE(info->windowFlags().testFlag(Qt::Tool));
+    EXPECT_EQ(info->minimumSize(), info->maximumSize()) << "fixed size";
+    EXPECT_EQ(info->findChild<QGroupBox*>("Frame1")->title(), "Hero.Quest");
+
+    struct Row {
+        const char* label;
+        const char* text;
+        const char* value;
+        const char* shown;  // a check box: "checked" or "clear"
+    } rows[] = {
+        {"MAPlab", "Mapper #", "MAPnum", "4"},
+        {"PRGlab", "PRG Banks", "PRGnum", "8"},
+        {"CHrlab", "CHR Banks", "CHRnum", "16"},
+        {"Mirrorlab", "Mirroring:", "Label1", "Horizontal"},
+        {"Label2", "Trainer", "Check1", "clear"},
+        {"Label3", "Four Screen", "Check2", "checked"},
+        {"Label4", "Sram", "Check3", "checked"},
+    };
+    auto* grid = info->findChild<QGridLayout*>();
+    ASSERT_NE(grid, nullptr);
+    for (int row = 0; row < 7; ++row) {
+        const Row& r = rows[row];
+        SCOPED_TRACE(r.label);
+        auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->objectName(), r.label);
+        EXPECT_EQ(label->text(), r.text);
+        QWidget* value = grid->itemAtPosition(row, 1)->widget();
+        EXPECT_EQ(value->objectName(), r.value);
+        if (auto* box = qobject_cast<QCheckBox*>(value)) {
+            EXPECT_EQ(box->isChecked(), std::string(r.shown) == "checked");
+            QTest::mouseClick(box, Qt::LeftButton);
+            EXPECT_EQ(box->isChecked(), std::string(r.shown) == "checked") << "only shows";
+        } else {
+            EXPECT_EQ(qobject_cast<QLabel*>(value)->text(), r.shown);
+        }
+    }
+
+    // A second window shows the state at its own opening.
+    mirroringText = "Vertical";
+    Info::Open(nullptr);
+    EXPECT_EQ(OpenWindows<Info>().size(), 2u);
+    EXPECT_EQ(info->findChild<QLabel*>("Label1")->text(), "Horizontal");
+    for (Info* window : OpenWindows<Info>()) window->close();
+}
+
+}  // namespace
+}  // namespace tp

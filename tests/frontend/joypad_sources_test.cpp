@@ -1,0 +1,197 @@
+// Joypad 1 from the keyboard or the joystick: the joystick's thresholds and
+// button masks, the source switch, the letter-A auto-fire and a joystick
+// plugged in while the program runs.
+#include <SDL.h>
+#include <algorithm>
+#include <array>
+#include <gtest/gtest.h>
+
+#include "cpu/M6502AddrModes.h"
+#include "frontend/joyDeclares.h"
+#include "hardware/NESHardware.h"
+
+namespace tp {
+namespace {
+
+using Bytes = std::array<uint8_t, 8>;
+
+Bytes Joypad() {
+    Bytes bytes;
+    std::copy(std::begin(joypad1), std::end(joypad1), bytes.begin());
+    return bytes;
+}
+
+TEST(JoystickState, ThresholdsAndExactButtonMasks) {
+    struct Case {
+        int32_t x, y;
+        uint32_t buttons;
+        uint8_t a, b, up, down, left, right;
+    } cases[] = {
+        {32768, 32768, 0, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40},  // centred, nothing held
+        {299, 32768, 0, 0x40, 0x40, 0x40, 0x40, 0x41, 0x40},
+        {300, 32768, 0, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40},
+        {60000, 60000, 0, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40},
+        {60001, 60001, 0, 0x40, 0x40, 0x40, 0x41, 0x40, 0x41},
+        {32768, 299, 0, 0x40, 0x40, 0x41, 0x40, 0x40, 0x40},
+        {0, 0, 0, 0x40, 0x40, 0x41, 0x40, 0x41, 0x40},  // no joystick
+        {32768, 32768, 1, 0x40, 1, 0x40, 0x40, 0x40, 0x40},
+        {32768, 32768, 2, 2, 0x40, 0x40, 0x40, 0x40, 0x40},
+        {32768, 32768, 3, 2, 1, 0x40, 0x40, 0x40, 0x40},
+        {32768, 32768, 4, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40},  // a third button alone
+        {32768, 32768, 5, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40},  // buttons 1 and 3
+        {32768, 32768, 7, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.x << " y " << c.y << " buttons " << c.buttons);
+        joyA = joyB = 0x40;  // as the poll starts
+        UpdateJoystickState(c.x, c.y, c.buttons);
+        EXPECT_EQ(joyA, c.a);
+        EXPECT_EQ(joyB, c.b);
+        EXPECT_EQ(joyUp, c.up);
+        EXPECT_EQ(joyDown, c.down);
+        EXPECT_EQ(joyLeft, c.left);
+        EXPECT_EQ(joyRight, c.right);
+    }
+}
+
+TEST(JoystickState, GamepadSettingSelectsTheJoystickOnlyWhenItReadsAsZero) {
+    struct Case {
+        const char* setting;
+        bool joystick;
+    } cases[] = {
+        {"0", true}, {" 0 ", true}, {"0.0", true}, {"-0", true}, {"1", false},
+        {"7", false}, {"", false},  {"abc", false}, {"0abc", false}, {"01", false},
+    };
+    for (const Case& c : cases) {
+        gamepadSetting = c.setting;
+        EXPECT_EQ(GamepadIsSource(), c.joystick) << '"' << c.setting << '"';
+    }
+    gamepadSetting = "0";
+}
+
+// Every test starts from the program's start: no key touched, the joystick
+// as the source, the default keys.
+class JoypadSample : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::fill(std::begin(keyState), std::end(keyState), 0);
+        gamepadSetting = "0";
+        keyA = kDefaultKeyA;
+        keyB = kDefaultKeyB;
+        frameCount = 0;
+    }
+    void TearDown() override { frameCount = 0; }
+};
+
+TEST_F(JoypadSample, FirstRunWithoutJoystickHoldsUpAndLeftButNeverAOrB) {
+    OpenJoysticks();
+    if (SDL_NumJoysticks() > 0) {
+        CloseJoysticks();
+        GTEST_SKIP() << "a joystick is plugged in";
+    }
+    keyState[88] = keyState[90] = 0x41;  // X and Z held: ignored with the joystick as source
+    keyState[67] = 0x41;                 // C: Select still from the keyboard
+    keyState[86] = 0x40;                 // V released
+    for (int frame = 1; frame <= 4; ++frame) {
+        CheckJoystick();
+        frameCount = frame;
+        SampleJoypadFromSources();
+        EXPECT_EQ(Joypad(), (Bytes{0x40, 0x40, 0x41, 0x40, 0x41, 0x40, 0x41, 0x40})) << frame;
+    }
+    CloseJoysticks();
+}
+
+TEST_F(JoypadSample, KeyboardSourceFollowsTheKeysAndTheAutoFireKey) {
+    gamepadSetting = "1";
+    keyA = 32;  // space, as the key dialog may set it
+    keyState[32] = 0x41;
+    keyState[90] = 0x40;  // Z released
+    keyState[39] = 0x41;  // Right
+    keyState[37] = 0x40;
+    frameCount = 10;
+    SampleJoypadFromSources();
+    EXPECT_EQ(Joypad(), (Bytes{0x41, 0x40, 0, 0, 0, 0, 0x40, 0x41})) << "keys never touched read 0";
+
+    keyState[65] = 0x41;  // the letter A held: A and B drop out on even frames
+    for (int frame = 11; frame <= 14; ++frame) {
+        frameCount = frame;
+        SampleJoypadFromSources();
+        EXPECT_EQ(joypad1[0], frame % 2 ? 0x41 : 0x40) << frame;
+        EXPECT_EQ(joypad1[1], 0x40) << frame;
+        EXPECT_EQ(joypad1[7], 0x41) << frame;
+    }
+
+    // With the joystick as source the same rule applies to its buttons.
+    gamepadSetting = "0";
+    joyA = 2;
+    for (int frame = 21; frame <= 22; ++frame) {
+        frameCount = frame;
+        SampleJoypadFromSources();
+        EXPECT_EQ(joypad1[0], frame % 2 ? 2 : 0x40) << frame;
+    }
+}
+
+TEST_F(JoypadSample, CodesOutsideTheKeyTableReadAsNeverTouched) {
+    gamepadSetting = "1";
+    keyA = 300;
+    keyB = -1;
+    keyState[300 & 0xFF] = 0x41;
+    SampleJoypadFromSources();
+    EXPECT_EQ(joypad1[0], 0);
+    EXPECT_EQ(joypad1[1], 0);
+}
+
+// SDL's virtual joystick stands in for one plugged in while the program runs.
+TEST_F(JoypadSample, AJoystickPluggedInLaterIsPickedUpAndScaled) {
+    OpenJoysticks();
+    if (SDL_NumJoysticks() > 0) {
+        CloseJoysticks();
+        GTEST_SKIP() << "a joystick is plugged in";
+    }
+    CheckJoystick();
+    EXPECT_EQ(joyLeft, 0x41);
+
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+    if (index < 0) {
+        CloseJoysticks();
+        GTEST_SKIP() << "no virtual joystick: " << SDL_GetError();
+    }
+    SDL_Joystick* stick = SDL_JoystickOpen(index);
+    ASSERT_NE(stick, nullptr);
+    struct Case {
+        int16_t x, y;
+        bool button1, button2;
+        uint8_t a, b, up, down, left, right;
+    } cases[] = {
+        {0, 0, false, false, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40},          // centred
+        {-32768, 32767, true, false, 0x40, 1, 0x40, 0x41, 0x41, 0x40},     // full left and down
+        {32767, -32768, false, true, 2, 0x40, 0x41, 0x40, 0x40, 0x41},     // full right and up
+        {-32468, 27232, true, true, 2, 1, 0x40, 0x40, 0x40, 0x40},         // 300 and 60000 scaled
+        {-32469, 27233, false, false, 0x40, 0x40, 0x40, 0x41, 0x41, 0x40}, // 299 and 60001
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "axes " << c.x << ", " << c.y);
+        SDL_JoystickSetVirtualAxis(stick, 0, c.x);
+        SDL_JoystickSetVirtualAxis(stick, 1, c.y);
+        SDL_JoystickSetVirtualButton(stick, 0, c.button1);
+        SDL_JoystickSetVirtualButton(stick, 1, c.button2);
+        CheckJoystick();
+        EXPECT_EQ(joyA, c.a);
+        EXPECT_EQ(joyB, c.b);
+        EXPECT_EQ(joyUp, c.up);
+        EXPECT_EQ(joyDown, c.down);
+        EXPECT_EQ(joyLeft, c.left);
+        EXPECT_EQ(joyRight, c.right);
+    }
+
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(index);
+    CheckJoystick();
+    EXPECT_EQ(joyUp, 0x41) << "pulled out: position 0, 0 again";
+    EXPECT_EQ(joyLeft, 0x41);
+    EXPECT_EQ(joyA, 0x40);
+    CloseJoysticks();
+}
+
+}  // namespace
+}  // namespace tp
