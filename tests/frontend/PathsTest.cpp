@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "Application.h"
 #include "frontend/AppPaths.h"
 #include "hardware/NESHardware.h"
 #include "platform/Platform.h"
@@ -13,7 +12,6 @@ namespace tp::test {
 namespace {
 
 TEST(ProgramPaths, FilesAreWrittenBesideTheProgramWhenItsFolderIsWritable) {
-    EnsureApplication();
     TempDir program, fallback;
     EXPECT_EQ(WritableDirectory(program.path().c_str(), fallback.File("data").c_str()), program.path().c_str());
     EXPECT_FALSE(QFileInfo::exists(fallback.File("data").c_str())) << "the fallback is made only when chosen";
@@ -21,7 +19,6 @@ TEST(ProgramPaths, FilesAreWrittenBesideTheProgramWhenItsFolderIsWritable) {
 }
 
 TEST(ProgramPaths, AnInstalledProgramWritesToTheUserDataFolder) {
-    EnsureApplication();
     TempDir fallback;
     const QString data = QString::fromStdString(fallback.File("share/Tinplate"));
     // Nobody, root included, can create files in /proc.
@@ -31,7 +28,6 @@ TEST(ProgramPaths, AnInstalledProgramWritesToTheUserDataFolder) {
 }
 
 TEST(ProgramPaths, ThePaletteIsReadBesideTheProgramElseFromTheInstalledFolder) {
-    EnsureApplication();
     TempDir prefix;
     QDir(prefix.path().c_str()).mkpath("bin");
     QDir(prefix.path().c_str()).mkpath("share/tinplate");

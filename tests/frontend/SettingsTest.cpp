@@ -2,7 +2,6 @@
 // their case, the program's defaults, and values the program never writes.
 #include <QDir>
 
-#include "Application.h"
 #include "frontend/Settings.h"
 #include "support/TestSupport.h"
 
@@ -11,7 +10,6 @@ namespace {
 
 class SettingsStore : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureApplication(); }
     QString File() const { return dir.File("Tinplate.ini").c_str(); }
     void Write(const std::string& text) { WriteFile(dir.File("Tinplate.ini"), {text.begin(), text.end()}); }
     std::string Text() const {

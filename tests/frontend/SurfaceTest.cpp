@@ -4,7 +4,6 @@
 #include <QScreen>
 #include <cstring>
 
-#include "Application.h"
 #include "frontend/ScreenSurface.h"
 #include "support/TestSupport.h"
 
@@ -12,7 +11,6 @@ namespace tp::test {
 namespace {
 
 TEST(PictureArea, EachFormatShowsItsOwnPixelsScaledOverTheInnerArea) {
-    EnsureApplication();
     struct Case {
         PixelFormat format;
         uint32_t red;
@@ -48,7 +46,6 @@ TEST(PictureArea, EachFormatShowsItsOwnPixelsScaledOverTheInnerArea) {
 }
 
 TEST(PictureArea, TheDepthIsTheScreens) {
-    EnsureApplication();
     ScreenSurface screen(nullptr);
     EXPECT_EQ(screen.ScreenDepth(), screen.screen()->depth());
 }
