@@ -78,9 +78,9 @@ void ScreenSurface::Clear() {
     update();
 }
 
-QImage ScreenSurface::ShownImage() const {
+QImage ScreenSurface::ShownImage() {
     if (!shown_) return QImage();
-    return bitmap_.convertToFormat(QImage::Format_RGB888).scaled(target_);
+    return grab(contentsRect()).toImage().convertToFormat(QImage::Format_RGB888);
 }
 
 void ScreenSurface::paintEvent(QPaintEvent* event) {

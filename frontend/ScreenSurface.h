@@ -29,9 +29,9 @@ public:
 
     // Shows the background only, until the next frame.
     void Clear();
-    // Whether a frame is on show, and the picture as shown (tests).
+    // Whether a frame is on show, and the inner area as it is painted.
     bool ShowsFrame() const { return shown_; }
-    QImage ShownImage() const;
+    QImage ShownImage();
 
 signals:
     void rightButtonReleased(QPoint globalPosition);
