@@ -19,7 +19,7 @@ constexpr const char* kStopCaption = "Stop &MIDI";
 
 void frmNES::MidiRecordCommand() {
     if (midiRecorder_) {
-        FinishMidiRecording("Stopped recording the music");
+        FinishMidiRecording("Stopped MIDI");
         return;
     }
     const QString folder = QFileInfo(loadedRomPath_.isEmpty() ? RomPath : loadedRomPath_).absolutePath();
@@ -39,7 +39,7 @@ void frmNES::MidiRecordCommand() {
     // The file starts with the instruments the music is played on.
     BuildSoundTables();
     menus_->SetCaption(Menu::mMidi, kStopCaption);
-    ShowStatusText("Recording the music to " + midiFileName_);
+    ShowStatusText("Recording MIDI to " + midiFileName_);
 }
 
 void frmNES::TapMessage(uint32_t message, void* context) {
@@ -59,7 +59,7 @@ void frmNES::FinishMidiRecording(const QString& status) {
     midiRecorder_.reset();
     menus_->SetCaption(Menu::mMidi, kRecordCaption);
     // A failure is always told; the file keeps what was written before it.
-    if (!written) ShowStatusText("Recording the music to " + midiFileName_ + " failed: cannot write the file");
+    if (!written) ShowStatusText("Recording MIDI failed: cannot write " + midiFileName_);
     else if (!status.isEmpty()) ShowStatusText(status);
 }
 

@@ -87,7 +87,7 @@ TEST_F(MidiRecording, TheFileHoldsWhatWasSentWithItsFrames) {
     });
     EXPECT_EQ(stopCaption, "Stop &MIDI");
     EXPECT_EQ(Menus().Caption(Menu::mMidi), "Record &MIDI...");
-    EXPECT_TRUE(statusHistory.contains("Recording the music to tune.mid"));
+    EXPECT_TRUE(statusHistory.contains("Recording MIDI to tune.mid"));
     uint16_t division = 0;
     const auto events = ReadSmf(ReadFile(path), division);
     ASSERT_TRUE(events) << "a complete format-0 file";
@@ -157,7 +157,7 @@ TEST_F(MidiRecording, AFileThatCannotBeWrittenIsReported) {
         return (step > 30 && Menus().Caption(Menu::mMidi) != "Stop &MIDI") || step == 3000;
     });
     setrlimit(RLIMIT_FSIZE, &before);
-    EXPECT_TRUE(statusHistory.contains("Recording the music to full.mid failed: cannot write the file"))
+    EXPECT_TRUE(statusHistory.contains("Recording MIDI failed: cannot write full.mid"))
         << statusHistory.join(" | ").toStdString();
     EXPECT_EQ(Menus().Caption(Menu::mMidi), "Record &MIDI...");
     uint16_t division;
