@@ -1,6 +1,6 @@
 // The main window: layout, the start-up sequence, the platform hooks, the
 // status and speed lines, and shutdown. The commands are in frmNESGame.cpp,
-// frmNESView.cpp and frmNESInput.cpp.
+// frmNESView.cpp, frmNESInput.cpp and frmNESMidi.cpp.
 #include "frontend/frmNES.h"
 
 #include <QApplication>
@@ -118,6 +118,7 @@ frmNES::~frmNES() {
     qApp->removeEventFilter(this);
     // The cached bitmap belongs to the picture area, which goes with the window.
     ReleaseDib();
+    CloseJoysticks();
     SetSurface(nullptr);
     SetMessageHandler(nullptr);
     SetPumpHandler(nullptr);
@@ -179,6 +180,7 @@ void frmNES::Load() {
     SelectMovieSlot(0);
     NoGame();
 
+    OpenJoysticks();
     checkJoystick_.start();
     timer1_.start();
 }
@@ -266,6 +268,7 @@ void frmNES::SaveSettingsAndExit() {
     settings_.StoreExitSettings(zIndex, RomPath, menus_->Checked(Menu::mAutoSpeed) ? -1 : FSIndex, keyA, keyB,
                                 keySelect, keyStart, QString::fromStdString(gamepadSetting));
     FinishMidiRecording();
+    CloseJoysticks();
     ReleaseGameMemory();
     // Nothing of the window runs any more; what the files hold is written.
     std::fflush(nullptr);
