@@ -10,16 +10,19 @@
 #include "platform/Platform.h"
 #include "sound/pAPUMidi.h"
 
-#include <chrono>
-
 namespace tp {
 
 namespace {
 
 constexpr int32_t kNominalLineCycles = 114;
 
-// The busy-wait stores must really happen: their time is the regulation.
-volatile int32_t busyWaitTable[256];
+// Automatic speed, in seconds of real time.
+constexpr double kFrameSeconds = 0.01667;   // one frame; the regulation counts 0.01667, not 1/60
+constexpr double kLongestCharged = 0.2;     // a longer gap (a pause, a dialog) is not charged
+constexpr double kMostAhead = 1.0;          // the longest wait
+constexpr double kSkipBehind = -0.5;        // further behind than this, frames go undrawn
+constexpr double kMostBehind = -1.25;       // what is counted of a larger lag
+constexpr int32_t kMostFramesUndrawn = 6;   // at least every seventh frame is drawn
 
 // The speed display reads and zeroes the cycle sums; without it (a headless
 // run) they would overflow after some 75,000 frames, so they wrap instead.
@@ -81,35 +84,28 @@ void EndOfFrame() {
 void DecideAutoSpeedFrame() {
     double t = SecondsSinceMidnight();
     double elapsed = t - lastTimer;
-    // A negative interval (midnight) is charged as nothing; a long one (a
-    // pause, a dialog) is not charged at all.
+    // A negative interval (midnight) is charged as nothing, a long one not at all.
     if (elapsed < 0) elapsed = 0;
-    if (elapsed < 0.2) timeBalance -= elapsed;
+    if (elapsed < kLongestCharged) timeBalance -= elapsed;
     renderFrame = true;
-    timeBalance += 0.01667;
-    if (timeBalance > 1.0) timeBalance = 1.0;
+    timeBalance += kFrameSeconds;
+    if (timeBalance > kMostAhead) timeBalance = kMostAhead;
     lastTimer = t;
     if (timeBalance >= 0) {
-        // Ahead of real time: busy-wait until real time has caught up. A fixed
-        // count of stores takes a different time on every processor (a few
-        // milliseconds on a current one, where games then ran at 150 frames a
-        // second), so the wait is measured against a steady clock instead.
-        using Clock = std::chrono::steady_clock;
-        auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeBalance));
-        int32_t outer = 0;
-        do {
-            for (int32_t inner = 0; inner <= 1000; ++inner) busyWaitTable[outer & 0xFF] = inner;
-            ++outer;
-        } while (Clock::now() < until);
-    } else if (timeBalance < -0.5) {
-        if (timeBalance < -1.25) timeBalance = -1.25;
-        skipCredit += 0.5 - timeBalance;
+        // Ahead of real time: wait, on a steady clock, until real time has
+        // caught up. The game sleeps through most of it.
+        WaitUntil(SteadySeconds() + timeBalance);
+    } else if (timeBalance < kSkipBehind) {
+        if (timeBalance < kMostBehind) timeBalance = kMostBehind;
+        // At least one whole unit a frame: every frame the seven-frame rule
+        // allows goes undrawn.
+        skipCredit += -kSkipBehind - timeBalance;
         if (skipCredit > 1) {
             skipCredit -= 1;
             renderFrame = false;
         }
     }
-    if (frameCount - lastRenderedFrame > 6) renderFrame = true;
+    if (frameCount - lastRenderedFrame > kMostFramesUndrawn) renderFrame = true;
     if (renderFrame) lastRenderedFrame = frameCount;
 }
 
