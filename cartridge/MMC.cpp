@@ -12,10 +12,6 @@ namespace {
 constexpr int kPrgBankSize = 8192;
 constexpr int kChrPageSize = 1024;
 
-// Whether the selection being copied is of 1 or 2 KB; mapper 4's inversion
-// applies to those only, also when just part of a larger switch changed.
-bool smallSelection = false;
-
 // The mask of a CHR selection of pagesPerBank pages, counted in 8 bits.
 uint8_t ChrBankMask(int pagesPerBank) {
     uint8_t count = static_cast<uint8_t>(chrRomBanks * (8 / pagesPerBank));
@@ -83,14 +79,16 @@ void SelectChr2k(uint8_t& bank, int quarter) { SelectChr(bank, 2, quarter * 2); 
 void SelectChr1k(uint8_t& bank, int slot) { SelectChr(bank, 1, slot); }
 
 void SwitchChrPages(int firstSlot, int firstPage, int count) {
-    smallSelection = count <= 2;
+    // Mapper 4's inversion applies to 1 and 2 KB selections, also when only
+    // part of a larger one changed.
+    const bool small = count <= 2;
     int pending = 0;
     int runStart = 0;
     for (int j = 0; j < count; ++j) {
         int slot = firstSlot + j;
         int page = firstPage + j;
         if (loadedChrPage[slot] == page) {
-            if (pending > 0) CopyChrPages(firstSlot + runStart, firstPage + runStart, pending);
+            if (pending > 0) CopyChrPages(firstSlot + runStart, firstPage + runStart, pending, small);
             pending = 0;
             runStart = j + 1;
         } else {
@@ -98,12 +96,12 @@ void SwitchChrPages(int firstSlot, int firstPage, int count) {
             loadedChrPage[slot] = page;
         }
     }
-    CopyChrPages(firstSlot + runStart, firstPage + runStart, pending);
+    CopyChrPages(firstSlot + runStart, firstPage + runStart, pending, small);
 }
 
-void CopyChrPages(int slot, int page, int count) {
+void CopyChrPages(int slot, int page, int count, bool small) {
     if (count <= 0) return;
-    if (mapperNumber == 4 && smallSelection) {
+    if (mapperNumber == 4 && small) {
         for (int i = 0; i < count; ++i) {
             size_t source = static_cast<size_t>(page + i) * kChrPageSize;
             size_t target = static_cast<size_t>(((slot + i) * kChrPageSize) ^ mmc3ChrXor);

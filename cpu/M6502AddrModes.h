@@ -42,7 +42,6 @@ inline bool cpuPaused = false;
 inline bool idleDetect = false;
 inline uint8_t idleCount[65536] = {};
 inline int32_t idleStartLine = 0;
-inline bool spriteWritten = false;
 inline int32_t executedCycles = 0;
 inline int32_t nominalCycles = 0;
 

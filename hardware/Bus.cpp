@@ -3,6 +3,7 @@
 // cartridge RAM and the mapper registers.
 #include "hardware/NESHardware.h"
 
+#include "cartridge/MMC.h"
 #include "cartridge/MapperDispatch.h"
 #include "cpu/M6502AddrModes.h"
 #include "platform/Platform.h"

@@ -21,9 +21,6 @@ inline uint8_t apuEnable = 0;
 inline int16_t channelWritten[4] = {};  // -1 written, 0 consumed
 inline uint8_t joypad1[8] = {};         // A, B, Select, Start, Up, Down, Left, Right
 inline uint8_t joypadIndex = 0;
-inline bool sramEnabled = false;
-inline bool mapperAt6000 = false;
-inline uint8_t mapperNumber = 0;
 
 // Everything but RAM and PRG ROM.
 uint8_t CpuReadDevice(int32_t address);
@@ -51,6 +48,9 @@ inline int32_t ppuAddr = 0;
 inline int16_t ppuReadHold = 0;  // phase of $2007 reads
 inline uint8_t vram[16384] = {};
 inline bool scrollFix = false;
+// Sprite memory was written ($2004 or sprite DMA) since the last frame end;
+// the frame loop's idle detection reads and clears it.
+inline bool spriteWritten = false;
 
 // Register access from the bus, address $2000-$2007.
 uint8_t PpuReadRegister(int32_t address);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cartridge/CommandMappers.h"
+#include "cartridge/MMC.h"
 #include "cpu/M6502AddrModes.h"
 
 namespace tp {
