@@ -2,6 +2,7 @@
 // each window holds make a switch to the bank already there free.
 #include "cartridge/MMC.h"
 
+#include "cartridge/Mapper.h"
 #include "hardware/NESHardware.h"
 #include "platform/Platform.h"
 
@@ -11,6 +12,8 @@ namespace {
 
 constexpr int kPrgBankSize = 8192;
 constexpr int kChrPageSize = 1024;
+
+constexpr uint8_t* kPrgBankRegisters[4] = {&prgBank0, &prgBank1, &prgBank2, &prgBank3};
 
 // The mask of a CHR selection of pagesPerBank pages, counted in 8 bits.
 uint8_t ChrBankMask(int pagesPerBank) {
@@ -40,10 +43,11 @@ uint8_t ReduceBankNumber(uint8_t bank) {
     return static_cast<uint8_t>(bank & mask);
 }
 
+uint8_t& PrgBank(int window) { return *kPrgBankRegisters[window]; }
+
 void ApplyPrgBanks() {
-    uint8_t* registers[4] = {&prgBank0, &prgBank1, &prgBank2, &prgBank3};
     for (int w = 0; w < 4; ++w) {
-        uint8_t& bank = *registers[w];
+        uint8_t& bank = PrgBank(w);
         bank = ReduceBankNumber(bank);
         if (loadedPrgBank[w] != bank) {
             size_t offset = static_cast<size_t>(bank) * kPrgBankSize;
@@ -78,6 +82,13 @@ void SelectChr4k(uint8_t& bank, int half) { SelectChr(bank, 4, half * 4); }
 void SelectChr2k(uint8_t& bank, int quarter) { SelectChr(bank, 2, quarter * 2); }
 void SelectChr1k(uint8_t& bank, int slot) { SelectChr(bank, 1, slot); }
 
+uint8_t CopyPrgBankToSram(uint8_t bank) {
+    bank = ReduceBankNumber(bank);
+    size_t offset = static_cast<size_t>(bank) * kPrgBankSize;
+    if (offset + kPrgBankSize <= prgRom.size()) CopyBytes(sramWindow, prgRom.data() + offset, kPrgBankSize);
+    return bank;
+}
+
 void SwitchChrPages(int firstSlot, int firstPage, int count) {
     // Mapper 4's inversion applies to 1 and 2 KB selections, also when only
     // part of a larger one changed.
@@ -101,7 +112,7 @@ void SwitchChrPages(int firstSlot, int firstPage, int count) {
 
 void CopyChrPages(int slot, int page, int count, bool small) {
     if (count <= 0) return;
-    if (mapperNumber == 4 && small) {
+    if (loadedMapper->invertsSmallChr && small) {
         for (int i = 0; i < count; ++i) {
             size_t source = static_cast<size_t>(page + i) * kChrPageSize;
             size_t target = static_cast<size_t>(((slot + i) * kChrPageSize) ^ mmc3ChrXor);

@@ -85,6 +85,8 @@ inline uint8_t mapper40IrqEnabled = 0;
 void InvalidateBankCache();
 uint8_t ReduceBankNumber(uint8_t bank);
 void ApplyPrgBanks();
+// The bank register of PRG window 0-3 ($8000, $A000, $C000, $E000).
+uint8_t& PrgBank(int window);
 void SelectPrg16k(uint8_t value);
 void ApplyMmc3PrgLayout();
 // The bank is written back masked into the caller's variable.
@@ -92,6 +94,9 @@ void SelectChr8k(uint8_t& bank);
 void SelectChr4k(uint8_t& bank, int half);
 void SelectChr2k(uint8_t& bank, int quarter);
 void SelectChr1k(uint8_t& bank, int slot);
+// The 8 KB PRG bank, reduced, copied into sramWindow (there is no record for
+// that window, so it is always copied); returns the reduced bank.
+uint8_t CopyPrgBankToSram(uint8_t bank);
 void SwitchChrPages(int firstSlot, int firstPage, int count);
 // small: the pages belong to a selection of 1 or 2 KB, which mapper 4's
 // inversion applies to.

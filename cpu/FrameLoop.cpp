@@ -1,7 +1,6 @@
 // The frame loop: instructions scanline by scanline, and everything tied to
 // the video timing.
-#include "cartridge/IrqCounters.h"
-#include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 #include "cpu/m6502Instruct.h"
 #include "hardware/FastBlit.h"
@@ -43,26 +42,6 @@ void IdleStep(int32_t p) {
         }
     }
     if (counter < 240 && s >= 231 && s <= 237) ++counter;
-}
-
-void MapperScanlineHook() {
-    switch (mapperNumber) {
-        case 4: Mapper4Scanline(scanline, ppuMask); break;
-        case 6: Mapper6Scanline(); break;
-        case 16:
-            if (mapper16IrqEnabled != 0) {
-                --mapper16IrqCounter;
-                if (mapper16IrqCounter == 0) {
-                    TakeIrq();
-                    mapper16IrqEnabled = 0;
-                }
-            }
-            break;
-        case 17: Mapper17Scanline(); break;
-        case 19: Mapper19Scanline(); break;
-        case 24: Mapper24Scanline(); break;
-        default: break;
-    }
 }
 
 void EndOfFrame() {
@@ -129,7 +108,7 @@ void FinishScanline() {
     AddWrapping(executedCycles, lineBudget);
     AddWrapping(nominalCycles, kNominalLineCycles);
     RenderScanline(scanline);
-    MapperScanlineHook();
+    if (auto step = loadedMapper->lineStep) step();
 
     if (scanline == 240) {
         if (renderFrame) PresentFrame();
@@ -145,10 +124,7 @@ void FinishScanline() {
             if (idleDetect) idleCount[regPC & 0xFFFF] = 1;
             TakeNmi();
         }
-        if (mapperNumber == 40 && mapper40IrqEnabled == 1) {
-            mapper40IrqCounter = static_cast<uint8_t>((mapper40IrqCounter - 1) & 0x24);
-            if (mapper40IrqCounter == 0) TakeIrq();
-        }
+        if (auto step = loadedMapper->blankLineStep) step();
     }
     if (scanline == 262) EndOfFrame();
     else scanline += 1;

@@ -4,18 +4,11 @@
 #include "hardware/NESHardware.h"
 
 #include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cartridge/MapperDispatch.h"
-#include "cpu/M6502AddrModes.h"
 #include "platform/Platform.h"
 
 namespace tp {
-
-namespace {
-
-// Mappers whose registers lie in $4018-$5FFF.
-bool MapperDecodesLowRegisters() { return mapperNumber == 6 || mapperNumber == 17 || mapperNumber == 19; }
-
-}  // namespace
 
 uint8_t CpuReadDevice(int32_t address) {
     // RAM and PRG ROM were served by CpuRead; below $2000 only a negative
@@ -67,12 +60,12 @@ void CpuWrite(int32_t address, uint8_t value) {
         return;
     }
     if (address < 0x6000) {
-        if (address >= 0x4018 && MapperDecodesLowRegisters()) DispatchMapperWrite(address, value);
+        if (address >= 0x4018 && loadedMapper->lowRegisters) DispatchMapperWrite(address, value);
         return;
     }
     if (address < 0x8000) {
         if (mapperAt6000) DispatchMapperWrite(address, value);
-        else if (sramEnabled && mapperNumber != 69) sramWindow[address & 0x1FFF] = value;
+        else if (sramEnabled && !loadedMapper->prgAt6000) sramWindow[address & 0x1FFF] = value;
         return;
     }
     if (address <= 0xFFFF) DispatchMapperWrite(address, value);

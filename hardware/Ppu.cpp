@@ -5,13 +5,12 @@
 
 #include "cartridge/CommandMappers.h"
 #include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 
 namespace tp {
 
 namespace {
-
-bool HasChrLatch() { return mapperNumber == 9 || mapperNumber == 10; }
 
 // Palette memory is 32 bytes; $3F20-$3FFF fold onto it.
 int32_t VramIndex(int32_t address) { return address >= 0x3F00 ? (address & 0x3F1F) : address; }
@@ -23,7 +22,7 @@ void AdvancePpuAddr() { ppuAddr += (ppuCtrl & 0x04) ? 32 : 1; }
 // under it before the access completes).
 void BeginVramAccess() {
     ppuAddr &= 0x3FFF;
-    if (HasChrLatch() && ppuAddr <= 0x1FFF) Mmc2LatchHook(vram[ppuAddr], ppuAddr > 0xFFF);
+    if (loadedMapper->chrLatch && ppuAddr <= 0x1FFF) Mmc2LatchHook(vram[ppuAddr], ppuAddr > 0xFFF);
 }
 
 uint8_t ReadVramData() {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "cartridge/CommandMappers.h"
-#include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 
 namespace tp {
@@ -18,8 +18,6 @@ namespace {
 
 constexpr uint8_t kBackdrop = 0x10;
 constexpr uint64_t kEveryByte = 0x0101010101010101ull;
-
-bool HasChrLatch() { return mapperNumber == 9 || mapperNumber == 10; }
 
 // One pattern row as eight colours 0..3, the byte at the lowest address first
 // on screen. The table holds bit 0 (the rightmost pixel) first, so an
@@ -96,7 +94,7 @@ void DrawTileRun(int32_t base, int32_t r, int32_t first, int32_t last, int32_t x
 // The background of the lines line .. line + rowCount - 1, which show pattern
 // rows rowStart onwards of tile row r at the table position y.
 void DrawBackground(int32_t line, int32_t y, int32_t r, int32_t rowStart, int32_t rowCount) {
-    bool latch = HasChrLatch();
+    bool latch = loadedMapper->chrLatch;
     int32_t table = 0x2000 + (ppuCtrl & 3) * 0x400;
     if (y >= 240) table ^= 0x800;  // the vertically adjacent table
     patternBase = (ppuCtrl & 0x10) ? 0x1000 : 0;
@@ -148,7 +146,7 @@ void DrawLineSprites(int32_t line, bool behindPass, const uint8_t* found, int32_
     int32_t h = PrepareSprites();
     int32_t minX = (ppuMask & 0x08) ? 0 : 8;
     uint8_t passBit = behindPass ? 0x20 : 0;
-    bool latch = HasChrLatch();
+    bool latch = loadedMapper->chrLatch;
     uint8_t* dst = frameBuffer + line * 256;
 
     // Lower-numbered sprites are drawn last, so they end up on top.

@@ -19,7 +19,7 @@ bool LoadState(int32_t& slot);
 // Bytes before the mapper fields, and the whole state of a mapper.
 constexpr std::size_t kStateBaseSize = 26974;
 std::size_t StateSize(uint8_t mapper);
-constexpr std::size_t kStateMapperOffset = 33;  // where mapperNumber is stored
+constexpr std::size_t kStateMapperOffset = 33;  // where the mapper number is stored
 
 // Why a stored state cannot be used: cut short, of another mapper, or with
 // a value no running machine has (a scanline past 262, say).

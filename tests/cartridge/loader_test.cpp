@@ -4,6 +4,7 @@
 
 #include "cartridge/Loader.h"
 #include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 #include "support/TestSupport.h"
@@ -61,7 +62,7 @@ TEST_F(LoaderTest, HeaderFieldsAreDecoded) {
         SCOPED_TRACE(testing::Message() << "control bytes " << int(c.control1) << ", " << int(c.control2));
         std::vector<uint8_t> data(32768 + (c.trainer ? 512 : 0) + 8192, 0);
         LoadRomImage(Write(InesImage(2, 1, c.control1, c.control2, data)));
-        EXPECT_EQ(mapperNumber, c.mapper);
+        EXPECT_EQ(loadedMapper->number, c.mapper);
         EXPECT_EQ(mirroring, c.mirroringValue);
         EXPECT_EQ(sramEnabled, c.sram);
         EXPECT_EQ(hasTrainer, c.trainer);
@@ -249,7 +250,7 @@ TEST_F(LoaderTest, Mapper8KeepsTheRejectedImage) {
     ASSERT_EQ(test::Messages().size(), 1u);
     EXPECT_EQ(test::Messages()[0].text, "Set your ROM's Info to Mapper #66[GNROM], as this is Mapper 8");
     EXPECT_EQ(test::Messages()[0].title, "Tinplate v1.4");
-    EXPECT_EQ(mapperNumber, 8);
+    EXPECT_EQ(loadedMapper->number, 8);
     EXPECT_EQ(prgRom.size(), 32768u);
     EXPECT_EQ(chrRom.size(), 8192u);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 #include "support/TestSupport.h"
@@ -21,7 +22,7 @@ protected:
         prgWindow3[0x1FFE] = 0x00;
         prgWindow3[0x1FFF] = 0xA0;
         BuildOpcodeTables();
-        mapperNumber = 0;
+        SelectMapper(0);
         regPC = 0x8000;
         regS = 0xFF;
         regP = 0x24;
@@ -140,7 +141,7 @@ TEST_F(FrameLoopTest, FrameSkipDrawsOneFrameInThree) {
 }
 
 TEST_F(FrameLoopTest, Mapper16CounterFiresOnceAtTheEndOfTheNextLine) {
-    mapperNumber = 16;
+    SelectMapper(16);
     mapper16IrqCounter = 1;
     mapper16IrqEnabled = 1;
     regP = 0x20;  // I clear
@@ -153,7 +154,7 @@ TEST_F(FrameLoopTest, Mapper16CounterFiresOnceAtTheEndOfTheNextLine) {
 }
 
 TEST_F(FrameLoopTest, Mapper40CounterRaisesAnIrqEveryFourthBlankLine) {
-    mapperNumber = 40;
+    SelectMapper(40);
     mapper40IrqEnabled = 1;
     mapper40IrqCounter = 36;
     RunToScanline(240);

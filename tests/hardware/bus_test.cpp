@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 #include "support/TestSupport.h"
@@ -58,7 +59,7 @@ TEST(Bus, JoypadReturnsWholeBytesInOrderAndWraps) {
 }
 
 TEST(Bus, CartridgeRam) {
-    mapperNumber = 0;
+    SelectMapper(0);
     sramEnabled = false;
     CpuWrite(0x6000, 0x33);
     EXPECT_EQ(sramWindow[0], 0);
@@ -68,7 +69,7 @@ TEST(Bus, CartridgeRam) {
     CpuWrite(0x7FFF, 0x44);
     EXPECT_EQ(CpuRead(0x7FFF), 0x44);
 
-    mapperNumber = 69;  // its window holds a PRG bank that writes must not spoil
+    SelectMapper(69);  // its window holds a PRG bank that writes must not spoil
     CpuWrite(0x7FFF, 0x55);
     EXPECT_EQ(CpuRead(0x7FFF), 0x44);
 }

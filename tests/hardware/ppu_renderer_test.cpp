@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 #include "support/TestSupport.h"
@@ -53,7 +54,7 @@ protected:
         scrollY = lastScrollX = lastScrollY = 0;
         renderFrame = true;
         tileBased = false;
-        mapperNumber = 0;
+        SelectMapper(0);
     }
 
     static void RenderLines(int first, int last) {
