@@ -8,9 +8,7 @@
 #include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
-#include "persistence/Movie.h"
 #include "platform/Platform.h"
-#include "sound/pAPUMidi.h"
 
 namespace tp {
 
@@ -145,26 +143,6 @@ std::string ExtractRomName(const std::string& path) {
     auto dot = name.find('.');
     if (dot != std::string::npos) name = name.substr(0, dot);
     return name;
-}
-
-bool StartGame(const std::string& path) {
-    SilenceAll();
-    cpuPaused = false;
-    EndAnyMovie();
-    romName = ExtractRomName(path);
-    if (!LoadRomImage(path)) {
-        // The loader has already cleared the machine: a game that was running
-        // must not go on over it.
-        romRunning = false;
-        return false;
-    }
-    ShowStatus(romName + " loaded");
-    romRunning = true;
-    ResetPpuRegisters();
-    BuildOpcodeTables();
-    SelectAutoSpeed();  // a newly loaded game always starts with automatic speed
-    ShowStatus(romName + " initialized");
-    return true;
 }
 
 void ReleaseGameMemory() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "cpu/m6502Commands.h"
 
@@ -62,6 +63,13 @@ void ResolveAddress(uint8_t op);
 void RunFrame();
 // "Auto Speed": every frame drawn unless the regulator skips it.
 void SelectAutoSpeed();
+// What the loading commands ("&Load ROM", the favourite) do before they run
+// the game's frames: silence, the end of any movie, the name, the loader, the
+// PPU's start state, the opcode tables and automatic speed, with "NAME
+// loaded" and "NAME initialized" in the status line. False when the loader
+// refused the file (it has shown its message); a game that was running has
+// then ended.
+bool StartGame(const std::string& path);
 
 // The pieces of RunFrame, for tests that drive them one at a time.
 void ExecuteOneInstruction();  // fetch, idle step, base cycles, routine

@@ -7,7 +7,6 @@
 #include <numbers>
 #include <thread>
 
-#include "cartridge/Loader.h"
 #include "cpu/M6502AddrModes.h"
 #include "sound/FluidSynthDevice.h"
 #include "sound/MidiLib.h"
