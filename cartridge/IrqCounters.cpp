@@ -5,6 +5,7 @@
 
 #include "cartridge/MMC.h"
 #include "cpu/m6502Instruct.h"
+#include "hardware/NESHardware.h"
 
 namespace tp {
 
@@ -33,7 +34,7 @@ void Mapper4Scanline(int32_t line, uint8_t mask) {
         return;
     }
     // Only visible lines with the background or sprites shown count.
-    if (line > 239 || (mask & 0x18) == 0 || !mmc3IrqEnabled) return;
+    if (line > 239 || (mask & (kMaskBackground | kMaskSprites)) == 0 || !mmc3IrqEnabled) return;
     if (--mmc3IrqCounter == 0) {
         TakeIrq();
         mmc3IrqCounter = mmc3IrqLatch;

@@ -129,7 +129,7 @@ bool LoadRomImage(const std::string& path) {
 
     ResetCpu();
     mirrorXor = mirroring == 1 ? 2048 : 1024;
-    for (uint8_t& button : joypad1) button = 0x40;
+    for (uint8_t& button : joypad1) button = kButtonReleased;
     scanline = 0;
     frameCount = 0;
     cpuPaused = false;

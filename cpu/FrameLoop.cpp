@@ -13,7 +13,24 @@ namespace tp {
 
 namespace {
 
-constexpr int32_t kNominalLineCycles = 114;
+constexpr int32_t kVblankLine = 240;  // the frame is counted and shown, input sampled, the NMI raised
+constexpr int32_t kLastLine = 262;
+// From this line on a scanline never gets fewer than the nominal cycles.
+constexpr int32_t kFullBudgetLine = 218;
+
+// Idle detection. An instruction executed on the lines where games wait for
+// vertical blank counts up, to a cap; counted past the threshold it is taken
+// for a waiting loop, and from then on it is charged half the line number in
+// extra cycles on the lines from idleStartLine to vertical blank, and counted
+// down anywhere else. The window's first line moves 16 lines later after
+// each frame that leaves sprite memory alone, and 8 earlier (not before line
+// 8) after each frame that writes it.
+constexpr int32_t kIdleWatchFirst = 231;
+constexpr int32_t kIdleWatchLast = 237;
+constexpr uint8_t kIdleThreshold = 8;   // also the step down
+constexpr uint8_t kIdleCountCap = 240;
+constexpr int32_t kIdleWindowLater = 16;
+constexpr int32_t kIdleWindowEarlier = 8;  // never before this line either
 
 // Automatic speed, in seconds of real time.
 constexpr double kFrameSeconds = 0.01667;   // one frame; the regulation counts 0.01667, not 1/60
@@ -33,22 +50,22 @@ void IdleStep(int32_t p) {
     p &= 0xFFFF;
     int32_t s = scanline;
     uint8_t& counter = idleCount[p];
-    if (counter > 8) {
-        if (s > 240 || s < idleStartLine) {
-            counter = static_cast<uint8_t>(counter - 8);
+    if (counter > kIdleThreshold) {
+        if (s > kVblankLine || s < idleStartLine) {
+            counter = static_cast<uint8_t>(counter - kIdleThreshold);
         } else {
             cycleCount += s / 2;
             AddWrapping(executedCycles, -(s / 2));
         }
     }
-    if (counter < 240 && s >= 231 && s <= 237) ++counter;
+    if (counter < kIdleCountCap && s >= kIdleWatchFirst && s <= kIdleWatchLast) ++counter;
 }
 
 void EndOfFrame() {
-    if (idleStartLine < 240 && !spriteWritten) {
-        idleStartLine += 16;
+    if (idleStartLine < kVblankLine && !spriteWritten) {
+        idleStartLine += kIdleWindowLater;
     } else {
-        if (idleStartLine > 8) idleStartLine -= 8;
+        if (idleStartLine > kIdleWindowEarlier) idleStartLine -= kIdleWindowEarlier;
         spriteWritten = false;
     }
     UpdateSound();
@@ -110,7 +127,7 @@ void FinishScanline() {
     RenderScanline(scanline);
     if (auto step = loadedMapper->lineStep) step();
 
-    if (scanline == 240) {
+    if (scanline == kVblankLine) {
         if (renderFrame) PresentFrame();
         frameCount += 1;
         if (renderFrame) renderedFrames += 1;
@@ -118,20 +135,21 @@ void FinishScanline() {
         SampleJoypad();
         MovieFrameStep();
     }
-    if (scanline >= 240) {
-        ppuStatus = 0x80;
-        if (scanline == 240 && (ppuCtrl & 0x80)) {
+    if (scanline >= kVblankLine) {
+        ppuStatus = kStatusVblank;  // the whole byte: the sprite-0 flag goes
+        if (scanline == kVblankLine && (ppuCtrl & kCtrlNmi)) {
             if (idleDetect) idleCount[regPC & 0xFFFF] = 1;
             TakeNmi();
         }
         if (auto step = loadedMapper->blankLineStep) step();
     }
-    if (scanline == 262) EndOfFrame();
+    if (scanline == kLastLine) EndOfFrame();
     else scanline += 1;
 
     cycleCount -= lineBudget;
     if (!execAutoAdjust)
-        lineBudget = (scanline >= 218 && cyclesPerLine <= kNominalLineCycles) ? kNominalLineCycles : cyclesPerLine;
+        lineBudget =
+            (scanline >= kFullBudgetLine && cyclesPerLine <= kNominalLineCycles) ? kNominalLineCycles : cyclesPerLine;
 }
 
 void RunFrame() {

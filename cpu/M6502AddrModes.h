@@ -28,6 +28,9 @@ inline uint8_t opCycles[256] = {};
 inline uint8_t opInstr[256] = {};
 inline uint8_t opMode[256] = {};
 
+// The cycles a scanline has at the normal execution setting.
+constexpr int32_t kNominalLineCycles = 114;
+
 // Frame loop state.
 inline int32_t scanline = 0;
 inline int32_t frameCount = 0;
@@ -35,7 +38,7 @@ inline int32_t renderedFrames = 0;
 inline bool renderFrame = false;
 inline int32_t frameSkip = 1;
 inline bool autoSpeed = true;
-inline int32_t cyclesPerLine = 114;
+inline int32_t cyclesPerLine = kNominalLineCycles;
 inline int32_t lineBudget = 0;
 inline bool execAutoAdjust = false;
 inline bool romRunning = false;

@@ -20,6 +20,9 @@ inline uint8_t apuRegs[22] = {};
 inline uint8_t apuEnable = 0;
 inline int16_t channelWritten[4] = {};  // -1 written, 0 consumed
 inline uint8_t joypad1[8] = {};         // A, B, Select, Start, Up, Down, Left, Right
+// A joypad byte as a $4016 read returns it: bit 0 the button, bit 6 always set.
+constexpr uint8_t kButtonReleased = 0x40;
+constexpr uint8_t kButtonPressed = 0x41;
 inline uint8_t joypadIndex = 0;
 
 // Everything but RAM and PRG ROM.
@@ -35,6 +38,21 @@ inline uint8_t CpuRead(int32_t address) {
 }
 
 // ---- PPU registers and video memory ----
+// $2000 bits.
+constexpr uint8_t kCtrlNameTable = 0x03;        // the name table the picture starts in
+constexpr uint8_t kCtrlIncrement32 = 0x04;      // $2007 moves on by 32, else by 1
+constexpr uint8_t kCtrlSpriteTable = 0x08;      // 8 x 8 sprite patterns from $1000
+constexpr uint8_t kCtrlBackgroundTable = 0x10;  // background patterns from $1000
+constexpr uint8_t kCtrlTallSprites = 0x20;      // 8 x 16 sprites
+constexpr uint8_t kCtrlNmi = 0x80;              // an NMI when vertical blank starts
+// $2001 bits. The background is drawn whatever its bit says; the bit lets
+// sprites into the left eight columns.
+constexpr uint8_t kMaskBackground = 0x08;
+constexpr uint8_t kMaskSprites = 0x10;
+// $2002 bits; no other bit is ever set.
+constexpr uint8_t kStatusSprite0 = 0x40;
+constexpr uint8_t kStatusVblank = 0x80;
+
 inline uint8_t ppuCtrl = 0;
 inline uint8_t ppuMask = 0;
 inline uint8_t ppuStatus = 0;

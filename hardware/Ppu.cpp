@@ -15,7 +15,7 @@ namespace {
 // Palette memory is 32 bytes; $3F20-$3FFF fold onto it.
 int32_t VramIndex(int32_t address) { return address >= 0x3F00 ? (address & 0x3F1F) : address; }
 
-void AdvancePpuAddr() { ppuAddr += (ppuCtrl & 0x04) ? 32 : 1; }
+void AdvancePpuAddr() { ppuAddr += (ppuCtrl & kCtrlIncrement32) ? 32 : 1; }
 
 // Steps 1 and 2 of every $2007 access: reduce the address, then let a latch
 // mapper see the pattern byte about to be touched (it may switch the bank
@@ -56,7 +56,7 @@ uint8_t PpuReadRegister(int32_t address) {
     switch (address) {
         case 0x2002: {
             uint8_t value = ppuStatus;
-            ppuStatus &= 0x3F;
+            ppuStatus &= static_cast<uint8_t>(~(kStatusVblank | kStatusSprite0));
             ppuLatchFirst = -1;
             return value;
         }

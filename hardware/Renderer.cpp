@@ -17,6 +17,12 @@ namespace tp {
 namespace {
 
 constexpr uint8_t kBackdrop = 0x10;
+
+// Sprite attribute bits.
+constexpr uint8_t kSpritePalette = 0x03;
+constexpr uint8_t kSpriteBehind = 0x20;  // behind the background's opaque pixels
+constexpr uint8_t kSpriteFlipX = 0x40;
+constexpr uint8_t kSpriteFlipY = 0x80;
 constexpr uint64_t kEveryByte = 0x0101010101010101ull;
 
 // One pattern row as eight colours 0..3, the byte at the lowest address first
@@ -57,7 +63,7 @@ void PutSpriteZeroRow(uint8_t* dst, uint64_t colours, uint8_t paletteBits) {
     std::memcpy(colour, &colours, 8);
     for (int i = 0; i < 8; ++i) {
         if (!colour[i]) continue;
-        if (!(ppuStatus & 0x40) && dst[i] != kBackdrop) ppuStatus |= 0x40;
+        if (!(ppuStatus & kStatusSprite0) && dst[i] != kBackdrop) ppuStatus |= kStatusSprite0;
         dst[i] = paletteBits | colour[i];
     }
 }
@@ -95,9 +101,9 @@ void DrawTileRun(int32_t base, int32_t r, int32_t first, int32_t last, int32_t x
 // rows rowStart onwards of tile row r at the table position y.
 void DrawBackground(int32_t line, int32_t y, int32_t r, int32_t rowStart, int32_t rowCount) {
     bool latch = loadedMapper->chrLatch;
-    int32_t table = 0x2000 + (ppuCtrl & 3) * 0x400;
+    int32_t table = 0x2000 + (ppuCtrl & kCtrlNameTable) * 0x400;
     if (y >= 240) table ^= 0x800;  // the vertically adjacent table
-    patternBase = (ppuCtrl & 0x10) ? 0x1000 : 0;
+    patternBase = (ppuCtrl & kCtrlBackgroundTable) ? 0x1000 : 0;
     uint8_t* dst = frameBuffer + line * 256;
     int32_t coarse = scrollX / 8;
 
@@ -109,8 +115,8 @@ void DrawBackground(int32_t line, int32_t y, int32_t r, int32_t rowStart, int32_
 
 // Sprite height and, for 8 x 8 sprites, their pattern table.
 int32_t PrepareSprites() {
-    if (ppuCtrl & 0x20) return 16;
-    patternBase = (ppuCtrl & 0x08) ? 0x1000 : 0;
+    if (ppuCtrl & kCtrlTallSprites) return 16;
+    patternBase = (ppuCtrl & kCtrlSpriteTable) ? 0x1000 : 0;
     return 8;
 }
 
@@ -122,19 +128,19 @@ uint64_t SpriteRowColours(uint8_t tile, uint8_t attributes, int32_t row, int32_t
         patternBase = (tile & 1) ? 0x1000 : 0;
         tile &= 0xFE;
     }
-    if (attributes & 0x80) row = h - 1 - row;
+    if (attributes & kSpriteFlipY) row = h - 1 - row;
     if (row >= 8) row += 8;
     const uint8_t* pattern = vram + patternBase + tile * 16 + row;
-    return RowColours(pattern[0], pattern[8], (attributes & 0x40) != 0);
+    return RowColours(pattern[0], pattern[8], (attributes & kSpriteFlipX) != 0);
 }
 
-uint8_t SpritePaletteBits(uint8_t attributes) { return static_cast<uint8_t>(0x10 + (attributes & 3) * 4); }
+uint8_t SpritePaletteBits(uint8_t attributes) { return static_cast<uint8_t>(0x10 + (attributes & kSpritePalette) * 4); }
 
 // The sprites whose rows cover the line, highest number first. Nothing
 // between the two passes of a line changes sprite memory, so one search
 // serves both.
 int32_t FindLineSprites(int32_t line, uint8_t* found) {
-    const uint32_t h = (ppuCtrl & 0x20) ? 16 : 8;
+    const uint32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
     int32_t count = 0;
     for (int32_t n = 63; n >= 0; --n)
         if (static_cast<uint32_t>(line - (spriteRam[n * 4] + 1)) < h) found[count++] = static_cast<uint8_t>(n);
@@ -144,8 +150,8 @@ int32_t FindLineSprites(int32_t line, uint8_t* found) {
 // One priority pass over the sprites found on the line.
 void DrawLineSprites(int32_t line, bool behindPass, const uint8_t* found, int32_t count) {
     int32_t h = PrepareSprites();
-    int32_t minX = (ppuMask & 0x08) ? 0 : 8;
-    uint8_t passBit = behindPass ? 0x20 : 0;
+    int32_t minX = (ppuMask & kMaskBackground) ? 0 : 8;
+    uint8_t passBit = behindPass ? kSpriteBehind : 0;
     bool latch = loadedMapper->chrLatch;
     uint8_t* dst = frameBuffer + line * 256;
 
@@ -154,7 +160,7 @@ void DrawLineSprites(int32_t line, bool behindPass, const uint8_t* found, int32_
         int32_t n = found[i];
         const uint8_t* sprite = spriteRam + n * 4;
         uint8_t attributes = sprite[2];
-        if ((attributes & 0x20) != passBit) continue;
+        if ((attributes & kSpriteBehind) != passBit) continue;
         int32_t x = sprite[3];
         if (x < minX) continue;  // the whole sprite, not only its left columns
         int32_t row = line - (sprite[0] + 1);
@@ -163,12 +169,12 @@ void DrawLineSprites(int32_t line, bool behindPass, const uint8_t* found, int32_
             uint8_t tile = sprite[1];
             if (latch) Mmc2LatchHook(tile, patternBase == 0x1000);
             uint64_t colours = SpriteRowColours(tile, attributes, row, h);
-            if (n == 0 && !(ppuStatus & 0x40)) PutSpriteZeroRow(dst + x, colours, SpritePaletteBits(attributes));
+            if (n == 0 && !(ppuStatus & kStatusSprite0)) PutSpriteZeroRow(dst + x, colours, SpritePaletteBits(attributes));
             else PutRow(dst + x, colours, SpritePaletteBits(attributes));
         }
         // On sprite 0's last line the flag flips: a hit found higher up is
         // withdrawn, and a sprite that met nothing raises it.
-        if (n == 0 && row == h - 1) ppuStatus ^= 0x40;
+        if (n == 0 && row == h - 1) ppuStatus ^= kStatusSprite0;
     }
 }
 
@@ -189,20 +195,20 @@ void BuildTilePixelTable() {
 
 void RenderScanline(int32_t line) {
     if (line < 0 || line >= 240) return;
-    if (line == 239) ppuStatus |= 0x80;  // vertical blank rises while the last line is drawn
+    if (line == 239) ppuStatus |= kStatusVblank;  // vertical blank rises while the last line is drawn
 
     if (!renderFrame) {
         // Nothing is drawn, but games still wait for sprite 0.
-        if ((ppuMask & 0x10) && !(ppuStatus & 0x40) && line > spriteRam[0] + 8) ppuStatus |= 0x40;
+        if ((ppuMask & kMaskSprites) && !(ppuStatus & kStatusSprite0) && line > spriteRam[0] + 8) ppuStatus |= kStatusSprite0;
         return;
     }
 
-    const bool spritesOn = (ppuMask & 0x10) != 0;
+    const bool spritesOn = (ppuMask & kMaskSprites) != 0;
     uint8_t found[64];
     int32_t sprites = 0;
     if (tileBased) {
-        int32_t h = (ppuCtrl & 0x20) ? 16 : 8;
-        if (!(ppuStatus & 0x40) && line > spriteRam[0] + h) ppuStatus |= 0x40;
+        int32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
+        if (!(ppuStatus & kStatusSprite0) && line > spriteRam[0] + h) ppuStatus |= kStatusSprite0;
         if (line == 0) {
             std::memset(frameBuffer, kBackdrop, sizeof frameBuffer);
             RenderSpritesFrame(true);
@@ -236,21 +242,21 @@ void RenderScanline(int32_t line) {
 }
 
 void RenderSpritesLine(int32_t line, bool behindPass) {
-    if (!(ppuMask & 0x10)) return;
+    if (!(ppuMask & kMaskSprites)) return;
     uint8_t found[64];
     int32_t count = FindLineSprites(line, found);
     DrawLineSprites(line, behindPass, found, count);
 }
 
 void RenderSpritesFrame(bool behindPass) {
-    if (!(ppuMask & 0x10)) return;
+    if (!(ppuMask & kMaskSprites)) return;
     int32_t h = PrepareSprites();
-    uint8_t passBit = behindPass ? 0x20 : 0;
+    uint8_t passBit = behindPass ? kSpriteBehind : 0;
 
     for (int32_t offset = 252; offset >= 0; offset -= 4) {
         const uint8_t* sprite = spriteRam + offset;
         uint8_t attributes = sprite[2];
-        if ((attributes & 0x20) != passBit) continue;
+        if ((attributes & kSpriteBehind) != passBit) continue;
         int32_t top = sprite[0] + 1;
         int32_t x = sprite[3];
         if (top >= 240 || x >= 248) continue;
