@@ -62,7 +62,6 @@ inline void (*instructionTraceHook)() = nullptr;
 
 void ResetCpu();
 void BuildOpcodeTables();
-void ResolveAddress(uint8_t op);
 void RunFrame();
 // "Auto Speed": every frame drawn unless the regulator skips it.
 void SelectAutoSpeed();
@@ -76,7 +75,10 @@ bool StartGame(const std::string& path);
 
 // The pieces of RunFrame, for tests that drive them one at a time.
 void ExecuteOneInstruction();  // fetch, idle step, base cycles, routine
-void FinishScanline();         // steps 5 to 11 of the frame loop
+// The end of a scanline: the cycle sums, drawing, the mapper's step, the
+// frame's end at line 240 (presentation, events, input, movie), vertical
+// blank and the NMI, the end of the frame at line 262, the next budget.
+void FinishScanline();
 void DecideAutoSpeedFrame();   // the auto-speed rule at the end of a frame
 
 }  // namespace tp

@@ -12,7 +12,8 @@ namespace tp {
 
 uint8_t CpuReadDevice(int32_t address) {
     // RAM and PRG ROM were served by CpuRead; below $2000 only a negative
-    // address, which the CPU never produces, arrives here.
+    // address arrives here (a branch back past $0000: the program counter
+    // is not wrapped), and it reads 0 like any address outside the map.
     if (address < 0x2000) return 0;
     if (address < 0x4000) {
         if (address == 0x2002 || address == 0x2004 || address == 0x2007) return PpuReadRegister(address);
@@ -30,7 +31,7 @@ uint8_t CpuReadDevice(int32_t address) {
 }
 
 void CpuWrite(int32_t address, uint8_t value) {
-    if (address < 0) return;
+    if (address < 0) return;  // outside the map, like anything past $FFFF
     if (address < 0x2000) {
         cpuRam[address & 0x7FF] = value;
         return;

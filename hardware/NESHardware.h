@@ -89,7 +89,7 @@ inline bool tileBased = false;
 void BuildBitMask();
 void BuildTilePixelTable();
 void RenderScanline(int32_t line);
-void RenderSpritesLine(int32_t line, bool behindPass);
+// One priority pass of all sprites of the frame (the tile-based renderer).
 void RenderSpritesFrame(bool behindPass);
 
 // ---- Palette ----

@@ -17,7 +17,7 @@ int32_t VramIndex(int32_t address) { return address >= 0x3F00 ? (address & 0x3F1
 
 void AdvancePpuAddr() { ppuAddr += (ppuCtrl & kCtrlIncrement32) ? 32 : 1; }
 
-// Steps 1 and 2 of every $2007 access: reduce the address, then let a latch
+// What every $2007 access does first: reduce the address, then let a latch
 // mapper see the pattern byte about to be touched (it may switch the bank
 // under it before the access completes).
 void BeginVramAccess() {

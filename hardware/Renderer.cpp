@@ -241,13 +241,6 @@ void RenderScanline(int32_t line) {
     if (!tileBased && spritesOn) DrawLineSprites(line, false, found, sprites);
 }
 
-void RenderSpritesLine(int32_t line, bool behindPass) {
-    if (!(ppuMask & kMaskSprites)) return;
-    uint8_t found[64];
-    int32_t count = FindLineSprites(line, found);
-    DrawLineSprites(line, behindPass, found, count);
-}
-
 void RenderSpritesFrame(bool behindPass) {
     if (!(ppuMask & kMaskSprites)) return;
     int32_t h = PrepareSprites();

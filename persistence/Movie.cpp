@@ -81,7 +81,7 @@ bool StartMovieRecording(int32_t slot) {
     return StartMovieRecordingFile(MoviePath(slot), "slot " + std::to_string(slot));
 }
 
-bool StartMoviePlayback(int16_t slot) {
+bool StartMoviePlayback(int32_t slot) {
     return StartMoviePlaybackFile(MoviePath(slot), "slot " + std::to_string(slot));
 }
 

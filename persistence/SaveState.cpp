@@ -153,7 +153,7 @@ void RestoreState(const uint8_t* data) {
     ApplyPrgBanks();
 }
 
-bool SaveState(int32_t& slot) {
+bool SaveState(int32_t slot) {
     const std::string slotName = "slot " + std::to_string(slot);
     const std::string rawPath = InProgramDirectory("nessave.tmp");
     const std::string slotPath = InProgramDirectory(SlotFile(slot));
@@ -175,7 +175,7 @@ bool SaveState(int32_t& slot) {
     return true;
 }
 
-bool LoadState(int32_t& slot) {
+bool LoadState(int32_t slot) {
     const std::string slotName = "slot " + std::to_string(slot);
     const std::string rawPath = InProgramDirectory("nesload.tmp");
     const std::string slotPath = InProgramDirectory(SlotFile(slot));

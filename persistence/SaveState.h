@@ -11,8 +11,8 @@ namespace tp {
 // Save or restore the slot's state (romName + ".sv" + slot in the program
 // directory). True on success; on failure the status line already says why
 // and nothing was changed: neither the machine nor the old slot file.
-bool SaveState(int32_t& slot);
-bool LoadState(int32_t& slot);
+bool SaveState(int32_t slot);
+bool LoadState(int32_t slot);
 
 // ---- The state layout, also the start of every movie file ----
 
