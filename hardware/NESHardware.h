@@ -80,6 +80,8 @@ void ResetPpuRegisters();
 inline uint8_t frameBuffer[256 * 240] = {};
 inline uint8_t tilePixels[524288] = {};
 inline int32_t bitMask[32] = {};
+// The pattern table ($0000 or $1000) drawn from last, kept in states; the
+// CHR latch is told its half for an 8 x 16 sprite.
 inline int32_t patternBase = 0;
 inline int32_t nameTableBase = 0;
 inline int32_t lastScrollX = 0;

@@ -68,16 +68,16 @@ void PutSpriteZeroRow(uint8_t* dst, uint64_t colours, uint8_t paletteBits) {
     }
 }
 
-// Tiles first..last of one name-table row, the first at screen x; pattern
-// rows rowStart.. rowStart + rowCount - 1 land on consecutive lines from dst.
+// Tiles first..last of one name-table row, the first at screen x, with the
+// patterns of the table at patternTable; pattern rows rowStart .. rowStart +
+// rowCount - 1 land on consecutive lines from dst.
 void DrawTileRun(int32_t base, int32_t r, int32_t first, int32_t last, int32_t x, uint8_t* dst, int32_t rowStart,
-                 int32_t rowCount, bool latch) {
+                 int32_t rowCount, int32_t patternTable, bool latch) {
     const uint8_t* names = vram + base + r * 32;
     const uint8_t* attributes = vram + base + 0x3C0 + (r / 4) * 8;
     const int32_t rowShift = (r & 2) * 2;
-    // Held locally: the frame-buffer stores could alias the globals.
-    const uint8_t* patterns = vram + patternBase + rowStart;
-    const bool upperHalf = patternBase == 0x1000;
+    const uint8_t* patterns = vram + patternTable + rowStart;
+    const bool upperHalf = patternTable == 0x1000;
     // A tile lying wholly at x = 256 is not drawn (nor fetched).
     if (x >= 256) return;
     if (last > first + (255 - x) / 8) last = first + (255 - x) / 8;
@@ -100,37 +100,43 @@ void DrawTileRun(int32_t base, int32_t r, int32_t first, int32_t last, int32_t x
 // The background of the lines line .. line + rowCount - 1, which show pattern
 // rows rowStart onwards of tile row r at the table position y.
 void DrawBackground(int32_t line, int32_t y, int32_t r, int32_t rowStart, int32_t rowCount) {
-    bool latch = loadedMapper->chrLatch;
+    const bool latch = loadedMapper->chrLatch;
     int32_t table = 0x2000 + (ppuCtrl & kCtrlNameTable) * 0x400;
     if (y >= 240) table ^= 0x800;  // the vertically adjacent table
-    patternBase = (ppuCtrl & kCtrlBackgroundTable) ? 0x1000 : 0;
+    const int32_t patternTable = (ppuCtrl & kCtrlBackgroundTable) ? 0x1000 : 0;
+    patternBase = patternTable;
     uint8_t* dst = frameBuffer + line * 256;
     int32_t coarse = scrollX / 8;
 
     nameTableBase = table;
-    DrawTileRun(table, r, coarse, 31, coarse * 8 - scrollX, dst, rowStart, rowCount, latch);
+    DrawTileRun(table, r, coarse, 31, coarse * 8 - scrollX, dst, rowStart, rowCount, patternTable, latch);
     nameTableBase = table ^ 0x400;  // the right-hand table
-    DrawTileRun(nameTableBase, r, 0, coarse, 256 - scrollX, dst, rowStart, rowCount, latch);
+    DrawTileRun(nameTableBase, r, 0, coarse, 256 - scrollX, dst, rowStart, rowCount, patternTable, latch);
 }
 
-// Sprite height and, for 8 x 8 sprites, their pattern table.
-int32_t PrepareSprites() {
-    if (ppuCtrl & kCtrlTallSprites) return 16;
-    patternBase = (ppuCtrl & kCtrlSpriteTable) ? 0x1000 : 0;
-    return 8;
+// The sprites of a pass: 8 x 16 sprites choose their pattern table by tile
+// bit 0, 8 x 8 sprites all use the one ppuCtrl names.
+struct SpriteShape {
+    int32_t height;
+    int32_t smallTable;
+    int32_t TableOf(uint8_t tile) const { return height == 16 ? ((tile & 1) ? 0x1000 : 0) : smallTable; }
+};
+
+// A pass of 8 x 8 sprites records their table in patternBase as it starts.
+SpriteShape BeginSpritePass() {
+    SpriteShape shape{(ppuCtrl & kCtrlTallSprites) ? 16 : 8, (ppuCtrl & kCtrlSpriteTable) ? 0x1000 : 0};
+    if (shape.height == 8) patternBase = shape.smallTable;
+    return shape;
 }
 
-// The pattern row of a sprite: row 0..h-1 counted from its top as shown.
-// 8 x 16 sprites choose their table by tile bit 0 and take rows 8-15 from
-// the second tile of the pair.
-uint64_t SpriteRowColours(uint8_t tile, uint8_t attributes, int32_t row, int32_t h) {
-    if (h == 16) {
-        patternBase = (tile & 1) ? 0x1000 : 0;
-        tile &= 0xFE;
-    }
+// The pattern row of a sprite whose patterns are at table: row 0..h-1
+// counted from its top as shown. An 8 x 16 sprite takes rows 8-15 from the
+// second tile of its pair.
+uint64_t SpriteRowColours(int32_t table, uint8_t tile, uint8_t attributes, int32_t row, int32_t h) {
+    if (h == 16) tile &= 0xFE;
     if (attributes & kSpriteFlipY) row = h - 1 - row;
     if (row >= 8) row += 8;
-    const uint8_t* pattern = vram + patternBase + tile * 16 + row;
+    const uint8_t* pattern = vram + table + tile * 16 + row;
     return RowColours(pattern[0], pattern[8], (attributes & kSpriteFlipX) != 0);
 }
 
@@ -149,7 +155,8 @@ int32_t FindLineSprites(int32_t line, uint8_t* found) {
 
 // One priority pass over the sprites found on the line.
 void DrawLineSprites(int32_t line, bool behindPass, const uint8_t* found, int32_t count) {
-    int32_t h = PrepareSprites();
+    const SpriteShape shape = BeginSpritePass();
+    const int32_t h = shape.height;
     int32_t minX = (ppuMask & kMaskBackground) ? 0 : 8;
     uint8_t passBit = behindPass ? kSpriteBehind : 0;
     bool latch = loadedMapper->chrLatch;
@@ -167,8 +174,13 @@ void DrawLineSprites(int32_t line, bool behindPass, const uint8_t* found, int32_
 
         if (x < 248) {  // sprites at X 248-255 are never shown
             uint8_t tile = sprite[1];
+            const int32_t table = shape.TableOf(tile);
+            // The latch is told the half of the pattern table drawn from last:
+            // for an 8 x 16 sprite that of the sprite before it in this line's
+            // passes, or of the background, not its own.
             if (latch) Mmc2LatchHook(tile, patternBase == 0x1000);
-            uint64_t colours = SpriteRowColours(tile, attributes, row, h);
+            patternBase = table;
+            uint64_t colours = SpriteRowColours(table, tile, attributes, row, h);
             if (n == 0 && !(ppuStatus & kStatusSprite0)) PutSpriteZeroRow(dst + x, colours, SpritePaletteBits(attributes));
             else PutRow(dst + x, colours, SpritePaletteBits(attributes));
         }
@@ -243,7 +255,8 @@ void RenderScanline(int32_t line) {
 
 void RenderSpritesFrame(bool behindPass) {
     if (!(ppuMask & kMaskSprites)) return;
-    int32_t h = PrepareSprites();
+    const SpriteShape shape = BeginSpritePass();
+    const int32_t h = shape.height;
     uint8_t passBit = behindPass ? kSpriteBehind : 0;
 
     for (int32_t offset = 252; offset >= 0; offset -= 4) {
@@ -254,9 +267,11 @@ void RenderSpritesFrame(bool behindPass) {
         int32_t x = sprite[3];
         if (top >= 240 || x >= 248) continue;
         uint8_t paletteBits = SpritePaletteBits(attributes);
+        const int32_t table = shape.TableOf(sprite[1]);
+        patternBase = table;
         uint8_t* dst = frameBuffer + top * 256 + x;
         for (int32_t row = 0; row < h && top + row < 240; ++row, dst += 256)
-            PutRow(dst, SpriteRowColours(sprite[1], attributes, row, h), paletteBits);
+            PutRow(dst, SpriteRowColours(table, sprite[1], attributes, row, h), paletteBits);
     }
 }
 
