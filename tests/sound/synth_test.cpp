@@ -136,7 +136,11 @@ TEST(SynthAudioOutput, FallsBackAlongTheDriversAndPlaysThroughTheFirstThatOpens)
     EXPECT_EQ(synth.AudioDriver(), "file");
     BuildSoundTables();
     MidiNoteOn(0, 60, 127);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the driver plays in real time
+    // The driver plays in real time: wait until the file holds a third of a
+    // second of 16-bit stereo, however long a busy machine takes for it.
+    const long long wanted = 44 + 4LL * kRate * 3 / 10;
+    for (int poll = 0; poll < 3000 && FileLength(dir.File("out.wav")) < wanted; ++poll)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     CloseMidiOut();
     SetMidiOutBackend(nullptr);
     SetProgramDirectory("");
