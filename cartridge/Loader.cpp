@@ -42,7 +42,7 @@ void Arrange(const MapperRecord& mapper) {
     }
     SelectPowerOnChr(powerOn.chr);
     if (powerOn.after) powerOn.after();
-    mapperAt6000 = mapper.writesAt6000;
+    mapperAt6000 = mapper.writes6000 == Writes6000::ToMapper;
 }
 
 void ReleaseImages() {

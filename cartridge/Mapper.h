@@ -45,6 +45,13 @@ struct ResetArrangement {
     void (*after)() = nullptr;
 };
 
+// Where CPU writes to $6000-$7FFF go.
+enum class Writes6000 : uint8_t {
+    ToRam,     // into sramWindow while sramEnabled
+    ToMapper,  // to the register handler (mapperAt6000)
+    Lost,      // nowhere: the window holds a copied PRG bank they must not spoil
+};
+
 struct MapperRecord {
     uint8_t number = 0;
     PowerOnArrangement powerOn = {};
@@ -55,9 +62,8 @@ struct MapperRecord {
     // status and interrupt work.
     void (*lineStep)() = nullptr;
     void (*blankLineStep)() = nullptr;
-    bool writesAt6000 = false;   // the bus hands it CPU writes to $6000-$7FFF
-    bool lowRegisters = false;   // and to $4018-$5FFF
-    bool prgAt6000 = false;      // $6000-$7FFF holds a copied PRG bank that CPU writes must not spoil
+    Writes6000 writes6000 = Writes6000::ToRam;
+    bool lowRegisters = false;   // the bus hands it CPU writes to $4018-$5FFF
     bool chrLatch = false;       // the picture fetches and the data port flip its CHR latches
     bool invertsSmallChr = false;  // 1 and 2 KB CHR copies land at the slot XOR mmc3ChrXor
     std::span<const StateField> state = {};  // what a state stores after the base layout

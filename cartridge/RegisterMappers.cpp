@@ -243,7 +243,7 @@ constexpr MapperRecord kMapper16 = {
     .write = Mapper16Write,
     .reset = {.prg = {0, 1, 254, 255}},
     .lineStep = Mapper16Scanline,
-    .writesAt6000 = true,
+    .writes6000 = Writes6000::ToMapper,
     .state = kMapper16State,
 };
 
@@ -333,7 +333,7 @@ constexpr MapperRecord kMapper69 = {
     .number = 69,
     .powerOn = {.prg = {0, 1, 254, 255}},
     .write = Mapper69Write,
-    .prgAt6000 = true,
+    .writes6000 = Writes6000::Lost,
 };
 
 }  // namespace tp

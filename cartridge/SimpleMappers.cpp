@@ -199,7 +199,7 @@ constexpr MapperRecord kMapper34 = {
     .powerOn = {.prg = {0, 1, 2, 3}, .chr = PowerOnChr::Bank0},
     .write = Mapper34Write,
     .reset = {.prg = {0, 1, 2, 3}, .chrLast = true},
-    .writesAt6000 = true,
+    .writes6000 = Writes6000::ToMapper,
 };
 
 constexpr MapperRecord kMapper66 = {
@@ -241,7 +241,7 @@ constexpr MapperRecord kMapper91 = {
     .powerOn = {.prg = {254, 255, 254, 255}, .chr = PowerOnChr::Bank0},
     .write = Mapper91Write,
     .reset = {.prg = {254, 255, 254, 255}, .chrLast = true},
-    .writesAt6000 = true,
+    .writes6000 = Writes6000::ToMapper,
 };
 
 // Arranged like mapper 90, without its registers.

@@ -66,7 +66,7 @@ void CpuWrite(int32_t address, uint8_t value) {
     }
     if (address < 0x8000) {
         if (mapperAt6000) DispatchMapperWrite(address, value);
-        else if (sramEnabled && !loadedMapper->prgAt6000) sramWindow[address & 0x1FFF] = value;
+        else if (sramEnabled && loadedMapper->writes6000 == Writes6000::ToRam) sramWindow[address & 0x1FFF] = value;
         return;
     }
     if (address <= 0xFFFF) DispatchMapperWrite(address, value);
