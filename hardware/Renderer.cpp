@@ -156,6 +156,7 @@ int32_t FindLineSprites(int32_t line, uint8_t* found) {
 // One priority pass over the sprites found on the line.
 void DrawLineSprites(int32_t line, bool behindPass, const uint8_t* found, int32_t count) {
     const SpriteShape shape = BeginSpritePass();
+    if (count == 0) return;
     const int32_t h = shape.height;
     int32_t minX = (ppuMask & kMaskBackground) ? 0 : 8;
     uint8_t passBit = behindPass ? kSpriteBehind : 0;
@@ -174,12 +175,12 @@ void DrawLineSprites(int32_t line, bool behindPass, const uint8_t* found, int32_
 
         if (x < 248) {  // sprites at X 248-255 are never shown
             uint8_t tile = sprite[1];
-            const int32_t table = shape.TableOf(tile);
             // The latch is told the half of the pattern table drawn from last:
             // for an 8 x 16 sprite that of the sprite before it in this line's
             // passes, or of the background, not its own.
             if (latch) Mmc2LatchHook(tile, patternBase == 0x1000);
-            patternBase = table;
+            const int32_t table = shape.TableOf(tile);
+            if (h == 16) patternBase = table;  // an 8 x 8 pass recorded its table as it started
             uint64_t colours = SpriteRowColours(table, tile, attributes, row, h);
             if (n == 0 && !(ppuStatus & kStatusSprite0)) PutSpriteZeroRow(dst + x, colours, SpritePaletteBits(attributes));
             else PutRow(dst + x, colours, SpritePaletteBits(attributes));
