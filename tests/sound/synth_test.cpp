@@ -2,6 +2,7 @@
 // the instruments chosen at start-up and the pitch of a note.
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -135,10 +136,11 @@ TEST(SynthAudioOutput, FallsBackAlongTheDriversAndPlaysThroughTheFirstThatOpens)
     ASSERT_TRUE(midiOpen);
     EXPECT_EQ(synth.AudioDriver(), "file");
     BuildSoundTables();
+    // The driver plays in real time, from before the sound bank was read:
+    // wait until a third of a second of 16-bit stereo follows the note-on,
+    // however long a busy machine takes for it.
+    const long long wanted = std::max(FileLength(dir.File("out.wav")), 44LL) + 4LL * kRate * 3 / 10;
     MidiNoteOn(0, 60, 127);
-    // The driver plays in real time: wait until the file holds a third of a
-    // second of 16-bit stereo, however long a busy machine takes for it.
-    const long long wanted = 44 + 4LL * kRate * 3 / 10;
     for (int poll = 0; poll < 3000 && FileLength(dir.File("out.wav")) < wanted; ++poll)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     CloseMidiOut();
