@@ -1,11 +1,15 @@
 // The mappers whose registers are not plain latches: mapper 1's serial port,
 // the command registers of mappers 4 and 64, and the tile-flipped CHR
-// latches of mappers 9 and 10.
+// latches of mappers 9 and 10; and 118, arranged like 4.
 #include "cartridge/CommandMappers.h"
+
+#include <cstring>
 
 #include "cartridge/IrqCounters.h"
 #include "cartridge/MMC.h"
+#include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
+#include "persistence/StateField.h"
 
 namespace tp {
 
@@ -102,8 +106,6 @@ uint8_t* Mapper64PrgRegister(int command, bool mode) {
     }
 }
 
-}  // namespace
-
 void Mapper1Write(int32_t address, uint8_t& value) {
     int r = (address >> 13) & 3;
     if (value & 0x80) {
@@ -138,18 +140,10 @@ void Mapper4Write(int32_t address, uint8_t& value) {
     }
 }
 
-void Mapper9Write(int32_t address, uint8_t& value) {
+// The CHR registers and mirroring of mappers 9 and 10. The registers keep
+// the value as written; only the copy handed to the selection is masked.
+void Mmc2ChrWrite(int32_t address, uint8_t& value) {
     switch (address & 0xF000) {
-        case 0xA000:
-            if (mapperNumber == 10) {
-                SelectPrg16k(value);
-            } else {
-                prgBank0 = value;
-                ApplyPrgBanks();
-            }
-            break;
-        // The registers keep the value as written; only the copy handed to
-        // the selection is masked.
         case 0xB000:
             mmc2ChrB000 = value;
             if (mmc2Latch0 == 0xFD) SelectChr4k(value, 0);
@@ -171,17 +165,20 @@ void Mapper9Write(int32_t address, uint8_t& value) {
     }
 }
 
-void Mmc2LatchHook(uint8_t tile, bool upperHalf) {
-    if (mapperNumber != 9 && mapperNumber != 10) return;
-    if (tile != 0xFD && tile != 0xFE) return;
-    bool fd = tile == 0xFD;
-    if (upperHalf) {
-        SelectChr4k(fd ? mmc2ChrD000 : mmc2ChrE000, 1);
-        mmc2Latch1 = tile;
-    } else {
-        SelectChr4k(fd ? mmc2ChrB000 : mmc2ChrC000, 0);
-        mmc2Latch0 = tile;
+// $A000 selects an 8 KB bank at $8000.
+void Mapper9Write(int32_t address, uint8_t& value) {
+    if ((address & 0xF000) != 0xA000) {
+        Mmc2ChrWrite(address, value);
+        return;
     }
+    prgBank0 = value;
+    ApplyPrgBanks();
+}
+
+// $A000 selects a 16 KB bank at $8000.
+void Mapper10Write(int32_t address, uint8_t& value) {
+    if ((address & 0xF000) != 0xA000) Mmc2ChrWrite(address, value);
+    else SelectPrg16k(value);
 }
 
 void Mapper64Write(int32_t address, uint8_t& value) {
@@ -201,6 +198,111 @@ void Mapper64Write(int32_t address, uint8_t& value) {
         }
     } else if (address == 0xA000) {
         mirroring = value & 1;
+    }
+}
+
+void PowerOnMapper1() {
+    mmc1Shift = 0;
+    mmc1BitCount = 0;
+    std::memset(mmc1Reg, 0, sizeof mmc1Reg);
+    mmc1Reg[0] = 0x1F;
+}
+
+void ResetMapper1() {
+    mmc1BitCount = 0;
+    mmc1Shift = 0;
+    mmc1Reg[0] = 0x1F;
+    mmc1Reg[1] = mmc1Reg[2] = mmc1Reg[3] = 0;
+}
+
+// Registers 6 and 7 keep their values from before the load.
+void PowerOnMapper4() {
+    mmc3PrgSwap = 0;
+    ApplyMmc3PrgLayout();
+    ClearMapper4Irq();
+}
+
+void Mapper4Line() { Mapper4Scanline(scanline, ppuMask); }
+
+void PowerOnMmc2Latches() { mmc2Latch0 = mmc2Latch1 = 0xFE; }
+
+void PowerOnMapper64() { mapper64Command = mapper64PrgMode = mapper64ChrMode = 0; }
+
+// Read into and written from, and used by nothing else.
+uint8_t mmc3Reserved[1] = {};
+
+// The latches are no part of a state: after a restore they hold what the
+// last drawn frame left.
+constexpr StateField kMapper1State[] = {F<5>(mmc1Reg), F<4>(mmc1Shift), Ranged<4>(mmc1BitCount, 0, 4)};
+constexpr StateField kMapper4State[] = {
+    F<1>(mmc3Command),    F<1>(mmc3Reserved), F<2>(mmc3ChrXor), F<1>(mmc3IrqCounter), F<1>(mmc3IrqLatch),
+    F<2>(mmc3IrqEnabled), F<2>(mmc3PrgSwap),  F<1>(mmc3Prg6),   F<1>(mmc3Prg7),
+};
+constexpr StateField kMmc2State[] = {F<1>(mmc2ChrB000), F<1>(mmc2ChrC000), F<1>(mmc2ChrD000), F<1>(mmc2ChrE000)};
+constexpr StateField kMapper64State[] = {F<1>(mapper64Command), F<1>(mapper64PrgMode), F<1>(mapper64ChrMode)};
+
+}  // namespace
+
+constexpr MapperRecord kMapper1 = {
+    .number = 1,
+    .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0, .after = PowerOnMapper1},
+    .write = Mapper1Write,
+    .reset = {.chrFirst = true, .prg = {0, 1, 254, 255}, .after = ResetMapper1},
+    .state = kMapper1State,
+};
+
+// Reset maps the plain banks, whatever the PRG mode and registers 6 and 7 hold.
+constexpr MapperRecord kMapper4 = {
+    .number = 4,
+    .powerOn = {.chr = PowerOnChr::Bank0, .after = PowerOnMapper4},
+    .write = Mapper4Write,
+    .reset = {.prg = {0, 1, 254, 255}, .chrLast = true, .after = ClearMapper4Irq},
+    .lineStep = Mapper4Line,
+    .invertsSmallChr = true,
+    .state = kMapper4State,
+};
+
+// The latches keep their state through Reset.
+constexpr MapperRecord kMapper9 = {
+    .number = 9,
+    .powerOn = {.prg = {0, 253, 254, 255}, .chr = PowerOnChr::Bank0, .after = PowerOnMmc2Latches},
+    .write = Mapper9Write,
+    .reset = {.prg = {0, 253, 254, 255}},
+    .chrLatch = true,
+    .state = kMmc2State,
+};
+
+constexpr MapperRecord kMapper10 = {
+    .number = 10,
+    .powerOn = {.prg = {0, 253, 254, 255}, .chr = PowerOnChr::Bank0, .after = PowerOnMmc2Latches},
+    .write = Mapper10Write,
+    .chrLatch = true,
+    .state = kMmc2State,
+};
+
+constexpr MapperRecord kMapper64 = {
+    .number = 64,
+    .powerOn = {.prg = {255, 255, 255, 255}, .chr = PowerOnChr::Bank0, .after = PowerOnMapper64},
+    .write = Mapper64Write,
+    .state = kMapper64State,
+};
+
+// Arranged like mapper 4, without its registers and counter.
+constexpr MapperRecord kMapper118 = {
+    .number = 118,
+    .powerOn = {.chr = PowerOnChr::Bank0, .after = PowerOnMapper4},
+};
+
+void Mmc2LatchHook(uint8_t tile, bool upperHalf) {
+    if (!loadedMapper->chrLatch) return;
+    if (tile != 0xFD && tile != 0xFE) return;
+    bool fd = tile == 0xFD;
+    if (upperHalf) {
+        SelectChr4k(fd ? mmc2ChrD000 : mmc2ChrE000, 1);
+        mmc2Latch1 = tile;
+    } else {
+        SelectChr4k(fd ? mmc2ChrB000 : mmc2ChrC000, 0);
+        mmc2Latch0 = tile;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "cartridge/MMC.h"
 #include "cpu/m6502Instruct.h"
+#include "hardware/NESHardware.h"
 
 namespace tp {
 
@@ -21,13 +22,19 @@ void Mapper4IrqWrite(int32_t address, uint8_t value) {
     }
 }
 
+void ClearMapper4Irq() {
+    mmc3IrqEnabled = 0;
+    mmc3IrqCounter = 0;
+    mmc3IrqLatch = 0;
+}
+
 void Mapper4Scanline(int32_t line, uint8_t mask) {
     if (line == 0) {
         mmc3IrqCounter = mmc3IrqLatch;
         return;
     }
     // Only visible lines with the background or sprites shown count.
-    if (line > 239 || (mask & 0x18) == 0 || !mmc3IrqEnabled) return;
+    if (line > 239 || (mask & (kMaskBackground | kMaskSprites)) == 0 || !mmc3IrqEnabled) return;
     if (--mmc3IrqCounter == 0) {
         TakeIrq();
         mmc3IrqCounter = mmc3IrqLatch;
@@ -55,13 +62,27 @@ void Mapper6Scanline() {
     }
 }
 
-// The step itself runs in line in the frame loop.
 void Mapper16IrqWrite(int32_t reg, uint8_t value) {
     switch (reg) {
         case 0x0A: mapper16IrqEnabled = value != 0 ? 1 : 0; break;
         case 0x0B: irqLatchLow = value; break;
         case 0x0C: mapper16IrqCounter = value * 256 + irqLatchLow; break;
         default: break;
+    }
+}
+
+void ClearMapper16Irq() {
+    mapper16IrqCounter = 0;
+    mapper16IrqEnabled = 0;
+}
+
+// Fires once and stops; a counter of 0 at enable time runs negative and
+// never fires.
+void Mapper16Scanline() {
+    if (mapper16IrqEnabled == 0) return;
+    if (--mapper16IrqCounter == 0) {
+        TakeIrq();
+        mapper16IrqEnabled = 0;
     }
 }
 
@@ -75,6 +96,11 @@ void Mapper17IrqWrite(int32_t address, uint8_t value) {
             break;
         default: break;
     }
+}
+
+void ClearMapper17Irq() {
+    mapper17IrqCounter = 0;
+    mapper17IrqEnabled = 0;
 }
 
 void Mapper17Scanline() {
@@ -110,6 +136,11 @@ void Mapper24IrqWrite(int32_t address, uint8_t value) {
     }
 }
 
+void ClearMapper24Irq() {
+    mapper24IrqCounter = 0;
+    mapper24IrqEnabled = 0;
+}
+
 void Mapper24Scanline() {
     if (mapper24IrqEnabled == 0) return;
     if (++mapper24IrqCounter == 0xFF) {
@@ -119,7 +150,6 @@ void Mapper24Scanline() {
     }
 }
 
-// The step runs in line in the frame loop, on vertical-blank lines only.
 void Mapper40IrqWrite(int32_t address, uint8_t) {
     switch (address & 0xE000) {
         case 0x8000:
@@ -129,6 +159,19 @@ void Mapper40IrqWrite(int32_t address, uint8_t) {
         case 0xA000: mapper40IrqEnabled = 1; break;
         default: break;
     }
+}
+
+void ClearMapper40Irq() {
+    mapper40IrqEnabled = 0;
+    mapper40IrqCounter = 0;
+}
+
+// Counts through the mask $24 and stays enabled: from $24 it runs $20, $04,
+// $00 (an interrupt), and again, an interrupt every fourth blank line.
+void Mapper40BlankLine() {
+    if (mapper40IrqEnabled != 1) return;
+    mapper40IrqCounter = static_cast<uint8_t>((mapper40IrqCounter - 1) & 0x24);
+    if (mapper40IrqCounter == 0) TakeIrq();
 }
 
 }  // namespace tp

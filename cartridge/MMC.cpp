@@ -2,6 +2,7 @@
 // each window holds make a switch to the bank already there free.
 #include "cartridge/MMC.h"
 
+#include "cartridge/Mapper.h"
 #include "hardware/NESHardware.h"
 #include "platform/Platform.h"
 
@@ -12,9 +13,7 @@ namespace {
 constexpr int kPrgBankSize = 8192;
 constexpr int kChrPageSize = 1024;
 
-// Whether the selection being copied is of 1 or 2 KB; mapper 4's inversion
-// applies to those only, also when just part of a larger switch changed.
-bool smallSelection = false;
+constexpr uint8_t* kPrgBankRegisters[4] = {&prgBank0, &prgBank1, &prgBank2, &prgBank3};
 
 // The mask of a CHR selection of pagesPerBank pages, counted in 8 bits.
 uint8_t ChrBankMask(int pagesPerBank) {
@@ -44,10 +43,11 @@ uint8_t ReduceBankNumber(uint8_t bank) {
     return static_cast<uint8_t>(bank & mask);
 }
 
+uint8_t& PrgBank(int window) { return *kPrgBankRegisters[window]; }
+
 void ApplyPrgBanks() {
-    uint8_t* registers[4] = {&prgBank0, &prgBank1, &prgBank2, &prgBank3};
     for (int w = 0; w < 4; ++w) {
-        uint8_t& bank = *registers[w];
+        uint8_t& bank = PrgBank(w);
         bank = ReduceBankNumber(bank);
         if (loadedPrgBank[w] != bank) {
             size_t offset = static_cast<size_t>(bank) * kPrgBankSize;
@@ -82,15 +82,24 @@ void SelectChr4k(uint8_t& bank, int half) { SelectChr(bank, 4, half * 4); }
 void SelectChr2k(uint8_t& bank, int quarter) { SelectChr(bank, 2, quarter * 2); }
 void SelectChr1k(uint8_t& bank, int slot) { SelectChr(bank, 1, slot); }
 
+uint8_t CopyPrgBankToSram(uint8_t bank) {
+    bank = ReduceBankNumber(bank);
+    size_t offset = static_cast<size_t>(bank) * kPrgBankSize;
+    if (offset + kPrgBankSize <= prgRom.size()) CopyBytes(sramWindow, prgRom.data() + offset, kPrgBankSize);
+    return bank;
+}
+
 void SwitchChrPages(int firstSlot, int firstPage, int count) {
-    smallSelection = count <= 2;
+    // Mapper 4's inversion applies to 1 and 2 KB selections, also when only
+    // part of a larger one changed.
+    const bool small = count <= 2;
     int pending = 0;
     int runStart = 0;
     for (int j = 0; j < count; ++j) {
         int slot = firstSlot + j;
         int page = firstPage + j;
         if (loadedChrPage[slot] == page) {
-            if (pending > 0) CopyChrPages(firstSlot + runStart, firstPage + runStart, pending);
+            if (pending > 0) CopyChrPages(firstSlot + runStart, firstPage + runStart, pending, small);
             pending = 0;
             runStart = j + 1;
         } else {
@@ -98,12 +107,12 @@ void SwitchChrPages(int firstSlot, int firstPage, int count) {
             loadedChrPage[slot] = page;
         }
     }
-    CopyChrPages(firstSlot + runStart, firstPage + runStart, pending);
+    CopyChrPages(firstSlot + runStart, firstPage + runStart, pending, small);
 }
 
-void CopyChrPages(int slot, int page, int count) {
+void CopyChrPages(int slot, int page, int count, bool small) {
     if (count <= 0) return;
-    if (mapperNumber == 4 && smallSelection) {
+    if (loadedMapper->invertsSmallChr && small) {
         for (int i = 0; i < count; ++i) {
             size_t source = static_cast<size_t>(page + i) * kChrPageSize;
             size_t target = static_cast<size_t>(((slot + i) * kChrPageSize) ^ mmc3ChrXor);

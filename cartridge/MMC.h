@@ -14,10 +14,13 @@ inline std::vector<uint8_t> prgRom;
 inline std::vector<uint8_t> chrRom;
 inline uint8_t prgRomBanks = 0;  // 16 KB units
 inline uint8_t chrRomBanks = 0;  // 8 KB units
+inline uint8_t mapperNumber = 0;
 inline uint8_t mirroring = 0;    // 0 horizontal, 1 vertical, other values from mappers
 inline uint8_t hasTrainer = 0;   // 4 or 0
 inline uint8_t fourScreen = 0;   // 8 or 0
 inline int32_t mirrorXor = 0;    // $400, $800 or 0
+inline bool sramEnabled = false;   // $6000-$7FFF reads sramWindow
+inline bool mapperAt6000 = false;  // CPU writes to $6000-$7FFF go to the mapper
 
 // ---- Bank registers and records ----
 inline uint8_t prgBank0 = 0;
@@ -82,6 +85,8 @@ inline uint8_t mapper40IrqEnabled = 0;
 void InvalidateBankCache();
 uint8_t ReduceBankNumber(uint8_t bank);
 void ApplyPrgBanks();
+// The bank register of PRG window 0-3 ($8000, $A000, $C000, $E000).
+uint8_t& PrgBank(int window);
 void SelectPrg16k(uint8_t value);
 void ApplyMmc3PrgLayout();
 // The bank is written back masked into the caller's variable.
@@ -89,7 +94,12 @@ void SelectChr8k(uint8_t& bank);
 void SelectChr4k(uint8_t& bank, int half);
 void SelectChr2k(uint8_t& bank, int quarter);
 void SelectChr1k(uint8_t& bank, int slot);
+// The 8 KB PRG bank, reduced, copied into sramWindow (there is no record for
+// that window, so it is always copied); returns the reduced bank.
+uint8_t CopyPrgBankToSram(uint8_t bank);
 void SwitchChrPages(int firstSlot, int firstPage, int count);
-void CopyChrPages(int slot, int page, int count);
+// small: the pages belong to a selection of 1 or 2 KB, which mapper 4's
+// inversion applies to.
+void CopyChrPages(int slot, int page, int count, bool small);
 
 }  // namespace tp

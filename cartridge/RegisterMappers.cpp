@@ -6,6 +6,7 @@
 #include "cartridge/IrqCounters.h"
 #include "cartridge/MMC.h"
 #include "hardware/NESHardware.h"
+#include "persistence/StateField.h"
 #include "platform/Platform.h"
 
 namespace tp {
@@ -16,8 +17,6 @@ void SetPrgBank(uint8_t& bank, uint8_t value) {
     bank = value;
     ApplyPrgBanks();
 }
-
-}  // namespace
 
 void Mapper6Write(int32_t address, uint8_t& value) {
     if (address >= 0x8000) {
@@ -54,8 +53,7 @@ void Mapper17Write(int32_t address, uint8_t& value) {
     if (address >= 0x4501 && address <= 0x4503) {
         Mapper17IrqWrite(address, value);
     } else if (address >= 0x4504 && address <= 0x4507) {
-        uint8_t* registers[4] = {&prgBank0, &prgBank1, &prgBank2, &prgBank3};
-        SetPrgBank(*registers[address - 0x4504], value);
+        SetPrgBank(PrgBank(address - 0x4504), value);
     } else if (address >= 0x4510 && address <= 0x4517) {
         SelectChr1k(value, address - 0x4510);
     }
@@ -76,8 +74,7 @@ void Mapper19Write(int32_t address, uint8_t& value) {
         int slot = 8 + (address >= 0xD000 ? 2 : 0) + (upper ? 1 : 0);
         SelectChr1k(value, slot);
     } else if (address >= 0xE000 && address <= 0xF7FF) {
-        uint8_t* registers[3] = {&prgBank0, &prgBank1, &prgBank2};
-        SetPrgBank(*registers[(address - 0xE000) >> 11], value);
+        SetPrgBank(PrgBank((address - 0xE000) >> 11), value);
     }
 }
 
@@ -196,13 +193,7 @@ void Mapper69Write(int32_t address, uint8_t& value) {
         switch (mapper69Command) {
             case 0: case 1: case 2: case 3:
             case 4: case 5: case 6: case 7: SelectChr1k(value, mapper69Command); break;
-            case 8: {
-                // No record for this window: always copied.
-                value = ReduceBankNumber(value);
-                size_t offset = static_cast<size_t>(value) * 8192;
-                if (offset + 8192 <= prgRom.size()) CopyBytes(sramWindow, prgRom.data() + offset, 8192);
-                break;
-            }
+            case 8: value = CopyPrgBankToSram(value); break;
             case 9: prgBank0 = value; break;
             case 10: prgBank1 = value; break;
             case 11: prgBank2 = value; break;
@@ -212,5 +203,137 @@ void Mapper69Write(int32_t address, uint8_t& value) {
     }
     ApplyPrgBanks();
 }
+
+void WarnMapper16() {
+    ShowMessage("Emulation of this mapper[#16] is barely functional, use at your own risk",
+                MessageIcon::Exclamation, "Tinplate v1.4");
+}
+
+// At power-on and Reset alike: a fixed 8 KB bank at $6000-$7FFF, readable.
+void Mapper40FixedBank() {
+    CopyPrgBankToSram(6);
+    sramEnabled = true;
+}
+
+void EnableSram() { sramEnabled = true; }
+
+constexpr StateField kMapper16State[] = {F<1>(irqLatchLow), F<1>(mapper16IrqEnabled), F<4>(mapper16IrqCounter)};
+constexpr StateField kMapper17State[] = {F<2>(mapper17IrqEnabled), F<4>(mapper17IrqCounter)};
+constexpr StateField kMapper19State[] = {F<1>(irqLatchLow), F<1>(mapper19IrqEnabled), F<4>(mapper19IrqCounter)};
+// The counter is stored twice; on reading, the second copy wins.
+constexpr StateField kMapper24State[] = {F<1>(mapper24IrqCounter), F<1>(mapper24IrqEnabled), F<1>(mapper24IrqCounter)};
+constexpr StateField kMapper32State[] = {F<1>(mapper32Control)};
+constexpr StateField kMapper40State[] = {F<1>(mapper40IrqEnabled), F<1>(mapper40IrqCounter)};
+
+}  // namespace
+
+// The interrupt counter's registers lie below $6000; its counter is no part
+// of a state.
+constexpr MapperRecord kMapper6 = {
+    .number = 6,
+    .powerOn = {.prg = {0, 1, 7, 8}, .chr = PowerOnChr::Bank0},
+    .write = Mapper6Write,
+    .lineStep = Mapper6Scanline,
+    .lowRegisters = true,
+};
+
+constexpr MapperRecord kMapper16 = {
+    .number = 16,
+    .powerOn = {.before = WarnMapper16, .prg = {0, 1, 254, 255}, .after = ClearMapper16Irq},
+    .write = Mapper16Write,
+    .reset = {.prg = {0, 1, 254, 255}},
+    .lineStep = Mapper16Scanline,
+    .writes6000 = Writes6000::ToMapper,
+    .state = kMapper16State,
+};
+
+constexpr MapperRecord kMapper17 = {
+    .number = 17,
+    .powerOn = {.prg = {0, 1, 254, 255}, .after = ClearMapper17Irq},
+    .write = Mapper17Write,
+    .lineStep = Mapper17Scanline,
+    .lowRegisters = true,
+    .state = kMapper17State,
+};
+
+// Arranged like mapper 17, without its registers and counter.
+constexpr MapperRecord kMapper18 = {
+    .number = 18,
+    .powerOn = {.prg = {0, 1, 254, 255}, .after = ClearMapper17Irq},
+};
+
+constexpr MapperRecord kMapper19 = {
+    .number = 19,
+    .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::LastBank},
+    .write = Mapper19Write,
+    .lineStep = Mapper19Scanline,
+    .lowRegisters = true,
+    .state = kMapper19State,
+};
+
+constexpr MapperRecord kMapper22 = {
+    .number = 22,
+    .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
+    .write = Mapper22Write,
+};
+
+constexpr MapperRecord kMapper23 = {
+    .number = 23,
+    .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
+    .write = Mapper23Write,
+};
+
+constexpr MapperRecord kMapper24 = {
+    .number = 24,
+    .powerOn = {.prg = {0, 1, 254, 255}, .after = ClearMapper24Irq},
+    .write = Mapper24Write,
+    .lineStep = Mapper24Scanline,
+    .state = kMapper24State,
+};
+
+constexpr MapperRecord kMapper32 = {
+    .number = 32,
+    .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
+    .write = Mapper32Write,
+    .reset = {.prg = {0, 1, 254, 255}},
+    .state = kMapper32State,
+};
+
+constexpr MapperRecord kMapper33 = {
+    .number = 33,
+    .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
+    .write = Mapper33Write,
+    .reset = {.prg = {0, 1, 254, 255}},
+};
+
+constexpr MapperRecord kMapper40 = {
+    .number = 40,
+    .powerOn = {.before = Mapper40FixedBank, .prg = {252, 253, 254, 255}, .chr = PowerOnChr::Bank0,
+                .after = ClearMapper40Irq},
+    .write = Mapper40Write,
+    .reset = {.before = Mapper40FixedBank, .prg = {252, 253, 254, 255}, .chrLast = true, .after = ClearMapper40Irq},
+    .blankLineStep = Mapper40BlankLine,
+    .state = kMapper40State,
+};
+
+constexpr MapperRecord kMapper65 = {
+    .number = 65,
+    .powerOn = {.prg = {0, 1, 254, 255}},
+    .write = Mapper65Write,
+};
+
+constexpr MapperRecord kMapper68 = {
+    .number = 68,
+    .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0, .after = EnableSram},
+    .write = Mapper68Write,
+};
+
+// Without a bank at $E000, which has no register, no game could start.
+constexpr MapperRecord kMapper69 = {
+    .number = 69,
+    .powerOn = {.prg = {0, 1, 254, 255}},
+    .write = Mapper69Write,
+    .writes6000 = Writes6000::Lost,
+};
 
 }  // namespace tp

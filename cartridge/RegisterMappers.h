@@ -1,23 +1,12 @@
-// The register-file mappers: 6, 16, 17, 19, 22, 23, 24, 32, 33, 40, 65, 68, 69.
+// The register-file mappers: 6, 16, 17, 19, 22, 23, 24, 32, 33, 40, 65, 68,
+// 69, and 18, arranged like 17.
 #pragma once
 
-#include <cstdint>
+#include "cartridge/Mapper.h"
 
 namespace tp {
 
-// Mappers 6, 17 and 19 also take the bus's writes to $4018-$5FFF.
-void Mapper6Write(int32_t address, uint8_t& value);
-void Mapper16Write(int32_t address, uint8_t& value);
-void Mapper17Write(int32_t address, uint8_t& value);
-void Mapper19Write(int32_t address, uint8_t& value);
-void Mapper22Write(int32_t address, uint8_t& value);
-void Mapper23Write(int32_t address, uint8_t& value);
-void Mapper24Write(int32_t address, uint8_t& value);
-void Mapper32Write(int32_t address, uint8_t& value);
-void Mapper33Write(int32_t address, uint8_t& value);
-void Mapper40Write(int32_t address, uint8_t& value);
-void Mapper65Write(int32_t address, uint8_t& value);
-void Mapper68Write(int32_t address, uint8_t& value);
-void Mapper69Write(int32_t address, uint8_t& value);
+extern const MapperRecord kMapper6, kMapper16, kMapper17, kMapper18, kMapper19, kMapper22, kMapper23, kMapper24,
+    kMapper32, kMapper33, kMapper40, kMapper65, kMapper68, kMapper69;
 
 }  // namespace tp

@@ -1,9 +1,11 @@
 // The latch mappers: one written value, or a few direct registers, picks the
-// banks.
+// banks. With them the numbers that load without registers of their own:
+// 0, 5 and 160.
 #include "cartridge/SimpleMappers.h"
 
 #include "cartridge/MMC.h"
 #include "hardware/NESHardware.h"
+#include "persistence/StateField.h"
 #include "platform/Platform.h"
 
 namespace tp {
@@ -30,8 +32,6 @@ void CopyChr4k(uint8_t bank, int half) {
     CopyBytes(vram + half * 4096, chrRom.data() + offset, 4096);
     for (int slot = half * 4; slot < half * 4 + 4; ++slot) loadedChrPage[slot] = -1;
 }
-
-}  // namespace
 
 void Mapper2Write(int32_t, uint8_t& value) { SelectPrg16k(value); }
 
@@ -107,10 +107,9 @@ void Mapper78Write(int32_t, uint8_t& value) {
 }
 
 void Mapper90Write(int32_t address, uint8_t& value) {
-    uint8_t* registers[4] = {&prgBank0, &prgBank1, &prgBank2, &prgBank3};
-    int32_t index = address - 0x8000;
-    if (index < 0 || index > 3) return;
-    *registers[index] = value;
+    int32_t window = address - 0x8000;
+    if (window < 0 || window > 3) return;
+    PrgBank(window) = value;
     ApplyPrgBanks();
 }
 
@@ -122,5 +121,133 @@ void Mapper91Write(int32_t address, uint8_t& value) {
         ApplyPrgBanks();
     }
 }
+
+void PowerOnMapper13() { mapper13Value = 0; }
+
+// $C000 and $E000 get the last banks; then the register write of value 0
+// selects CHR bank 0 and PRG banks 0 and 1.
+void PowerOnMapper78() {
+    prgBank2 = 254;
+    prgBank3 = 255;
+    ApplyPrgBanks();
+    uint8_t value = 0;
+    Mapper78Write(0, value);
+}
+
+constexpr StateField kMapper13State[] = {F<1>(mapper13Value)};
+constexpr StateField kMapper15State[] = {F<1>(mapper15Base), F<1>(mapper15Flip)};
+
+}  // namespace
+
+constexpr MapperRecord kMapper0 = {
+    .number = 0,
+    .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
+    .reset = {.chrFirst = true, .prg = {0, 1, 254, 255}},
+};
+
+constexpr MapperRecord kMapper2 = {
+    .number = 2,
+    .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
+    .write = Mapper2Write,
+    .reset = {.prg = {0, 1, 254, 255}},
+};
+
+constexpr MapperRecord kMapper3 = {
+    .number = 3,
+    .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
+    .write = Mapper3Write,
+    .reset = {.chrFirst = true, .prg = {0, 1, 254, 255}},
+};
+
+// Loads, but its registers are not emulated.
+constexpr MapperRecord kMapper5 = {
+    .number = 5,
+    .powerOn = {.prg = {254, 254, 254, 254}},
+};
+
+constexpr MapperRecord kMapper7 = {
+    .number = 7,
+    .powerOn = {.prg = {0, 1, 2, 3}},
+    .write = Mapper7Write,
+    .reset = {.prg = {0, 1, 2, 3}},
+};
+
+constexpr MapperRecord kMapper11 = {
+    .number = 11,
+    .powerOn = {.prg = {0, 1, 2, 3}, .chr = PowerOnChr::Bank0},
+    .write = Mapper11Write,
+    .reset = {.prg = {0, 1, 2, 3}, .chrLast = true},
+};
+
+constexpr MapperRecord kMapper13 = {
+    .number = 13,
+    .powerOn = {.prg = {0, 1, 2, 3}, .chr = PowerOnChr::BothHalves0, .after = PowerOnMapper13},
+    .write = Mapper13Write,
+    .state = kMapper13State,
+};
+
+constexpr MapperRecord kMapper15 = {
+    .number = 15,
+    .powerOn = {.prg = {0, 1, 2, 3}},
+    .write = Mapper15Write,
+    .reset = {.prg = {0, 1, 2, 3}},
+    .state = kMapper15State,
+};
+
+constexpr MapperRecord kMapper34 = {
+    .number = 34,
+    .powerOn = {.prg = {0, 1, 2, 3}, .chr = PowerOnChr::Bank0},
+    .write = Mapper34Write,
+    .reset = {.prg = {0, 1, 2, 3}, .chrLast = true},
+    .writes6000 = Writes6000::ToMapper,
+};
+
+constexpr MapperRecord kMapper66 = {
+    .number = 66,
+    .powerOn = {.prg = {0, 1, 2, 3}, .chr = PowerOnChr::Bank0},
+    .write = Mapper66Write,
+    .reset = {.prg = {0, 1, 2, 3}, .chrLast = true},
+};
+
+// Mapper 2's registers, without its Reset arrangement.
+constexpr MapperRecord kMapper70 = {
+    .number = 70,
+    .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
+    .write = Mapper2Write,
+};
+
+constexpr MapperRecord kMapper71 = {
+    .number = 71,
+    .powerOn = {.prg = {0, 1, 254, 255}},
+    .write = Mapper71Write,
+};
+
+constexpr MapperRecord kMapper78 = {
+    .number = 78,
+    .powerOn = {.after = PowerOnMapper78},
+    .write = Mapper78Write,
+};
+
+constexpr MapperRecord kMapper90 = {
+    .number = 90,
+    .powerOn = {.prg = {252, 253, 254, 255}},
+    .write = Mapper90Write,
+};
+
+// The Reset arrangement sets the registers, selects CHR 0 and then copies
+// the banks: the same as PRG before CHR.
+constexpr MapperRecord kMapper91 = {
+    .number = 91,
+    .powerOn = {.prg = {254, 255, 254, 255}, .chr = PowerOnChr::Bank0},
+    .write = Mapper91Write,
+    .reset = {.prg = {254, 255, 254, 255}, .chrLast = true},
+    .writes6000 = Writes6000::ToMapper,
+};
+
+// Arranged like mapper 90, without its registers.
+constexpr MapperRecord kMapper160 = {
+    .number = 160,
+    .powerOn = {.prg = {252, 253, 254, 255}},
+};
 
 }  // namespace tp

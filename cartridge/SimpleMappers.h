@@ -1,21 +1,12 @@
-// The latch mappers: 2, 3, 7, 11, 13, 15, 34, 66, 70, 71, 78, 90, 91.
+// The latch mappers: one written value, or a few direct registers, picks the
+// banks. With them the numbers that load without registers of their own.
 #pragma once
 
-#include <cstdint>
+#include "cartridge/Mapper.h"
 
 namespace tp {
 
-void Mapper2Write(int32_t address, uint8_t& value);  // also mapper 70
-void Mapper3Write(int32_t address, uint8_t& value);
-void Mapper7Write(int32_t address, uint8_t& value);
-void Mapper11Write(int32_t address, uint8_t& value);
-void Mapper13Write(int32_t address, uint8_t& value);
-void Mapper15Write(int32_t address, uint8_t& value);
-void Mapper34Write(int32_t address, uint8_t& value);
-void Mapper66Write(int32_t address, uint8_t& value);
-void Mapper71Write(int32_t address, uint8_t& value);
-void Mapper78Write(int32_t address, uint8_t& value);
-void Mapper90Write(int32_t address, uint8_t& value);
-void Mapper91Write(int32_t address, uint8_t& value);
+extern const MapperRecord kMapper0, kMapper2, kMapper3, kMapper5, kMapper7, kMapper11, kMapper13, kMapper15,
+    kMapper34, kMapper66, kMapper70, kMapper71, kMapper78, kMapper90, kMapper91, kMapper160;
 
 }  // namespace tp

@@ -1,6 +1,5 @@
-// The addressing-mode step as an inline helper, shared by Cpu.cpp (behind the
-// public ResolveAddress) and by the instruction dispatch, which resolves
-// operands on every instruction and should not pay a call for it.
+// The addressing modes as an inline helper of the instruction dispatch, which
+// resolves operands on every instruction and should not pay a call for it.
 // Internal to the CPU files.
 #pragma once
 

@@ -1,5 +1,4 @@
 // CPU state set-up: reset and the three opcode tables.
-#include "cpu/AddressingSteps.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 
@@ -86,7 +85,5 @@ void BuildOpcodeTables() {
         opCycles[op] = kOpcodeGrid[op].cycles;
     }
 }
-
-void ResolveAddress(uint8_t op) { cpu_internal::ResolveOperand(op); }
 
 }  // namespace tp

@@ -1,7 +1,6 @@
 // The frame loop: instructions scanline by scanline, and everything tied to
 // the video timing.
-#include "cartridge/IrqCounters.h"
-#include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 #include "cpu/m6502Instruct.h"
 #include "hardware/FastBlit.h"
@@ -10,16 +9,36 @@
 #include "platform/Platform.h"
 #include "sound/pAPUMidi.h"
 
-#include <chrono>
-
 namespace tp {
 
 namespace {
 
-constexpr int32_t kNominalLineCycles = 114;
+constexpr int32_t kVblankLine = 240;  // the frame is counted and shown, input sampled, the NMI raised
+constexpr int32_t kLastLine = 262;
+// From this line on a scanline never gets fewer than the nominal cycles.
+constexpr int32_t kFullBudgetLine = 218;
 
-// The busy-wait stores must really happen: their time is the regulation.
-volatile int32_t busyWaitTable[256];
+// Idle detection. An instruction executed on the lines where games wait for
+// vertical blank counts up, to a cap; counted past the threshold it is taken
+// for a waiting loop, and from then on it is charged half the line number in
+// extra cycles on the lines from idleStartLine to vertical blank, and counted
+// down anywhere else. The window's first line moves 16 lines later after
+// each frame that leaves sprite memory alone, and 8 earlier (not before line
+// 8) after each frame that writes it.
+constexpr int32_t kIdleWatchFirst = 231;
+constexpr int32_t kIdleWatchLast = 237;
+constexpr uint8_t kIdleThreshold = 8;   // also the step down
+constexpr uint8_t kIdleCountCap = 240;
+constexpr int32_t kIdleWindowLater = 16;
+constexpr int32_t kIdleWindowEarlier = 8;  // never before this line either
+
+// Automatic speed, in seconds of real time.
+constexpr double kFrameSeconds = 0.01667;   // one frame; the regulation counts 0.01667, not 1/60
+constexpr double kLongestCharged = 0.2;     // a longer gap (a pause, a dialog) is not charged
+constexpr double kMostAhead = 1.0;          // the longest wait
+constexpr double kSkipBehind = -0.5;        // further behind than this, frames go undrawn
+constexpr double kMostBehind = -1.25;       // what is counted of a larger lag
+constexpr int32_t kMostFramesUndrawn = 6;   // at least every seventh frame is drawn
 
 // The speed display reads and zeroes the cycle sums; without it (a headless
 // run) they would overflow after some 75,000 frames, so they wrap instead.
@@ -31,42 +50,22 @@ void IdleStep(int32_t p) {
     p &= 0xFFFF;
     int32_t s = scanline;
     uint8_t& counter = idleCount[p];
-    if (counter > 8) {
-        if (s > 240 || s < idleStartLine) {
-            counter = static_cast<uint8_t>(counter - 8);
+    if (counter > kIdleThreshold) {
+        if (s > kVblankLine || s < idleStartLine) {
+            counter = static_cast<uint8_t>(counter - kIdleThreshold);
         } else {
             cycleCount += s / 2;
             AddWrapping(executedCycles, -(s / 2));
         }
     }
-    if (counter < 240 && s >= 231 && s <= 237) ++counter;
-}
-
-void MapperScanlineHook() {
-    switch (mapperNumber) {
-        case 4: Mapper4Scanline(scanline, ppuMask); break;
-        case 6: Mapper6Scanline(); break;
-        case 16:
-            if (mapper16IrqEnabled != 0) {
-                --mapper16IrqCounter;
-                if (mapper16IrqCounter == 0) {
-                    TakeIrq();
-                    mapper16IrqEnabled = 0;
-                }
-            }
-            break;
-        case 17: Mapper17Scanline(); break;
-        case 19: Mapper19Scanline(); break;
-        case 24: Mapper24Scanline(); break;
-        default: break;
-    }
+    if (counter < kIdleCountCap && s >= kIdleWatchFirst && s <= kIdleWatchLast) ++counter;
 }
 
 void EndOfFrame() {
-    if (idleStartLine < 240 && !spriteWritten) {
-        idleStartLine += 16;
+    if (idleStartLine < kVblankLine && !spriteWritten) {
+        idleStartLine += kIdleWindowLater;
     } else {
-        if (idleStartLine > 8) idleStartLine -= 8;
+        if (idleStartLine > kIdleWindowEarlier) idleStartLine -= kIdleWindowEarlier;
         spriteWritten = false;
     }
     UpdateSound();
@@ -81,35 +80,28 @@ void EndOfFrame() {
 void DecideAutoSpeedFrame() {
     double t = SecondsSinceMidnight();
     double elapsed = t - lastTimer;
-    // A negative interval (midnight) is charged as nothing; a long one (a
-    // pause, a dialog) is not charged at all.
+    // A negative interval (midnight) is charged as nothing, a long one not at all.
     if (elapsed < 0) elapsed = 0;
-    if (elapsed < 0.2) timeBalance -= elapsed;
+    if (elapsed < kLongestCharged) timeBalance -= elapsed;
     renderFrame = true;
-    timeBalance += 0.01667;
-    if (timeBalance > 1.0) timeBalance = 1.0;
+    timeBalance += kFrameSeconds;
+    if (timeBalance > kMostAhead) timeBalance = kMostAhead;
     lastTimer = t;
     if (timeBalance >= 0) {
-        // Ahead of real time: busy-wait until real time has caught up. A fixed
-        // count of stores takes a different time on every processor (a few
-        // milliseconds on a current one, where games then ran at 150 frames a
-        // second), so the wait is measured against a steady clock instead.
-        using Clock = std::chrono::steady_clock;
-        auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeBalance));
-        int32_t outer = 0;
-        do {
-            for (int32_t inner = 0; inner <= 1000; ++inner) busyWaitTable[outer & 0xFF] = inner;
-            ++outer;
-        } while (Clock::now() < until);
-    } else if (timeBalance < -0.5) {
-        if (timeBalance < -1.25) timeBalance = -1.25;
-        skipCredit += 0.5 - timeBalance;
+        // Ahead of real time: wait, on a steady clock, until real time has
+        // caught up. The game sleeps through most of it.
+        WaitUntil(SteadySeconds() + timeBalance);
+    } else if (timeBalance < kSkipBehind) {
+        if (timeBalance < kMostBehind) timeBalance = kMostBehind;
+        // At least one whole unit a frame: every frame the seven-frame rule
+        // allows goes undrawn.
+        skipCredit += -kSkipBehind - timeBalance;
         if (skipCredit > 1) {
             skipCredit -= 1;
             renderFrame = false;
         }
     }
-    if (frameCount - lastRenderedFrame > 6) renderFrame = true;
+    if (frameCount - lastRenderedFrame > kMostFramesUndrawn) renderFrame = true;
     if (renderFrame) lastRenderedFrame = frameCount;
 }
 
@@ -133,9 +125,9 @@ void FinishScanline() {
     AddWrapping(executedCycles, lineBudget);
     AddWrapping(nominalCycles, kNominalLineCycles);
     RenderScanline(scanline);
-    MapperScanlineHook();
+    if (auto step = loadedMapper->lineStep) step();
 
-    if (scanline == 240) {
+    if (scanline == kVblankLine) {
         if (renderFrame) PresentFrame();
         frameCount += 1;
         if (renderFrame) renderedFrames += 1;
@@ -143,23 +135,21 @@ void FinishScanline() {
         SampleJoypad();
         MovieFrameStep();
     }
-    if (scanline >= 240) {
-        ppuStatus = 0x80;
-        if (scanline == 240 && (ppuCtrl & 0x80)) {
+    if (scanline >= kVblankLine) {
+        ppuStatus = kStatusVblank;  // the whole byte: the sprite-0 flag goes
+        if (scanline == kVblankLine && (ppuCtrl & kCtrlNmi)) {
             if (idleDetect) idleCount[regPC & 0xFFFF] = 1;
             TakeNmi();
         }
-        if (mapperNumber == 40 && mapper40IrqEnabled == 1) {
-            mapper40IrqCounter = static_cast<uint8_t>((mapper40IrqCounter - 1) & 0x24);
-            if (mapper40IrqCounter == 0) TakeIrq();
-        }
+        if (auto step = loadedMapper->blankLineStep) step();
     }
-    if (scanline == 262) EndOfFrame();
+    if (scanline == kLastLine) EndOfFrame();
     else scanline += 1;
 
     cycleCount -= lineBudget;
     if (!execAutoAdjust)
-        lineBudget = (scanline >= 218 && cyclesPerLine <= kNominalLineCycles) ? kNominalLineCycles : cyclesPerLine;
+        lineBudget =
+            (scanline >= kFullBudgetLine && cyclesPerLine <= kNominalLineCycles) ? kNominalLineCycles : cyclesPerLine;
 }
 
 void RunFrame() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "cpu/m6502Commands.h"
 
@@ -27,6 +28,9 @@ inline uint8_t opCycles[256] = {};
 inline uint8_t opInstr[256] = {};
 inline uint8_t opMode[256] = {};
 
+// The cycles a scanline has at the normal execution setting.
+constexpr int32_t kNominalLineCycles = 114;
+
 // Frame loop state.
 inline int32_t scanline = 0;
 inline int32_t frameCount = 0;
@@ -34,7 +38,7 @@ inline int32_t renderedFrames = 0;
 inline bool renderFrame = false;
 inline int32_t frameSkip = 1;
 inline bool autoSpeed = true;
-inline int32_t cyclesPerLine = 114;
+inline int32_t cyclesPerLine = kNominalLineCycles;
 inline int32_t lineBudget = 0;
 inline bool execAutoAdjust = false;
 inline bool romRunning = false;
@@ -42,7 +46,6 @@ inline bool cpuPaused = false;
 inline bool idleDetect = false;
 inline uint8_t idleCount[65536] = {};
 inline int32_t idleStartLine = 0;
-inline bool spriteWritten = false;
 inline int32_t executedCycles = 0;
 inline int32_t nominalCycles = 0;
 
@@ -59,14 +62,23 @@ inline void (*instructionTraceHook)() = nullptr;
 
 void ResetCpu();
 void BuildOpcodeTables();
-void ResolveAddress(uint8_t op);
 void RunFrame();
 // "Auto Speed": every frame drawn unless the regulator skips it.
 void SelectAutoSpeed();
+// What the loading commands ("&Load ROM", the favourite) do before they run
+// the game's frames: silence, the end of any movie, the name, the loader, the
+// PPU's start state, the opcode tables and automatic speed, with "NAME
+// loaded" and "NAME initialized" in the status line. False when the loader
+// refused the file (it has shown its message); a game that was running has
+// then ended.
+bool StartGame(const std::string& path);
 
 // The pieces of RunFrame, for tests that drive them one at a time.
 void ExecuteOneInstruction();  // fetch, idle step, base cycles, routine
-void FinishScanline();         // steps 5 to 11 of the frame loop
+// The end of a scanline: the cycle sums, drawing, the mapper's step, the
+// frame's end at line 240 (presentation, events, input, movie), vertical
+// blank and the NMI, the end of the frame at line 262, the next budget.
+void FinishScanline();
 void DecideAutoSpeedFrame();   // the auto-speed rule at the end of a frame
 
 }  // namespace tp

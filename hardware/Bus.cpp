@@ -3,22 +3,17 @@
 // cartridge RAM and the mapper registers.
 #include "hardware/NESHardware.h"
 
+#include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cartridge/MapperDispatch.h"
-#include "cpu/M6502AddrModes.h"
 #include "platform/Platform.h"
 
 namespace tp {
 
-namespace {
-
-// Mappers whose registers lie in $4018-$5FFF.
-bool MapperDecodesLowRegisters() { return mapperNumber == 6 || mapperNumber == 17 || mapperNumber == 19; }
-
-}  // namespace
-
 uint8_t CpuReadDevice(int32_t address) {
     // RAM and PRG ROM were served by CpuRead; below $2000 only a negative
-    // address, which the CPU never produces, arrives here.
+    // address arrives here (a branch back past $0000: the program counter
+    // is not wrapped), and it reads 0 like any address outside the map.
     if (address < 0x2000) return 0;
     if (address < 0x4000) {
         if (address == 0x2002 || address == 0x2004 || address == 0x2007) return PpuReadRegister(address);
@@ -36,7 +31,7 @@ uint8_t CpuReadDevice(int32_t address) {
 }
 
 void CpuWrite(int32_t address, uint8_t value) {
-    if (address < 0) return;
+    if (address < 0) return;  // outside the map, like anything past $FFFF
     if (address < 0x2000) {
         cpuRam[address & 0x7FF] = value;
         return;
@@ -66,12 +61,12 @@ void CpuWrite(int32_t address, uint8_t value) {
         return;
     }
     if (address < 0x6000) {
-        if (address >= 0x4018 && MapperDecodesLowRegisters()) DispatchMapperWrite(address, value);
+        if (address >= 0x4018 && loadedMapper->lowRegisters) DispatchMapperWrite(address, value);
         return;
     }
     if (address < 0x8000) {
         if (mapperAt6000) DispatchMapperWrite(address, value);
-        else if (sramEnabled && mapperNumber != 69) sramWindow[address & 0x1FFF] = value;
+        else if (sramEnabled && loadedMapper->writes6000 == Writes6000::ToRam) sramWindow[address & 0x1FFF] = value;
         return;
     }
     if (address <= 0xFFFF) DispatchMapperWrite(address, value);

@@ -20,10 +20,10 @@ inline uint8_t apuRegs[22] = {};
 inline uint8_t apuEnable = 0;
 inline int16_t channelWritten[4] = {};  // -1 written, 0 consumed
 inline uint8_t joypad1[8] = {};         // A, B, Select, Start, Up, Down, Left, Right
+// A joypad byte as a $4016 read returns it: bit 0 the button, bit 6 always set.
+constexpr uint8_t kButtonReleased = 0x40;
+constexpr uint8_t kButtonPressed = 0x41;
 inline uint8_t joypadIndex = 0;
-inline bool sramEnabled = false;
-inline bool mapperAt6000 = false;
-inline uint8_t mapperNumber = 0;
 
 // Everything but RAM and PRG ROM.
 uint8_t CpuReadDevice(int32_t address);
@@ -38,6 +38,21 @@ inline uint8_t CpuRead(int32_t address) {
 }
 
 // ---- PPU registers and video memory ----
+// $2000 bits.
+constexpr uint8_t kCtrlNameTable = 0x03;        // the name table the picture starts in
+constexpr uint8_t kCtrlIncrement32 = 0x04;      // $2007 moves on by 32, else by 1
+constexpr uint8_t kCtrlSpriteTable = 0x08;      // 8 x 8 sprite patterns from $1000
+constexpr uint8_t kCtrlBackgroundTable = 0x10;  // background patterns from $1000
+constexpr uint8_t kCtrlTallSprites = 0x20;      // 8 x 16 sprites
+constexpr uint8_t kCtrlNmi = 0x80;              // an NMI when vertical blank starts
+// $2001 bits. The background is drawn whatever its bit says; the bit lets
+// sprites into the left eight columns.
+constexpr uint8_t kMaskBackground = 0x08;
+constexpr uint8_t kMaskSprites = 0x10;
+// $2002 bits; no other bit is ever set.
+constexpr uint8_t kStatusSprite0 = 0x40;
+constexpr uint8_t kStatusVblank = 0x80;
+
 inline uint8_t ppuCtrl = 0;
 inline uint8_t ppuMask = 0;
 inline uint8_t ppuStatus = 0;
@@ -51,6 +66,9 @@ inline int32_t ppuAddr = 0;
 inline int16_t ppuReadHold = 0;  // phase of $2007 reads
 inline uint8_t vram[16384] = {};
 inline bool scrollFix = false;
+// Sprite memory was written ($2004 or sprite DMA) since the last frame end;
+// the frame loop's idle detection reads and clears it.
+inline bool spriteWritten = false;
 
 // Register access from the bus, address $2000-$2007.
 uint8_t PpuReadRegister(int32_t address);
@@ -62,6 +80,8 @@ void ResetPpuRegisters();
 inline uint8_t frameBuffer[256 * 240] = {};
 inline uint8_t tilePixels[524288] = {};
 inline int32_t bitMask[32] = {};
+// The pattern table ($0000 or $1000) drawn from last, kept in states; the
+// CHR latch is told its half for an 8 x 16 sprite.
 inline int32_t patternBase = 0;
 inline int32_t nameTableBase = 0;
 inline int32_t lastScrollX = 0;
@@ -71,7 +91,7 @@ inline bool tileBased = false;
 void BuildBitMask();
 void BuildTilePixelTable();
 void RenderScanline(int32_t line);
-void RenderSpritesLine(int32_t line, bool behindPass);
+// One priority pass of all sprites of the frame (the tile-based renderer).
 void RenderSpritesFrame(bool behindPass);
 
 // ---- Palette ----

@@ -5,25 +5,24 @@
 
 #include "cartridge/CommandMappers.h"
 #include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 
 namespace tp {
 
 namespace {
 
-bool HasChrLatch() { return mapperNumber == 9 || mapperNumber == 10; }
-
 // Palette memory is 32 bytes; $3F20-$3FFF fold onto it.
 int32_t VramIndex(int32_t address) { return address >= 0x3F00 ? (address & 0x3F1F) : address; }
 
-void AdvancePpuAddr() { ppuAddr += (ppuCtrl & 0x04) ? 32 : 1; }
+void AdvancePpuAddr() { ppuAddr += (ppuCtrl & kCtrlIncrement32) ? 32 : 1; }
 
-// Steps 1 and 2 of every $2007 access: reduce the address, then let a latch
+// What every $2007 access does first: reduce the address, then let a latch
 // mapper see the pattern byte about to be touched (it may switch the bank
 // under it before the access completes).
 void BeginVramAccess() {
     ppuAddr &= 0x3FFF;
-    if (HasChrLatch() && ppuAddr <= 0x1FFF) Mmc2LatchHook(vram[ppuAddr], ppuAddr > 0xFFF);
+    if (loadedMapper->chrLatch && ppuAddr <= 0x1FFF) Mmc2LatchHook(vram[ppuAddr], ppuAddr > 0xFFF);
 }
 
 uint8_t ReadVramData() {
@@ -57,7 +56,7 @@ uint8_t PpuReadRegister(int32_t address) {
     switch (address) {
         case 0x2002: {
             uint8_t value = ppuStatus;
-            ppuStatus &= 0x3F;
+            ppuStatus &= static_cast<uint8_t>(~(kStatusVblank | kStatusSprite0));
             ppuLatchFirst = -1;
             return value;
         }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cartridge/CommandMappers.h"
+#include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 
 namespace tp {
@@ -16,9 +17,13 @@ namespace tp {
 namespace {
 
 constexpr uint8_t kBackdrop = 0x10;
-constexpr uint64_t kEveryByte = 0x0101010101010101ull;
 
-bool HasChrLatch() { return mapperNumber == 9 || mapperNumber == 10; }
+// Sprite attribute bits.
+constexpr uint8_t kSpritePalette = 0x03;
+constexpr uint8_t kSpriteBehind = 0x20;  // behind the background's opaque pixels
+constexpr uint8_t kSpriteFlipX = 0x40;
+constexpr uint8_t kSpriteFlipY = 0x80;
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
 
 // One pattern row as eight colours 0..3, the byte at the lowest address first
 // on screen. The table holds bit 0 (the rightmost pixel) first, so an
@@ -58,21 +63,21 @@ void PutSpriteZeroRow(uint8_t* dst, uint64_t colours, uint8_t paletteBits) {
     std::memcpy(colour, &colours, 8);
     for (int i = 0; i < 8; ++i) {
         if (!colour[i]) continue;
-        if (!(ppuStatus & 0x40) && dst[i] != kBackdrop) ppuStatus |= 0x40;
+        if (!(ppuStatus & kStatusSprite0) && dst[i] != kBackdrop) ppuStatus |= kStatusSprite0;
         dst[i] = paletteBits | colour[i];
     }
 }
 
-// Tiles first..last of one name-table row, the first at screen x; pattern
-// rows rowStart.. rowStart + rowCount - 1 land on consecutive lines from dst.
+// Tiles first..last of one name-table row, the first at screen x, with the
+// patterns of the table at patternTable; pattern rows rowStart .. rowStart +
+// rowCount - 1 land on consecutive lines from dst.
 void DrawTileRun(int32_t base, int32_t r, int32_t first, int32_t last, int32_t x, uint8_t* dst, int32_t rowStart,
-                 int32_t rowCount, bool latch) {
+                 int32_t rowCount, int32_t patternTable, bool latch) {
     const uint8_t* names = vram + base + r * 32;
     const uint8_t* attributes = vram + base + 0x3C0 + (r / 4) * 8;
     const int32_t rowShift = (r & 2) * 2;
-    // Held locally: the frame-buffer stores could alias the globals.
-    const uint8_t* patterns = vram + patternBase + rowStart;
-    const bool upperHalf = patternBase == 0x1000;
+    const uint8_t* patterns = vram + patternTable + rowStart;
+    const bool upperHalf = patternTable == 0x1000;
     // A tile lying wholly at x = 256 is not drawn (nor fetched).
     if (x >= 256) return;
     if (last > first + (255 - x) / 8) last = first + (255 - x) / 8;
@@ -95,47 +100,53 @@ void DrawTileRun(int32_t base, int32_t r, int32_t first, int32_t last, int32_t x
 // The background of the lines line .. line + rowCount - 1, which show pattern
 // rows rowStart onwards of tile row r at the table position y.
 void DrawBackground(int32_t line, int32_t y, int32_t r, int32_t rowStart, int32_t rowCount) {
-    bool latch = HasChrLatch();
-    int32_t table = 0x2000 + (ppuCtrl & 3) * 0x400;
+    const bool latch = loadedMapper->chrLatch;
+    int32_t table = 0x2000 + (ppuCtrl & kCtrlNameTable) * 0x400;
     if (y >= 240) table ^= 0x800;  // the vertically adjacent table
-    patternBase = (ppuCtrl & 0x10) ? 0x1000 : 0;
+    const int32_t patternTable = (ppuCtrl & kCtrlBackgroundTable) ? 0x1000 : 0;
+    patternBase = patternTable;
     uint8_t* dst = frameBuffer + line * 256;
     int32_t coarse = scrollX / 8;
 
     nameTableBase = table;
-    DrawTileRun(table, r, coarse, 31, coarse * 8 - scrollX, dst, rowStart, rowCount, latch);
+    DrawTileRun(table, r, coarse, 31, coarse * 8 - scrollX, dst, rowStart, rowCount, patternTable, latch);
     nameTableBase = table ^ 0x400;  // the right-hand table
-    DrawTileRun(nameTableBase, r, 0, coarse, 256 - scrollX, dst, rowStart, rowCount, latch);
+    DrawTileRun(nameTableBase, r, 0, coarse, 256 - scrollX, dst, rowStart, rowCount, patternTable, latch);
 }
 
-// Sprite height and, for 8 x 8 sprites, their pattern table.
-int32_t PrepareSprites() {
-    if (ppuCtrl & 0x20) return 16;
-    patternBase = (ppuCtrl & 0x08) ? 0x1000 : 0;
-    return 8;
+// The sprites of a pass: 8 x 16 sprites choose their pattern table by tile
+// bit 0, 8 x 8 sprites all use the one ppuCtrl names.
+struct SpriteShape {
+    int32_t height;
+    int32_t smallTable;
+    int32_t TableOf(uint8_t tile) const { return height == 16 ? ((tile & 1) ? 0x1000 : 0) : smallTable; }
+};
+
+// A pass of 8 x 8 sprites records their table in patternBase as it starts.
+SpriteShape BeginSpritePass() {
+    SpriteShape shape{(ppuCtrl & kCtrlTallSprites) ? 16 : 8, (ppuCtrl & kCtrlSpriteTable) ? 0x1000 : 0};
+    if (shape.height == 8) patternBase = shape.smallTable;
+    return shape;
 }
 
-// The pattern row of a sprite: row 0..h-1 counted from its top as shown.
-// 8 x 16 sprites choose their table by tile bit 0 and take rows 8-15 from
-// the second tile of the pair.
-uint64_t SpriteRowColours(uint8_t tile, uint8_t attributes, int32_t row, int32_t h) {
-    if (h == 16) {
-        patternBase = (tile & 1) ? 0x1000 : 0;
-        tile &= 0xFE;
-    }
-    if (attributes & 0x80) row = h - 1 - row;
+// The pattern row of a sprite whose patterns are at table: row 0..h-1
+// counted from its top as shown. An 8 x 16 sprite takes rows 8-15 from the
+// second tile of its pair.
+uint64_t SpriteRowColours(int32_t table, uint8_t tile, uint8_t attributes, int32_t row, int32_t h) {
+    if (h == 16) tile &= 0xFE;
+    if (attributes & kSpriteFlipY) row = h - 1 - row;
     if (row >= 8) row += 8;
-    const uint8_t* pattern = vram + patternBase + tile * 16 + row;
-    return RowColours(pattern[0], pattern[8], (attributes & 0x40) != 0);
+    const uint8_t* pattern = vram + table + tile * 16 + row;
+    return RowColours(pattern[0], pattern[8], (attributes & kSpriteFlipX) != 0);
 }
 
-uint8_t SpritePaletteBits(uint8_t attributes) { return static_cast<uint8_t>(0x10 + (attributes & 3) * 4); }
+uint8_t SpritePaletteBits(uint8_t attributes) { return static_cast<uint8_t>(0x10 + (attributes & kSpritePalette) * 4); }
 
 // The sprites whose rows cover the line, highest number first. Nothing
 // between the two passes of a line changes sprite memory, so one search
 // serves both.
 int32_t FindLineSprites(int32_t line, uint8_t* found) {
-    const uint32_t h = (ppuCtrl & 0x20) ? 16 : 8;
+    const uint32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
     int32_t count = 0;
     for (int32_t n = 63; n >= 0; --n)
         if (static_cast<uint32_t>(line - (spriteRam[n * 4] + 1)) < h) found[count++] = static_cast<uint8_t>(n);
@@ -144,10 +155,12 @@ int32_t FindLineSprites(int32_t line, uint8_t* found) {
 
 // One priority pass over the sprites found on the line.
 void DrawLineSprites(int32_t line, bool behindPass, const uint8_t* found, int32_t count) {
-    int32_t h = PrepareSprites();
-    int32_t minX = (ppuMask & 0x08) ? 0 : 8;
-    uint8_t passBit = behindPass ? 0x20 : 0;
-    bool latch = HasChrLatch();
+    const SpriteShape shape = BeginSpritePass();
+    if (count == 0) return;
+    const int32_t h = shape.height;
+    int32_t minX = (ppuMask & kMaskBackground) ? 0 : 8;
+    uint8_t passBit = behindPass ? kSpriteBehind : 0;
+    bool latch = loadedMapper->chrLatch;
     uint8_t* dst = frameBuffer + line * 256;
 
     // Lower-numbered sprites are drawn last, so they end up on top.
@@ -155,21 +168,26 @@ void DrawLineSprites(int32_t line, bool behindPass, const uint8_t* found, int32_
         int32_t n = found[i];
         const uint8_t* sprite = spriteRam + n * 4;
         uint8_t attributes = sprite[2];
-        if ((attributes & 0x20) != passBit) continue;
+        if ((attributes & kSpriteBehind) != passBit) continue;
         int32_t x = sprite[3];
         if (x < minX) continue;  // the whole sprite, not only its left columns
         int32_t row = line - (sprite[0] + 1);
 
         if (x < 248) {  // sprites at X 248-255 are never shown
             uint8_t tile = sprite[1];
+            // The latch is told the half of the pattern table drawn from last:
+            // for an 8 x 16 sprite that of the sprite before it in this line's
+            // passes, or of the background, not its own.
             if (latch) Mmc2LatchHook(tile, patternBase == 0x1000);
-            uint64_t colours = SpriteRowColours(tile, attributes, row, h);
-            if (n == 0 && !(ppuStatus & 0x40)) PutSpriteZeroRow(dst + x, colours, SpritePaletteBits(attributes));
+            const int32_t table = shape.TableOf(tile);
+            if (h == 16) patternBase = table;  // an 8 x 8 pass recorded its table as it started
+            uint64_t colours = SpriteRowColours(table, tile, attributes, row, h);
+            if (n == 0 && !(ppuStatus & kStatusSprite0)) PutSpriteZeroRow(dst + x, colours, SpritePaletteBits(attributes));
             else PutRow(dst + x, colours, SpritePaletteBits(attributes));
         }
         // On sprite 0's last line the flag flips: a hit found higher up is
         // withdrawn, and a sprite that met nothing raises it.
-        if (n == 0 && row == h - 1) ppuStatus ^= 0x40;
+        if (n == 0 && row == h - 1) ppuStatus ^= kStatusSprite0;
     }
 }
 
@@ -190,20 +208,20 @@ void BuildTilePixelTable() {
 
 void RenderScanline(int32_t line) {
     if (line < 0 || line >= 240) return;
-    if (line == 239) ppuStatus |= 0x80;  // vertical blank rises while the last line is drawn
+    if (line == 239) ppuStatus |= kStatusVblank;  // vertical blank rises while the last line is drawn
 
     if (!renderFrame) {
         // Nothing is drawn, but games still wait for sprite 0.
-        if ((ppuMask & 0x10) && !(ppuStatus & 0x40) && line > spriteRam[0] + 8) ppuStatus |= 0x40;
+        if ((ppuMask & kMaskSprites) && !(ppuStatus & kStatusSprite0) && line > spriteRam[0] + 8) ppuStatus |= kStatusSprite0;
         return;
     }
 
-    const bool spritesOn = (ppuMask & 0x10) != 0;
+    const bool spritesOn = (ppuMask & kMaskSprites) != 0;
     uint8_t found[64];
     int32_t sprites = 0;
     if (tileBased) {
-        int32_t h = (ppuCtrl & 0x20) ? 16 : 8;
-        if (!(ppuStatus & 0x40) && line > spriteRam[0] + h) ppuStatus |= 0x40;
+        int32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
+        if (!(ppuStatus & kStatusSprite0) && line > spriteRam[0] + h) ppuStatus |= kStatusSprite0;
         if (line == 0) {
             std::memset(frameBuffer, kBackdrop, sizeof frameBuffer);
             RenderSpritesFrame(true);
@@ -236,29 +254,25 @@ void RenderScanline(int32_t line) {
     if (!tileBased && spritesOn) DrawLineSprites(line, false, found, sprites);
 }
 
-void RenderSpritesLine(int32_t line, bool behindPass) {
-    if (!(ppuMask & 0x10)) return;
-    uint8_t found[64];
-    int32_t count = FindLineSprites(line, found);
-    DrawLineSprites(line, behindPass, found, count);
-}
-
 void RenderSpritesFrame(bool behindPass) {
-    if (!(ppuMask & 0x10)) return;
-    int32_t h = PrepareSprites();
-    uint8_t passBit = behindPass ? 0x20 : 0;
+    if (!(ppuMask & kMaskSprites)) return;
+    const SpriteShape shape = BeginSpritePass();
+    const int32_t h = shape.height;
+    uint8_t passBit = behindPass ? kSpriteBehind : 0;
 
     for (int32_t offset = 252; offset >= 0; offset -= 4) {
         const uint8_t* sprite = spriteRam + offset;
         uint8_t attributes = sprite[2];
-        if ((attributes & 0x20) != passBit) continue;
+        if ((attributes & kSpriteBehind) != passBit) continue;
         int32_t top = sprite[0] + 1;
         int32_t x = sprite[3];
         if (top >= 240 || x >= 248) continue;
         uint8_t paletteBits = SpritePaletteBits(attributes);
+        const int32_t table = shape.TableOf(sprite[1]);
+        patternBase = table;
         uint8_t* dst = frameBuffer + top * 256 + x;
         for (int32_t row = 0; row < h && top + row < 240; ++row, dst += 256)
-            PutRow(dst, SpriteRowColours(sprite[1], attributes, row, h), paletteBits);
+            PutRow(dst, SpriteRowColours(table, sprite[1], attributes, row, h), paletteBits);
     }
 }
 

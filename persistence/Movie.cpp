@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "hardware/NESHardware.h"
 #include "persistence/SaveState.h"
 #include "platform/Platform.h"
@@ -65,7 +66,7 @@ bool StartMoviePlaybackFile(const std::string& path, const std::string& where) {
         case StateCheck::OutOfRange: return Fail("The movie in " + where + " is damaged");
         case StateCheck::OtherMapper:
             return Fail("The movie in " + where + " is of mapper " + std::to_string(state[kStateMapperOffset]) +
-                        ", not " + std::to_string(mapperNumber));
+                        ", not " + std::to_string(loadedMapper->number));
     }
     EndAnyMovie();
     RestoreState(state.data());
@@ -80,7 +81,7 @@ bool StartMovieRecording(int32_t slot) {
     return StartMovieRecordingFile(MoviePath(slot), "slot " + std::to_string(slot));
 }
 
-bool StartMoviePlayback(int16_t slot) {
+bool StartMoviePlayback(int32_t slot) {
     return StartMoviePlaybackFile(MoviePath(slot), "slot " + std::to_string(slot));
 }
 

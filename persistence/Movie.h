@@ -16,7 +16,7 @@ inline int16_t movieSlot = 0;
 // created, or is missing, too short or of another mapper.
 bool StartMovieRecording(int32_t slot);
 void StopMovieRecording();
-bool StartMoviePlayback(int16_t slot);
+bool StartMoviePlayback(int32_t slot);
 void StopMoviePlayback();
 
 // The same on any file; failures go to the status line under the given name.

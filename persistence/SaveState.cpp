@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <span>
-#include <type_traits>
 
 #include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 #include "persistence/Movie.h"
+#include "persistence/StateField.h"
 #include "persistence/misc.h"
 #include "platform/Platform.h"
 
@@ -19,44 +20,9 @@ namespace {
 
 // Read into and written from, and used by nothing else.
 uint8_t stateReserved[17] = {};
-uint8_t mmc3Reserved[1] = {};
-
-// One field of the layout: a variable of exactly the stored width, either an
-// integer (stored little-endian) or a byte array (stored in index order).
-// An integer may carry the range that every saved machine keeps; a value
-// outside it would hang or break the machine, so such a state is refused.
-struct Field {
-    void* data;
-    uint16_t size;
-    bool integer;
-    bool ranged = false;
-    int32_t low = 0;
-    int32_t high = 0;
-};
-
-template <std::size_t Width, class T>
-constexpr Field F(T& variable) {
-    static_assert(sizeof(T) == Width, "variable width differs from its width in the state layout");
-    if constexpr (std::is_integral_v<T>) {
-        return {&variable, Width, true};
-    } else {
-        static_assert(std::is_same_v<std::remove_all_extents_t<T>, uint8_t>, "arrays are stored as bytes");
-        return {variable, Width, false};
-    }
-}
-
-template <std::size_t Width, class T>
-constexpr Field Ranged(T& variable, int32_t low, int32_t high) {
-    static_assert(Width == 4 && std::is_integral_v<T> && std::is_signed_v<T>, "ranges are for signed 32-bit fields");
-    Field field = F<Width>(variable);
-    field.ranged = true;
-    field.low = low;
-    field.high = high;
-    return field;
-}
 
 // The one description of the layout: writing and reading both walk it.
-constexpr Field kBaseFields[] = {
+constexpr StateField kBaseFields[] = {
     F<1>(regA),          F<1>(regX),          F<1>(regY),         F<4>(regPC),
     F<4>(effAddr),       F<1>(regP),          F<1>(regS),         F<4>(operandValue),
     F<4>(sumValue),      F<2>(ppuReadHold),   F<8>(joypad1),      F<1>(joypadIndex),
@@ -69,58 +35,22 @@ constexpr Field kBaseFields[] = {
     F<16384>(vram),      F<256>(spriteRam),
 };
 
-constexpr Field kMapper1Fields[] = {F<5>(mmc1Reg), F<4>(mmc1Shift), Ranged<4>(mmc1BitCount, 0, 4)};
-constexpr Field kMapper4Fields[] = {
-    F<1>(mmc3Command),    F<1>(mmc3Reserved), F<2>(mmc3ChrXor), F<1>(mmc3IrqCounter), F<1>(mmc3IrqLatch),
-    F<2>(mmc3IrqEnabled), F<2>(mmc3PrgSwap),  F<1>(mmc3Prg6),   F<1>(mmc3Prg7),
-};
-constexpr Field kMapper9Fields[] = {F<1>(mmc2ChrB000), F<1>(mmc2ChrC000), F<1>(mmc2ChrD000), F<1>(mmc2ChrE000)};
-constexpr Field kMapper13Fields[] = {F<1>(mapper13Value)};
-constexpr Field kMapper15Fields[] = {F<1>(mapper15Base), F<1>(mapper15Flip)};
-constexpr Field kMapper16Fields[] = {F<1>(irqLatchLow), F<1>(mapper16IrqEnabled), F<4>(mapper16IrqCounter)};
-constexpr Field kMapper17Fields[] = {F<2>(mapper17IrqEnabled), F<4>(mapper17IrqCounter)};
-constexpr Field kMapper19Fields[] = {F<1>(irqLatchLow), F<1>(mapper19IrqEnabled), F<4>(mapper19IrqCounter)};
-// The counter is stored twice; on reading, the second copy wins.
-constexpr Field kMapper24Fields[] = {F<1>(mapper24IrqCounter), F<1>(mapper24IrqEnabled), F<1>(mapper24IrqCounter)};
-constexpr Field kMapper32Fields[] = {F<1>(mapper32Control)};
-constexpr Field kMapper40Fields[] = {F<1>(mapper40IrqEnabled), F<1>(mapper40IrqCounter)};
-constexpr Field kMapper64Fields[] = {F<1>(mapper64Command), F<1>(mapper64PrgMode), F<1>(mapper64ChrMode)};
-
-struct MapperFields {
-    uint8_t mapper;
-    std::span<const Field> fields;
-};
-
-constexpr MapperFields kMapperFields[] = {
-    {1, kMapper1Fields},   {4, kMapper4Fields},   {9, kMapper9Fields},   {10, kMapper9Fields},
-    {13, kMapper13Fields}, {15, kMapper15Fields}, {16, kMapper16Fields}, {17, kMapper17Fields},
-    {19, kMapper19Fields}, {24, kMapper24Fields}, {32, kMapper32Fields}, {40, kMapper40Fields},
-    {64, kMapper64Fields},
-};
-
-std::span<const Field> FieldsOfMapper(uint8_t mapper) {
-    for (const MapperFields& row : kMapperFields)
-        if (row.mapper == mapper) return row.fields;
-    return {};
-}
-
-constexpr std::size_t SizeOf(std::span<const Field> fields) {
+constexpr std::size_t SizeOf(std::span<const StateField> fields) {
     std::size_t size = 0;
-    for (const Field& field : fields) size += field.size;
+    for (const StateField& field : fields) size += field.size;
     return size;
 }
 
 static_assert(SizeOf(kBaseFields) == kStateBaseSize);
-static_assert(SizeOf(kMapper1Fields) == 13 && SizeOf(kMapper4Fields) == 12);
 
 std::size_t MaxStateSize() {
     std::size_t largest = 0;
-    for (const MapperFields& row : kMapperFields) largest = std::max(largest, SizeOf(row.fields));
+    for (const MapperRecord* mapper : SupportedMappers()) largest = std::max(largest, SizeOf(mapper->state));
     return kStateBaseSize + largest;
 }
 
-uint8_t* StoreFields(std::span<const Field> fields, uint8_t* out) {
-    for (const Field& field : fields) {
+uint8_t* StoreFields(std::span<const StateField> fields, uint8_t* out) {
+    for (const StateField& field : fields) {
         if (!field.integer) {
             std::memcpy(out, field.data, field.size);
         } else {
@@ -135,14 +65,14 @@ uint8_t* StoreFields(std::span<const Field> fields, uint8_t* out) {
     return out;
 }
 
-uint32_t StoredValue(const Field& field, const uint8_t* in) {
+uint32_t StoredValue(const StateField& field, const uint8_t* in) {
     uint32_t value = 0;
     for (int i = 0; i < field.size; ++i) value |= static_cast<uint32_t>(in[i]) << (8 * i);
     return value;
 }
 
-bool InRange(std::span<const Field> fields, const uint8_t* in) {
-    for (const Field& field : fields) {
+bool InRange(std::span<const StateField> fields, const uint8_t* in) {
+    for (const StateField& field : fields) {
         if (field.ranged) {
             auto value = static_cast<int32_t>(StoredValue(field, in));
             if (value < field.low || value > field.high) return false;
@@ -152,8 +82,8 @@ bool InRange(std::span<const Field> fields, const uint8_t* in) {
     return true;
 }
 
-const uint8_t* LoadFields(std::span<const Field> fields, const uint8_t* in) {
-    for (const Field& field : fields) {
+const uint8_t* LoadFields(std::span<const StateField> fields, const uint8_t* in) {
+    for (const StateField& field : fields) {
         if (!field.integer) {
             std::memcpy(field.data, in, field.size);
         } else {
@@ -165,6 +95,13 @@ const uint8_t* LoadFields(std::span<const Field> fields, const uint8_t* in) {
         in += field.size;
     }
     return in;
+}
+
+// What a state of the mapper stores after the base layout; nothing for a
+// number no mapper answers to.
+std::span<const StateField> FieldsOfMapper(uint8_t number) {
+    const MapperRecord* mapper = FindMapper(number);
+    return mapper ? mapper->state : std::span<const StateField>{};
 }
 
 std::string InProgramDirectory(const std::string& name) { return ProgramDirectory() + "/" + name; }
@@ -191,9 +128,9 @@ bool Fail(const std::string& message) {
 std::size_t StateSize(uint8_t mapper) { return kStateBaseSize + SizeOf(FieldsOfMapper(mapper)); }
 
 std::vector<uint8_t> CaptureState() {
-    std::vector<uint8_t> data(StateSize(mapperNumber));
+    std::vector<uint8_t> data(kStateBaseSize + SizeOf(loadedMapper->state));
     uint8_t* end = StoreFields(kBaseFields, data.data());
-    StoreFields(FieldsOfMapper(mapperNumber), end);
+    StoreFields(loadedMapper->state, end);
     return data;
 }
 
@@ -201,7 +138,7 @@ StateCheck CheckState(const uint8_t* data, std::size_t size) {
     if (size <= kStateMapperOffset) return StateCheck::Short;
     uint8_t stored = data[kStateMapperOffset];
     if (size < StateSize(stored)) return StateCheck::Short;
-    if (stored != mapperNumber) return StateCheck::OtherMapper;
+    if (stored != loadedMapper->number) return StateCheck::OtherMapper;
     if (!InRange(kBaseFields, data) || !InRange(FieldsOfMapper(stored), data + kStateBaseSize))
         return StateCheck::OutOfRange;
     return StateCheck::Ok;
@@ -209,14 +146,14 @@ StateCheck CheckState(const uint8_t* data, std::size_t size) {
 
 void RestoreState(const uint8_t* data) {
     const uint8_t* mapperPart = LoadFields(kBaseFields, data);
-    LoadFields(FieldsOfMapper(mapperNumber), mapperPart);
+    LoadFields(loadedMapper->state, mapperPart);
     // The pattern tables now hold whatever the state's vram held, so no
     // record of a copied CHR page can be trusted.
     for (int32_t& record : loadedChrPage) record = -1;
     ApplyPrgBanks();
 }
 
-bool SaveState(int32_t& slot) {
+bool SaveState(int32_t slot) {
     const std::string slotName = "slot " + std::to_string(slot);
     const std::string rawPath = InProgramDirectory("nessave.tmp");
     const std::string slotPath = InProgramDirectory(SlotFile(slot));
@@ -238,7 +175,7 @@ bool SaveState(int32_t& slot) {
     return true;
 }
 
-bool LoadState(int32_t& slot) {
+bool LoadState(int32_t slot) {
     const std::string slotName = "slot " + std::to_string(slot);
     const std::string rawPath = InProgramDirectory("nesload.tmp");
     const std::string slotPath = InProgramDirectory(SlotFile(slot));
@@ -262,7 +199,7 @@ bool LoadState(int32_t& slot) {
         case StateCheck::OutOfRange: return Fail("The state in " + slotName + " is damaged");
         case StateCheck::OtherMapper:
             return Fail("The state in " + slotName + " is of mapper " +
-                        std::to_string(state[kStateMapperOffset]) + ", not " + std::to_string(mapperNumber));
+                        std::to_string(state[kStateMapperOffset]) + ", not " + std::to_string(loadedMapper->number));
     }
     // A movie's input belongs to the machine it started from.
     EndAnyMovie();

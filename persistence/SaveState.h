@@ -11,15 +11,15 @@ namespace tp {
 // Save or restore the slot's state (romName + ".sv" + slot in the program
 // directory). True on success; on failure the status line already says why
 // and nothing was changed: neither the machine nor the old slot file.
-bool SaveState(int32_t& slot);
-bool LoadState(int32_t& slot);
+bool SaveState(int32_t slot);
+bool LoadState(int32_t slot);
 
 // ---- The state layout, also the start of every movie file ----
 
 // Bytes before the mapper fields, and the whole state of a mapper.
 constexpr std::size_t kStateBaseSize = 26974;
 std::size_t StateSize(uint8_t mapper);
-constexpr std::size_t kStateMapperOffset = 33;  // where mapperNumber is stored
+constexpr std::size_t kStateMapperOffset = 33;  // where the mapper number is stored
 
 // Why a stored state cannot be used: cut short, of another mapper, or with
 // a value no running machine has (a scanline past 262, say).

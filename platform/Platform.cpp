@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 #include <unistd.h>
 
 namespace tp {
@@ -26,6 +27,20 @@ double SystemSecondsSinceMidnight() {
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 }
 
+double SystemSteadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SystemSleepUntil(double until) {
+    using namespace std::chrono;
+    std::this_thread::sleep_until(steady_clock::time_point(duration_cast<steady_clock::duration>(duration<double>(until))));
+}
+
+// The part of a wait spent spinning: longer than the lateness of a sleep on
+// an ordinary desktop, short enough to cost next to nothing.
+constexpr double kSpinSeconds = 0.001;
+
 std::string ExecutableDirectory() {
     std::error_code error;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -36,6 +51,8 @@ std::string ExecutableDirectory() {
 MessageHandler messageHandler = DefaultMessage;
 PumpHandler pumpHandler = nullptr;
 ClockSource clockSource = SystemSecondsSinceMidnight;
+SteadyClock steadyClock = SystemSteadySeconds;
+SteadySleep steadySleep = SystemSleepUntil;
 std::string programDirectoryOverride;
 std::string resourceDirectoryOverride;
 StatusHandler statusHandler = nullptr;
@@ -57,6 +74,18 @@ void SetPumpHandler(PumpHandler handler) { pumpHandler = handler; }
 
 double SecondsSinceMidnight() { return clockSource(); }
 void SetClockSource(ClockSource clock) { clockSource = clock ? clock : SystemSecondsSinceMidnight; }
+
+double SteadySeconds() { return steadyClock(); }
+void SetSteadyClock(SteadyClock clock, SteadySleep sleep) {
+    steadyClock = clock ? clock : SystemSteadySeconds;
+    steadySleep = sleep ? sleep : SystemSleepUntil;
+}
+
+void WaitUntil(double until) {
+    if (until - steadyClock() > kSpinSeconds) steadySleep(until - kSpinSeconds);
+    while (steadyClock() < until) {
+    }
+}
 
 std::string ProgramDirectory() {
     if (!programDirectoryOverride.empty()) return programDirectoryOverride;

@@ -28,6 +28,18 @@ using ClockSource = double (*)();
 double SecondsSinceMidnight();
 void SetClockSource(ClockSource clock);  // nullptr restores the system clock
 
+// A steady clock in seconds from an arbitrary start, and a sleep until one of
+// its readings: what the automatic speed waits with. Tests replace both, so
+// that a wait takes no real time.
+using SteadyClock = double (*)();
+using SteadySleep = void (*)(double until);
+double SteadySeconds();
+void SetSteadyClock(SteadyClock clock, SteadySleep sleep);  // nullptr restores the system's
+// Returns once the steady clock reads until or later. It sleeps until about
+// a millisecond before and spins through the rest: a waiting game gives its
+// core away and still wakes on time.
+void WaitUntil(double until);
+
 // The directory of the running executable, without a trailing separator.
 std::string ProgramDirectory();
 void SetProgramDirectory(const std::string& directory);  // empty restores the executable's

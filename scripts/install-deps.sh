@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Tinplate builds, runs and tests with.
 set -euo pipefail
-packages=(g++ cmake ninja-build pkg-config cc65 libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libfluidsynth-dev timgm6mb-soundfont libsdl2-dev)
+packages=(
+  g++ cmake ninja-build pkg-config      # the build
+  libfluidsynth-dev timgm6mb-soundfont  # the synthesizer and a General MIDI bank for it
+  cc65 libgtest-dev                     # the tests: the test cartridges' assembler, GoogleTest
+  qt6-base-dev libsdl2-dev              # the window and the runner's PNG files; the joystick
+)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

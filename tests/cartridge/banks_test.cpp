@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "hardware/NESHardware.h"
 #include "support/TestSupport.h"
 
@@ -16,7 +17,7 @@ void MakeImages(int prgUnits, int chrUnits) {
     for (size_t i = 0; i < prgRom.size(); ++i) prgRom[i] = static_cast<uint8_t>(i / 8192);
     chrRom.resize(static_cast<size_t>(chrUnits) * 8192);
     for (size_t i = 0; i < chrRom.size(); ++i) chrRom[i] = static_cast<uint8_t>(i / 1024);
-    mapperNumber = 0;
+    SelectMapper(0);
     mmc3ChrXor = 0;
     std::memset(vram, 0xEE, sizeof vram);
     InvalidateBankCache();
@@ -143,7 +144,7 @@ TEST(Banks, ChrCopiesAreMergedAndSkipped) {
 
 TEST(Banks, Mapper4InversionAppliesToSmallSwitchesOnly) {
     MakeImages(2, 2);
-    mapperNumber = 4;
+    SelectMapper(4);
     mmc3ChrXor = 4096;
     uint8_t page = 3;
     SelectChr1k(page, 0);

@@ -1,9 +1,11 @@
 // Loading iNES images: header fields, power-on arrangements and every refusal.
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "cartridge/Loader.h"
 #include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 #include "support/TestSupport.h"
@@ -61,7 +63,7 @@ TEST_F(LoaderTest, HeaderFieldsAreDecoded) {
         SCOPED_TRACE(testing::Message() << "control bytes " << int(c.control1) << ", " << int(c.control2));
         std::vector<uint8_t> data(32768 + (c.trainer ? 512 : 0) + 8192, 0);
         LoadRomImage(Write(InesImage(2, 1, c.control1, c.control2, data)));
-        EXPECT_EQ(mapperNumber, c.mapper);
+        EXPECT_EQ(loadedMapper->number, c.mapper);
         EXPECT_EQ(mirroring, c.mirroringValue);
         EXPECT_EQ(sramEnabled, c.sram);
         EXPECT_EQ(hasTrainer, c.trainer);
@@ -244,12 +246,29 @@ TEST_F(LoaderTest, RefusedImagesShowTheirMessageAndClearMemory) {
     }
 }
 
+// The numbers that load, written down from the list of supported mappers
+// rather than taken from the program's own table.
+TEST_F(LoaderTest, ExactlyTheSupportedNumbersLoad) {
+    const std::set<int> supported = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11, 13, 15,  16,  17, 18, 19, 22,
+                                     23, 24, 32, 33, 34, 40, 64, 65, 66, 68, 69, 70, 71, 78, 90, 91, 118, 160};
+    for (int mapper = 0; mapper < 256; ++mapper) {
+        test::ClearMessages();
+        bool loaded = LoadRomImage(Write(NumberedImage(2, 1, mapper)));
+        EXPECT_EQ(loaded, supported.count(mapper) == 1) << "mapper " << mapper;
+        EXPECT_EQ(loadedMapper->number, mapper);
+        if (!loaded && mapper != 8) {
+            ASSERT_EQ(test::Messages().size(), 1u);
+            EXPECT_EQ(test::Messages()[0].text, "Mapper #" + std::to_string(mapper) + " is not supported.");
+        }
+    }
+}
+
 TEST_F(LoaderTest, Mapper8KeepsTheRejectedImage) {
     ASSERT_FALSE(LoadRomImage(Write(NumberedImage(2, 1, 8))));
     ASSERT_EQ(test::Messages().size(), 1u);
     EXPECT_EQ(test::Messages()[0].text, "Set your ROM's Info to Mapper #66[GNROM], as this is Mapper 8");
     EXPECT_EQ(test::Messages()[0].title, "Tinplate v1.4");
-    EXPECT_EQ(mapperNumber, 8);
+    EXPECT_EQ(loadedMapper->number, 8);
     EXPECT_EQ(prgRom.size(), 32768u);
     EXPECT_EQ(chrRom.size(), 8192u);
 }
@@ -263,31 +282,6 @@ TEST_F(LoaderTest, FileShorterThanItsHeaderClaimsLoadsWithZeros) {
     EXPECT_EQ(prgRom[20000], 0);
     EXPECT_EQ(prgWindow3[100], 0);
     EXPECT_TRUE(std::all_of(chrRom.begin(), chrRom.end(), [](uint8_t b) { return b == 0; }));
-}
-
-TEST_F(LoaderTest, FailedLoadDuringAGameEndsIt) {
-    ASSERT_TRUE(StartGame(Write(NumberedImage(2, 1, 0))));
-    EXPECT_TRUE(romRunning);
-    EXPECT_FALSE(StartGame(dir.File("nothing-here.nes")));
-    EXPECT_FALSE(romRunning);
-}
-
-TEST_F(LoaderTest, StartGamePreparesTheFirstFrame) {
-    ppuCtrl = 0x80;
-    ppuMask = 0x1E;
-    ppuStatus = 0x80;
-    autoSpeed = false;
-    frameSkip = 4;
-    ASSERT_TRUE(StartGame(Write(NumberedImage(2, 1, 0), "Super.Game.nes")));
-    EXPECT_EQ(romName, "Super");
-    EXPECT_EQ(ppuCtrl, 0);
-    EXPECT_EQ(ppuMask, 0);
-    EXPECT_EQ(ppuStatus, 0);
-    EXPECT_EQ(ppuReadHold, -1);
-    EXPECT_EQ(ppuLatchFirst, -1);
-    EXPECT_TRUE(autoSpeed);
-    EXPECT_EQ(frameSkip, 1);
-    EXPECT_EQ(opCycles[0xA9], 3) << "opcode tables are built";
 }
 
 TEST_F(LoaderTest, ReleasingTheGameClearsItsMemory) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 #include "support/TestSupport.h"
@@ -21,7 +22,7 @@ protected:
         prgWindow3[0x1FFE] = 0x00;
         prgWindow3[0x1FFF] = 0xA0;
         BuildOpcodeTables();
-        mapperNumber = 0;
+        SelectMapper(0);
         regPC = 0x8000;
         regS = 0xFF;
         regP = 0x24;
@@ -140,7 +141,7 @@ TEST_F(FrameLoopTest, FrameSkipDrawsOneFrameInThree) {
 }
 
 TEST_F(FrameLoopTest, Mapper16CounterFiresOnceAtTheEndOfTheNextLine) {
-    mapperNumber = 16;
+    SelectMapper(16);
     mapper16IrqCounter = 1;
     mapper16IrqEnabled = 1;
     regP = 0x20;  // I clear
@@ -153,7 +154,7 @@ TEST_F(FrameLoopTest, Mapper16CounterFiresOnceAtTheEndOfTheNextLine) {
 }
 
 TEST_F(FrameLoopTest, Mapper40CounterRaisesAnIrqEveryFourthBlankLine) {
-    mapperNumber = 40;
+    SelectMapper(40);
     mapper40IrqEnabled = 1;
     mapper40IrqCounter = 36;
     RunToScanline(240);
@@ -217,9 +218,14 @@ TEST_F(FrameLoopTest, IdleWindowMovesWithSpriteWrites) {
     EXPECT_EQ(idleStartLine, 8) << "never below 8";
 }
 
-// The auto-speed decision with the clock replaced.
+// The auto-speed decision with both clocks replaced: the time of day it
+// charges, and the steady clock it waits on, which moves 10 microseconds a
+// reading and jumps when the wait sleeps. No case waits in real time.
 double fakeNow = 0;
 double FakeClock() { return fakeNow; }
+double fakeSteady = 0;
+double FakeSteady() { return fakeSteady += 1e-5; }
+void FakeSleep(double until) { fakeSteady = until; }
 
 struct AutoSpeedCase {
     const char* what;
@@ -227,20 +233,23 @@ struct AutoSpeedCase {
     int32_t frame, lastRendered;
     bool render;
     double balanceAfter, creditAfter;
+    double waited;  // seconds on the steady clock
 };
 
 TEST(AutoSpeed, Decisions) {
     const AutoSpeedCase cases[] = {
-        {"on time: charged, drawn", 0.0, 10.0, 10.01667, 0, 5, 4, true, 0.0, 0},
-        {"a long gap is not charged", 0.0, 10.0, 10.5, 0, 5, 4, true, 0.01667, 0},
-        {"midnight: a negative interval counts as nothing", 0.0, 86399.9, 0.01, 0, 5, 4, true, 0.01667, 0},
-        {"far ahead: clamped to one second", 1.0, 10.0, 10.0, 0, 5, 4, true, 1.0, 0},
-        {"slightly behind: nothing happens", -0.3, 10.0, 10.0, 0, 5, 4, true, -0.28333, 0},
-        {"far behind: the frame is skipped", -0.8, 10.0, 10.0, 0.9, 5, 4, false, -0.78333, 1.18333},
-        {"far behind, below -1.25: clamped", -3.0, 10.0, 10.0, 0, 5, 4, false, -1.25, 0.75},
-        {"far behind but seven frames undrawn", -0.8, 10.0, 10.0, 0.9, 11, 4, true, -0.78333, 1.18333},
+        {"on time: charged, drawn, no wait", 0.0, 10.0, 10.01667, 0, 5, 4, true, 0.0, 0, 0},
+        {"a long gap is not charged", 0.0, 10.0, 10.5, 0, 5, 4, true, 0.01667, 0, 0.01667},
+        {"midnight: a negative interval counts as nothing", 0.0, 86399.9, 0.01, 0, 5, 4, true, 0.01667, 0, 0.01667},
+        {"ahead: waits for the balance", 0.05, 10.0, 10.01667, 0, 5, 4, true, 0.05, 0, 0.05},
+        {"far ahead: clamped to one second", 1.0, 10.0, 10.0, 0, 5, 4, true, 1.0, 0, 1.0},
+        {"slightly behind: nothing happens", -0.3, 10.0, 10.0, 0, 5, 4, true, -0.28333, 0, 0},
+        {"far behind: the frame is skipped", -0.8, 10.0, 10.0, 0.9, 5, 4, false, -0.78333, 1.18333, 0},
+        {"far behind, below -1.25: clamped", -3.0, 10.0, 10.0, 0, 5, 4, false, -1.25, 0.75, 0},
+        {"far behind but seven frames undrawn", -0.8, 10.0, 10.0, 0.9, 11, 4, true, -0.78333, 1.18333, 0},
     };
     SetClockSource(FakeClock);
+    SetSteadyClock(FakeSteady, FakeSleep);
     for (const AutoSpeedCase& c : cases) {
         SCOPED_TRACE(c.what);
         timeBalance = c.balance;
@@ -249,13 +258,16 @@ TEST(AutoSpeed, Decisions) {
         skipCredit = c.credit;
         frameCount = c.frame;
         lastRenderedFrame = c.lastRendered;
+        const double steadyBefore = fakeSteady;
         DecideAutoSpeedFrame();
         EXPECT_EQ(renderFrame, c.render);
         EXPECT_NEAR(timeBalance, c.balanceAfter, 1e-4);
         EXPECT_NEAR(skipCredit, c.creditAfter, 1e-4);
         EXPECT_DOUBLE_EQ(lastTimer, c.now);
         EXPECT_EQ(lastRenderedFrame, c.render ? c.frame : c.lastRendered);
+        EXPECT_NEAR(fakeSteady - steadyBefore, c.waited, 1e-4);
     }
+    SetSteadyClock(nullptr, nullptr);
     SetClockSource(nullptr);
 }
 

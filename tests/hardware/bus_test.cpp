@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 #include "support/TestSupport.h"
@@ -18,13 +19,16 @@ TEST(Bus, RamIsMirroredFourTimes) {
 TEST(Bus, UnmappedAndWriteOnlyAddressesReadZero) {
     std::memset(cpuRam, 0xAA, sizeof cpuRam);
     ppuCtrl = 0x80;
+    // The program counter is never wrapped: past $FFFF, or below $0000 after
+    // a branch back from the start of RAM.
     for (int32_t address : {0x2000, 0x2001, 0x2003, 0x2005, 0x2006, 0x2008, 0x3FFF, 0x4014, 0x4017, 0x4018,
-                            0x5FFF, 0x10000, 0x1FFFF})
+                            0x5FFF, 0x10000, 0x1FFFF, -1, -0x80})
         EXPECT_EQ(CpuRead(address), 0) << std::hex << address;
     CpuWrite(0x2008, 0x12);
     CpuWrite(0x10000, 0x12);
+    CpuWrite(-0x800, 0x12);
     EXPECT_EQ(ppuCtrl, 0x80);
-    EXPECT_EQ(cpuRam[0], 0xAA) << "a write past $FFFF does not wrap into RAM";
+    EXPECT_EQ(cpuRam[0], 0xAA) << "a write outside the map does not wrap into RAM";
 }
 
 TEST(Bus, SoundRegistersStoreAndMarkTheirChannel) {
@@ -58,7 +62,7 @@ TEST(Bus, JoypadReturnsWholeBytesInOrderAndWraps) {
 }
 
 TEST(Bus, CartridgeRam) {
-    mapperNumber = 0;
+    SelectMapper(0);
     sramEnabled = false;
     CpuWrite(0x6000, 0x33);
     EXPECT_EQ(sramWindow[0], 0);
@@ -68,7 +72,7 @@ TEST(Bus, CartridgeRam) {
     CpuWrite(0x7FFF, 0x44);
     EXPECT_EQ(CpuRead(0x7FFF), 0x44);
 
-    mapperNumber = 69;  // its window holds a PRG bank that writes must not spoil
+    SelectMapper(69);  // its window holds a PRG bank that writes must not spoil
     CpuWrite(0x7FFF, 0x55);
     EXPECT_EQ(CpuRead(0x7FFF), 0x44);
 }

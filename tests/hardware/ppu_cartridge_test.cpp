@@ -75,7 +75,11 @@ TEST(PictureCartridge, RunnerPngAndHash) {
     TempDir dir;
     std::string output;
     std::string png = dir.File("picture.png");
-    ASSERT_EQ(RunHeadless(TestRomPath("ppu_picture.nes") + " --frames 4 --print-hash --png " + png, &output), 0)
+    // A runner built without QtGui writes no PNG; its hash must still agree.
+    const bool withPng = TP_HEADLESS_PNG;
+    ASSERT_EQ(RunHeadless(TestRomPath("ppu_picture.nes") + " --frames 4 --print-hash" + (withPng ? " --png " + png : ""),
+                          &output),
+              0)
         << output;
 
     // The hash is FNV-1a 64 over the frame buffer and palette memory.
@@ -87,6 +91,7 @@ TEST(PictureCartridge, RunnerPngAndHash) {
     std::snprintf(expected, sizeof expected, "hash %016llx\n", static_cast<unsigned long long>(hash));
     EXPECT_NE(output.find(expected), std::string::npos) << output;
 
+    if (!withPng) GTEST_SKIP() << "the runner was built without QtGui: no PNG to look at";
     std::vector<uint8_t> file = ReadFile(png);
     ASSERT_GT(file.size(), 24u);
     const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 #include "support/TestSupport.h"
@@ -18,7 +19,7 @@ protected:
         std::memset(spriteRam, 0, sizeof spriteRam);
         ResetPpuRegisters();
         mirrorXor = 0x800;
-        mapperNumber = 0;
+        SelectMapper(0);
     }
 
     static void SetAddress(int32_t address) {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 #include "support/TestSupport.h"
@@ -53,7 +54,7 @@ protected:
         scrollY = lastScrollX = lastScrollY = 0;
         renderFrame = true;
         tileBased = false;
-        mapperNumber = 0;
+        SelectMapper(0);
     }
 
     static void RenderLines(int first, int last) {
@@ -427,6 +428,38 @@ TEST_F(Sprites, LatchMapperSeesTilesAsTheyAreDrawn) {
     EXPECT_EQ(Line(0)[0], kBackdrop);
     EXPECT_EQ(0, std::memcmp(Line(0) + 24, page11, 8)) << "$FD itself comes from the new bank";
     EXPECT_EQ(mmc2Latch0, 0xFD) << "the last latch tile seen was $FD";
+}
+
+// For an 8 x 16 sprite the latch is told the half of the pattern table drawn
+// from last: that of the sprite before it on the line, or of the
+// background, not the half the sprite's own tile bit 0 picks.
+TEST_F(Sprites, TallSpriteLatchIsToldTheHalfDrawnFromBefore) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        int before;  // tile of a sprite drawn just before, -1 for none
+        uint8_t latch0, latch1;
+    } cases[] = {
+        {"after the background's $0000: the lower half", -1, 0xFD, 0xFE},
+        {"after an odd tile's $1000: the upper half", 0x01, 0xFE, 0xFD},
+        {"after an even tile's $0000: the lower half", 0x02, 0xFD, 0xFE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(StartForTest(WriteNumberedImage(dir, 2, 2, 9)));
+        ASSERT_EQ(mmc2Latch0, 0xFE);
+        ASSERT_EQ(mmc2Latch1, 0xFE);
+        renderFrame = true;
+        ppuCtrl = kCtrlTallSprites;  // background patterns at $0000
+        ppuMask = kMaskBackground | kMaskSprites;
+        std::memset(spriteRam, 0xFF, sizeof spriteRam);
+        std::memset(vram + 0x2000, 0, 0x400);
+        if (c.before >= 0) SetSprite(6, 49, c.before, 0x00, 100);  // drawn before sprite 5
+        SetSprite(5, 49, 0xFD, 0x00, 40);  // tiles $FC/$FD at $1000
+        RenderScanline(50);
+        EXPECT_EQ(mmc2Latch0, c.latch0);
+        EXPECT_EQ(mmc2Latch1, c.latch1);
+    }
 }
 
 }  // namespace

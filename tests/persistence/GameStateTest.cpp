@@ -94,7 +94,7 @@ TEST_P(GameStates, MovieOf100FramesReplaysTheRecordedFrames) {
     SetStatusHandler([](const std::string& text) { statusLines->push_back(text); });
 
     RunFrames(250);
-    const size_t stateSize = StateSize(mapperNumber);
+    const size_t stateSize = CaptureState().size();
     ASSERT_TRUE(StartMovieRecording(1));
     const std::vector<uint64_t> recorded = RunHashes(100);
     StopMovieRecording();

@@ -2,7 +2,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cartridge/Loader.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/FastBlit.h"
 #include "hardware/NESHardware.h"

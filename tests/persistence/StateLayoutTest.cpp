@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 #include "persistence/SaveState.h"
@@ -53,7 +54,7 @@ Bytes FillDistinct(uint8_t mapper, const std::vector<Spot>& mapperSpots) {
         for (size_t i = 0; i < spot.size; ++i) expected[spot.offset + i] = Pattern(spot.offset + i);
         std::memcpy(spot.variable, expected.data() + spot.offset, spot.size);
     }
-    mapperNumber = mapper;
+    SelectMapper(mapper);
     expected[33] = mapper;
     return expected;
 }
@@ -64,7 +65,7 @@ TEST(StateLayout, SizeDependsOnTheMapper) {
         {16, 26980}, {17, 26980}, {19, 26980}, {24, 26977}, {32, 26975}, {40, 26976}, {64, 26977}, {66, 26974},
     };
     for (auto [mapper, size] : sizes) {
-        mapperNumber = static_cast<uint8_t>(mapper);
+        SelectMapper(static_cast<uint8_t>(mapper));
         EXPECT_EQ(CaptureState().size(), size) << "mapper " << mapper;
         EXPECT_EQ(StateSize(static_cast<uint8_t>(mapper)), size) << "mapper " << mapper;
     }

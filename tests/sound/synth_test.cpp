@@ -2,12 +2,12 @@
 // the instruments chosen at start-up and the pitch of a note.
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
 #include <thread>
 
-#include "cartridge/Loader.h"
 #include "cpu/M6502AddrModes.h"
 #include "sound/FluidSynthDevice.h"
 #include "sound/MidiLib.h"
@@ -136,8 +136,13 @@ TEST(SynthAudioOutput, FallsBackAlongTheDriversAndPlaysThroughTheFirstThatOpens)
     ASSERT_TRUE(midiOpen);
     EXPECT_EQ(synth.AudioDriver(), "file");
     BuildSoundTables();
+    // The driver plays in real time, from before the sound bank was read:
+    // wait until a third of a second of 16-bit stereo follows the note-on,
+    // however long a busy machine takes for it.
+    const long long wanted = std::max(FileLength(dir.File("out.wav")), 44LL) + 4LL * kRate * 3 / 10;
     MidiNoteOn(0, 60, 127);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the driver plays in real time
+    for (int poll = 0; poll < 3000 && FileLength(dir.File("out.wav")) < wanted; ++poll)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     CloseMidiOut();
     SetMidiOutBackend(nullptr);
     SetProgramDirectory("");

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "cartridge/Loader.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 

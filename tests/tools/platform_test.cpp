@@ -1,4 +1,7 @@
 // The file services of the platform layer that persistence and MIDI rely on.
+#include <algorithm>
+#include <vector>
+
 #include "platform/Platform.h"
 #include "support/TestSupport.h"
 
@@ -77,6 +80,42 @@ TEST(Platform, FileServices) {
     EXPECT_EQ(ProgramDirectory(), dir.path());
     SetProgramDirectory("");
     EXPECT_NE(ProgramDirectory(), dir.path());
+}
+
+// The wait on a steady clock that moves 10 microseconds a reading and jumps
+// when the wait sleeps.
+double steadyNow = 0;
+std::vector<double> sleeps;
+double StepClock() { return steadyNow += 1e-5; }
+void RecordSleep(double until) {
+    sleeps.push_back(until);
+    steadyNow = until;
+}
+
+TEST(Platform, WaitSleepsUntilAMillisecondBeforeAndSpinsTheRest) {
+    struct Case {
+        const char* what;
+        double wait;
+        std::vector<double> sleeps;  // relative to the start
+    } cases[] = {
+        {"a frame's wait", 0.016, {0.015}},
+        {"a second", 1.0, {0.999}},
+        {"shorter than the spin: no sleep", 0.0008, {}},
+        {"already past", -0.5, {}},
+    };
+    SetSteadyClock(StepClock, RecordSleep);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        steadyNow = 100.0;
+        sleeps.clear();
+        const double until = 100.0 + c.wait;
+        WaitUntil(until);
+        ASSERT_EQ(sleeps.size(), c.sleeps.size());
+        for (size_t i = 0; i < sleeps.size(); ++i) EXPECT_NEAR(sleeps[i] - 100.0, c.sleeps[i], 1e-4);
+        EXPECT_GE(steadyNow, until) << "never returns early";
+        EXPECT_LT(steadyNow, std::max(until, 100.0) + 1e-4) << "nor much late";
+    }
+    SetSteadyClock(nullptr, nullptr);
 }
 
 }  // namespace

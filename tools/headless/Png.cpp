@@ -2,9 +2,12 @@
 // the last frame shown on it written as a PNG.
 #include "tools/headless/Hooks.h"
 
+#ifdef TINPLATE_HEADLESS_PNG
 #include <QImage>
 #include <QString>
+#endif
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -43,6 +46,7 @@ public:
 
     bool HasShown() const { return shown_; }
 
+#ifdef TINPLATE_HEADLESS_PNG
     QImage ShownImage() const {
         QImage::Format format = format_ == PixelFormat::Rgb32   ? QImage::Format_RGB32
                                 : format_ == PixelFormat::Rgb565 ? QImage::Format_RGB16
@@ -52,6 +56,7 @@ public:
         for (int y = 0; y < height_; ++y) std::memcpy(image.scanLine(y), bitmap_.data() + y * rowBytes, rowBytes);
         return image;
     }
+#endif
 
 private:
     int BytesPerPixel() const { return format_ == PixelFormat::Rgb32 ? 4 : 2; }
@@ -74,9 +79,14 @@ bool WriteFramePng(const std::string& path) {
     // window's repaint does.
     if (!surface.HasShown()) PresentFrame();
     if (!surface.HasShown()) return false;
+#ifdef TINPLATE_HEADLESS_PNG
     // The 32-bit pixels carry a zero top byte; make the picture plainly opaque.
     QImage image = surface.ShownImage().convertToFormat(QImage::Format_RGB888);
     return image.save(QString::fromStdString(path), "PNG");
+#else
+    std::fprintf(stderr, "tinplate-headless: built without QtGui, so %s cannot be written as a PNG\n", path.c_str());
+    return false;
+#endif
 }
 
 }  // namespace tp::headless
