@@ -1,5 +1,5 @@
 // The 64 NES colours as pixels of the three screen formats, read once from
-// the palette file beside the program.
+// the palette file among the program's own files.
 #include "hardware/NESHardware.h"
 
 #include "platform/Platform.h"
@@ -23,7 +23,7 @@ uint16_t RgbTo555(int red, int green, int blue) {
 void LoadPalette() {
     // Errors are ignored on purpose: a missing or short file reads as zeros,
     // so the colours it lacks are black and the program still runs.
-    BinaryFile file(ProgramDirectory() + "/Tinplate.pal", BinaryFile::Mode::Read);
+    BinaryFile file(ResourceDirectory() + "/Tinplate.pal", BinaryFile::Mode::Read);
     for (int i = 0; i < 64; ++i) {
         int red = file.ReadU8();
         int green = file.ReadU8();

@@ -54,6 +54,7 @@ ClockSource clockSource = SystemSecondsSinceMidnight;
 SteadyClock steadyClock = SystemSteadySeconds;
 SteadySleep steadySleep = SystemSleepUntil;
 std::string programDirectoryOverride;
+std::string resourceDirectoryOverride;
 StatusHandler statusHandler = nullptr;
 CaptionHandler captionHandler = nullptr;
 CheckHandler checkHandler = nullptr;
@@ -96,6 +97,11 @@ void SetProgramDirectory(const std::string& directory) {
     while (programDirectoryOverride.size() > 1 && programDirectoryOverride.back() == '/')
         programDirectoryOverride.pop_back();
 }
+
+std::string ResourceDirectory() {
+    return resourceDirectoryOverride.empty() ? ProgramDirectory() : resourceDirectoryOverride;
+}
+void SetResourceDirectory(const std::string& directory) { resourceDirectoryOverride = directory; }
 
 bool ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
 

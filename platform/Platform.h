@@ -43,6 +43,11 @@ void WaitUntil(double until);
 // The directory of the running executable, without a trailing separator.
 std::string ProgramDirectory();
 void SetProgramDirectory(const std::string& directory);  // empty restores the executable's
+// Where the program's own read-only files are (the palette): the program
+// directory, unless an installed program keeps them apart from the folder
+// it writes to.
+std::string ResourceDirectory();
+void SetResourceDirectory(const std::string& directory);  // empty follows ProgramDirectory
 bool ChangeDirectory(const std::string& path);
 bool FileExists(const std::string& path);
 long long FileLength(const std::string& name);  // -1 when it cannot be read

@@ -1,0 +1,105 @@
+#include "frontend/ScreenSurface.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include "cpu/M6502AddrModes.h"
+#include "hardware/FastBlit.h"
+
+namespace tp {
+
+namespace {
+
+constexpr SurfaceHandle kContext = 1;
+constexpr SurfaceHandle kBitmap = 2;
+
+QImage::Format ImageFormat(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::Rgb555: return QImage::Format_RGB555;
+        case PixelFormat::Rgb565: return QImage::Format_RGB16;
+        case PixelFormat::Rgb32: break;
+    }
+    return QImage::Format_RGB32;
+}
+
+}  // namespace
+
+ScreenSurface::ScreenSurface(QWidget* parent) : QFrame(parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(1);
+    setFocusPolicy(Qt::NoFocus);
+    // The picture covers the inner area; the background shows only without one.
+    setAutoFillBackground(true);
+}
+
+int ScreenSurface::ScreenDepth() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->depth() : 32;
+}
+
+int ScreenSurface::TargetWidth() { return contentsRect().width(); }
+int ScreenSurface::TargetHeight() { return contentsRect().height(); }
+
+SurfaceHandle ScreenSurface::CreateContext() { return kContext; }
+
+SurfaceHandle ScreenSurface::CreateBitmap(SurfaceHandle, int width, int height, PixelFormat format, void** bits) {
+    bitmap_ = QImage(width, height, ImageFormat(format));
+    if (bitmap_.isNull()) {
+        *bits = nullptr;
+        return 0;
+    }
+    bitmap_.fill(0);
+    // The rows of a 256-pixel image carry no padding in any of the formats.
+    *bits = bitmap_.bits();
+    return kBitmap;
+}
+
+void ScreenSurface::SelectBitmap(SurfaceHandle, SurfaceHandle) {}
+
+void ScreenSurface::StretchToTarget(SurfaceHandle, int, int, int targetWidth, int targetHeight) {
+    target_ = QSize(targetWidth, targetHeight);
+    shown_ = !bitmap_.isNull();
+    // Frames come from the frame loop, outside any paint event: the copy is
+    // painted at the next event delivery, which follows at once.
+    if (!painting_) update(contentsRect());
+}
+
+void ScreenSurface::DeleteContext(SurfaceHandle) {}
+
+void ScreenSurface::DeleteBitmap(SurfaceHandle) {
+    bitmap_ = QImage();
+    shown_ = false;
+}
+
+void ScreenSurface::Clear() {
+    shown_ = false;
+    update();
+}
+
+QImage ScreenSurface::ShownImage() {
+    if (!shown_) return QImage();
+    return grab(contentsRect()).toImage().convertToFormat(QImage::Format_RGB888);
+}
+
+void ScreenSurface::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    // While paused the frame loop draws nothing, so a repaint shows the
+    // buffer again itself (a restored state shows at once).
+    if (cpuPaused && romRunning) {
+        painting_ = true;
+        PresentFrame();
+        painting_ = false;
+    }
+    if (!shown_) return;
+    QPainter painter(this);
+    painter.drawImage(QRect(contentsRect().topLeft(), target_), bitmap_);
+}
+
+void ScreenSurface::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) emit rightButtonReleased(event->globalPosition().toPoint());
+    QFrame::mouseReleaseEvent(event);
+}
+
+}  // namespace tp

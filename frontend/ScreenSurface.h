@@ -1,0 +1,50 @@
+// The picture area picScreen: a sunken frame that shows the emulated screen.
+// Frame presentation writes into one cached QImage of 256 x 240 in the
+// screen's format, which is painted scaled over the frame's inner area.
+#pragma once
+
+#include <QFrame>
+#include <QImage>
+
+#include "platform/Surface.h"
+
+namespace tp {
+
+class ScreenSurface final : public QFrame, public Surface {
+    Q_OBJECT
+public:
+    explicit ScreenSurface(QWidget* parent);
+
+    // Surface
+    int ScreenDepth() override;
+    int TargetWidth() override;
+    int TargetHeight() override;
+    SurfaceHandle CreateContext() override;
+    SurfaceHandle CreateBitmap(SurfaceHandle context, int width, int height, PixelFormat format,
+                               void** bits) override;
+    void SelectBitmap(SurfaceHandle context, SurfaceHandle bitmap) override;
+    void StretchToTarget(SurfaceHandle context, int width, int height, int targetWidth, int targetHeight) override;
+    void DeleteContext(SurfaceHandle context) override;
+    void DeleteBitmap(SurfaceHandle bitmap) override;
+
+    // Shows the background only, until the next frame.
+    void Clear();
+    // Whether a frame is on show, and the inner area as it is painted.
+    bool ShowsFrame() const { return shown_; }
+    QImage ShownImage();
+
+signals:
+    void rightButtonReleased(QPoint globalPosition);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QImage bitmap_;
+    bool shown_ = false;
+    bool painting_ = false;
+    QSize target_;
+};
+
+}  // namespace tp

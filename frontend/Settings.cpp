@@ -1,0 +1,121 @@
+#include "frontend/Settings.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStringList>
+#include <cmath>
+
+namespace tp {
+
+namespace {
+
+constexpr const char* kSection = "StartUp";
+// The program reads the gamepad and favourite keys under this spelling.
+constexpr const char* kSectionAsRead = "Startup";
+
+// A number as the settings hold it, rounded to an integer (halves to even)
+// and inside min..max; false for anything else.
+bool ToInteger(const QString& text, long long min, long long max, long long& value) {
+    bool ok = false;
+    double number = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number)) return false;
+    number = std::nearbyint(number);
+    if (number < static_cast<double>(min) || number > static_cast<double>(max)) return false;
+    value = static_cast<long long>(number);
+    return true;
+}
+
+QString Decimal(long long value) { return QString::number(value); }
+
+}  // namespace
+
+Settings::Settings()
+    : store_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Tinplate", "Tinplate")) {}
+
+Settings::Settings(const QString& iniFile) : store_(std::make_unique<QSettings>(iniFile, QSettings::IniFormat)) {}
+
+Settings::~Settings() = default;
+
+QString Settings::FileName() const { return store_->fileName(); }
+
+QString Settings::GroupName(const QString& section) const {
+    for (const QString& group : store_->childGroups())
+        if (group.compare(section, Qt::CaseInsensitive) == 0) return group;
+    return section;
+}
+
+QString Settings::KeyName(const QString& group, const QString& key) const {
+    store_->beginGroup(group);
+    const QStringList keys = store_->childKeys();
+    store_->endGroup();
+    for (const QString& existing : keys)
+        if (existing.compare(key, Qt::CaseInsensitive) == 0) return existing;
+    return key;
+}
+
+QString Settings::Read(const QString& section, const QString& key, const QString& fallback) const {
+    if (store_->status() != QSettings::NoError) return fallback;
+    const QString group = GroupName(section);
+    const QVariant value = store_->value(group + "/" + KeyName(group, key));
+    if (!value.isValid()) return fallback;
+    // An unquoted comma in a hand-edited file reads as a list.
+    if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(", ");
+    return value.toString();
+}
+
+void Settings::Write(const QString& section, const QString& key, const QString& value) {
+    const QString group = GroupName(section);
+    store_->setValue(group + "/" + KeyName(group, key), value);
+}
+
+bool Settings::Sync() {
+    store_->sync();
+    return store_->status() == QSettings::NoError;
+}
+
+int Settings::Zoom() const {
+    long long zoom = 0;
+    return ToInteger(Read(kSection, "Zoom", "0"), 0, 3, zoom) ? static_cast<int>(zoom) : 0;
+}
+
+QString Settings::RomPath() const { return Read(kSection, "RomPath", QDir::homePath()); }
+
+int Settings::FrameSkip() const {
+    long long skip = -1;
+    return ToInteger(Read(kSection, "FrameSkip", "-1"), -1, 10, skip) ? static_cast<int>(skip) : -1;
+}
+
+int32_t Settings::KeyCode(const char* key, int32_t fallback) const {
+    long long code = fallback;
+    return ToInteger(Read(kSection, key, Decimal(fallback)), 0, 255, code) ? static_cast<int32_t>(code) : fallback;
+}
+
+int32_t Settings::KeyA() const { return KeyCode("KeyA", 88); }
+int32_t Settings::KeyB() const { return KeyCode("KeyB", 90); }
+int32_t Settings::KeySelect() const { return KeyCode("KeySelect", 67); }
+int32_t Settings::KeyStart() const { return KeyCode("KeyStart", 86); }
+
+QString Settings::Gamepad() const { return Read(kSectionAsRead, "Gamepad", "0"); }
+QString Settings::FavGame() const { return Read(kSectionAsRead, "favGame", ""); }
+QString Settings::FavGameDir() const { return Read(kSectionAsRead, "favgamedir", ""); }
+
+void Settings::StoreExitSettings(int zoom, const QString& romPath, int frameSkip, int32_t keyA, int32_t keyB,
+                                 int32_t keySelect, int32_t keyStart, const QString& gamepad) {
+    Write(kSection, "Zoom", Decimal(zoom));
+    Write(kSection, "RomPath", romPath);
+    Write(kSection, "FrameSkip", Decimal(frameSkip));
+    Write(kSection, "KeyA", Decimal(keyA));
+    Write(kSection, "KeyB", Decimal(keyB));
+    Write(kSection, "KeySelect", Decimal(keySelect));
+    Write(kSection, "KeyStart", Decimal(keyStart));
+    Write(kSection, "Gamepad", gamepad);
+    Sync();
+}
+
+void Settings::StoreFavourite(const QString& name, const QString& directory) {
+    Write(kSection, "favGame", name);
+    Write(kSection, "favgamedir", directory);
+    Sync();
+}
+
+}  // namespace tp

@@ -1,0 +1,54 @@
+#include "frontend/Startup.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+#include "frontend/AppPaths.h"
+#include "frontend/Artwork.h"
+#include "frontend/Settings.h"
+#include "frontend/frmNES.h"
+#include "frontend/frmSplash.h"
+
+namespace tp {
+
+namespace {
+
+void Describe(QCommandLineParser& parser) {
+    parser.setApplicationDescription("Tinplate, an NES emulator.");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument("ROM.nes", "A cartridge to start with.", "[ROM.nes]");
+}
+
+}  // namespace
+
+QString RomFromArguments(const QStringList& arguments) {
+    QCommandLineParser parser;
+    Describe(parser);
+    parser.parse(arguments);
+    const QStringList positional = parser.positionalArguments();
+    return positional.isEmpty() ? QString() : QFileInfo(positional.first()).absoluteFilePath();
+}
+
+int RunProgram(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Tinplate");
+    QApplication::setApplicationVersion("1.4");
+    QApplication::setWindowIcon(ProgramIcon());
+    QApplication::setDesktopFileName("tinplate");
+
+    QCommandLineParser parser;
+    Describe(parser);
+    parser.process(application);  // --help and --version end here
+    const QString rom = RomFromArguments(application.arguments());
+
+    UseProgramDirectories();
+    Settings settings;
+    frmNES window(settings);
+    frmSplash splash(window, rom);
+    splash.show();
+    return application.exec();
+}
+
+}  // namespace tp

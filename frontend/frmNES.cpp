@@ -1,0 +1,278 @@
+// The main window: layout, the start-up sequence, the platform hooks, the
+// status and speed lines, and shutdown. The commands are in frmNESGame.cpp,
+// frmNESView.cpp, frmNESInput.cpp and frmNESMidi.cpp.
+#include "frontend/frmNES.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cartridge/Loader.h"
+#include "cpu/M6502AddrModes.h"
+#include "frontend/Dialogs.h"
+#include "frontend/Layout.h"
+#include "frontend/ScreenSurface.h"
+#include "frontend/Settings.h"
+#include "frontend/SpeedDisplay.h"
+#include "frontend/joyDeclares.h"
+#include "hardware/FastBlit.h"
+#include "hardware/NESHardware.h"
+#include "platform/Platform.h"
+#include "sound/MidiLib.h"
+#include "sound/SmfRecorder.h"
+#include "sound/pAPUMidi.h"
+
+namespace tp {
+
+namespace {
+
+// The hooks of the platform layer are plain functions; they reach the one
+// main window through this.
+frmNES* theWindow = nullptr;
+
+void EndProcessAtOnce(int status) { std::_Exit(status); }
+frmNES::ProcessEnd processEnd = EndProcessAtOnce;
+
+void WindowMessage(const std::string& text, MessageIcon icon, const std::string& title) {
+    QWidget* parent = theWindow && theWindow->isVisible() ? theWindow : nullptr;
+    ShowMessageBox(parent, QString::fromStdString(text), icon, QString::fromStdString(title));
+}
+
+// While paused the frame loop calls this in a tight loop: waiting for the
+// next event (the 10 ms joystick poll comes at the latest) keeps the
+// processor free.
+void DeliverEvents() {
+    QCoreApplication::processEvents(cpuPaused ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+}
+
+void WindowStatus(const std::string& text) {
+    if (theWindow) theWindow->ShowStatusText(QString::fromStdString(text));
+}
+
+void WindowCaption(MenuItem item, const std::string& caption) {
+    if (!theWindow) return;
+    const Menu menu = item == MenuItem::PlayMovie ? Menu::mnuPlayMovie : Menu::mnuStartRecord;
+    if (item != MenuItem::AutoSpeed) theWindow->Menus().SetCaption(menu, QString::fromStdString(caption));
+}
+
+void WindowCheck(MenuItem item, bool checked) {
+    if (!theWindow || item != MenuItem::AutoSpeed) return;
+    theWindow->Menus().SetChecked(Menu::mAutoSpeed, checked);
+    if (checked) theWindow->Menus().CheckOnly(Menu::mnuFS, -1);
+}
+
+QLabel* MakeLine(QWidget* parent, Qt::Alignment alignment) {
+    auto* label = new QLabel(parent);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setFocusPolicy(Qt::NoFocus);
+    return label;
+}
+
+}  // namespace
+
+void frmNES::SetProcessEnd(ProcessEnd end) { processEnd = end ? end : EndProcessAtOnce; }
+
+frmNES::frmNES(Settings& settings, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      settings_(settings) {
+    theWindow = this;
+    menus_ = new MenuBar(menuBar());
+    connect(menus_, &MenuBar::chosen, this, &frmNES::Command, Qt::QueuedConnection);
+    // Shortcuts keep working while the menu bar is hidden.
+    for (int i = 0; i < static_cast<int>(Menu::Count); ++i)
+        for (int index = 0; index < menus_->GroupSize(static_cast<Menu>(i)); ++index)
+            if (QAction* action = menus_->Action(static_cast<Menu>(i), index); !action->shortcut().isEmpty())
+                addAction(action);
+
+    auto* client = new QWidget(this);
+    client->setAutoFillBackground(true);
+    client->setFocusPolicy(Qt::StrongFocus);
+    setCentralWidget(client);
+    picScreen_ = new ScreenSurface(client);
+    picScreen_->setGeometry(Px(240), Px(240), Px(3870), Px(3630));
+    lbSpeed_ = MakeLine(client, Qt::AlignRight);
+    lbSpeed_->setGeometry(Px(1260), Px(4005), Px(3030), Px(330));
+    lblStatus_ = MakeLine(client, Qt::AlignLeft);
+    lblStatus_->setGeometry(Px(90), Px(4080), Px(3135), Px(255));
+    ApplyColours(false);
+    connect(picScreen_, &ScreenSurface::rightButtonReleased, this,
+            [this](QPoint at) { menus_->Submenu(Menu::mnuFile)->popup(at); });
+
+    move(Px(4050), Px(2460));
+    SetOuterSize(Px(4335), Px(4365));
+    qApp->installEventFilter(this);
+
+    checkJoystick_.setInterval(10);
+    connect(&checkJoystick_, &QTimer::timeout, this, &frmNES::PollJoystick);
+    timer1_.setInterval(467);
+    connect(&timer1_, &QTimer::timeout, this, &frmNES::SpeedTick);
+}
+
+frmNES::~frmNES() {
+    qApp->removeEventFilter(this);
+    // The cached bitmap belongs to the picture area, which goes with the window.
+    ReleaseDib();
+    CloseJoysticks();
+    SetSurface(nullptr);
+    SetMessageHandler(nullptr);
+    SetPumpHandler(nullptr);
+    SetStatusHandler(nullptr);
+    SetCaptionHandler(nullptr);
+    SetCheckHandler(nullptr);
+    SetJoypadSampler(nullptr);
+    if (theWindow == this) theWindow = nullptr;
+}
+
+void frmNES::InstallPlatformHooks() {
+    SetMessageHandler(WindowMessage);
+    SetPumpHandler(DeliverEvents);
+    SetClockSource(nullptr);  // the system's time of day, to the microsecond
+    SetStatusHandler(WindowStatus);
+    SetCaptionHandler(WindowCaption);
+    SetCheckHandler(WindowCheck);
+    SetJoypadSampler(SampleJoypadHook);
+    SetSurface(picScreen_);
+}
+
+void frmNES::Open() {
+    if (!loaded_) Load();
+    else show();
+}
+
+void frmNES::Load() {
+    loaded_ = true;
+    InstallPlatformHooks();
+    soundOn = -1;
+    OpenMidiOut();
+    BuildSoundTables();
+
+    tileBased = false;
+    frameSkip = 1;
+    cyclesPerLine = 114;
+    autoSpeed = true;
+    menus_->SetChecked(Menu::mAutoSpeed, true);
+    for (int n = 0; n < 4; ++n) menus_->SetChecked(Menu::mSnd, true, n);
+
+    ZoomCommand(settings_.Zoom());
+    RomPath = settings_.RomPath();
+    if (int skip = settings_.FrameSkip(); skip != -1) FrameSkipItem(skip);
+    else AutoSpeedCommand();
+    LoadInputSettings();
+
+    favGameName = settings_.FavGame();
+    ShowFavourite(!favGameName.isEmpty());
+    favgamedir = settings_.FavGameDir();
+
+    setWindowTitle("Tinplate v1.4");
+    SetPaused(false);
+    show();
+
+    LoadPalette();
+    BuildBitMask();
+    BuildTilePixelTable();
+    SelectSaveSlot(0);
+    SelectMovieSlot(0);
+    NoGame();
+
+    OpenJoysticks();
+    checkJoystick_.start();
+    timer1_.start();
+}
+
+void frmNES::SampleJoypadHook() {
+    SampleJoypadFromSources();
+    if (theWindow) theWindow->MidiFrameDone();
+}
+
+// ---- Status and speed lines ----
+
+void frmNES::ShowStatusText(const QString& text) {
+    lblStatus_->setText(text);
+    statusTicks = 36;
+    lblStatus_->repaint();
+    emit statusShown(text);
+}
+
+void frmNES::SpeedTick() {
+    statusTicks -= 1;
+    if (statusTicks == 0) lblStatus_->clear();
+    const std::string execution = ExecutionText(cyclesPerLine, idleDetect, executedCycles, nominalCycles);
+    executedCycles = 0;
+    nominalCycles = 0;
+    const double now = SecondsSinceMidnight();
+    if (auto line = SpeedLineText(frameCount, renderedFrames, now, speedSample.frames, speedSample.rendered,
+                                  speedSample.time, execution))
+        lbSpeed_->setText(QString::fromStdString(*line));
+    speedSample = {frameCount, renderedFrames, now};
+}
+
+// ---- Geometry ----
+
+void frmNES::SetOuterSize(int width, int height) {
+    // The sizes are the whole window's, frame included where a window
+    // manager draws one; the frame is known once the window shows, so the
+    // size is applied again then.
+    outerSize_ = QSize(width, height);
+    const QSize frame = frameGeometry().size() - geometry().size();
+    setFixedSize(width - frame.width(), height - frame.height());
+}
+
+void frmNES::KeepOuterSize() {
+    if (!isMaximized() && outerSize_.isValid() && OuterSize() != outerSize_)
+        SetOuterSize(outerSize_.width(), outerSize_.height());
+}
+
+void frmNES::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    KeepOuterSize();
+}
+
+void frmNES::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    KeepOuterSize();
+}
+
+QSize frmNES::OuterSize() const { return frameGeometry().size(); }
+
+void frmNES::ApplyColours(bool full) {
+    // The desktop's own colours: a dark frame colour behind the picture (and
+    // around it when full), the light face of controls around it otherwise.
+    const QPalette system = QApplication::palette();
+    const QColor frame = system.color(QPalette::Shadow);
+    QPalette colours = centralWidget()->palette();
+    colours.setColor(QPalette::Window, full ? frame : system.color(QPalette::Button));
+    colours.setColor(QPalette::WindowText, system.color(full ? QPalette::HighlightedText : QPalette::WindowText));
+    centralWidget()->setPalette(colours);
+    QPalette picture = picScreen_->palette();
+    picture.setColor(QPalette::Window, frame);
+    picScreen_->setPalette(picture);
+}
+
+// ---- Shutdown ----
+
+void frmNES::closeEvent(QCloseEvent* event) {
+    setWindowTitle("Unloading...");
+    CloseMidiOut();
+    ReleaseDib();
+    event->ignore();
+    SaveSettingsAndExit();
+}
+
+void frmNES::SaveSettingsAndExit() {
+    settings_.StoreExitSettings(zIndex, RomPath, menus_->Checked(Menu::mAutoSpeed) ? -1 : FSIndex, keyA, keyB,
+                                keySelect, keyStart, QString::fromStdString(gamepadSetting));
+    FinishMidiRecording();
+    CloseJoysticks();
+    ReleaseGameMemory();
+    // Nothing of the window runs any more; what the files hold is written.
+    std::fflush(nullptr);
+    processEnd(0);
+}
+
+}  // namespace tp

@@ -1,0 +1,159 @@
+// The main window: picture area, status line, speed line and the menus,
+// with every command. The emulation runs on this thread: "Load ROM" calls
+// the frame loop until the game ends, and the frame loop delivers the
+// window's events once per frame.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+
+#include "frontend/MenuBar.h"
+
+class QDialog;
+class QLabel;
+
+namespace tp {
+
+class ScreenSurface;
+class Settings;
+class SmfRecorder;
+
+class frmNES final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmNES(Settings& settings, QWidget* parent = nullptr);
+    ~frmNES() override;
+
+    // Shows the window; the first time, the start-up sequence runs first.
+    void Open();
+    // A menu item's command, as a click or its shortcut runs it.
+    void Command(Menu item, int index = 0);
+    // Load ROM with a path given instead of the dialog's (the favourite and
+    // the command line): RomPath stays as it is.
+    void LoadRomFrom(const QString& path);
+
+    // How the process ends once the settings are stored; tests replace it.
+    using ProcessEnd = void (*)(int status);
+    static void SetProcessEnd(ProcessEnd end);
+
+    MenuBar& Menus() { return *menus_; }
+    ScreenSurface& Screen() { return *picScreen_; }
+    QLabel& StatusLine() { return *lblStatus_; }
+    QLabel& SpeedLine() { return *lbSpeed_; }
+    bool Loaded() const { return loaded_; }
+    // Load ROM loops on the call stack (a second Load ROM nests).
+    int RunningLoops() const { return runningLoops_; }
+
+    // The speed timer's work, also run by tests with their own clock.
+    void SpeedTick();
+
+    // Main-window variables.
+    int32_t hidGUI = 0;
+    int32_t zIndex = 0;
+    int32_t FSIndex = 0;
+    QString favgamedir;
+    QString RomPath;
+    QString favGameName;
+    int32_t saveSlot = 0;
+    int32_t statusTicks = 0;
+    struct SpeedSample {
+        int32_t frames = 0;
+        int32_t rendered = 0;
+        double time = 0;
+    } speedSample;
+
+    // The window's whole size, frame included where a window manager draws one.
+    QSize OuterSize() const;
+
+    // The status line; the speed timer clears it 36 ticks after the last message.
+    void ShowStatusText(const QString& text);
+
+signals:
+    void statusShown(const QString& text);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Start-up and shutdown.
+    void Load();
+    void InstallPlatformHooks();
+    void LoadInputSettings();
+    void SaveSettingsAndExit();
+    void SetOuterSize(int width, int height);
+    void KeepOuterSize();
+    void ApplyColours(bool full);
+    static void SampleJoypadHook();
+    void PollJoystick();
+
+    // Game commands.
+    QString AskRomPath();
+    void LoadRom(bool fromDialog, const QString& givenPath);
+    void FreeRom();
+    void ResetGame();
+    void PauseCommand();
+    void SetPaused(bool paused);
+    void GameRunning();
+    void NoGame();
+
+    // Speed commands.
+    void AutoSpeedCommand();
+    void FrameSkipItem(int n);
+    void ExecutionItem(int n);
+    void IdleDetection();
+    void MakeItFast();
+
+    // Slot, movie, view and favourite commands.
+    void SelectSaveSlot(int n);
+    void SaveStateCommand();
+    void RestoreStateCommand();
+    void SelectMovieSlot(int n);
+    void RecordCommand();
+    void PlayCommand();
+    void SoundChannel(int n);
+    void MuteCommand();
+    void ZoomCommand(int n);
+    void AddFavourite();
+    void DeleteFavourite();
+    void ShowFavourite(bool visible);
+    void HideGui();
+    void RestoreGui();
+    void PlacePicture(int left, int width, int height);
+
+    // Input.
+    void KeyDown(int code);
+    void KeyUp(int code);
+    void ControlsCommand();
+    void UseGamepadCommand();
+
+    // Recording the music.
+    void MidiRecordCommand();
+    void FinishMidiRecording(const QString& status = {});
+    static void TapMessage(uint32_t message, void* context);
+    void MidiFrameDone();
+
+    Settings& settings_;
+    MenuBar* menus_ = nullptr;
+    ScreenSurface* picScreen_ = nullptr;
+    QLabel* lblStatus_ = nullptr;
+    QLabel* lbSpeed_ = nullptr;
+    QTimer checkJoystick_;
+    QTimer timer1_;
+    bool loaded_ = false;
+    int runningLoops_ = 0;
+    QString loadedRomPath_;  // the game on screen, for the favourite
+    QPoint normalPosition_;  // where the window was before "Full"
+    QSize outerSize_;        // the size the window is given, frame included
+    QPointer<QDialog> keysDialog_;
+    std::unique_ptr<SmfRecorder> midiRecorder_;
+    QString midiFileName_;
+};
+
+}  // namespace tp

@@ -1,0 +1,146 @@
+// The main window's commands: which item runs what, and the commands that
+// start, stop and inspect a game.
+#include <QFileInfo>
+#include <QLabel>
+
+#include "cartridge/Loader.h"
+#include "cartridge/MMC.h"
+#include "cartridge/MapperDispatch.h"
+#include "cpu/M6502AddrModes.h"
+#include "frontend/Dialogs.h"
+#include "frontend/Info.h"
+#include "frontend/ScreenSurface.h"
+#include "frontend/frmAbout.h"
+#include "frontend/frmNES.h"
+#include "hardware/NESHardware.h"
+#include "persistence/Movie.h"
+#include "sound/pAPUMidi.h"
+
+namespace tp {
+
+void frmNES::Command(Menu item, int index) {
+    using Run = void (*)(frmNES&, int);
+    struct Row {
+        Menu item;
+        Run run;
+    };
+    static const Row kCommands[] = {
+        {Menu::mnuFileLoad, [](frmNES& w, int) { w.LoadRom(true, {}); }},
+        {Menu::mnuFileFree, [](frmNES& w, int) { w.FreeRom(); }},
+        {Menu::RomInfo, [](frmNES& w, int) { Info::Open(&w); }},
+        {Menu::favGame, [](frmNES& w, int) { w.LoadRom(false, w.favgamedir); }},
+        {Menu::mnuFileExit, [](frmNES& w, int) { w.SaveSettingsAndExit(); }},
+        {Menu::mfast, [](frmNES& w, int) { w.MakeItFast(); }},
+        {Menu::mnuEmuReset, [](frmNES& w, int) { w.ResetGame(); }},
+        {Menu::msaveslots, [](frmNES& w, int n) { w.SelectSaveSlot(n); }},
+        {Menu::msave, [](frmNES& w, int) { w.SaveStateCommand(); }},
+        {Menu::mrestore, [](frmNES& w, int) { w.RestoreStateCommand(); }},
+        {Menu::mAutoSpeed, [](frmNES& w, int) { w.AutoSpeedCommand(); }},
+        {Menu::mnuFS, [](frmNES& w, int n) { w.FrameSkipItem(n); }},
+        {Menu::mexecv, [](frmNES& w, int n) { w.ExecutionItem(n); }},
+        {Menu::mIdle, [](frmNES& w, int) { w.IdleDetection(); }},
+        {Menu::mnuCPUPause, [](frmNES& w, int) { w.PauseCommand(); }},
+        {Menu::mtiled,
+         [](frmNES& w, int) {
+             tileBased = !tileBased;
+             w.menus_->SetChecked(Menu::mtiled, tileBased);
+         }},
+        {Menu::msfix1,
+         [](frmNES& w, int) {
+             scrollFix = !scrollFix;
+             w.menus_->SetChecked(Menu::msfix1, scrollFix);
+         }},
+        {Menu::mnu0, [](frmNES& w, int n) { w.SelectMovieSlot(n); }},
+        {Menu::mnuStartRecord, [](frmNES& w, int) { w.RecordCommand(); }},
+        {Menu::mnuPlayMovie, [](frmNES& w, int) { w.PlayCommand(); }},
+        {Menu::mControls, [](frmNES& w, int) { w.ControlsCommand(); }},
+        {Menu::mnuGamepad, [](frmNES& w, int) { w.UseGamepadCommand(); }},
+        {Menu::mSnd, [](frmNES& w, int n) { w.SoundChannel(n); }},
+        {Menu::mMute, [](frmNES& w, int) { w.MuteCommand(); }},
+        {Menu::mMidi, [](frmNES& w, int) { w.MidiRecordCommand(); }},
+        {Menu::MZoom, [](frmNES& w, int n) { w.ZoomCommand(n); }},
+        {Menu::mnuAddFav, [](frmNES& w, int) { w.AddFavourite(); }},
+        {Menu::remFav, [](frmNES& w, int) { w.DeleteFavourite(); }},
+        {Menu::mGUI, [](frmNES& w, int) { w.HideGui(); }},
+        {Menu::mnuHelpAbout, [](frmNES& w, int) { frmAbout::Open(&w); }},
+    };
+    for (const Row& row : kCommands)
+        if (row.item == item) row.run(*this, index);
+}
+
+QString frmNES::AskRomPath() {
+    // The dialog's answer becomes RomPath even when it is empty (cancelled).
+    RomPath = AskOpenFileName(this, "Open *.NES ROM", RomPath, "NES ROMs (*.nes);;All Files (*.*)");
+    return RomPath;
+}
+
+void frmNES::LoadRomFrom(const QString& path) { LoadRom(false, path); }
+
+void frmNES::LoadRom(bool fromDialog, const QString& givenPath) {
+    SilenceAll();
+    const QString path = fromDialog ? AskRomPath() : givenPath;
+    SetPaused(false);
+    if (path.isEmpty()) return;
+    // The music file belongs to the game it was recorded from.
+    FinishMidiRecording();
+    const bool gameWasRunning = romRunning;
+    // Slot and movie commands change the working directory; a relative path
+    // is the user's, from where the program started.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    loadedRomPath_ = absolute;  // where romName comes from from now on
+    if (!StartGame(absolute.toStdString())) {
+        // The loader has cleared the machine, so a game that ran has ended.
+        if (gameWasRunning) {
+            picScreen_->Clear();
+            NoGame();
+        }
+        return;
+    }
+    GameRunning();
+    ++runningLoops_;
+    while (romRunning) RunFrame();
+    --runningLoops_;
+}
+
+void frmNES::FreeRom() {
+    // The emulation ends before the memory goes: the frame that was
+    // interrupted finishes on cleared memory, and no frame follows.
+    romRunning = false;
+    EndAnyMovie();
+    FinishMidiRecording();
+    ReleaseGameMemory();
+    picScreen_->Clear();
+    NoGame();
+    SilenceAll();
+}
+
+void frmNES::ResetGame() {
+    ApplyResetBanks();
+    ResetCpu();
+    mirrorXor = mirroring == 1 ? 2048 : 1024;
+}
+
+void frmNES::PauseCommand() {
+    if (!cpuPaused) SilenceAll();
+    SetPaused(!cpuPaused);
+}
+
+void frmNES::SetPaused(bool paused) {
+    cpuPaused = paused;
+    menus_->SetChecked(Menu::mnuCPUPause, paused);
+}
+
+namespace {
+constexpr Menu kGameItems[] = {Menu::msave,          Menu::mrestore,    Menu::mnuStartRecord,
+                               Menu::mnuPlayMovie,   Menu::mnuCPUPause, Menu::mnuEmuReset};
+}  // namespace
+
+void frmNES::GameRunning() {
+    for (Menu item : kGameItems) menus_->SetEnabled(item, true);
+}
+
+void frmNES::NoGame() {
+    for (Menu item : kGameItems) menus_->SetEnabled(item, false);
+}
+
+}  // namespace tp

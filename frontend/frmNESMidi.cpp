@@ -1,0 +1,66 @@
+// "Record &MIDI...": every MIDI message the game sends, written as a
+// Standard MIDI File of one tick a frame while the recording runs.
+#include <QFileInfo>
+
+#include "cartridge/MMC.h"
+#include "cpu/M6502AddrModes.h"
+#include "frontend/Dialogs.h"
+#include "frontend/frmNES.h"
+#include "sound/MidiLib.h"
+#include "sound/SmfRecorder.h"
+#include "sound/pAPUMidi.h"
+
+namespace tp {
+
+namespace {
+constexpr const char* kRecordCaption = "Record &MIDI...";
+constexpr const char* kStopCaption = "Stop &MIDI";
+}  // namespace
+
+void frmNES::MidiRecordCommand() {
+    if (midiRecorder_) {
+        FinishMidiRecording("Stopped MIDI");
+        return;
+    }
+    const QString folder = QFileInfo(loadedRomPath_.isEmpty() ? RomPath : loadedRomPath_).absolutePath();
+    const QString suggestion = folder + "/" + QString::fromStdString(romName.empty() ? "music" : romName) + ".mid";
+    QString path = AskSaveFileName(this, "Record the music as a MIDI file", suggestion,
+                                   "MIDI Files (*.mid);;All Files (*.*)");
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += ".mid";
+    midiFileName_ = QFileInfo(path).fileName();
+    auto recorder = std::make_unique<SmfRecorder>();
+    if (!recorder->Open(path.toStdString())) {
+        ShowStatusText("Cannot write " + midiFileName_);
+        return;
+    }
+    midiRecorder_ = std::move(recorder);
+    SetMidiTap(TapMessage, this);
+    // The file starts with the instruments the music is played on.
+    BuildSoundTables();
+    menus_->SetCaption(Menu::mMidi, kStopCaption);
+    ShowStatusText("Recording MIDI to " + midiFileName_);
+}
+
+void frmNES::TapMessage(uint32_t message, void* context) {
+    auto* window = static_cast<frmNES*>(context);
+    if (window->midiRecorder_) window->midiRecorder_->Add(frameCount, message);
+}
+
+void frmNES::MidiFrameDone() {
+    if (!midiRecorder_) return;
+    if (!midiRecorder_->Flush() || midiRecorder_->Failed()) FinishMidiRecording({});
+}
+
+void frmNES::FinishMidiRecording(const QString& status) {
+    if (!midiRecorder_) return;
+    SetMidiTap(nullptr, nullptr);
+    const bool written = !midiRecorder_->Failed() && midiRecorder_->Close();
+    midiRecorder_.reset();
+    menus_->SetCaption(Menu::mMidi, kRecordCaption);
+    // A failure is always told; the file keeps what was written before it.
+    if (!written) ShowStatusText("Recording MIDI failed: cannot write " + midiFileName_);
+    else if (!status.isEmpty()) ShowStatusText(status);
+}
+
+}  // namespace tp

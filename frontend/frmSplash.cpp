@@ -1,0 +1,54 @@
+#include "frontend/frmSplash.h"
+
+#include <QLabel>
+#include <QPalette>
+
+#include "frontend/Artwork.h"
+#include "frontend/Layout.h"
+#include "frontend/frmNES.h"
+
+namespace tp {
+
+frmSplash::frmSplash(frmNES& main, const QString& rom)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      main_(main),
+      rom_(rom) {
+    setGeometry(193, 215, Px(6495), Px(2010));
+    setFixedSize(size());
+    QPalette background = palette();
+    background.setBrush(QPalette::Window, DrawSplashPicture());
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    auto* loading = new QLabel("Loading...", this);
+    loading->setGeometry(152, 112, 121, 17);
+    loading->setAlignment(Qt::AlignCenter);
+    QFont font("Arial Black");
+    font.setPointSizeF(8.25);
+    font.setWeight(QFont::Black);
+    loading->setFont(font);
+    loading->setAutoFillBackground(true);
+    QPalette label = loading->palette();
+    label.setColor(QPalette::Window, QPalette().color(QPalette::Window));
+    loading->setPalette(label);
+
+    timer_.setInterval(1000);
+    connect(&timer_, &QTimer::timeout, this, &frmSplash::Tick);
+    timer_.start();
+}
+
+void frmSplash::Tick() {
+    FrameNum += 1;
+    if (FrameNum < 2) return;
+    timer_.stop();
+    main_.Open();
+    close();
+    // The game runs from the event loop, as a menu command does.
+    if (!rom_.isEmpty()) {
+        frmNES* main = &main_;
+        const QString rom = rom_;
+        QTimer::singleShot(0, main, [main, rom] { main->LoadRomFrom(rom); });
+    }
+}
+
+}  // namespace tp

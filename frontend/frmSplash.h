@@ -1,0 +1,30 @@
+// The splash window shown while the program starts: the program's picture
+// with "Loading...", for two ticks of a 1000 ms timer; then the main window.
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+namespace tp {
+
+class frmNES;
+
+class frmSplash final : public QWidget {
+    Q_OBJECT
+public:
+    // rom: a game to load once the main window is up (the command line).
+    frmSplash(frmNES& main, const QString& rom);
+
+    int FrameNum = 0;
+
+    // The timer's work: the main window shows on the second tick.
+    void Tick();
+
+private:
+    frmNES& main_;
+    QString rom_;
+    QTimer timer_;
+};
+
+}  // namespace tp

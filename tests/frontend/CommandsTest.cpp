@@ -1,0 +1,322 @@
+// The speed, slot, movie, sound, zoom, favourite and menu-bar commands.
+#include <QLabel>
+#include <QMenuBar>
+#include <QTest>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+#include "WindowTest.h"
+#include "cartridge/MMC.h"
+#include "cpu/M6502AddrModes.h"
+#include "frontend/ScreenSurface.h"
+#include "hardware/NESHardware.h"
+#include "persistence/Movie.h"
+#include "persistence/SaveState.h"
+#include "sound/pAPUMidi.h"
+
+namespace tp::test {
+namespace {
+
+using Commands = WindowTest;
+
+double fakeTime = 0;
+double FakeClock() { return fakeTime; }
+
+TEST_F(Commands, FrameSkipItemsAndAutoSpeed) {
+    frmNES& w = OpenWindow();
+    Click(Menu::mnuFS, 10);
+    EXPECT_EQ(frameSkip, 11);
+    EXPECT_FALSE(autoSpeed);
+    EXPECT_FALSE(Menus().Checked(Menu::mAutoSpeed));
+    for (int n = 0; n <= 10; ++n) EXPECT_EQ(Menus().Checked(Menu::mnuFS, n), n == 10) << n;
+    EXPECT_EQ(w.FSIndex, 10);
+
+    Click(Menu::mnuFS, 4);
+    Click(Menu::mAutoSpeed);
+    EXPECT_EQ(frameSkip, 1);
+    EXPECT_TRUE(autoSpeed);
+    EXPECT_TRUE(Menus().Checked(Menu::mAutoSpeed));
+    for (int n = 0; n <= 10; ++n) EXPECT_FALSE(Menus().Checked(Menu::mnuFS, n)) << n;
+    EXPECT_EQ(w.FSIndex, 4) << "kept, though exit stores -1";
+    Click(Menu::mnuFileExit);
+    EXPECT_EQ(StoredSettings().FrameSkip(), -1);
+}
+
+TEST_F(Commands, ExecutionItemsSetTheCycleBudget) {
+    OpenWindow();
+    // The items are hidden, so they are reached only through their command.
+    const std::pair<int, int32_t> cases[] = {{2, 114}, {3, 79}, {4, 45}, {5, 11}, {1, 171}};
+    for (auto [item, cycles] : cases) {
+        window->Command(Menu::mexecv, item);
+        EXPECT_EQ(cyclesPerLine, cycles) << "item " << item;
+        EXPECT_FALSE(execAutoAdjust);
+        for (int n = 0; n < 6; ++n) EXPECT_EQ(Menus().Checked(Menu::mexecv, n), n == item);
+    }
+    window->Command(Menu::mexecv, 0);
+    EXPECT_TRUE(execAutoAdjust);
+    EXPECT_EQ(cyclesPerLine, 171) << "Auto adjust keeps the budget";
+    window->Command(Menu::mexecv, 1);
+    EXPECT_FALSE(execAutoAdjust);
+
+    window->Command(Menu::mfast);
+    EXPECT_TRUE(idleDetect && tileBased);
+    EXPECT_TRUE(Menus().Checked(Menu::mIdle) && Menus().Checked(Menu::mtiled));
+}
+
+TEST_F(Commands, TheSpeedLineFromTheCountersOverOneTick) {
+    frmNES& w = OpenWindow();
+    SetClockSource(FakeClock);
+    fakeTime = 100.0;
+    frameCount = renderedFrames = 0;
+    w.SpeedTick();
+    EXPECT_EQ(w.SpeedLine().text(), "0 fps (0 virtual)") << "before any game";
+    frameCount = 60;
+    renderedFrames = 30;
+    window->Command(Menu::mexecv, 3);  // 75% = safer
+    executedCycles = 79 * 218 + 114 * 44;
+    nominalCycles = 29868;
+    fakeTime = 101.0;
+    w.SpeedTick();
+    EXPECT_EQ(w.SpeedLine().text(), "30 fps (60 virtual) 74% execution");
+    EXPECT_EQ(executedCycles, 0);
+    EXPECT_EQ(nominalCycles, 0);
+    w.SpeedTick();  // no time passed: the line stays
+    EXPECT_EQ(w.SpeedLine().text(), "30 fps (60 virtual) 74% execution");
+    SetClockSource(nullptr);
+}
+
+TEST_F(Commands, OnlyTheLastMovieSlotChosenIsChecked) {
+    OpenWindow();
+    Click(Menu::mnu0, 7);
+    Click(Menu::mnu0, 2);
+    for (int n = 0; n < 10; ++n) EXPECT_EQ(Menus().Checked(Menu::mnu0, n), n == 2) << n;
+    EXPECT_EQ(movieSlot, 2);
+    EXPECT_EQ(Status(), "Movie slot is 2");
+}
+
+TEST_F(Commands, F5AndF7SaveAndRestoreTheSelectedSlot) {
+    frmNES& w = OpenWindow();
+    const QString rom = CopyTestRom("state_input.nes", "Game.nes");
+    std::vector<uint8_t> saved, restored;
+    QString afterSave, afterRestore;
+    PlayGame(rom, [&](int step) {
+        switch (step) {
+            case 2: QTest::keyClick(&w, Qt::Key_3); break;
+            case 10: QTest::keyClick(&w, Qt::Key_F5); break;  // the command runs at the next delivery
+            case 11:
+                afterSave = Status();
+                saved = CaptureState();
+                break;
+            case 40: QTest::keyClick(&w, Qt::Key_F7); break;
+            case 41:
+                afterRestore = Status();
+                restored = CaptureState();
+                return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(afterSave, "Saved to slot 3");
+    EXPECT_TRUE(std::filesystem::exists(dir.File("Game.sv3")));
+    EXPECT_EQ(afterRestore, "Loaded from slot 3");
+    EXPECT_EQ(restored, saved);
+}
+
+TEST_F(Commands, RecordThenStopKeepsTheStartAndOneRecordAFrame) {
+    OpenWindow();
+    const QString rom = CopyTestRom("state_input.nes", "Game.nes");
+    int32_t started = 0, stopped = 0;
+    QString recordingStatus, recordingCaption;
+    PlayGame(rom, [&](int step) {
+        if (step == 5) {
+            Click(Menu::mnuStartRecord);
+            started = frameCount;
+            recordingStatus = Status();
+            recordingCaption = Menus().Caption(Menu::mnuStartRecord);
+        }
+        if (step == 25) {
+            Click(Menu::mnuStartRecord);
+            stopped = frameCount;
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(recordingStatus, "Recording to slot 0");
+    EXPECT_EQ(recordingCaption, "&Stop");
+    EXPECT_TRUE(statusHistory.contains("Stopped Recording"));
+    EXPECT_EQ(Menus().Caption(Menu::mnuStartRecord), "&Record");
+    const auto movie = ReadFile(dir.File("Game.mv0"));
+    ASSERT_GE(movie.size(), StateSize(0));
+    EXPECT_EQ(movie.size() - StateSize(0), 8u * static_cast<size_t>(stopped - started));
+}
+
+TEST_F(Commands, PlayReplaysTheMovieAndTheItemsFollow) {
+    OpenWindow();
+    const QString rom = CopyTestRom("state_input.nes", "Game.nes");
+    QString playingCaption;
+    bool ended = false;
+    PlayGame(rom, [&](int step) {
+        if (step == 2) Click(Menu::mnuStartRecord);
+        if (step == 12) Click(Menu::mnuStartRecord);
+        if (step == 20) {
+            Click(Menu::mnuPlayMovie);
+            playingCaption = Menus().Caption(Menu::mnuStartRecord);
+            EXPECT_EQ(Status(), "Playing from slot 0");
+        }
+        if (step > 20 && !moviePlaying) ended = true;
+        return ended || step == 200;
+    });
+    EXPECT_EQ(playingCaption, "&Stop");
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(statusHistory.contains("Stopped playing"));
+    EXPECT_EQ(Menus().Caption(Menu::mnuPlayMovie), "&Play");
+}
+
+TEST_F(Commands, AMovieThatCannotBeWrittenIsReportedInTheStatusLine) {
+    OpenWindow();
+    const QString rom = CopyTestRom("state_input.nes", "Game.nes");
+    // A disk full from the start, and one that fills up some frames in.
+    std::filesystem::create_symlink("/dev/full", dir.File("Game.mv0"));
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, SIG_IGN);
+    PlayGame(rom, [&](int step) {
+        if (step == 2) Click(Menu::mnuStartRecord);
+        if (step == 3) {
+            Click(Menu::mnu0, 1);
+            rlimit small = before;
+            small.rlim_cur = StateSize(0) + 4096 * 4;
+            setrlimit(RLIMIT_FSIZE, &small);
+            Click(Menu::mnuStartRecord);
+        }
+        return (step > 3 && !movieRecording) || step == 20000;
+    });
+    setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_TRUE(statusHistory.contains("Cannot record to slot 0")) << statusHistory.join(" | ").toStdString();
+    EXPECT_TRUE(statusHistory.contains("Recording to slot 1 failed: cannot write the file"))
+        << statusHistory.join(" | ").toStdString();
+    EXPECT_EQ(Menus().Caption(Menu::mnuStartRecord), "&Record");
+}
+
+TEST_F(Commands, SoundChannelsAndMuteShowWhatSounds) {
+    OpenWindow();
+    bool squareStopped = false, allStopped = false;
+    int32_t squareNote = 0;
+    PlayGame(QString::fromStdString(TestRomPath("snd_tune.nes")), [&](int step) {
+        if (squareNote == 0) {
+            if (lastNote[0] == 0) return step > 2000;
+            squareNote = lastNote[0];
+            Click(Menu::mSnd, 0);
+            EXPECT_FALSE(Menus().Checked(Menu::mSnd, 0));
+            EXPECT_EQ(channelOff[0], -1);
+            EXPECT_EQ(lastNote[0], squareNote) << "it stops at the next sound update";
+            return false;
+        }
+        if (!squareStopped) {
+            squareStopped = lastNote[0] == 0;
+            Click(Menu::mMute);
+            EXPECT_TRUE(Menus().Checked(Menu::mMute));
+            EXPECT_EQ(soundOn, 0);
+            return false;
+        }
+        allStopped = lastNote[0] == 0 && lastNote[1] == 0 && lastNote[2] == 0 && lastNote[3] == 0;
+        return true;
+    });
+    EXPECT_NE(squareNote, 0);
+    EXPECT_TRUE(squareStopped);
+    EXPECT_TRUE(allStopped);
+    Click(Menu::mSnd, 0);
+    EXPECT_TRUE(Menus().Checked(Menu::mSnd, 0));
+    EXPECT_EQ(channelOff[0], 0);
+}
+
+TEST_F(Commands, ZoomSizesThePictureTheWindowAndTheLines) {
+    frmNES& w = OpenWindow();
+    struct Case {
+        int item;
+        QSize picture;
+        int left;
+        QSize window;  // empty when maximized
+    };
+    const Case cases[] = {
+        {1, {345, 323}, 16, {383, 419}}, {2, {517, 485}, 16, {555, 581}}, {3, {517, 485}, 149, {}},
+        {3, {517, 485}, 149, {}},  // "Full" twice keeps its place
+        {0, {258, 242}, 16, {296, 338}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("zoom item " + std::to_string(c.item));
+        Click(Menu::MZoom, c.item);
+        EXPECT_EQ(w.zIndex, c.item);
+        const QRect picture = w.Screen().geometry();
+        EXPECT_EQ(picture.size(), c.picture);
+        EXPECT_EQ(picture.topLeft(), QPoint(c.left, 16));
+        EXPECT_EQ(w.isMaximized(), !c.window.isValid());
+        if (c.window.isValid()) {
+            EXPECT_EQ(w.OuterSize(), c.window);
+        }
+        EXPECT_EQ(w.StatusLine().pos(), QPoint(c.left - 10, picture.bottom() + 1 + 4));
+        EXPECT_EQ(w.SpeedLine().geometry().right(), picture.right()) << "right-aligned to the picture";
+        EXPECT_EQ(w.SpeedLine().y(), picture.bottom() + 1 + 4);
+        for (int n = 0; n < 4; ++n) EXPECT_FALSE(Menus().Checked(Menu::MZoom, n));
+    }
+}
+
+TEST_F(Commands, OneFavouriteAddedDeletedAndFoundAtTheNextStart) {
+    const QString game = CopyTestRom("ppu_picture.nes", "Game.nes");
+    const QString other = CopyTestRom("ppu_picture.nes", "Other.nes");
+    OpenWindow();
+    // "&Add As Favorite" before any game shows an empty item until the next start.
+    Click(Menu::mnuAddFav);
+    EXPECT_TRUE(Menus().Action(Menu::favGame)->isVisible());
+    EXPECT_EQ(Menus().Caption(Menu::favGame), "");
+    Restart();
+    EXPECT_FALSE(Menus().Action(Menu::favGame)->isVisible());
+
+    PlayGame(game, [&](int) {
+        Click(Menu::mnuAddFav);
+        return true;
+    });
+    EXPECT_EQ(Menus().Caption(Menu::favGame), "Game");
+    EXPECT_EQ(StoredSettings().FavGame(), "Game") << "stored at once";
+    EXPECT_EQ(StoredSettings().FavGameDir(), game) << "the game's own path";
+
+    PlayGame(other, [&](int) {
+        Click(Menu::mnuAddFav);  // one favourite only
+        return true;
+    });
+    EXPECT_EQ(StoredSettings().FavGame(), "Game");
+
+    // The favourite loads without the dialog and leaves RomPath alone.
+    window->RomPath = "/somewhere";
+    bool ran = false;
+    RunGame([&] { Click(Menu::favGame); }, [&](int) { return ran = true; });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(romName, "Game");
+    EXPECT_EQ(openDialogs, 0);
+    EXPECT_EQ(window->RomPath, "/somewhere");
+
+    Click(Menu::remFav);
+    EXPECT_FALSE(Menus().Action(Menu::favGame)->isVisible());
+    EXPECT_FALSE(Menus().Action(Menu::mnuseprat)->isVisible());
+    EXPECT_EQ(StoredSettings().FavGame(), "");
+    EXPECT_EQ(StoredSettings().FavGameDir(), "");
+    Restart();
+    EXPECT_FALSE(Menus().Action(Menu::favGame)->isVisible()) << "none added after deleting";
+}
+
+TEST_F(Commands, RendererSwitchesShowTheirState) {
+    OpenWindow();
+    Click(Menu::mtiled);
+    EXPECT_TRUE(tileBased);
+    EXPECT_TRUE(Menus().Checked(Menu::mtiled));
+    Click(Menu::msfix1);
+    EXPECT_TRUE(scrollFix);
+    EXPECT_TRUE(Menus().Checked(Menu::msfix1));
+    Click(Menu::mtiled);
+    Click(Menu::msfix1);
+    EXPECT_FALSE(tileBased || scrollFix);
+    EXPECT_FALSE(Menus().Checked(Menu::mtiled) || Menus().Checked(Menu::msfix1));
+}
+
+}  // namespace
+}  // namespace tp::test

@@ -1,0 +1,241 @@
+// The game commands: Load ROM with its dialog and status lines, Free ROM,
+// Reset, Pause, loader failures, and a second Load ROM inside a running game.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include "WindowTest.h"
+#include "cartridge/MMC.h"
+#include "cpu/M6502AddrModes.h"
+#include "frontend/Info.h"
+#include "frontend/ScreenSurface.h"
+#include "frontend/frmAbout.h"
+#include "frontend/frmNES.h"
+#include "hardware/NESHardware.h"
+#include "sound/pAPUMidi.h"
+
+namespace tp::test {
+namespace {
+
+using GameCommands = WindowTest;
+
+constexpr Menu kGameItems[] = {Menu::msave,        Menu::mrestore,    Menu::mnuStartRecord,
+                               Menu::mnuPlayMovie, Menu::mnuCPUPause, Menu::mnuEmuReset};
+
+bool AllEnabled(MenuBar& menus, bool enabled) {
+    for (Menu item : kGameItems)
+        if (menus.Action(item)->isEnabled() != enabled) return false;
+    return true;
+}
+
+TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
+    const QString path = CopyTestRom("ppu_picture.nes", "Game.Name.nes");
+    frmNES& w = OpenWindow();
+    openAnswers << path;
+    bool ranWithItems = false;
+    RunGame([&] { Click(Menu::mnuFileLoad); },
+            [&](int step) {
+                if (step < 10) return false;
+                ranWithItems = AllEnabled(Menus(), true) && w.RunningLoops() == 1 && w.Screen().ShowsFrame();
+                return true;
+            });
+    EXPECT_EQ(openDialogs, 1);
+    EXPECT_EQ(w.RomPath, path) << "the dialog's answer";
+    EXPECT_EQ(romName, "Game");
+    const int loaded = statusHistory.indexOf("Game loaded");
+    ASSERT_GE(loaded, 0) << statusHistory.join(" | ").toStdString();
+    EXPECT_EQ(statusHistory.value(loaded + 1), "Game initialized");
+    EXPECT_TRUE(ranWithItems);
+
+    // Free ROM ended it: the loop returned, the items are off, the picture is clear.
+    EXPECT_EQ(w.RunningLoops(), 0);
+    EXPECT_FALSE(romRunning);
+    EXPECT_TRUE(AllEnabled(Menus(), false));
+    EXPECT_FALSE(w.Screen().ShowsFrame());
+    EXPECT_EQ(std::count(std::begin(cpuRam), std::end(cpuRam), 0), 2048);
+    EXPECT_EQ(std::count(std::begin(prgWindow3), std::end(prgWindow3), 0), 8192);
+}
+
+TEST_F(GameCommands, ACancelledDialogLoadsNothingAndEmptiesRomPath) {
+    frmNES& w = OpenWindow();
+    cpuPaused = true;
+    Click(Menu::mnuFileLoad);
+    EXPECT_EQ(openDialogs, 1);
+    EXPECT_EQ(w.RomPath, "");
+    EXPECT_FALSE(cpuPaused);
+    EXPECT_FALSE(romRunning);
+    EXPECT_TRUE(AllEnabled(Menus(), false));
+}
+
+TEST_F(GameCommands, ResetTakesMirrorXorFromTheMirroringByte) {
+    OpenWindow();
+    std::vector<std::pair<int, int32_t>> seen;
+    PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
+        if (step < 3) return false;
+        for (uint8_t value : {1, 0, 5}) {
+            mirroring = value;
+            mirrorXor = 0;  // as a mapper handler might leave it
+            Click(Menu::mnuEmuReset);
+            seen.push_back({value, mirrorXor});
+        }
+        return true;
+    });
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int32_t>>{{1, 2048}, {0, 1024}, {5, 1024}}));
+}
+
+TEST_F(GameCommands, PauseSilencesAndHoldsTheFramesUntilClickedAgain) {
+    OpenWindow();
+    int32_t pausedAt = -1, afterWaiting = -1;
+    bool silenced = false, checked = false;
+    size_t messagesAtPause = 0;
+    PlayGame(QString::fromStdString(TestRomPath("snd_tune.nes")), [&](int step) {
+        if (pausedAt < 0) {
+            if (lastNote[0] == 0 && lastNote[1] == 0 && lastNote[2] == 0) return step > 2000;
+            messagesAtPause = midi.messages.size();
+            Click(Menu::mnuCPUPause);
+            pausedAt = frameCount;
+            silenced = lastNote[0] == 0 && lastNote[1] == 0 && lastNote[2] == 0 && lastNote[3] == 0;
+            checked = Menus().Checked(Menu::mnuCPUPause);
+            return false;
+        }
+        if (step < 200) return false;  // the loop only delivers events meanwhile
+        if (afterWaiting < 0) {
+            afterWaiting = frameCount;
+            Click(Menu::mnuCPUPause);
+            return false;
+        }
+        return frameCount > afterWaiting + 5;
+    });
+    ASSERT_GE(pausedAt, 0) << "the tune never sounded";
+    EXPECT_TRUE(silenced);
+    EXPECT_TRUE(checked);
+    EXPECT_GT(midi.messages.size(), messagesAtPause) << "the notes were stopped";
+    EXPECT_EQ(afterWaiting, pausedAt) << "no frame ran while paused";
+    EXPECT_FALSE(Menus().Checked(Menu::mnuCPUPause));
+}
+
+TEST_F(GameCommands, LoaderFailuresAreMessageBoxesAndTheProgramStaysUsable) {
+    WriteFile(dir.File("notes.nes"), {'n', 'o', 't', ' ', 'a', ' ', 'g', 'a', 'm', 'e', '\n'});
+    WriteFile(dir.File("mapper99.nes"), NumberedImage(2, 1, 99));
+    struct Case {
+        std::string path;
+        const char* text;
+        MessageIcon icon;
+        const char* title;
+    };
+    const Case cases[] = {
+        {dir.File("missing.nes"), "File Not Found.", MessageIcon::Error, "Ironwood"},
+        {dir.path(), "File Not Found.", MessageIcon::Error, "Ironwood"},
+        {dir.File("notes.nes"), "Invalid Header", MessageIcon::Error, "Tinplate"},
+        {dir.File("mapper99.nes"), "Mapper #99 is not supported.", MessageIcon::Error, "Tinplate v1.4"},
+    };
+    OpenWindow();
+    for (const Case& c : cases) {
+        for (bool fromDialog : {false, true}) {
+            SCOPED_TRACE(c.path + (fromDialog ? " from the dialog" : " from the command line"));
+            messages.clear();
+            if (fromDialog) {
+                openAnswers << QString::fromStdString(c.path);
+                Click(Menu::mnuFileLoad);
+            } else {
+                window->LoadRomFrom(QString::fromStdString(c.path));
+            }
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, c.text);
+            EXPECT_EQ(messages[0].icon, c.icon);
+            EXPECT_EQ(messages[0].title, c.title);
+            EXPECT_FALSE(romRunning);
+            EXPECT_TRUE(AllEnabled(Menus(), false));
+        }
+    }
+    bool ran = false;
+    PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) { return ran = step == 5; });
+    EXPECT_TRUE(ran) << "a good cartridge still plays";
+}
+
+TEST_F(GameCommands, AFailingLoadDuringAGameEndsThatGame) {
+    frmNES& w = OpenWindow();
+    bool disabled = false, cleared = false;
+    PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
+        if (step < 5) return false;
+        w.LoadRomFrom(QString::fromStdString(dir.File("missing.nes")));
+        disabled = AllEnabled(Menus(), false);
+        cleared = !w.Screen().ShowsFrame();
+        return true;
+    });
+    EXPECT_EQ(w.RunningLoops(), 0) << "the old game's loop ended";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "File Not Found.");
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(cleared);
+}
+
+TEST_F(GameCommands, ASecondLoadRomRunsInsideTheFirstAndFreeRomEndsBoth) {
+    frmNES& w = OpenWindow();
+    const QString second = CopyTestRom("snd_tune.nes", "Second.nes");
+    int innerLoops = 0;
+    std::string innerName;
+    PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
+        // As a menu command: from the running game's event delivery.
+        if (step == 5) QTimer::singleShot(0, [&] { w.LoadRomFrom(second); });
+        if (w.RunningLoops() == 2 && innerLoops == 0) {
+            innerLoops = 2;
+            innerName = romName;
+            w.Command(Menu::mnuFileFree);
+        }
+        return false;
+    });
+    EXPECT_EQ(innerLoops, 2);
+    EXPECT_EQ(innerName, "Second");
+    EXPECT_EQ(w.RunningLoops(), 0);
+    EXPECT_FALSE(romRunning);
+}
+
+TEST_F(GameCommands, RomInfoAfterFreeRomStillShowsTheLastGame) {
+    OpenWindow();
+    WriteFile(dir.File("Hero.nes"), NumberedImage(8, 16, 4));
+    PlayGame(QString::fromStdString(dir.File("Hero.nes")), [&](int step) { return step == 3; });
+    Click(Menu::RomInfo);
+    Info* info = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<Info*>(widget); found && found->isVisible()) info = found;
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->isModal());
+    EXPECT_EQ(info->findChild<QLabel*>("MAPnum")->text(), "4");
+    EXPECT_EQ(info->findChild<QLabel*>("PRGnum")->text(), "8");
+    EXPECT_EQ(info->findChild<QLabel*>("CHRnum")->text(), "16");
+    info->close();
+
+    Click(Menu::mnuHelpAbout);
+    bool about = false;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        about |= qobject_cast<frmAbout*>(widget) && widget->isVisible() && !widget->isModal();
+    EXPECT_TRUE(about);
+}
+
+TEST_F(GameCommands, TheRightButtonOnThePictureOpensTheFileMenu) {
+    frmNES& w = OpenWindow();
+    for (bool hidden : {false, true}) {
+        if (hidden) Click(Menu::mGUI);
+        QTest::mouseClick(&w.Screen(), Qt::LeftButton);
+        EXPECT_FALSE(Menus().Submenu(Menu::mnuFile)->isVisible());
+        QTest::mouseClick(&w.Screen(), Qt::RightButton);
+        EXPECT_TRUE(Menus().Submenu(Menu::mnuFile)->isVisible()) << (hidden ? "menu bar hidden" : "menu bar shown");
+        Menus().Submenu(Menu::mnuFile)->hide();
+    }
+}
+
+TEST_F(GameCommands, TheStatusLineClearsOnTheThirtySixthSpeedTick) {
+    frmNES& w = OpenWindow();
+    w.ShowStatusText("Saved to slot 4");
+    for (int tick = 1; tick < 36; ++tick) w.SpeedTick();
+    EXPECT_EQ(Status(), "Saved to slot 4");
+    w.SpeedTick();
+    EXPECT_EQ(Status(), "");
+}
+
+}  // namespace
+}  // namespace tp::test

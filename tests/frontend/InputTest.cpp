@@ -1,0 +1,160 @@
+// Keys as the main window receives them: real key events sent to the
+// window, read back from the key table and the joypad bytes.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QMenuBar>
+#include <QTest>
+
+#include "WindowTest.h"
+#include "cpu/M6502AddrModes.h"
+#include "frontend/frmKeys.h"
+#include "frontend/joyDeclares.h"
+#include "hardware/NESHardware.h"
+#include "sound/pAPUMidi.h"
+
+namespace tp::test {
+namespace {
+
+using Keyboard = WindowTest;
+
+constexpr uint8_t kDown = 0x41, kUp = 0x40;
+
+TEST_F(Keyboard, ADigitSelectsItsSaveSlotAndIsNoButton) {
+    frmNES& w = OpenWindow();
+    QTest::keyPress(&w, Qt::Key_7);
+    EXPECT_EQ(Status(), "Selected save slot 7");
+    EXPECT_EQ(w.saveSlot, 7);
+    for (int n = 0; n < 10; ++n) EXPECT_EQ(Menus().Checked(Menu::msaveslots, n), n == 7) << n;
+    EXPECT_EQ(keyState['7'], 0) << "a digit's key state is not written on press";
+    QTest::keyRelease(&w, Qt::Key_7);
+    EXPECT_EQ(keyState['7'], kUp) << "but on release, like every key";
+}
+
+TEST_F(Keyboard, ADirectionReleasesItsOpposite) {
+    frmNES& w = OpenWindow();
+    struct Case {
+        Qt::Key held, pressed;
+        int heldCode, pressedCode;
+    };
+    for (const Case& c : {Case{Qt::Key_Right, Qt::Key_Left, 39, 37}, Case{Qt::Key_Left, Qt::Key_Right, 37, 39},
+                          Case{Qt::Key_Down, Qt::Key_Up, 40, 38}, Case{Qt::Key_Up, Qt::Key_Down, 38, 40}}) {
+        QTest::keyPress(&w, c.held);
+        EXPECT_EQ(keyState[c.heldCode], kDown);
+        QTest::keyPress(&w, c.pressed);
+        EXPECT_EQ(keyState[c.heldCode], kUp) << c.pressedCode << " releases " << c.heldCode;
+        EXPECT_EQ(keyState[c.pressedCode], kDown);
+        QTest::keyRelease(&w, c.pressed);
+        QTest::keyRelease(&w, c.held);
+        EXPECT_EQ(keyState[c.heldCode], kUp);
+        EXPECT_EQ(keyState[c.pressedCode], kUp);
+    }
+}
+
+TEST_F(Keyboard, AHeldKeyThatRepeatsIsOnePress) {
+    frmNES& w = OpenWindow();
+    QTest::keyPress(&w, Qt::Key_X);
+    ASSERT_EQ(keyState['X'], kDown);
+    // What the window system sends while the key stays down: release and
+    // press pairs marked as repeats.
+    for (int i = 0; i < 5; ++i) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, "x", true);
+        QApplication::sendEvent(&w, &release);
+        EXPECT_EQ(keyState['X'], kDown) << "repeat " << i;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x", true);
+        QApplication::sendEvent(&w, &press);
+    }
+    QTest::keyRelease(&w, Qt::Key_X);
+    EXPECT_EQ(keyState['X'], kUp);
+}
+
+TEST_F(Keyboard, TheLetterAKeyFiresAAndBOnOddFramesOnly) {
+    frmNES& w = OpenWindow();
+    Click(Menu::mnuGamepad);  // the keyboard
+    ASSERT_FALSE(GamepadIsSource());
+    QTest::keyPress(&w, Qt::Key_X);  // button A
+    QTest::keyPress(&w, Qt::Key_A);
+    std::vector<std::pair<int32_t, uint8_t>> samples;
+    PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
+        // Events come before the frame's sample: joypad1 holds the previous frame's.
+        if (step > 0) samples.push_back({frameCount - 1, joypad1[0]});
+        return step == 8;
+    });
+    ASSERT_EQ(samples.size(), 8u);
+    for (auto [frame, a] : samples) EXPECT_EQ(a, frame % 2 ? kDown : kUp) << "frame " << frame;
+    QTest::keyRelease(&w, Qt::Key_A);
+    QTest::keyRelease(&w, Qt::Key_X);
+}
+
+TEST_F(Keyboard, EscapeBringsBackAHiddenMenuBarAndItsHeight) {
+    frmNES& w = OpenWindow();
+    ASSERT_EQ(w.OuterSize().height(), 338);
+    Click(Menu::mGUI);
+    EXPECT_EQ(w.hidGUI, -1);
+    EXPECT_FALSE(w.menuBar()->isVisible());
+    EXPECT_EQ(w.OuterSize().height(), 338 - 17);
+    QTest::keyClick(&w, Qt::Key_Space);
+    EXPECT_FALSE(w.menuBar()->isVisible()) << "any other key changes nothing";
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(w.hidGUI, 0);
+    EXPECT_TRUE(w.menuBar()->isVisible());
+    for (Menu menu : MenuBar::kTopLevel) EXPECT_TRUE(Menus().Action(menu)->isVisible());
+    EXPECT_EQ(w.OuterSize().height(), 338);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(w.OuterSize().height(), 338) << "a second Esc changes nothing";
+}
+
+TEST_F(Keyboard, KeysOfAnotherWindowAreNotTheGames) {
+    frmNES& w = OpenWindow();
+    QWidget other;
+    other.show();
+    QTest::keyPress(&other, Qt::Key_Z);
+    EXPECT_EQ(keyState['Z'], 0);
+    QTest::keyPress(&w, Qt::Key_Z);
+    EXPECT_EQ(keyState['Z'], kDown);
+    QTest::keyRelease(&w, Qt::Key_Z);
+}
+
+TEST_F(Keyboard, TheKeyDialogPausesAndItsKeysApplyAfterOk) {
+    OpenWindow();
+    frmKeys* dialog = nullptr;
+    int32_t keyDuring = 0;
+    bool pausedWhileOpen = false, silenced = false;
+    PlayGame(QString(TP_BIN_DIR) + "/demo.nes", [&](int step) {
+        if (step == 60) {
+            Click(Menu::mControls);
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* keys = qobject_cast<frmKeys*>(widget); keys && keys->isVisible()) dialog = keys;
+            if (!dialog) return true;
+            pausedWhileOpen = cpuPaused && Menus().Checked(Menu::mnuCPUPause);
+            silenced = lastNote[0] == 0 && lastNote[1] == 0 && lastNote[2] == 0 && lastNote[3] == 0;
+            QTest::mouseClick(dialog->findChild<QWidget*>("trigA"), Qt::LeftButton);
+            QTest::keyClick(dialog->findChild<QLineEdit*>("txtA"), Qt::Key_Space);
+            keyDuring = keyA;
+            QTest::mouseClick(dialog->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+        }
+        return step > 60;
+    });
+    ASSERT_NE(dialog, nullptr) << "\"&Controls\" opens the key dialog";
+    EXPECT_TRUE(pausedWhileOpen);
+    EXPECT_TRUE(silenced);
+    EXPECT_EQ(keyDuring, 88) << "nothing changes before the dialog closes";
+    EXPECT_EQ(keyA, 32) << "the space bar is button A";
+    EXPECT_FALSE(cpuPaused);
+    EXPECT_FALSE(Menus().Checked(Menu::mnuCPUPause));
+}
+
+TEST_F(Keyboard, UseGamepadSwitchesTheSource) {
+    OpenWindow();
+    ASSERT_TRUE(GamepadIsSource());
+    Click(Menu::mnuGamepad);
+    EXPECT_FALSE(Menus().Checked(Menu::mnuGamepad));
+    EXPECT_EQ(gamepadSetting, "1");
+    Click(Menu::mnuGamepad);
+    EXPECT_TRUE(Menus().Checked(Menu::mnuGamepad));
+    EXPECT_EQ(gamepadSetting, "0");
+}
+
+}  // namespace
+}  // namespace tp::test

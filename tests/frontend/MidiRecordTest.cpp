@@ -1,0 +1,168 @@
+// "Record &MIDI...": the music of a running game as a Standard MIDI File,
+// read back and compared with what the game sent to the synthesizer.
+#include <QLabel>
+#include <QTimer>
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+
+#include "WindowTest.h"
+#include "cpu/M6502AddrModes.h"
+
+namespace tp::test {
+namespace {
+
+using MidiRecording = WindowTest;
+
+struct Event {
+    uint32_t tick;
+    std::vector<uint8_t> bytes;
+};
+
+uint32_t BigEndian(const std::vector<uint8_t>& data, size_t at, int count) {
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i) value = value << 8 | data.at(at + i);
+    return value;
+}
+
+// The channel messages of a format-0 file with their absolute ticks, or
+// nothing when the file is not one.
+std::optional<std::vector<Event>> ReadSmf(const std::vector<uint8_t>& file, uint16_t& division) {
+    if (file.size() < 22 || std::string(file.begin(), file.begin() + 4) != "MThd" || BigEndian(file, 8, 2) != 0 ||
+        std::string(file.begin() + 14, file.begin() + 18) != "MTrk")
+        return std::nullopt;
+    division = static_cast<uint16_t>(BigEndian(file, 12, 2));
+    const size_t end = 22 + BigEndian(file, 18, 4);
+    if (end != file.size()) return std::nullopt;
+    std::vector<Event> events;
+    uint32_t tick = 0;
+    uint8_t status = 0;
+    bool ended = false;
+    for (size_t at = 22; at < end && !ended;) {
+        uint32_t delta = 0;
+        uint8_t byte;
+        do {
+            byte = file.at(at++);
+            delta = delta << 7 | (byte & 0x7F);
+        } while (byte & 0x80);
+        tick += delta;
+        if (file.at(at) & 0x80) status = file.at(at++);
+        if (status == 0xFF) {
+            const uint8_t type = file.at(at++);
+            const uint8_t length = file.at(at++);
+            ended = type == 0x2F;
+            at += length;
+            continue;
+        }
+        const int dataBytes = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+        Event event{tick, {status}};
+        for (int i = 0; i < dataBytes; ++i) event.bytes.push_back(file.at(at++));
+        events.push_back(event);
+    }
+    if (!ended) return std::nullopt;
+    return events;
+}
+
+TEST_F(MidiRecording, TheFileHoldsWhatWasSentWithItsFrames) {
+    OpenWindow();
+    const std::string path = dir.File("tune.mid");
+    saveAnswers << QString::fromStdString(path);
+    size_t firstMessage = 0, lastMessage = 0;
+    int32_t firstFrame = 0;
+    QString stopCaption;
+    // The demo cartridge's tune plays on all four channels.
+    PlayGame(QString(TP_BIN_DIR) + "/demo.nes", [&](int step) {
+        if (step == 10) {
+            firstMessage = midi.messages.size();
+            firstFrame = frameCount;
+            Click(Menu::mMidi);
+            stopCaption = Menus().Caption(Menu::mMidi);
+        }
+        if (step == 400) {
+            lastMessage = midi.messages.size();
+            Click(Menu::mMidi);
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(stopCaption, "Stop &MIDI");
+    EXPECT_EQ(Menus().Caption(Menu::mMidi), "Record &MIDI...");
+    EXPECT_TRUE(statusHistory.contains("Recording MIDI to tune.mid"));
+    uint16_t division = 0;
+    const auto events = ReadSmf(ReadFile(path), division);
+    ASSERT_TRUE(events) << "a complete format-0 file";
+    EXPECT_EQ(division, 60) << "one tick a frame at one quarter note a second";
+    ASSERT_GT(lastMessage, firstMessage + 100) << "the tune played";
+    ASSERT_EQ(events->size(), lastMessage - firstMessage);
+    for (size_t i = 0; i < events->size(); ++i) {
+        const CapturedMidiMessage& sent = midi.messages[firstMessage + i];
+        const Event& event = (*events)[i];
+        std::vector<uint8_t> bytes = {sent.Status(), sent.Data1()};
+        if (event.bytes.size() == 3) bytes.push_back(sent.Data2());
+        EXPECT_EQ(event.bytes, bytes) << "message " << i;
+        // The file starts at the first message's frame.
+        EXPECT_EQ(event.tick, static_cast<uint32_t>(sent.frame - midi.messages[firstMessage].frame)) << "message " << i;
+    }
+    // It begins with the instruments, so the file sounds like the game.
+    EXPECT_EQ((*events)[0].bytes[0] & 0xF0, 0xC0);
+    EXPECT_EQ(midi.messages[firstMessage].frame, firstFrame);
+}
+
+TEST_F(MidiRecording, FreeRomAndAnotherGameCloseTheFile) {
+    OpenWindow();
+    const std::string first = dir.File("first.mid"), second = dir.File("second.mid");
+    saveAnswers << QString::fromStdString(first) << QString::fromStdString(second);
+    uint16_t division;
+    PlayGame(QString::fromStdString(TestRomPath("snd_tune.nes")), [&](int step) {
+        if (step == 1) Click(Menu::mMidi);
+        return step == 100;
+    });
+    EXPECT_EQ(Menus().Caption(Menu::mMidi), "Record &MIDI...") << "Free ROM ended the recording";
+    EXPECT_TRUE(ReadSmf(ReadFile(first), division));
+
+    const QString other = CopyTestRom("ppu_picture.nes", "Other.nes");
+    PlayGame(QString::fromStdString(TestRomPath("snd_tune.nes")), [&](int step) {
+        if (step == 1) Click(Menu::mMidi);
+        if (step == 50) QTimer::singleShot(0, [&] { window->LoadRomFrom(other); });
+        if (step == 52) {
+            EXPECT_EQ(Menus().Caption(Menu::mMidi), "Record &MIDI...") << "loading another game ended it";
+            return true;
+        }
+        return false;
+    });
+    EXPECT_TRUE(ReadSmf(ReadFile(second), division));
+}
+
+TEST_F(MidiRecording, AFileThatCannotBeWrittenIsReported) {
+    OpenWindow();
+    saveAnswers << QString::fromStdString(dir.File("no/such/folder/tune.mid"));
+    Click(Menu::mMidi);
+    EXPECT_EQ(Status(), "Cannot write tune.mid");
+    EXPECT_EQ(Menus().Caption(Menu::mMidi), "Record &MIDI...");
+
+    // A disk that fills up: the recording stops, says so, and what was
+    // written before stays a valid file.
+    const std::string path = dir.File("full.mid");
+    saveAnswers << QString::fromStdString(path);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, SIG_IGN);
+    PlayGame(QString::fromStdString(TestRomPath("snd_tune.nes")), [&](int step) {
+        if (step == 1) Click(Menu::mMidi);
+        if (step == 30) {
+            rlimit small = before;
+            small.rlim_cur = static_cast<rlim_t>(ReadFile(path).size());
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        return (step > 30 && Menus().Caption(Menu::mMidi) != "Stop &MIDI") || step == 3000;
+    });
+    setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_TRUE(statusHistory.contains("Recording MIDI failed: cannot write full.mid"))
+        << statusHistory.join(" | ").toStdString();
+    EXPECT_EQ(Menus().Caption(Menu::mMidi), "Record &MIDI...");
+    uint16_t division;
+    EXPECT_TRUE(ReadSmf(ReadFile(path), division));
+}
+
+}  // namespace
+}  // namespace tp::test

@@ -1,0 +1,119 @@
+// The settings layer: one section whose name and keys are found whatever
+// their case, the program's defaults, and values the program never writes.
+#include <QDir>
+
+#include "frontend/Settings.h"
+#include "support/TestSupport.h"
+
+namespace tp::test {
+namespace {
+
+class SettingsStore : public ::testing::Test {
+protected:
+    QString File() const { return dir.File("Tinplate.ini").c_str(); }
+    void Write(const std::string& text) { WriteFile(dir.File("Tinplate.ini"), {text.begin(), text.end()}); }
+    std::string Text() const {
+        auto bytes = ReadFile(dir.File("Tinplate.ini"));
+        return {bytes.begin(), bytes.end()};
+    }
+    TempDir dir;
+};
+
+TEST_F(SettingsStore, AnEmptyStoreGivesTheDefaults) {
+    Settings settings(File());
+    EXPECT_EQ(settings.Zoom(), 0);
+    EXPECT_EQ(settings.RomPath(), QDir::homePath());
+    EXPECT_EQ(settings.FrameSkip(), -1);
+    EXPECT_EQ(settings.KeyA(), 88);
+    EXPECT_EQ(settings.KeyB(), 90);
+    EXPECT_EQ(settings.KeySelect(), 67);
+    EXPECT_EQ(settings.KeyStart(), 86);
+    EXPECT_EQ(settings.Gamepad(), "0");
+    EXPECT_EQ(settings.FavGame(), "");
+    EXPECT_EQ(settings.FavGameDir(), "");
+}
+
+TEST_F(SettingsStore, SectionAndKeysAreFoundWhateverTheirCase) {
+    Write("[startup]\nZOOM=2\nromPATH=/games\nFavGame=Tinplate Quest\n");
+    Settings settings(File());
+    EXPECT_EQ(settings.Zoom(), 2);
+    EXPECT_EQ(settings.RomPath(), "/games");
+    EXPECT_EQ(settings.FavGame(), "Tinplate Quest") << "read under \"Startup\"";
+    EXPECT_EQ(settings.Read("STARTUP", "zoom", "x"), "2");
+
+    // Writing reaches the same entries instead of making a second spelling.
+    settings.StoreExitSettings(1, "/other", -1, 88, 90, 67, 86, "0");
+    settings.StoreFavourite("Game", "/games/Game.nes");
+    const std::string text = Text();
+    EXPECT_EQ(text.find("[StartUp]"), std::string::npos) << text;
+    EXPECT_NE(text.find("ZOOM=1"), std::string::npos) << text;
+    EXPECT_NE(text.find("FavGame=Game"), std::string::npos) << text;
+    EXPECT_EQ(Settings(File()).RomPath(), "/other");
+}
+
+TEST_F(SettingsStore, ExitWritesPlainDecimals) {
+    Settings settings(File());
+    settings.StoreExitSettings(3, "/home/player/roms/Game.nes", -1, 32, 90, 67, 13, "7");
+    const std::string text = Text();
+    EXPECT_EQ(text.rfind("[StartUp]\n", 0), 0u) << text;
+    for (const char* line : {"\nZoom=3\n", "\nRomPath=/home/player/roms/Game.nes\n", "\nFrameSkip=-1\n", "\nKeyA=32\n",
+                             "\nKeyB=90\n", "\nKeySelect=67\n", "\nKeyStart=13\n", "\nGamepad=7\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    Settings again(File());
+    EXPECT_EQ(again.Zoom(), 3);
+    EXPECT_EQ(again.KeyA(), 32);
+    EXPECT_EQ(again.KeyStart(), 13);
+    EXPECT_EQ(again.Gamepad(), "7") << "kept as stored";
+}
+
+TEST_F(SettingsStore, ValuesTheProgramNeverWritesFallBack) {
+    struct Case {
+        const char* zoom;
+        const char* frameSkip;
+        const char* key;
+        int expectedZoom;
+        int expectedSkip;
+        int expectedKey;
+    };
+    const Case cases[] = {
+        {"3", "10", "255", 3, 10, 255},     // the largest values in range
+        {"4", "11", "256", 0, -1, 88},      // one past them
+        {"-1", "-2", "-1", 0, -1, 88},      // below
+        {"abc", "fast", "X", 0, -1, 88},    // not numbers
+        {"", "", "", 0, -1, 88},            // empty
+        {" 2 ", "2.6", "65.4", 2, 3, 65},   // numbers a hand might write, rounded
+        {"1e9", "nan", "inf", 0, -1, 88},   // numbers far out
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        // A file each: Qt keeps a parsed file while its time and size stay the same.
+        const std::string file = dir.File("case" + std::to_string(number++) + ".ini");
+        const std::string text = std::string("[StartUp]\nZoom=") + c.zoom + "\nFrameSkip=" + c.frameSkip + "\nKeyA=" + c.key + "\n";
+        WriteFile(file, {text.begin(), text.end()});
+        Settings settings(QString::fromStdString(file));
+        EXPECT_EQ(settings.Zoom(), c.expectedZoom) << "Zoom=" << c.zoom;
+        EXPECT_EQ(settings.FrameSkip(), c.expectedSkip) << "FrameSkip=" << c.frameSkip;
+        EXPECT_EQ(settings.KeyA(), c.expectedKey) << "KeyA=" << c.key;
+    }
+}
+
+TEST_F(SettingsStore, AStoreOfRandomBytesReadsAsDefaultsAndIsWrittenAfresh) {
+    std::vector<uint8_t> noise(4096);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : noise) byte = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    WriteFile(dir.File("Tinplate.ini"), noise);
+    {
+        Settings settings(File());
+        EXPECT_EQ(settings.Zoom(), 0);
+        EXPECT_EQ(settings.FrameSkip(), -1);
+        EXPECT_EQ(settings.KeyA(), 88);
+        settings.StoreExitSettings(2, "/roms", 4, 88, 90, 67, 86, "1");
+    }
+    Settings again(File());
+    EXPECT_EQ(again.Zoom(), 2);
+    EXPECT_EQ(again.FrameSkip(), 4);
+    EXPECT_EQ(again.Gamepad(), "1");
+}
+
+}  // namespace
+}  // namespace tp::test

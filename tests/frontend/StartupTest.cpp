@@ -1,0 +1,206 @@
+// Start-up and shutdown of the main window: what the settings bring, what
+// exit stores, the splash window and a game named on the command line.
+#include <QDir>
+#include <QLabel>
+
+#include "WindowTest.h"
+#include "cpu/M6502AddrModes.h"
+#include "frontend/ScreenSurface.h"
+#include "frontend/Settings.h"
+#include "frontend/Startup.h"
+#include "frontend/frmNES.h"
+#include "frontend/frmSplash.h"
+#include "frontend/joyDeclares.h"
+#include "hardware/NESHardware.h"
+#include "sound/MidiLib.h"
+
+namespace tp::test {
+namespace {
+
+using Startup = WindowTest;
+
+TEST_F(Startup, FirstRunWithAnEmptyStore) {
+    frmNES& w = OpenWindow();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.windowTitle(), "Tinplate v1.4");
+    EXPECT_EQ(w.zIndex, 0);
+    EXPECT_EQ(w.Screen().size(), QSize(258, 242)) << "zoom 1x";
+    EXPECT_EQ(w.OuterSize(), QSize(296, 338));
+    EXPECT_EQ(w.RomPath, QDir::homePath());
+    EXPECT_TRUE(Menus().Checked(Menu::mAutoSpeed));
+    EXPECT_TRUE(autoSpeed);
+    EXPECT_EQ(frameSkip, 1);
+    EXPECT_EQ(cyclesPerLine, 114);
+    EXPECT_EQ((std::vector<int32_t>{keyA, keyB, keySelect, keyStart}), (std::vector<int32_t>{88, 90, 67, 86}));
+    EXPECT_TRUE(Menus().Checked(Menu::mnuGamepad)) << "the default \"Gamepad\" is 0, the joystick";
+    EXPECT_FALSE(Menus().Action(Menu::favGame)->isVisible());
+    EXPECT_FALSE(Menus().Action(Menu::mnuseprat)->isVisible());
+    EXPECT_EQ(Status(), "Movie slot is 0");
+    EXPECT_TRUE(Menus().Checked(Menu::msaveslots, 0));
+    EXPECT_TRUE(Menus().Checked(Menu::mnu0, 0));
+    for (int n = 0; n < 4; ++n) EXPECT_TRUE(Menus().Checked(Menu::mSnd, n));
+    for (Menu item : {Menu::msave, Menu::mrestore, Menu::mnuStartRecord, Menu::mnuPlayMovie, Menu::mnuCPUPause,
+                      Menu::mnuEmuReset})
+        EXPECT_FALSE(Menus().Action(item)->isEnabled()) << Menus().Name(item);
+    EXPECT_EQ(midiOpen, -1) << "the MIDI output opens at start-up";
+    EXPECT_EQ(bitMask[31], static_cast<int32_t>(0x80000000));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Startup, StoredValuesAreApplied) {
+    WriteSettings(
+        "[StartUp]\nZoom=1\nRomPath=/roms\nFrameSkip=3\nKeyA=32\nKeyB=13\nKeySelect=16\nKeyStart=17\n"
+        "Gamepad=1\nfavGame=Tinplate Quest\nfavgamedir=/roms/Tinplate Quest.nes\n");
+    frmNES& w = OpenWindow();
+    EXPECT_EQ(w.zIndex, 1);
+    EXPECT_EQ(w.Screen().size(), QSize(345, 323));
+    EXPECT_EQ(w.RomPath, "/roms");
+    EXPECT_FALSE(Menus().Checked(Menu::mAutoSpeed));
+    EXPECT_TRUE(Menus().Checked(Menu::mnuFS, 3));
+    EXPECT_FALSE(autoSpeed);
+    EXPECT_EQ(frameSkip, 4);
+    EXPECT_EQ((std::vector<int32_t>{keyA, keyB, keySelect, keyStart}), (std::vector<int32_t>{32, 13, 16, 17}));
+    EXPECT_FALSE(Menus().Checked(Menu::mnuGamepad));
+    EXPECT_FALSE(GamepadIsSource());
+    EXPECT_TRUE(Menus().Action(Menu::favGame)->isVisible());
+    EXPECT_TRUE(Menus().Action(Menu::mnuseprat)->isVisible());
+    EXPECT_EQ(Menus().Caption(Menu::favGame), "Tinplate Quest");
+    EXPECT_EQ(w.favgamedir, "/roms/Tinplate Quest.nes");
+}
+
+TEST_F(Startup, AnUnknownGamepadValueSelectsTheKeyboardAndIsKeptAtExit) {
+    WriteSettings("[Startup]\ngamepad=7\n");
+    OpenWindow();
+    EXPECT_FALSE(Menus().Checked(Menu::mnuGamepad));
+    EXPECT_FALSE(GamepadIsSource());
+    Click(Menu::mnuFileExit);
+    EXPECT_EQ(StoredSettings().Gamepad(), "7");
+
+    // Toggled twice, it is the joystick's "0" again.
+    OpenWindow();
+    Click(Menu::mnuGamepad);
+    EXPECT_TRUE(Menus().Checked(Menu::mnuGamepad));
+    EXPECT_TRUE(GamepadIsSource());
+    Click(Menu::mnuFileExit);
+    EXPECT_EQ(StoredSettings().Gamepad(), "0");
+}
+
+TEST_F(Startup, ExitAndCloseBothStoreTheSettings) {
+    struct Case {
+        bool close;
+        int frameSkipItem;  // -1: "Auto Speed"
+        const char* stored;
+    };
+    int number = 0;
+    for (const Case& c : {Case{false, -1, "-1"}, Case{true, -1, "-1"}, Case{false, 5, "5"}, Case{true, 5, "5"}}) {
+        SCOPED_TRACE(std::string(c.close ? "close" : "E&xit") + ", frame skip " + c.stored);
+        settingsFile = QString::fromStdString(dir.File("case" + std::to_string(number++) + ".ini"));
+        frmNES& w = OpenWindow();
+        if (c.frameSkipItem >= 0) Click(Menu::mnuFS, c.frameSkipItem);
+        Click(Menu::MZoom, 2);
+        w.RomPath = "/roms/last";
+        keyA = 32;
+        processEnds = 0;
+        if (c.close) {
+            w.close();
+            EXPECT_EQ(w.windowTitle(), "Unloading...");
+            EXPECT_EQ(midiOpen, 0) << "closing the window closes the MIDI output";
+            EXPECT_TRUE(w.isVisible()) << "the process ends; the window is not destroyed first";
+        } else {
+            Click(Menu::mnuFileExit);
+        }
+        EXPECT_EQ(processEnds, 1);
+        Settings& stored = StoredSettings();
+        EXPECT_EQ(stored.Read("StartUp", "FrameSkip", "missing"), c.stored);
+        EXPECT_EQ(stored.Zoom(), 2);
+        EXPECT_EQ(stored.RomPath(), "/roms/last");
+        EXPECT_EQ(stored.KeyA(), 32);
+
+        // The next start reads them back.
+        Restart();
+        EXPECT_EQ(Menus().Checked(Menu::mAutoSpeed), c.frameSkipItem < 0);
+        if (c.frameSkipItem >= 0) {
+            EXPECT_TRUE(Menus().Checked(Menu::mnuFS, c.frameSkipItem));
+        }
+        EXPECT_EQ(window->zIndex, 2);
+        keyA = 88;
+    }
+}
+
+TEST_F(Startup, ExitInsideARunningGameEndsTheProcessWithTheSettingsStored) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The process that dies is a new run of this test; it writes where this one reads.
+    if (!std::getenv("TP_EXIT_TEST_DIR")) setenv("TP_EXIT_TEST_DIR", dir.path().c_str(), 1);
+    settingsFile = QString(std::getenv("TP_EXIT_TEST_DIR")) + "/Tinplate.ini";
+    const std::string rom = TestRomPath("ppu_picture.nes");
+    for (bool close : {false, true}) {
+        std::remove(SettingsFile().toStdString().c_str());
+        EXPECT_EXIT(
+            {
+                frmNES::SetProcessEnd(nullptr);  // the real end
+                OpenWindow();
+                PlayGame(QString::fromStdString(rom), [&](int step) {
+                    if (step == 0) window->Command(Menu::mnuFS, 5);
+                    if (step == 30) {
+                        if (close) window->close();
+                        else window->Command(Menu::mnuFileExit);
+                    }
+                    return false;
+                });
+                std::exit(3);  // not reached: the game loop never returned
+            },
+            ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(StoredSettings().FrameSkip(), 5) << (close ? "close" : "E&xit");
+    }
+}
+
+TEST_F(Startup, TheSplashShowsTheMainWindowOnItsSecondTick) {
+    frmNES& w = MakeWindow();
+    frmSplash splash(w, "");
+    splash.show();
+    EXPECT_EQ(splash.size(), QSize(433, 134));
+    EXPECT_EQ(splash.pos(), QPoint(193, 215));
+    auto* label = splash.findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Loading...");
+    EXPECT_EQ(label->geometry(), QRect(152, 112, 121, 17));
+    splash.Tick();
+    EXPECT_FALSE(w.Loaded());
+    EXPECT_TRUE(splash.isVisible());
+    splash.Tick();
+    EXPECT_TRUE(w.Loaded());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(splash.isVisible());
+}
+
+TEST_F(Startup, AGameNamedOnTheCommandLineStartsWithoutTheDialog) {
+    const QString rom = QString::fromStdString(TestRomPath("ppu_picture.nes"));
+    EXPECT_EQ(RomFromArguments({"tinplate", rom}), rom);
+    EXPECT_EQ(RomFromArguments({"tinplate"}), "");
+    // Resolved where the program starts, before any command changes the directory.
+    ASSERT_TRUE(ChangeDirectory(dir.path()));
+    EXPECT_EQ(RomFromArguments({"tinplate", "relative/Game.nes"}), QString::fromStdString(dir.File("relative/Game.nes")));
+
+    WriteSettings("[StartUp]\nRomPath=/roms\n");
+    frmNES& w = MakeWindow();
+    frmSplash splash(w, rom);
+    splash.Tick();
+    int framesRun = -1;
+    // The game starts from the event loop once the main window is up.
+    QTimer::singleShot(0, [&] { framesRun = 0; });
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (romRunning && ++framesRun == 5) w.Command(Menu::mnuFileFree);
+    });
+    watcher.start();
+    splash.Tick();
+    for (int i = 0; i < 100 && framesRun < 5; ++i) Deliver();
+    EXPECT_EQ(framesRun, 5);
+    EXPECT_EQ(openDialogs, 0);
+    EXPECT_EQ(w.RomPath, "/roms") << "RomPath is the dialog's alone";
+    EXPECT_TRUE(statusHistory.contains("ppu_picture initialized"));
+}
+
+}  // namespace
+}  // namespace tp::test

@@ -1,0 +1,162 @@
+#include "WindowTest.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+
+#include "cartridge/MMC.h"
+#include "cpu/M6502AddrModes.h"
+#include "frontend/Dialogs.h"
+#include "frontend/Settings.h"
+#include "frontend/frmNES.h"
+#include "frontend/joyDeclares.h"
+#include "hardware/NESHardware.h"
+#include "persistence/Movie.h"
+#include "sound/pAPUMidi.h"
+#include "platform/Platform.h"
+
+namespace tp::test {
+
+std::vector<ShownMessage> WindowTest::messages;
+QStringList WindowTest::openAnswers;
+QStringList WindowTest::saveAnswers;
+int WindowTest::openDialogs = 0;
+int WindowTest::processEnds = 0;
+QStringList WindowTest::statusHistory;
+
+namespace {
+
+void RecordMessage(QWidget*, const QString& text, MessageIcon icon, const QString& title) {
+    WindowTest::messages.push_back({text, icon, title});
+}
+
+QString AnswerOpen(QWidget*, const QString&, const QString&, const QString&) {
+    ++WindowTest::openDialogs;
+    return WindowTest::openAnswers.isEmpty() ? QString() : WindowTest::openAnswers.takeFirst();
+}
+
+QString AnswerSave(QWidget*, const QString&, const QString&, const QString&) {
+    return WindowTest::saveAnswers.isEmpty() ? QString() : WindowTest::saveAnswers.takeFirst();
+}
+
+void RecordProcessEnd(int) { ++WindowTest::processEnds; }
+
+}  // namespace
+
+void WindowTest::SetUp() {
+    messages.clear();
+    openAnswers.clear();
+    saveAnswers.clear();
+    openDialogs = 0;
+    processEnds = 0;
+    statusHistory.clear();
+    SetMessageBoxFunction(RecordMessage);
+    SetOpenFileFunction(AnswerOpen);
+    SetSaveFileFunction(AnswerSave);
+    frmNES::SetProcessEnd(RecordProcessEnd);
+    SetMidiOutBackend(&midi);
+    SetProgramDirectory(dir.path());
+    SetResourceDirectory(TP_BIN_DIR);
+    // As a program starts: every test of the process sees the same.
+    romRunning = false;
+    cpuPaused = false;
+    romName.clear();
+    std::fill(std::begin(keyState), std::end(keyState), 0);
+    keyA = kDefaultKeyA;
+    keyB = kDefaultKeyB;
+    keySelect = kDefaultKeySelect;
+    keyStart = kDefaultKeyStart;
+    gamepadSetting.assign(1, '0');
+    std::fill(std::begin(channelOff), std::end(channelOff), 0);
+    tileBased = scrollFix = idleDetect = execAutoAdjust = false;
+    EndAnyMovie();
+}
+
+void WindowTest::TearDown() {
+    if (romRunning) romRunning = false;
+    window.reset();
+    settings.reset();
+    SetMidiOutBackend(nullptr);
+    SetMessageBoxFunction(nullptr);
+    SetOpenFileFunction(nullptr);
+    SetSaveFileFunction(nullptr);
+    frmNES::SetProcessEnd(nullptr);
+    SetProgramDirectory("");
+    SetResourceDirectory("");
+}
+
+frmNES& WindowTest::MakeWindow() {
+    window.reset();
+    settings = std::make_unique<Settings>(SettingsFile());
+    window = std::make_unique<frmNES>(*settings);
+    QObject::connect(window.get(), &frmNES::statusShown, [](const QString& text) { statusHistory << text; });
+    return *window;
+}
+
+frmNES& WindowTest::OpenWindow() {
+    MakeWindow().Open();
+    return *window;
+}
+
+frmNES& WindowTest::Restart() { return OpenWindow(); }
+
+Settings& WindowTest::StoredSettings() {
+    // A fresh reader sees what is in the file, not what a writer holds.
+    static std::unique_ptr<Settings> reader;
+    reader = std::make_unique<Settings>(SettingsFile());
+    return *reader;
+}
+
+void WindowTest::WriteSettings(const std::string& text) {
+    test::WriteFile(settingsFile.toStdString(), std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+QString WindowTest::SettingsText() const {
+    QFile file(SettingsFile());
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+void WindowTest::PlayGame(const QString& path, const std::function<bool(int)>& script) {
+    RunGame([&] { window->LoadRomFrom(path); }, script);
+}
+
+QString WindowTest::CopyTestRom(const std::string& rom, const std::string& name) {
+    WriteFile(dir.File(name), ReadFile(TestRomPath(rom)));
+    return QString::fromStdString(dir.File(name));
+}
+
+void WindowTest::RunGame(const std::function<void()>& start, const std::function<bool(int)>& script) {
+    int step = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!romRunning || window->RunningLoops() == 0) return;
+        if (step == 0) window->Command(Menu::mnuFS, 0);  // flat out unless the script says otherwise
+        if (script(step++)) window->Command(Menu::mnuFileFree);
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "the game was still running after 120 s";
+        window->Command(Menu::mnuFileFree);
+    });
+    ticker.start();
+    guard.start(120'000);
+    start();
+}
+
+void WindowTest::Deliver() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+void WindowTest::Click(Menu item, int index) {
+    if (QAction* action = window->Menus().Action(item, index)) action->trigger();
+    Deliver();
+}
+
+MenuBar& WindowTest::Menus() { return window->Menus(); }
+QString WindowTest::Status() const { return window->StatusLine().text(); }
+
+}  // namespace tp::test

@@ -1,0 +1,81 @@
+// A main window on Qt's offscreen platform with every outside effect
+// answered by the test: the settings in a fresh INI file, the program's
+// files in a fresh folder, MIDI captured, message boxes and file dialogs
+// answered, and the end of the process recorded instead of performed.
+#pragma once
+
+#include <QString>
+#include <ostream>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/MenuBar.h"
+#include "frontend/Settings.h"
+#include "frontend/frmNES.h"
+#include "sound/MidiOut.h"
+#include "support/TestSupport.h"
+
+// Readable failures.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace tp::test {
+
+struct ShownMessage {
+    QString text;
+    MessageIcon icon;
+    QString title;
+};
+
+class WindowTest : public ::testing::Test {
+public:
+    // What the answered dialogs saw, shared with the plain functions that answer them.
+    static std::vector<ShownMessage> messages;
+    static QStringList openAnswers;  // the open-file dialog's answers, in turn
+    static QStringList saveAnswers;
+    static int openDialogs;
+    static int processEnds;
+    static QStringList statusHistory;
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A window over the settings file as it stands; Open() runs the
+    // start-up sequence.
+    frmNES& MakeWindow();
+    frmNES& OpenWindow();
+    // The window as a restart would find it: a new window over the same settings.
+    frmNES& Restart();
+    Settings& StoredSettings();
+    QString SettingsFile() const { return settingsFile; }
+    void WriteSettings(const std::string& text);
+    QString SettingsText() const;
+
+    // Runs a game through Load ROM with the path given (as the command line
+    // does) and, once per frame, the script: it returns false to go on, true
+    // when the test is done, after which the game is freed. Frames run flat
+    // out unless the script's first step picks a speed.
+    void PlayGame(const QString& path, const std::function<bool(int step)>& script);
+    // The same with the game started by start (a menu click, say).
+    void RunGame(const std::function<void()>& start, const std::function<bool(int step)>& script);
+    // A copy of a built test cartridge in the test's folder, under a new name.
+    QString CopyTestRom(const std::string& rom, const std::string& name);
+    // Delivers pending events, the queued menu commands among them.
+    static void Deliver();
+    // A menu click, as it arrives: queued, then delivered.
+    void Click(Menu item, int index = 0);
+
+    MenuBar& Menus();
+    QString Status() const;
+
+    TempDir dir;
+    QString settingsFile = QString::fromStdString(dir.File("Tinplate.ini"));
+    MidiCaptureDevice midi;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<frmNES> window;
+};
+
+}  // namespace tp::test
