@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "hardware/FastBlit.h"
 #include "hardware/NESHardware.h"
 
@@ -45,7 +46,7 @@ Info::Info(QWidget* parent)
         QWidget* value;
     };
     const Row rows[] = {
-        {NamedLabel(QStringLiteral("Mapper #"), "MAPlab"), NamedLabel(QString::number(mapperNumber), "MAPnum")},
+        {NamedLabel(QStringLiteral("Mapper #"), "MAPlab"), NamedLabel(QString::number(loadedMapper->number), "MAPnum")},
         {NamedLabel(QStringLiteral("PRG Banks"), "PRGlab"), NamedLabel(QString::number(prgRomBanks), "PRGnum")},
         {NamedLabel(QStringLiteral("CHR Banks"), "CHrlab"), NamedLabel(QString::number(chrRomBanks), "CHRnum")},
         {NamedLabel(QStringLiteral("Mirroring:"), "Mirrorlab"),
