@@ -96,8 +96,9 @@ void Mapper19IrqWrite(int32_t address, uint8_t value) {
 }
 
 // Neither counter nor enable is reset: it fires once per load of the counter.
+// Running on past $7FFF it stays at its ceiling instead of overflowing.
 void Mapper19Scanline() {
-    if (mapper19IrqEnabled != 1) return;
+    if (mapper19IrqEnabled != 1 || mapper19IrqCounter == INT32_MAX) return;
     if (++mapper19IrqCounter == 0x7FFF) TakeIrq();
 }
 

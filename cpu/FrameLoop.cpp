@@ -47,7 +47,9 @@ void MapperScanlineHook() {
         case 4: Mapper4Scanline(scanline, ppuMask); break;
         case 6: Mapper6Scanline(); break;
         case 16:
-            if (mapper16IrqEnabled != 0) {
+            // Enabled at 0 the counter runs down without end; at its floor
+            // (after some 38 hours) it stays, as it can never fire anyway.
+            if (mapper16IrqEnabled != 0 && mapper16IrqCounter != INT32_MIN) {
                 --mapper16IrqCounter;
                 if (mapper16IrqCounter == 0) {
                     TakeIrq();

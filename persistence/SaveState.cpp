@@ -21,70 +21,134 @@ namespace {
 uint8_t stateReserved[17] = {};
 uint8_t mmc3Reserved[1] = {};
 
+// What a stored integer may hold: the values a running machine gives it. A
+// state with anything else was not written by this program, and running it
+// could take the machine where no game can (an address counting past the
+// end of int32_t, say), so it is refused.
+using Valid = bool (*)(int32_t value);
+
+template <int32_t Low, int32_t High>
+constexpr bool Within(int32_t value) {
+    return value >= Low && value <= High;
+}
+
+template <int32_t... Values>
+constexpr bool OneOf(int32_t value) {
+    return ((value == Values) || ...);
+}
+
+template <uint32_t Bits>
+constexpr bool OnlyBits(int32_t value) {
+    return (static_cast<uint32_t>(value) & ~Bits) == 0;
+}
+
+template <uint32_t Bits>
+constexpr bool WithBits(int32_t value) {
+    return (static_cast<uint32_t>(value) & Bits) == Bits;
+}
+
+// A stored Boolean: -1 or 0.
+constexpr bool Flag(int32_t value) { return value == 0 || value == -1; }
+
 // One field of the layout: a variable of exactly the stored width, either an
-// integer (stored little-endian) or a byte array (stored in index order).
-// An integer may carry the range that every saved machine keeps; a value
-// outside it would hang or break the machine, so such a state is refused.
+// integer (stored little-endian, with the values it may hold, nullptr for
+// any value of its width) or a byte array (stored in index order).
 struct Field {
     void* data;
     uint16_t size;
     bool integer;
-    bool ranged = false;
-    int32_t low = 0;
-    int32_t high = 0;
+    bool isSigned = false;
+    Valid valid = nullptr;
 };
 
 template <std::size_t Width, class T>
-constexpr Field F(T& variable) {
+constexpr Field F(T& variable, Valid valid = nullptr) {
     static_assert(sizeof(T) == Width, "variable width differs from its width in the state layout");
     if constexpr (std::is_integral_v<T>) {
-        return {&variable, Width, true};
+        return {&variable, Width, true, std::is_signed_v<T>, valid};
     } else {
         static_assert(std::is_same_v<std::remove_all_extents_t<T>, uint8_t>, "arrays are stored as bytes");
         return {variable, Width, false};
     }
 }
 
-template <std::size_t Width, class T>
-constexpr Field Ranged(T& variable, int32_t low, int32_t high) {
-    static_assert(Width == 4 && std::is_integral_v<T> && std::is_signed_v<T>, "ranges are for signed 32-bit fields");
-    Field field = F<Width>(variable);
-    field.ranged = true;
-    field.low = low;
-    field.high = high;
-    return field;
-}
+// The CPU steps past either end of the address space by at most one
+// instruction: a branch from the first or the last bytes, 127 bytes on.
+// Every opcode fetched out there reads as BRK, which jumps back in.
+constexpr int32_t kLowestPc = 0x0000 + 2 - 128;
+constexpr int32_t kHighestPc = 0xFFFE + 2 + 127;
+// Branch offsets below, indexed addresses ($FFFF + $FF) above.
+constexpr int32_t kLowestEffAddr = -128;
+constexpr int32_t kHighestEffAddr = 0xFFFF + 0xFF;
 
-// The one description of the layout: writing and reading both walk it.
+// The one description of the layout: writing, checking and reading all walk
+// it. Every integer with fewer values than its width says what it may hold;
+// the rest (registers, bank numbers, latches) take any value of their width.
 constexpr Field kBaseFields[] = {
-    F<1>(regA),          F<1>(regX),          F<1>(regY),         F<4>(regPC),
-    F<4>(effAddr),       F<1>(regP),          F<1>(regS),         F<4>(operandValue),
-    F<4>(sumValue),      F<2>(ppuReadHold),   F<8>(joypad1),      F<1>(joypadIndex),
-    F<1>(mirroring),     F<1>(mapperNumber),  F<1>(hasTrainer),   F<4>(mirrorXor),
-    F<1>(scrollX),       F<4>(scrollY),       F<17>(stateReserved),
-    F<1>(ppuCtrl),       F<1>(ppuMask),       F<1>(ppuStatus),    F<4>(spriteAddr),
-    F<4>(ppuAddrHigh),   F<4>(ppuAddr),       F<2>(ppuLatchFirst), F<4>(patternBase),
-    F<4>(nameTableBase), F<1>(prgBank0),      F<1>(prgBank1),     F<1>(prgBank2),
-    F<1>(prgBank3),      Ranged<4>(scanline, 0, 262),      F<2048>(cpuRam),    F<8192>(sramWindow),
-    F<16384>(vram),      F<256>(spriteRam),
+    F<1>(regA),
+    F<1>(regX),
+    F<1>(regY),
+    F<4>(regPC, Within<kLowestPc, kHighestPc>),
+    F<4>(effAddr, Within<kLowestEffAddr, kHighestEffAddr>),
+    F<1>(regP, WithBits<kFlag5>),  // no instruction clears bit 5
+    F<1>(regS),
+    F<4>(operandValue, Within<0, 0xFF>),
+    F<4>(sumValue, Within<0, 0xFF + 0xFF + 1>),  // A + M + C
+    F<2>(ppuReadHold, Flag),
+    F<8>(joypad1),  // movie records put any byte here
+    F<1>(joypadIndex, Within<0, 7>),
+    F<1>(mirroring, OneOf<0, 1, 2, 3, 255>),
+    F<1>(mapperNumber),  // checked against the loaded cartridge
+    F<1>(hasTrainer, OneOf<0, 4>),
+    F<4>(mirrorXor, OneOf<0, 0x400, 0x800>),
+    F<1>(scrollX),
+    F<4>(scrollY, Within<0, 0xFF>),
+    F<17>(stateReserved),
+    F<1>(ppuCtrl),
+    F<1>(ppuMask),
+    F<1>(ppuStatus, OnlyBits<0xC0>),  // vertical blank and sprite 0
+    F<4>(spriteAddr, Within<0, 0xFF>),
+    F<4>(ppuAddrHigh, OnlyBits<0xFF00>),
+    F<4>(ppuAddr, Within<0, 0xFFFF>),
+    F<2>(ppuLatchFirst, Flag),
+    F<4>(patternBase, OneOf<0, 0x1000>),
+    F<4>(nameTableBase, OneOf<0, 0x2000, 0x2400, 0x2800, 0x2C00>),
+    F<1>(prgBank0),
+    F<1>(prgBank1),
+    F<1>(prgBank2),
+    F<1>(prgBank3),
+    F<4>(scanline, Within<0, 262>),
+    F<2048>(cpuRam),
+    F<8192>(sramWindow),
+    F<16384>(vram),
+    F<256>(spriteRam),
 };
 
-constexpr Field kMapper1Fields[] = {F<5>(mmc1Reg), F<4>(mmc1Shift), Ranged<4>(mmc1BitCount, 0, 4)};
+// Between two writes the serial port holds at most four bits.
+constexpr Field kMapper1Fields[] = {F<5>(mmc1Reg), F<4>(mmc1Shift, Within<0, 15>),
+                                    F<4>(mmc1BitCount, Within<0, 4>)};
 constexpr Field kMapper4Fields[] = {
-    F<1>(mmc3Command),    F<1>(mmc3Reserved), F<2>(mmc3ChrXor), F<1>(mmc3IrqCounter), F<1>(mmc3IrqLatch),
-    F<2>(mmc3IrqEnabled), F<2>(mmc3PrgSwap),  F<1>(mmc3Prg6),   F<1>(mmc3Prg7),
+    F<1>(mmc3Command, Within<0, 7>), F<1>(mmc3Reserved),        F<2>(mmc3ChrXor, OneOf<0, 4096>),
+    F<1>(mmc3IrqCounter),            F<1>(mmc3IrqLatch),        F<2>(mmc3IrqEnabled, Flag),
+    F<2>(mmc3PrgSwap, Flag),         F<1>(mmc3Prg6),            F<1>(mmc3Prg7),
 };
 constexpr Field kMapper9Fields[] = {F<1>(mmc2ChrB000), F<1>(mmc2ChrC000), F<1>(mmc2ChrD000), F<1>(mmc2ChrE000)};
 constexpr Field kMapper13Fields[] = {F<1>(mapper13Value)};
-constexpr Field kMapper15Fields[] = {F<1>(mapper15Base), F<1>(mapper15Flip)};
-constexpr Field kMapper16Fields[] = {F<1>(irqLatchLow), F<1>(mapper16IrqEnabled), F<4>(mapper16IrqCounter)};
-constexpr Field kMapper17Fields[] = {F<2>(mapper17IrqEnabled), F<4>(mapper17IrqCounter)};
-constexpr Field kMapper19Fields[] = {F<1>(irqLatchLow), F<1>(mapper19IrqEnabled), F<4>(mapper19IrqCounter)};
+constexpr Field kMapper15Fields[] = {F<1>(mapper15Base, OnlyBits<0x7E>), F<1>(mapper15Flip, OneOf<0, 0x80>)};
+// Mapper 16's counter is loaded with 0..$FFFF and, enabled at 0, runs down
+// without end until its floor; mapper 19's runs up past $7FFF to its ceiling.
+constexpr Field kMapper16Fields[] = {F<1>(irqLatchLow), F<1>(mapper16IrqEnabled, Within<0, 1>),
+                                     F<4>(mapper16IrqCounter, Within<INT32_MIN, 0xFFFF>)};
+constexpr Field kMapper17Fields[] = {F<2>(mapper17IrqEnabled, Flag), F<4>(mapper17IrqCounter, Within<0, 0xFFFF>)};
+constexpr Field kMapper19Fields[] = {F<1>(irqLatchLow), F<1>(mapper19IrqEnabled, Within<0, 1>),
+                                     F<4>(mapper19IrqCounter, Within<0, INT32_MAX>)};
 // The counter is stored twice; on reading, the second copy wins.
-constexpr Field kMapper24Fields[] = {F<1>(mapper24IrqCounter), F<1>(mapper24IrqEnabled), F<1>(mapper24IrqCounter)};
+constexpr Field kMapper24Fields[] = {F<1>(mapper24IrqCounter), F<1>(mapper24IrqEnabled, Within<0, 1>),
+                                     F<1>(mapper24IrqCounter)};
 constexpr Field kMapper32Fields[] = {F<1>(mapper32Control)};
-constexpr Field kMapper40Fields[] = {F<1>(mapper40IrqEnabled), F<1>(mapper40IrqCounter)};
-constexpr Field kMapper64Fields[] = {F<1>(mapper64Command), F<1>(mapper64PrgMode), F<1>(mapper64ChrMode)};
+constexpr Field kMapper40Fields[] = {F<1>(mapper40IrqEnabled, Within<0, 1>), F<1>(mapper40IrqCounter, OnlyBits<0x24>)};
+constexpr Field kMapper64Fields[] = {F<1>(mapper64Command, Within<0, 15>), F<1>(mapper64PrgMode, OneOf<0, 0x40>),
+                                     F<1>(mapper64ChrMode, OneOf<0, 0x80>)};
 
 struct MapperFields {
     uint8_t mapper;
@@ -141,12 +205,18 @@ uint32_t StoredValue(const Field& field, const uint8_t* in) {
     return value;
 }
 
+// The stored bits as the variable's own value (a 16-bit Boolean -1 is -1).
+int32_t StoredInteger(const Field& field, const uint8_t* in) {
+    uint32_t value = StoredValue(field, in);
+    if (!field.isSigned) return static_cast<int32_t>(value);
+    if (field.size == 1) return static_cast<int8_t>(value);
+    if (field.size == 2) return static_cast<int16_t>(value);
+    return static_cast<int32_t>(value);
+}
+
 bool InRange(std::span<const Field> fields, const uint8_t* in) {
     for (const Field& field : fields) {
-        if (field.ranged) {
-            auto value = static_cast<int32_t>(StoredValue(field, in));
-            if (value < field.low || value > field.high) return false;
-        }
+        if (field.valid && !field.valid(StoredInteger(field, in))) return false;
         in += field.size;
     }
     return true;

@@ -9,6 +9,7 @@
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 #include "persistence/SaveState.h"
+#include "persistence/StateRanges.h"
 #include "persistence/misc.h"
 #include "support/TestSupport.h"
 
@@ -157,7 +158,8 @@ TEST(Slots, AFailedSaveOrRestoreChangesNothingAndSaysWhy) {
 }
 
 // Whatever a slot holds, restoring it and running on must not crash: random
-// states that pass the checks load, random token streams mostly fail them.
+// states that pass the checks (each ranged field at one of its edges) load,
+// random token streams mostly fail them.
 TEST(Slots, RandomSlotsLoadWithoutACrash) {
     std::mt19937 random(77);
     for (int mapper : {0, 1, 4}) {
@@ -168,6 +170,9 @@ TEST(Slots, RandomSlotsLoadWithoutACrash) {
             Bytes raw(StateSize(static_cast<uint8_t>(mapper)) + random() % 3);
             for (uint8_t& byte : raw) byte = static_cast<uint8_t>(random());
             raw[33] = static_cast<uint8_t>(mapper);
+            for (const RangedField& field : RangedFields())
+                if (field.mapper < 0 || field.mapper == mapper)
+                    PutField(raw, field, field.good[random() % field.good.size()]);
             int32_t line = static_cast<int32_t>(random() % 263);
             std::memcpy(raw.data() + 90, &line, 4);
             if (mapper == 1) raw[26983] = random() % 5, raw[26984] = raw[26985] = raw[26986] = 0;
