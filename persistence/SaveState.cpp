@@ -315,7 +315,9 @@ bool LoadState(int32_t& slot) {
     ChangeDirectory(ProgramDirectory());
 
     if (!FileExists(slotPath)) return Fail("No state saved in " + slotName);
-    CoderResult expanded = ExpandFile(slotPath, rawPath);
+    // The slot file the program writes expands to one state; room for a few
+    // is tolerance enough for bytes after it, which are ignored.
+    CoderResult expanded = ExpandFile(slotPath, rawPath, 4 * MaxStateSize());
     std::vector<uint8_t> state;
     bool read = expanded == CoderResult::Done && ReadExpanded(rawPath, state);
     DeleteFileQuiet(rawPath);
@@ -323,7 +325,8 @@ bool LoadState(int32_t& slot) {
         case CoderResult::Done: break;
         case CoderResult::CannotRead: return Fail("Cannot read " + slotName);
         case CoderResult::CannotWrite: return Fail("Cannot restore " + slotName + ": nesload.tmp cannot be written");
-        case CoderResult::CutToken: return Fail("The state in " + slotName + " is damaged");
+        case CoderResult::CutToken:
+        case CoderResult::TooLong: return Fail("The state in " + slotName + " is damaged");
     }
     if (!read) return Fail("Cannot restore " + slotName + ": nesload.tmp cannot be read");
     switch (CheckState(state.data(), state.size())) {

@@ -1,9 +1,12 @@
 // Save-state slots: files, restore, and slots that cannot be used.
+#include <csignal>
 #include <filesystem>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <set>
+
+#include <sys/resource.h>
 
 #include "cartridge/MMC.h"
 #include "cpu/M6502AddrModes.h"
@@ -155,6 +158,35 @@ TEST(Slots, AFailedSaveOrRestoreChangesNothingAndSaysWhy) {
         EXPECT_EQ(Entries(dir), entries);  // no temporary file left behind
         EXPECT_EQ(statusLines, std::vector<std::string>{c.status});
     }
+}
+
+// A small slot file can stand for any length of runs; the restore never
+// expands it further than a few states, so it cannot fill the disk (here a
+// file size limit far below the runs) and says the slot is damaged.
+TEST(Slots, ASlotThatExpandsFarPastAnyStateIsDamaged) {
+    TempDir dir;
+    StartRacer(dir, 0);
+    int32_t slot = 3;
+    ASSERT_TRUE(SaveState(slot));
+    Bytes packed = ReadFile(dir.File("Racer.sv3"));
+    for (int i = 0; i < 40000; ++i) packed.insert(packed.end(), {0xCF, 0xFF, 0x00});  // 10 MB of zeros
+    WriteFile(dir.File("Racer.sv3"), packed);
+    cpuRam[0] = 0x99;
+    const Bytes machineBefore = CaptureState();
+
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 1 << 20;
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool loaded = LoadState(slot);
+    setrlimit(RLIMIT_FSIZE, &before);
+
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(statusLines, std::vector<std::string>{"The state in slot 3 is damaged"});
+    EXPECT_EQ(CaptureState(), machineBefore);
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"Racer.nes", "Racer.sv3"}));
 }
 
 // Whatever a slot holds, restoring it and running on must not crash: random
