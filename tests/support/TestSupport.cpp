@@ -94,7 +94,11 @@ void RunFrames(int count) {
 }
 
 int RunHeadless(const std::string& arguments, std::string* output) {
-    std::string command = std::string(TP_HEADLESS_PATH) + " " + arguments + " 2>&1";
+    return RunCommand(std::string(TP_HEADLESS_PATH) + " " + arguments, output);
+}
+
+int RunCommand(const std::string& commandLine, std::string* output) {
+    std::string command = commandLine + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
     std::string text;

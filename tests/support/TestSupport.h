@@ -71,5 +71,7 @@ void RunFrames(int count);
 // Runs the headless runner with the arguments; returns its exit status and
 // collects standard output and error.
 int RunHeadless(const std::string& arguments, std::string* output = nullptr);
+// The same for any shell command line.
+int RunCommand(const std::string& command, std::string* output = nullptr);
 
 }  // namespace tp::test

@@ -1,4 +1,9 @@
 // The headless runner as a script sees it: exit status, messages, the last line.
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/TestSupport.h"
 
 namespace tp {
@@ -19,6 +24,28 @@ TEST(Headless, LoadFailurePrintsTheMessageAndExitsNonZero) {
     test::WriteFile(mapper, test::NumberedImage(2, 1, 99));
     EXPECT_NE(test::RunHeadless(mapper, &output), 0);
     EXPECT_NE(output.find("Mapper #99 is not supported."), std::string::npos) << output;
+}
+
+// A cartridge file without read permission is named in the message. Root
+// reads any file, so as root the runner runs without the two capabilities
+// that let it.
+TEST(Headless, ACartridgeWithoutReadPermissionIsReportedAsUnreadable) {
+    test::TempDir dir;
+    std::string rom = dir.File("locked.nes");
+    test::WriteFile(rom, test::NumberedImage(2, 1, 0));
+    chmod(rom.c_str(), 0);
+    std::string prefix;
+    if (geteuid() == 0) {
+        if (std::system("setpriv --bounding-set=-dac_override,-dac_read_search true 2>/dev/null") != 0)
+            GTEST_SKIP() << "running as root without setpriv to drop the capability to read any file";
+        prefix = "--bounding-set=-dac_override,-dac_read_search ";
+    }
+    std::string output;
+    int status = prefix.empty() ? test::RunHeadless(rom, &output)
+                                : test::RunCommand("setpriv " + prefix + TP_HEADLESS_PATH " " + rom, &output);
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("The file " + rom + " cannot be read."), std::string::npos) << output;
+    EXPECT_EQ(output.find("Invalid Header"), std::string::npos) << output;
 }
 
 TEST(Headless, BadArgumentsShowTheUsage) {
