@@ -41,6 +41,7 @@ bool StartMovieRecordingFile(const std::string& path, const std::string& where) 
     }
     movieWhere = where;
     movieRecording = true;
+    movieRecordingFailed = false;
     moviePlaying = false;
     return true;
 }
@@ -99,6 +100,7 @@ void StopMovieRecording() {
     }
     movieFile = BinaryFile();
     movieRecording = false;
+    movieRecordingFailed = !complete;
     ShowStatus(complete ? "Stopped Recording" : "Recording to " + movieWhere + " failed: cannot write the file");
 }
 
