@@ -23,6 +23,7 @@
 #include "sound/MidiLib.h"
 #include "sound/pAPUMidi.h"
 #include "tools/headless/Hooks.h"
+#include "tools/headless/TestRom.h"
 
 namespace {
 
@@ -36,13 +37,16 @@ struct Hold {
 
 struct Options {
     std::string rom;
-    long frames = 60;
+    long frames = -1;  // -1: 60, or the test-ROM mode's limit
     std::string png, dump, trace, midiLog, smf, movie, record, dir;
-    bool printHash = false, bench = false, tileBased = false;
+    bool printHash = false, bench = false, tileBased = false, testRom = false;
     bool forcePc = false;
     int32_t pc = 0;
     std::vector<Hold> holds;
 };
+
+constexpr long kDefaultFrames = 60;
+constexpr long kDefaultTestRomFrames = 3600;
 
 std::vector<Hold> holds;
 std::FILE* traceFile = nullptr;
@@ -121,7 +125,7 @@ struct OptionRow {
 };
 
 constexpr OptionRow kOptionRows[] = {
-    {"--frames", "N", SetFrames, "frames to run (60)"},
+    {"--frames", "N", SetFrames, "frames to run (60; with --test-rom the most to wait, 3600)"},
     {"--png", "FILE", SetPath<&Options::png>, "the last frame as a 256 x 240 PNG"},
     {"--print-hash", nullptr, SetSwitch<&Options::printHash>, "a 64-bit hash of the frame buffer and palette memory"},
     {"--hold", "BUTTON:FIRST-LAST", AddHold, "hold a joypad button over frames counted from 1 (repeatable)"},
@@ -134,6 +138,8 @@ constexpr OptionRow kOptionRows[] = {
     {"--record", "FILE", SetPath<&Options::record>, "record a movie file"},
     {"--bench", nullptr, SetSwitch<&Options::bench>, "print emulated frames and instructions per second"},
     {"--tile-based", nullptr, SetSwitch<&Options::tileBased>, "use the tile-based renderer"},
+    {"--test-rom", nullptr, SetSwitch<&Options::testRom>,
+     "run a test cartridge until it reports: exit 0 passed, 1 failed, 2 no report"},
     {"--dir", "DIR", SetPath<&Options::dir>, "where save, movie and MIDI files go (else a private folder)"},
 };
 
@@ -166,6 +172,7 @@ bool Parse(int argc, char** argv, Options& options) {
             return false;
         }
     }
+    if (options.frames < 0) options.frames = options.testRom ? kDefaultTestRomFrames : kDefaultFrames;
     return !options.rom.empty();
 }
 
@@ -190,6 +197,27 @@ public:
 private:
     std::string path_;
 };
+
+int ReportTestRom(const headless::TestReport& report, long limit) {
+    switch (report.outcome) {
+        case headless::TestOutcome::Passed:
+            std::printf("test-rom passed (reported at %s after %ld frames)\n", report.where.c_str(), report.frames);
+            break;
+        case headless::TestOutcome::Failed:
+            std::printf("test-rom failed with code %d (reported at %s after %ld frames)\n", report.code,
+                        report.where.c_str(), report.frames);
+            break;
+        case headless::TestOutcome::NoReport:
+            std::printf("test-rom reported nothing within %ld frames\n", limit);
+            return 2;
+    }
+    if (!report.message.empty()) {
+        std::string message = report.message;
+        if (message.back() != '\n') message += '\n';
+        std::fputs(message.c_str(), stdout);
+    }
+    return report.outcome == headless::TestOutcome::Passed ? 0 : 1;
+}
 
 void SampleHeldButtons() {
     for (int i = 0; i < 8; ++i) joypad1[i] = 0x40;
@@ -288,9 +316,15 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     long ran = 0;
     int status = 0;
-    while (ran < options.frames && romRunning) {
-        RunFrame();
-        ++ran;
+    if (options.testRom) {
+        headless::TestReport report = headless::RunTestRom(options.frames);
+        ran = report.frames;
+        status = ReportTestRom(report, options.frames);
+    } else {
+        while (ran < options.frames && romRunning) {
+            RunFrame();
+            ++ran;
+        }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     uint64_t instructions = instructionsExecuted - instructionsBefore;
