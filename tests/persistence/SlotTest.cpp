@@ -1,12 +1,9 @@
 // Save-state slots: files, restore, and slots that cannot be used.
-#include <csignal>
 #include <filesystem>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <set>
-
-#include <sys/resource.h>
 
 #include "cartridge/MMC.h"
 #include "cpu/M6502AddrModes.h"
@@ -174,14 +171,10 @@ TEST(Slots, ASlotThatExpandsFarPastAnyStateIsDamaged) {
     cpuRam[0] = 0x99;
     const Bytes machineBefore = CaptureState();
 
-    rlimit before{};
-    getrlimit(RLIMIT_FSIZE, &before);
-    rlimit small = before;
-    small.rlim_cur = 1 << 20;
-    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
-    setrlimit(RLIMIT_FSIZE, &small);
-    bool loaded = LoadState(slot);
-    setrlimit(RLIMIT_FSIZE, &before);
+    bool loaded = [&] {
+        FileSizeLimit limit(1 << 20);
+        return LoadState(slot);
+    }();
 
     EXPECT_FALSE(loaded);
     EXPECT_EQ(statusLines, std::vector<std::string>{"The state in slot 3 is damaged"});

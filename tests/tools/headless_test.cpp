@@ -1,10 +1,8 @@
 // The headless runner as a script sees it: exit status, messages, the last line.
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,18 +134,13 @@ TEST(Headless, ARecordingThatCannotBeWrittenFailsTheRun) {
         SCOPED_TRACE(ignoreSignal ? "write errors" : "the limit's signal");
         test::TempDir dir;
         const std::string movie = dir.File("m.mv");
-        constexpr rlim_t kLimit = 32768;  // the starting state and some 700 records
-        rlimit before{};
-        getrlimit(RLIMIT_FSIZE, &before);
-        rlimit small = before;
-        small.rlim_cur = kLimit;
-        auto oldHandler = std::signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);
-        setrlimit(RLIMIT_FSIZE, &small);  // the runner inherits both
+        constexpr unsigned long kLimit = 32768;  // the starting state and some 700 records
         std::string output;
-        int status =
-            test::RunHeadless(test::TestRomPath("state_input.nes") + " --frames 1000 --record " + movie, &output);
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, oldHandler);
+        int status = [&] {
+            test::FileSizeLimit limit(kLimit, ignoreSignal);  // the runner inherits both
+            return test::RunHeadless(test::TestRomPath("state_input.nes") + " --frames 1000 --record " + movie,
+                                     &output);
+        }();
 
         EXPECT_EQ(status, 1) << output;
         EXPECT_NE(output.find("Recording to " + movie + " failed: cannot write the file"), std::string::npos)
