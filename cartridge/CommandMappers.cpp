@@ -233,13 +233,16 @@ uint8_t mmc3Reserved[1] = {};
 
 // The latches are no part of a state: after a restore they hold what the
 // last drawn frame left.
-constexpr StateField kMapper1State[] = {F<5>(mmc1Reg), F<4>(mmc1Shift), Ranged<4>(mmc1BitCount, 0, 4)};
+// Between two writes the serial port holds at most four bits.
+constexpr StateField kMapper1State[] = {F<5>(mmc1Reg), F<4>(mmc1Shift, Within<0, 15>), F<4>(mmc1BitCount, Within<0, 4>)};
 constexpr StateField kMapper4State[] = {
-    F<1>(mmc3Command),    F<1>(mmc3Reserved), F<2>(mmc3ChrXor), F<1>(mmc3IrqCounter), F<1>(mmc3IrqLatch),
-    F<2>(mmc3IrqEnabled), F<2>(mmc3PrgSwap),  F<1>(mmc3Prg6),   F<1>(mmc3Prg7),
+    F<1>(mmc3Command, Within<0, 7>), F<1>(mmc3Reserved),  F<2>(mmc3ChrXor, OneOf<0, 4096>),
+    F<1>(mmc3IrqCounter),            F<1>(mmc3IrqLatch),  F<2>(mmc3IrqEnabled, StoredFlag),
+    F<2>(mmc3PrgSwap, StoredFlag),   F<1>(mmc3Prg6),      F<1>(mmc3Prg7),
 };
 constexpr StateField kMmc2State[] = {F<1>(mmc2ChrB000), F<1>(mmc2ChrC000), F<1>(mmc2ChrD000), F<1>(mmc2ChrE000)};
-constexpr StateField kMapper64State[] = {F<1>(mapper64Command), F<1>(mapper64PrgMode), F<1>(mapper64ChrMode)};
+constexpr StateField kMapper64State[] = {F<1>(mapper64Command, Within<0, 15>), F<1>(mapper64PrgMode, OneOf<0, 0x40>),
+                                         F<1>(mapper64ChrMode, OneOf<0, 0x80>)};
 
 }  // namespace
 

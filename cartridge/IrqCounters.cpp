@@ -77,9 +77,10 @@ void ClearMapper16Irq() {
 }
 
 // Fires once and stops; a counter of 0 at enable time runs negative and
-// never fires.
+// never fires. At its floor (after some 38 hours) it stays, as it can
+// never fire from there anyway.
 void Mapper16Scanline() {
-    if (mapper16IrqEnabled == 0) return;
+    if (mapper16IrqEnabled == 0 || mapper16IrqCounter == INT32_MIN) return;
     if (--mapper16IrqCounter == 0) {
         TakeIrq();
         mapper16IrqEnabled = 0;
@@ -122,8 +123,9 @@ void Mapper19IrqWrite(int32_t address, uint8_t value) {
 }
 
 // Neither counter nor enable is reset: it fires once per load of the counter.
+// Running on past $7FFF it stays at its ceiling instead of overflowing.
 void Mapper19Scanline() {
-    if (mapper19IrqEnabled != 1) return;
+    if (mapper19IrqEnabled != 1 || mapper19IrqCounter == INT32_MAX) return;
     if (++mapper19IrqCounter == 0x7FFF) TakeIrq();
 }
 

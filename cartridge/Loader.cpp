@@ -79,10 +79,17 @@ bool LoadRomImage(const std::string& path) {
     prgRomBanks = 0;
     chrRomBanks = 0;
     BinaryFile file(path, BinaryFile::Mode::Read);
+    // There, but no permission or a failing read: not the cartridge's fault.
+    auto unreadable = [&] {
+        ShowMessage("The file " + path + " cannot be read.", MessageIcon::Error, "Tinplate");
+        ReleaseImages();
+        return false;
+    };
 
     uint8_t header[16] = {};
     // A file that ends inside its header is no cartridge, whatever it begins with.
     bool wholeHeader = file.Read(header, sizeof header) == sizeof header;
+    if (!file.Good()) return unreadable();
     if (std::memcmp(header, "NES", 3) != 0 || !wholeHeader) {
         ShowMessage("Invalid Header", MessageIcon::Error, "Tinplate");
         return false;
@@ -110,6 +117,7 @@ bool LoadRomImage(const std::string& path) {
     file.Read(prgRom.data(), prgRom.size());
     chrRom.assign(static_cast<size_t>(chrRomBanks) * 8192, 0);
     if (chrRomBanks != 0) file.Read(chrRom.data(), chrRom.size());
+    if (!file.Good()) return unreadable();
 
     InvalidateBankCache();
     // Number 8 is refused with a hint to number the image 66 instead; its

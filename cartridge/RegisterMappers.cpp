@@ -217,13 +217,18 @@ void Mapper40FixedBank() {
 
 void EnableSram() { sramEnabled = true; }
 
-constexpr StateField kMapper16State[] = {F<1>(irqLatchLow), F<1>(mapper16IrqEnabled), F<4>(mapper16IrqCounter)};
-constexpr StateField kMapper17State[] = {F<2>(mapper17IrqEnabled), F<4>(mapper17IrqCounter)};
-constexpr StateField kMapper19State[] = {F<1>(irqLatchLow), F<1>(mapper19IrqEnabled), F<4>(mapper19IrqCounter)};
+// Mapper 16's counter is loaded with 0..$FFFF and, enabled at 0, runs down
+// without end until its floor; mapper 19's runs up past $7FFF to its ceiling.
+constexpr StateField kMapper16State[] = {F<1>(irqLatchLow), F<1>(mapper16IrqEnabled, Within<0, 1>),
+                                         F<4>(mapper16IrqCounter, Within<INT32_MIN, 0xFFFF>)};
+constexpr StateField kMapper17State[] = {F<2>(mapper17IrqEnabled, StoredFlag), F<4>(mapper17IrqCounter, Within<0, 0xFFFF>)};
+constexpr StateField kMapper19State[] = {F<1>(irqLatchLow), F<1>(mapper19IrqEnabled, Within<0, 1>),
+                                         F<4>(mapper19IrqCounter, Within<0, INT32_MAX>)};
 // The counter is stored twice; on reading, the second copy wins.
-constexpr StateField kMapper24State[] = {F<1>(mapper24IrqCounter), F<1>(mapper24IrqEnabled), F<1>(mapper24IrqCounter)};
+constexpr StateField kMapper24State[] = {F<1>(mapper24IrqCounter), F<1>(mapper24IrqEnabled, Within<0, 1>),
+                                         F<1>(mapper24IrqCounter)};
 constexpr StateField kMapper32State[] = {F<1>(mapper32Control)};
-constexpr StateField kMapper40State[] = {F<1>(mapper40IrqEnabled), F<1>(mapper40IrqCounter)};
+constexpr StateField kMapper40State[] = {F<1>(mapper40IrqEnabled, Within<0, 1>), F<1>(mapper40IrqCounter, OnlyBits<0x24>)};
 
 }  // namespace
 

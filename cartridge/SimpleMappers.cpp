@@ -135,7 +135,7 @@ void PowerOnMapper78() {
 }
 
 constexpr StateField kMapper13State[] = {F<1>(mapper13Value)};
-constexpr StateField kMapper15State[] = {F<1>(mapper15Base), F<1>(mapper15Flip)};
+constexpr StateField kMapper15State[] = {F<1>(mapper15Base, OnlyBits<0x7E>), F<1>(mapper15Flip, OneOf<0, 0x80>)};
 
 }  // namespace
 

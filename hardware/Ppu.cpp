@@ -43,6 +43,9 @@ void WriteVramData(uint8_t value) {
     BeginVramAccess();
     if (ppuAddr >= 0x3F00) {
         vram[ppuAddr & 0x3F1F] = value;
+    } else if (ppuAddr < 0x2000 && chrRomBanks != 0) {
+        // The pattern tables are CHR ROM: games that clear video memory at
+        // start-up would otherwise erase their own tiles.
     } else {
         if ((ppuAddr & 0x3000) == 0x2000) vram[(ppuAddr ^ mirrorXor) & 0x3FFF] = value;
         vram[ppuAddr] = value;

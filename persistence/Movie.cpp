@@ -1,5 +1,6 @@
 #include "persistence/Movie.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -36,12 +37,19 @@ bool StartMovieRecordingFile(const std::string& path, const std::string& where) 
     // Closed before the file is created anew: it may be the same file.
     EndAnyMovie();
     std::vector<uint8_t> state = CaptureState();
-    if (!movieFile.Open(path, BinaryFile::Mode::Write) || !movieFile.Write(state.data(), state.size())) {
+    // The old movie is replaced only once the new one has its starting state
+    // on disk, so a recording that cannot start (a full disk) loses nothing.
+    const std::string fresh = path + ".tmp";
+    bool started = movieFile.Open(fresh, BinaryFile::Mode::Write) && movieFile.Write(state.data(), state.size()) &&
+                   movieFile.Flush() && std::rename(fresh.c_str(), path.c_str()) == 0;
+    if (!started) {
         movieFile = BinaryFile();
+        DeleteFileQuiet(fresh);
         return Fail("Cannot record to " + where);
     }
     movieWhere = where;
     movieRecording = true;
+    movieRecordingFailed = false;
     moviePlaying = false;
     return true;
 }
@@ -100,6 +108,7 @@ void StopMovieRecording() {
     }
     movieFile = BinaryFile();
     movieRecording = false;
+    movieRecordingFailed = !complete;
     ShowStatus(complete ? "Stopped Recording" : "Recording to " + movieWhere + " failed: cannot write the file");
 }
 

@@ -9,6 +9,9 @@ namespace tp {
 inline bool movieRecording = false;
 inline bool moviePlaying = false;
 inline int16_t movieSlot = 0;
+// The last recording lost records (a full disk, say): its file ends early,
+// possibly inside a record. A new recording clears it.
+inline bool movieRecordingFailed = false;
 
 // The slot's movie file is romName + ".mv" + slot in the program directory.
 // Starting closes a movie that is open. They return false, with the reason

@@ -21,18 +21,56 @@ namespace {
 // Read into and written from, and used by nothing else.
 uint8_t stateReserved[17] = {};
 
-// The one description of the layout: writing and reading both walk it.
+// The CPU steps past either end of the address space by at most one
+// instruction: a branch from the first or the last bytes, 127 bytes on.
+// Every opcode fetched out there reads as BRK, which jumps back in.
+constexpr int32_t kLowestPc = 0x0000 + 2 - 128;
+constexpr int32_t kHighestPc = 0xFFFE + 2 + 127;
+// Branch offsets below, indexed addresses ($FFFF + $FF) above.
+constexpr int32_t kLowestEffAddr = -128;
+constexpr int32_t kHighestEffAddr = 0xFFFF + 0xFF;
+
+// The one description of the layout: writing, checking and reading all walk
+// it. Every integer with fewer values than its width says what it may hold;
+// the rest (registers, bank numbers, latches) take any value of their width.
 constexpr StateField kBaseFields[] = {
-    F<1>(regA),          F<1>(regX),          F<1>(regY),         F<4>(regPC),
-    F<4>(effAddr),       F<1>(regP),          F<1>(regS),         F<4>(operandValue),
-    F<4>(sumValue),      F<2>(ppuReadHold),   F<8>(joypad1),      F<1>(joypadIndex),
-    F<1>(mirroring),     F<1>(mapperNumber),  F<1>(hasTrainer),   F<4>(mirrorXor),
-    F<1>(scrollX),       F<4>(scrollY),       F<17>(stateReserved),
-    F<1>(ppuCtrl),       F<1>(ppuMask),       F<1>(ppuStatus),    F<4>(spriteAddr),
-    F<4>(ppuAddrHigh),   F<4>(ppuAddr),       F<2>(ppuLatchFirst), F<4>(patternBase),
-    F<4>(nameTableBase), F<1>(prgBank0),      F<1>(prgBank1),     F<1>(prgBank2),
-    F<1>(prgBank3),      Ranged<4>(scanline, 0, 262),      F<2048>(cpuRam),    F<8192>(sramWindow),
-    F<16384>(vram),      F<256>(spriteRam),
+    F<1>(regA),
+    F<1>(regX),
+    F<1>(regY),
+    F<4>(regPC, Within<kLowestPc, kHighestPc>),
+    F<4>(effAddr, Within<kLowestEffAddr, kHighestEffAddr>),
+    F<1>(regP, WithBits<kFlag5>),  // no instruction clears bit 5
+    F<1>(regS),
+    F<4>(operandValue, Within<0, 0xFF>),
+    F<4>(sumValue, Within<0, 0xFF + 0xFF + 1>),  // A + M + C
+    F<2>(ppuReadHold, StoredFlag),
+    F<8>(joypad1),  // movie records put any byte here
+    F<1>(joypadIndex, Within<0, 7>),
+    F<1>(mirroring, OneOf<0, 1, 2, 3, 255>),
+    F<1>(mapperNumber),  // checked against the loaded cartridge
+    F<1>(hasTrainer, OneOf<0, 4>),
+    F<4>(mirrorXor, OneOf<0, 0x400, 0x800>),
+    F<1>(scrollX),
+    F<4>(scrollY, Within<0, 0xFF>),
+    F<17>(stateReserved),
+    F<1>(ppuCtrl),
+    F<1>(ppuMask),
+    F<1>(ppuStatus, OnlyBits<0xC0>),  // vertical blank and sprite 0
+    F<4>(spriteAddr, Within<0, 0xFF>),
+    F<4>(ppuAddrHigh, OnlyBits<0xFF00>),
+    F<4>(ppuAddr, Within<0, 0xFFFF>),
+    F<2>(ppuLatchFirst, StoredFlag),
+    F<4>(patternBase, OneOf<0, 0x1000>),
+    F<4>(nameTableBase, OneOf<0, 0x2000, 0x2400, 0x2800, 0x2C00>),
+    F<1>(prgBank0),
+    F<1>(prgBank1),
+    F<1>(prgBank2),
+    F<1>(prgBank3),
+    F<4>(scanline, Within<0, 262>),
+    F<2048>(cpuRam),
+    F<8192>(sramWindow),
+    F<16384>(vram),
+    F<256>(spriteRam),
 };
 
 constexpr std::size_t SizeOf(std::span<const StateField> fields) {
@@ -71,12 +109,18 @@ uint32_t StoredValue(const StateField& field, const uint8_t* in) {
     return value;
 }
 
+// The stored bits as the variable's own value (a 16-bit Boolean -1 is -1).
+int32_t StoredInteger(const StateField& field, const uint8_t* in) {
+    uint32_t value = StoredValue(field, in);
+    if (!field.isSigned) return static_cast<int32_t>(value);
+    if (field.size == 1) return static_cast<int8_t>(value);
+    if (field.size == 2) return static_cast<int16_t>(value);
+    return static_cast<int32_t>(value);
+}
+
 bool InRange(std::span<const StateField> fields, const uint8_t* in) {
     for (const StateField& field : fields) {
-        if (field.ranged) {
-            auto value = static_cast<int32_t>(StoredValue(field, in));
-            if (value < field.low || value > field.high) return false;
-        }
+        if (field.valid && !field.valid(StoredInteger(field, in))) return false;
         in += field.size;
     }
     return true;
@@ -182,7 +226,9 @@ bool LoadState(int32_t slot) {
     ChangeDirectory(ProgramDirectory());
 
     if (!FileExists(slotPath)) return Fail("No state saved in " + slotName);
-    CoderResult expanded = ExpandFile(slotPath, rawPath);
+    // The slot file the program writes expands to one state; room for a few
+    // is tolerance enough for bytes after it, which are ignored.
+    CoderResult expanded = ExpandFile(slotPath, rawPath, 4 * MaxStateSize());
     std::vector<uint8_t> state;
     bool read = expanded == CoderResult::Done && ReadExpanded(rawPath, state);
     DeleteFileQuiet(rawPath);
@@ -190,7 +236,8 @@ bool LoadState(int32_t slot) {
         case CoderResult::Done: break;
         case CoderResult::CannotRead: return Fail("Cannot read " + slotName);
         case CoderResult::CannotWrite: return Fail("Cannot restore " + slotName + ": nesload.tmp cannot be written");
-        case CoderResult::CutToken: return Fail("The state in " + slotName + " is damaged");
+        case CoderResult::CutToken:
+        case CoderResult::TooLong: return Fail("The state in " + slotName + " is damaged");
     }
     if (!read) return Fail("Cannot restore " + slotName + ": nesload.tmp cannot be read");
     switch (CheckState(state.data(), state.size())) {

@@ -113,16 +113,22 @@ CoderResult CompressFile(const std::string& source, const std::string& destinati
     return Finish(in, out, CoderResult::Done);
 }
 
-CoderResult ExpandFile(const std::string& source, const std::string& destination) {
+CoderResult ExpandFile(const std::string& source, const std::string& destination, std::size_t limit) {
     BinaryFile in, out;
     if (CoderResult opened = OpenPair(source, destination, in, out); opened != CoderResult::Done) return opened;
     BlockReader reader(in);
     BlockWriter writer(out);
     CoderResult result = CoderResult::Done;
+    std::size_t left = limit;
     uint8_t byte;
     while (reader.Next(byte)) {
+        if (left == 0) {
+            result = CoderResult::TooLong;
+            break;
+        }
         if (byte != kRunEscape) {
             writer.Put(byte);
+            --left;
             continue;
         }
         uint8_t count, value;
@@ -132,13 +138,20 @@ CoderResult ExpandFile(const std::string& source, const std::string& destination
         }
         if (count == 0) {
             writer.Put(kRunEscape);
+            --left;
             continue;
         }
         if (!reader.Next(value)) {
             result = CoderResult::CutToken;
             break;
         }
+        if (count > left) {
+            writer.PutRun(value, left);
+            result = CoderResult::TooLong;
+            break;
+        }
         writer.PutRun(value, count);
+        left -= count;
     }
     writer.Flush();
     return Finish(in, out, result);

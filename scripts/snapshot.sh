@@ -14,7 +14,7 @@ mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 roms=()
-for rom in "$here"/../shared/testroms/*.nes "$here"/build/testroms/*.nes; do
+for rom in "$here"/../shared/testroms/*.nes "$here"/build/testroms/*.nes "$here"/build/bin/demo.nes; do
   [ -f "$rom" ] && roms+=("$rom")
 done
 for rom in "${roms[@]}"; do

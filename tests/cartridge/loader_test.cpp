@@ -209,9 +209,10 @@ TEST_F(LoaderTest, Mapper16WarnsAndLoads) {
 
 struct FailureCase {
     const char* what;
-    std::vector<uint8_t> image;  // empty: no file at all
-    const char* text;
+    std::vector<uint8_t> image;  // empty: no file at all, or the file at path
+    const char* text;            // "@" stands for the path
     const char* title;
+    std::string path = {};       // a file that is there but no cartridge file
 };
 
 TEST_F(LoaderTest, RefusedImagesShowTheirMessageAndClearMemory) {
@@ -224,25 +225,32 @@ TEST_F(LoaderTest, RefusedImagesShowTheirMessageAndClearMemory) {
         {"file ends inside its header", shortHeader, "Invalid Header", "Tinplate"},
         {"no PRG banks", InesImage(0, 1, 0, 0, std::vector<uint8_t>(8192, 1)), "Invalid Header", "Tinplate"},
         {"unsupported mapper", NumberedImage(2, 1, 99), "Mapper #99 is not supported.", "Tinplate v1.4"},
+        {"a directory", {}, "File Not Found.", "Ironwood", dir.path()},
+        {"a device", {}, "File Not Found.", "Ironwood", "/dev/null"},
+        // Opens for anyone, root too, and every read fails (nothing is mapped
+        // at address 0). Without read permission see the runner's test.
+        {"a file that cannot be read", {}, "The file @ cannot be read.", "Tinplate", "/proc/self/mem"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
         test::ClearMessages();
-        std::string path = dir.File("missing.nes");
+        std::string path = c.path.empty() ? dir.File("missing.nes") : c.path;
         if (!c.image.empty()) path = Write(c.image);
+        std::string text = c.text;
+        if (auto at = text.find('@'); at != std::string::npos) text.replace(at, 1, path);
         ASSERT_TRUE(LoadRomImage(Write(NumberedImage(2, 1, 0), "good.nes")));
         Scribble();
         regPC = 0x1234;
         EXPECT_FALSE(LoadRomImage(path));
         ASSERT_EQ(test::Messages().size(), 1u);
-        EXPECT_EQ(test::Messages()[0].text, c.text);
+        EXPECT_EQ(test::Messages()[0].text, text);
         EXPECT_EQ(test::Messages()[0].title, c.title);
         EXPECT_EQ(test::Messages()[0].icon, MessageIcon::Error);
         EXPECT_TRUE(MemoriesCleared());
         EXPECT_TRUE(prgRom.empty());
         EXPECT_TRUE(chrRom.empty());
         EXPECT_EQ(regPC, 0x1234) << "the CPU is not reset";
-        std::remove(path.c_str());
+        if (!c.image.empty()) std::remove(path.c_str());
     }
 }
 

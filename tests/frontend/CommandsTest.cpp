@@ -176,17 +176,22 @@ TEST_F(Commands, AMovieThatCannotBeWrittenIsReportedInTheStatusLine) {
     OpenWindow();
     const QString rom = CopyTestRom("state_input.nes", "Game.nes");
     // A disk full from the start, and one that fills up some frames in.
-    std::filesystem::create_symlink("/dev/full", dir.File("Game.mv0"));
     rlimit before{};
     getrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, SIG_IGN);
+    auto limitFilesTo = [&](rlim_t bytes) {
+        rlimit small = before;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    };
     PlayGame(rom, [&](int step) {
-        if (step == 2) Click(Menu::mnuStartRecord);
+        if (step == 2) {
+            limitFilesTo(1000);
+            Click(Menu::mnuStartRecord);
+        }
         if (step == 3) {
             Click(Menu::mnu0, 1);
-            rlimit small = before;
-            small.rlim_cur = StateSize(0) + 4096 * 4;
-            setrlimit(RLIMIT_FSIZE, &small);
+            limitFilesTo(StateSize(0) + 4096 * 4);
             Click(Menu::mnuStartRecord);
         }
         return (step > 3 && !movieRecording) || step == 20000;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cartridge/MMC.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 #include "support/TestSupport.h"
@@ -97,6 +98,32 @@ TEST(PictureCartridge, RunnerPngAndHash) {
     const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     EXPECT_EQ(0, std::memcmp(file.data(), signature, 8));
     EXPECT_EQ(0, std::memcmp(file.data() + 12, "IHDR\0\0\1\0\0\0\0\xF0", 12)) << "256 x 240";
+}
+
+// A game that clears video memory from $0000 at start keeps the tiles of its
+// CHR ROM (which ignores the writes); with CHR RAM the writes stay.
+TEST(PatternTables, DataPortWritesReachChrRamButNotChrRom) {
+    struct Case {
+        const char* cartridge;
+        uint8_t tileRow;     // every row of both planes of tile 1
+        uint8_t secondDot;   // x = 1 of the top line, which shows tile 1
+    } cases[] = {
+        {"chr_rom_clear.nes", 0xFF, 0x03},
+        {"chr_ram_clear.nes", 0xAA, 0x10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cartridge);
+        PrepareMachine();
+        ASSERT_TRUE(StartForTest(TestRomPath(c.cartridge)));
+        RunFrames(10);  // the clearing loop alone takes five
+        for (int i = 0x10; i < 0x20; ++i) ASSERT_EQ(vram[i], c.tileRow) << "byte " << i;
+        if (chrRomBanks != 0) {
+            EXPECT_EQ(0, std::memcmp(vram, chrRom.data(), 0x2000)) << "the ROM is intact";
+        }
+        EXPECT_EQ(Line(0)[0], 0x03);
+        EXPECT_EQ(Line(0)[1], c.secondDot);
+        EXPECT_EQ(vram[0x2000], 1) << "name-table writes still land";
+    }
 }
 
 // The public mapper-0 cartridges draw something in both renderers.

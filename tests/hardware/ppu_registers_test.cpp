@@ -198,8 +198,9 @@ TEST_F(PpuRegisters, LatchMapperSwitchesTheBankBeforeTheByteIsRead) {
     CpuWrite(0xC000, 1);  // and on $FE, shown now: pages 4-7
     ASSERT_EQ(vram[0x0FF0], 7);
 
-    Poke(0x0FF0, 0xFD);  // the byte written over was not a latch tile
-    ASSERT_EQ(vram[0x0FF0], 0xFD);
+    // A latch tile in the pattern table, put there directly: CHR ROM ignores
+    // data-port writes.
+    vram[0x0FF0] = 0xFD;
     EXPECT_EQ(Peek(0x0FF0), 11) << "the hook saw $FD in the lower half and switched first";
     EXPECT_EQ(mmc2Latch0, 0xFD);
     EXPECT_EQ(vram[0x0000], 8);

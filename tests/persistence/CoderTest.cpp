@@ -74,5 +74,32 @@ TEST(Coder, ReportsCutTokensAndFilesItCannotUse) {
     EXPECT_EQ(ExpandFile(dir.File("plain"), dir.File("nowhere/x")), CoderResult::CannotWrite);
 }
 
+// A limit keeps a small file from expanding without end: what lies past it
+// is not written, only reported.
+TEST(Coder, ExpandsNoFurtherThanTheLimit) {
+    struct Case {
+        const char* name;
+        Bytes packed;
+        size_t limit;
+        CoderResult result;
+        Bytes plain;
+    };
+    const Case cases[] = {
+        {"ends at the limit", {1, 0xCF, 4, 2}, 5, CoderResult::Done, {1, 2, 2, 2, 2}},
+        {"a run crosses the limit", {1, 0xCF, 4, 2}, 3, CoderResult::TooLong, {1, 2, 2}},
+        {"a literal after the limit", {1, 2, 3}, 2, CoderResult::TooLong, {1, 2}},
+        {"an escaped byte after the limit", {1, 0xCF, 0}, 1, CoderResult::TooLong, {1}},
+        {"a cut token after the limit", {1, 0xCF}, 1, CoderResult::TooLong, {1}},
+        {"a cut token before the limit", {1, 0xCF}, 5, CoderResult::CutToken, {1}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir.File("packed"), c.packed);
+        EXPECT_EQ(ExpandFile(dir.File("packed"), dir.File("back"), c.limit), c.result);
+        EXPECT_EQ(ReadFile(dir.File("back")), c.plain);
+    }
+}
+
 }  // namespace
 }  // namespace tp::test

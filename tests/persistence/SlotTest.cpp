@@ -9,6 +9,7 @@
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 #include "persistence/SaveState.h"
+#include "persistence/StateRanges.h"
 #include "persistence/misc.h"
 #include "support/TestSupport.h"
 
@@ -156,8 +157,34 @@ TEST(Slots, AFailedSaveOrRestoreChangesNothingAndSaysWhy) {
     }
 }
 
+// A small slot file can stand for any length of runs; the restore never
+// expands it further than a few states, so it cannot fill the disk (here a
+// file size limit far below the runs) and says the slot is damaged.
+TEST(Slots, ASlotThatExpandsFarPastAnyStateIsDamaged) {
+    TempDir dir;
+    StartRacer(dir, 0);
+    int32_t slot = 3;
+    ASSERT_TRUE(SaveState(slot));
+    Bytes packed = ReadFile(dir.File("Racer.sv3"));
+    for (int i = 0; i < 40000; ++i) packed.insert(packed.end(), {0xCF, 0xFF, 0x00});  // 10 MB of zeros
+    WriteFile(dir.File("Racer.sv3"), packed);
+    cpuRam[0] = 0x99;
+    const Bytes machineBefore = CaptureState();
+
+    bool loaded = [&] {
+        FileSizeLimit limit(1 << 20);
+        return LoadState(slot);
+    }();
+
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(statusLines, std::vector<std::string>{"The state in slot 3 is damaged"});
+    EXPECT_EQ(CaptureState(), machineBefore);
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"Racer.nes", "Racer.sv3"}));
+}
+
 // Whatever a slot holds, restoring it and running on must not crash: random
-// states that pass the checks load, random token streams mostly fail them.
+// states that pass the checks (each ranged field at one of its edges) load,
+// random token streams mostly fail them.
 TEST(Slots, RandomSlotsLoadWithoutACrash) {
     std::mt19937 random(77);
     for (int mapper : {0, 1, 4}) {
@@ -168,6 +195,9 @@ TEST(Slots, RandomSlotsLoadWithoutACrash) {
             Bytes raw(StateSize(static_cast<uint8_t>(mapper)) + random() % 3);
             for (uint8_t& byte : raw) byte = static_cast<uint8_t>(random());
             raw[33] = static_cast<uint8_t>(mapper);
+            for (const RangedField& field : RangedFields())
+                if (field.mapper < 0 || field.mapper == mapper)
+                    PutField(raw, field, field.good[random() % field.good.size()]);
             int32_t line = static_cast<int32_t>(random() % 263);
             std::memcpy(raw.data() + 90, &line, 4);
             if (mapper == 1) raw[26983] = random() % 5, raw[26984] = raw[26985] = raw[26986] = 0;

@@ -1,11 +1,19 @@
 #include "support/TestSupport.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "cartridge/Loader.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 
@@ -28,6 +36,49 @@ TempDir::~TempDir() {
                                      std::filesystem::perm_options::add, error);
         std::filesystem::remove_all(path_, error);
     }
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes, bool ignoreSignal) {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    before_ = limit.rlim_cur;
+    handler_ = std::signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = before_;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, handler_);
+}
+
+namespace {
+constexpr uint32_t kFileOverrides = 1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH;
+}
+
+OrdinaryPermissions::OrdinaryPermissions() {
+    if (geteuid() != 0) return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0) {
+        active_ = false;
+        return;
+    }
+    std::memcpy(saved_, data, sizeof saved_);
+    data[0].effective &= ~kFileOverrides;
+    active_ = syscall(SYS_capset, &header, data) == 0;
+    restore_ = active_;
+}
+
+OrdinaryPermissions::~OrdinaryPermissions() {
+    if (!restore_) return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    std::memcpy(data, saved_, sizeof saved_);
+    syscall(SYS_capset, &header, data);
 }
 
 namespace {
@@ -93,7 +144,11 @@ void RunFrames(int count) {
 }
 
 int RunHeadless(const std::string& arguments, std::string* output) {
-    std::string command = std::string(TP_HEADLESS_PATH) + " " + arguments + " 2>&1";
+    return RunCommand(std::string(TP_HEADLESS_PATH) + " " + arguments, output);
+}
+
+int RunCommand(const std::string& commandLine, std::string* output) {
+    std::string command = commandLine + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
     std::string text;

@@ -37,6 +37,37 @@ private:
     std::string path_;
 };
 
+// While alive, no file this process (or a child) writes grows past the
+// limit: a write past it fails, like one on a full disk. The signal that
+// would end the process instead is ignored unless told otherwise.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes, bool ignoreSignal = true);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long before_;
+    void (*handler_)(int);
+};
+
+// While alive, file permissions bind this process as they bind any user:
+// as root it sets aside the two capabilities that read and write any file.
+class OrdinaryPermissions {
+public:
+    OrdinaryPermissions();
+    ~OrdinaryPermissions();
+    OrdinaryPermissions(const OrdinaryPermissions&) = delete;
+    OrdinaryPermissions& operator=(const OrdinaryPermissions&) = delete;
+    bool Active() const { return active_; }  // false: they could not be set aside
+
+private:
+    bool active_ = true;
+    bool restore_ = false;
+    uint32_t saved_[6] = {};
+};
+
 // Every message box shown since the last ClearMessages.
 struct Message {
     std::string text;
@@ -71,5 +102,7 @@ void RunFrames(int count);
 // Runs the headless runner with the arguments; returns its exit status and
 // collects standard output and error.
 int RunHeadless(const std::string& arguments, std::string* output = nullptr);
+// The same for any shell command line.
+int RunCommand(const std::string& command, std::string* output = nullptr);
 
 }  // namespace tp::test

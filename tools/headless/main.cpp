@@ -1,10 +1,14 @@
 // tinplate-headless: runs a cartridge without a window for tests, benchmarks
 // and scripted runs.
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,20 +18,16 @@
 #include "cpu/M6502AddrModes.h"
 #include "hardware/FastBlit.h"
 #include "hardware/NESHardware.h"
+#include "persistence/Movie.h"
 #include "platform/Platform.h"
 #include "sound/MidiLib.h"
 #include "sound/pAPUMidi.h"
 #include "tools/headless/Hooks.h"
+#include "tools/headless/TestRom.h"
 
 namespace {
 
 using namespace tp;
-
-constexpr const char* kUsage =
-    "usage: tinplate-headless ROM [--frames N] [--png FILE] [--print-hash] [--hold BUTTON:FIRST-LAST]...\n"
-    "                         [--dump FILE] [--trace FILE] [--pc ADDR] [--midi-log FILE] [--smf FILE]\n"
-    "                         [--movie FILE] [--record FILE] [--bench] [--tile-based] [--dir DIR]\n"
-    "buttons: a, b, select, start, up, down, left, right\n";
 
 struct Hold {
     int button;
@@ -37,13 +37,16 @@ struct Hold {
 
 struct Options {
     std::string rom;
-    long frames = 60;
+    long frames = -1;  // -1: 60, or the test-ROM mode's limit
     std::string png, dump, trace, midiLog, smf, movie, record, dir;
-    bool printHash = false, bench = false, tileBased = false;
+    bool printHash = false, bench = false, tileBased = false, testRom = false;
     bool forcePc = false;
     int32_t pc = 0;
     std::vector<Hold> holds;
 };
+
+constexpr long kDefaultFrames = 60;
+constexpr long kDefaultTestRomFrames = 3600;
 
 std::vector<Hold> holds;
 std::FILE* traceFile = nullptr;
@@ -74,58 +77,146 @@ bool ParseHold(const std::string& text, Hold& hold) {
     return true;
 }
 
+// Paths are taken as absolute at once, so that --dir (which changes the
+// current directory) never changes what a relative path names.
+template <std::string Options::*Member>
+bool SetPath(Options& options, const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code error;
+    options.*Member = std::filesystem::absolute(path, error).string();
+    return !error;
+}
+
+template <bool Options::*Member>
+bool SetSwitch(Options& options, const std::string&) {
+    options.*Member = true;
+    return true;
+}
+
+bool SetFrames(Options& options, const std::string& text) {
+    return ParseNumber(text, options.frames) && options.frames >= 0;
+}
+
+bool AddHold(Options& options, const std::string& text) {
+    Hold hold;
+    if (!ParseHold(text, hold)) return false;
+    options.holds.push_back(hold);
+    return true;
+}
+
+bool SetPc(Options& options, const std::string& value) {
+    std::string text = value;
+    if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) text = text.substr(2);
+    else if (!text.empty() && text[0] == '$') text = text.substr(1);
+    long pc;
+    if (!ParseNumber(text, pc, 16) || pc < 0 || pc > 0xFFFF) return false;
+    options.forcePc = true;
+    options.pc = static_cast<int32_t>(pc);
+    return true;
+}
+
+// One row per option: its name, the word for its value (nullptr: a switch),
+// what it sets, and the line of the usage text.
+struct OptionRow {
+    const char* name;
+    const char* value;
+    bool (*apply)(Options& options, const std::string& value);
+    const char* help;
+};
+
+constexpr OptionRow kOptionRows[] = {
+    {"--frames", "N", SetFrames, "frames to run (60; with --test-rom the most to wait, 3600)"},
+    {"--png", "FILE", SetPath<&Options::png>, "the last frame as a 256 x 240 PNG"},
+    {"--print-hash", nullptr, SetSwitch<&Options::printHash>, "a 64-bit hash of the frame buffer and palette memory"},
+    {"--hold", "BUTTON:FIRST-LAST", AddHold, "hold a joypad button over frames counted from 1 (repeatable)"},
+    {"--dump", "FILE", SetPath<&Options::dump>, "the machine state in the save-state layout, uncompressed"},
+    {"--trace", "FILE", SetPath<&Options::trace>, "one line per instruction, before it runs"},
+    {"--pc", "ADDR", SetPc, "start at ADDR (hex) with P = $24, S = $FD"},
+    {"--midi-log", "FILE", SetPath<&Options::midiLog>, "every MIDI message sent, with its frame"},
+    {"--smf", "FILE", SetPath<&Options::smf>, "the same messages as a Standard MIDI File"},
+    {"--movie", "FILE", SetPath<&Options::movie>, "replay a movie file"},
+    {"--record", "FILE", SetPath<&Options::record>, "record a movie file"},
+    {"--bench", nullptr, SetSwitch<&Options::bench>, "print emulated frames and instructions per second"},
+    {"--tile-based", nullptr, SetSwitch<&Options::tileBased>, "use the tile-based renderer"},
+    {"--test-rom", nullptr, SetSwitch<&Options::testRom>,
+     "run a test cartridge until it reports: exit 0 passed, 1 failed, 2 no report"},
+    {"--dir", "DIR", SetPath<&Options::dir>, "where save, movie and MIDI files go (else a private folder)"},
+};
+
+std::string Usage() {
+    std::string text = "usage: tinplate-headless ROM [options]\n";
+    for (const OptionRow& row : kOptionRows) {
+        std::string left = std::string("  ") + row.name + (row.value ? std::string(" ") + row.value : "");
+        left.resize(std::max<std::size_t>(left.size() + 1, 28), ' ');
+        text += left + row.help + "\n";
+    }
+    return text + "buttons: a, b, select, start, up, down, left, right\n";
+}
+
 bool Parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string text;
-        if (arg == "--frames") {
-            if (!value(text) || !ParseNumber(text, options.frames) || options.frames < 0) return false;
-        } else if (arg == "--png") {
-            if (!value(options.png)) return false;
-        } else if (arg == "--print-hash") {
-            options.printHash = true;
-        } else if (arg == "--hold") {
-            Hold hold;
-            if (!value(text) || !ParseHold(text, hold)) return false;
-            options.holds.push_back(hold);
-        } else if (arg == "--dump") {
-            if (!value(options.dump)) return false;
-        } else if (arg == "--trace") {
-            if (!value(options.trace)) return false;
-        } else if (arg == "--pc") {
-            long pc;
-            if (!value(text)) return false;
-            if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) text = text.substr(2);
-            else if (!text.empty() && text[0] == '$') text = text.substr(1);
-            if (!ParseNumber(text, pc, 16) || pc < 0 || pc > 0xFFFF) return false;
-            options.forcePc = true;
-            options.pc = static_cast<int32_t>(pc);
-        } else if (arg == "--midi-log") {
-            if (!value(options.midiLog)) return false;
-        } else if (arg == "--smf") {
-            if (!value(options.smf)) return false;
-        } else if (arg == "--movie") {
-            if (!value(options.movie)) return false;
-        } else if (arg == "--record") {
-            if (!value(options.record)) return false;
-        } else if (arg == "--bench") {
-            options.bench = true;
-        } else if (arg == "--tile-based") {
-            options.tileBased = true;
-        } else if (arg == "--dir") {
-            if (!value(options.dir)) return false;
+        const OptionRow* row = nullptr;
+        for (const OptionRow& candidate : kOptionRows)
+            if (arg == candidate.name) row = &candidate;
+        if (row) {
+            std::string value;
+            if (row->value) {
+                if (i + 1 >= argc) return false;
+                value = argv[++i];
+            }
+            if (!row->apply(options, value)) return false;
         } else if (!arg.empty() && arg[0] != '-' && options.rom.empty()) {
-            options.rom = arg;
+            if (!SetPath<&Options::rom>(options, arg)) return false;
         } else {
             return false;
         }
     }
+    if (options.frames < 0) options.frames = options.testRom ? kDefaultTestRomFrames : kDefaultFrames;
     return !options.rom.empty();
+}
+
+// Without --dir the run gets a folder of its own for the files the program
+// writes (the MIDI recovery file), so that runs side by side share nothing;
+// it goes when the run ends.
+class PrivateDirectory {
+public:
+    bool Make() {
+        std::error_code error;
+        std::string pattern = (std::filesystem::temp_directory_path(error) / "tinplate-headless-XXXXXX").string();
+        if (error || !mkdtemp(pattern.data())) return false;
+        path_ = pattern;
+        return true;
+    }
+    ~PrivateDirectory() {
+        std::error_code error;
+        if (!path_.empty()) std::filesystem::remove_all(path_, error);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+int ReportTestRom(const headless::TestReport& report, long limit) {
+    switch (report.outcome) {
+        case headless::TestOutcome::Passed:
+            std::printf("test-rom passed (reported at %s after %ld frames)\n", report.where.c_str(), report.frames);
+            break;
+        case headless::TestOutcome::Failed:
+            std::printf("test-rom failed with code %d (reported at %s after %ld frames)\n", report.code,
+                        report.where.c_str(), report.frames);
+            break;
+        case headless::TestOutcome::NoReport:
+            std::printf("test-rom reported nothing within %ld frames\n", limit);
+            return 2;
+    }
+    if (!report.message.empty()) {
+        std::string message = report.message;
+        if (message.back() != '\n') message += '\n';
+        std::fputs(message.c_str(), stdout);
+    }
+    return report.outcome == headless::TestOutcome::Passed ? 0 : 1;
 }
 
 void SampleHeldButtons() {
@@ -168,22 +259,31 @@ void TraceInstruction() {
 int main(int argc, char** argv) {
     Options options;
     if (!Parse(argc, argv, options)) {
-        std::cerr << kUsage;
+        std::cerr << Usage();
         return 2;
     }
+    // Past a file size limit a write then fails and is reported, instead of
+    // the signal ending the run with the file cut.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // Start-up as the main window does it, without a window.
     BuildBitMask();
     LoadPalette();
     BuildTilePixelTable();
     headless::InstallSurface();
-    if (!options.dir.empty()) {
-        if (!ChangeDirectory(options.dir)) {
-            std::cerr << "tinplate-headless: cannot use directory " << options.dir << '\n';
+    PrivateDirectory privateDirectory;
+    if (options.dir.empty()) {
+        if (!privateDirectory.Make()) {
+            std::cerr << "tinplate-headless: cannot make a temporary folder\n";
             return 2;
         }
-        SetProgramDirectory(options.dir);
+        options.dir = privateDirectory.path();
     }
+    if (!ChangeDirectory(options.dir)) {
+        std::cerr << "tinplate-headless: cannot use directory " << options.dir << '\n';
+        return 2;
+    }
+    SetProgramDirectory(options.dir);
     headless::UseMidiCapture();
     soundOn = -1;
     OpenMidiOut();
@@ -215,34 +315,34 @@ int main(int argc, char** argv) {
     uint64_t instructionsBefore = instructionsExecuted;
     auto start = std::chrono::steady_clock::now();
     long ran = 0;
-    while (ran < options.frames && romRunning) {
-        RunFrame();
-        ++ran;
+    int status = 0;
+    if (options.testRom) {
+        headless::TestReport report = headless::RunTestRom(options.frames);
+        ran = report.frames;
+        status = ReportTestRom(report, options.frames);
+    } else {
+        while (ran < options.frames && romRunning) {
+            RunFrame();
+            ++ran;
+        }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     uint64_t instructions = instructionsExecuted - instructionsBefore;
 
+    // A write error shows at the latest when the movie file closes.
     headless::FinishMovie();
+    if (!options.record.empty() && movieRecordingFailed) status = std::max(status, 1);
     if (traceFile) std::fclose(traceFile);
     instructionTraceHook = nullptr;
 
-    int status = 0;
-    if (!options.png.empty() && !headless::WriteFramePng(options.png)) {
-        std::cerr << "tinplate-headless: cannot write " << options.png << '\n';
-        status = 1;
-    }
-    if (!options.dump.empty() && !headless::DumpState(options.dump)) {
-        std::cerr << "tinplate-headless: cannot write " << options.dump << '\n';
-        status = 1;
-    }
-    if (!options.midiLog.empty() && !headless::WriteMidiLog(options.midiLog)) {
-        std::cerr << "tinplate-headless: cannot write " << options.midiLog << '\n';
-        status = 1;
-    }
-    if (!options.smf.empty() && !headless::WriteStandardMidiFile(options.smf)) {
-        std::cerr << "tinplate-headless: cannot write " << options.smf << '\n';
-        status = 1;
-    }
+    auto writeFailed = [&](const std::string& path) {
+        std::cerr << "tinplate-headless: cannot write " << path << '\n';
+        status = std::max(status, 1);
+    };
+    if (!options.png.empty() && !headless::WriteFramePng(options.png)) writeFailed(options.png);
+    if (!options.dump.empty() && !headless::DumpState(options.dump)) writeFailed(options.dump);
+    if (!options.midiLog.empty() && !headless::WriteMidiLog(options.midiLog)) writeFailed(options.midiLog);
+    if (!options.smf.empty() && !headless::WriteStandardMidiFile(options.smf)) writeFailed(options.smf);
     CloseMidiOut();
 
     uint64_t hash = FrameHash();

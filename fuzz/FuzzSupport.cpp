@@ -1,0 +1,103 @@
+#include "fuzz/FuzzSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "cartridge/Loader.h"
+#include "cpu/M6502AddrModes.h"
+#include "hardware/FastBlit.h"
+#include "hardware/NESHardware.h"
+#include "persistence/SaveState.h"
+#include "platform/Platform.h"
+
+namespace tp::fuzz {
+
+namespace {
+
+std::string folder;
+void (*pendingStep)() = nullptr;
+
+void Quiet(const std::string&, MessageIcon, const std::string&) {}
+
+void RunPendingStep() {
+    if (auto step = pendingStep) {
+        pendingStep = nullptr;
+        step();
+    }
+}
+
+void RemoveFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+}
+
+}  // namespace
+
+void PrepareOnce() {
+    if (!folder.empty()) return;
+    char pattern[] = "/tmp/tinplate-fuzz-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    folder = pattern;
+    std::atexit(RemoveFolder);
+    BuildBitMask();
+    LoadPalette();  // beside the executable; zeros without it, which is fine here
+    BuildTilePixelTable();
+    SetProgramDirectory(folder);
+    SetMessageHandler(Quiet);
+    SetPumpHandler(RunPendingStep);
+}
+
+std::string WriteInput(const std::string& name, const uint8_t* data, std::size_t size) {
+    std::string path = folder + "/" + name;
+    BinaryFile file(path, BinaryFile::Mode::Write);
+    if (size > 0) file.Write(data, size);
+    return path;
+}
+
+std::vector<uint8_t> SmallCartridge(uint8_t mapper) {
+    // Reset: SEI CLD LDX #$FF TXS LDA #$80 STA $2000 LDA #$1E STA $2001 CLI,
+    // then JMP to itself. NMI: INC $10 RTI. IRQ: RTI.
+    const uint8_t program[] = {0x78, 0xD8, 0xA2, 0xFF, 0x9A, 0xA9, 0x80, 0x8D, 0x00, 0x20, 0xA9, 0x1E,
+                               0x8D, 0x01, 0x20, 0x58, 0x4C, 0x10, 0xE0, 0xE6, 0x10, 0x40, 0x40};
+    const uint8_t vectors[] = {0x13, 0xE0, 0x00, 0xE0, 0x16, 0xE0};  // NMI $E013, reset $E000, IRQ $E016
+    std::vector<uint8_t> image = {'N', 'E', 'S', 0x1A, 2, 1, static_cast<uint8_t>((mapper & 0x0F) << 4),
+                                  static_cast<uint8_t>(mapper & 0xF0)};
+    image.resize(16, 0);
+    for (int bank = 0; bank < 4; ++bank) {
+        std::vector<uint8_t> data(8192, 0xEA);
+        std::copy(std::begin(program), std::end(program), data.begin());
+        std::copy(std::begin(vectors), std::end(vectors), data.begin() + 0x1FFA);
+        image.insert(image.end(), data.begin(), data.end());
+    }
+    for (int i = 0; i < 8192; ++i) image.push_back(static_cast<uint8_t>(i * 7 + i / 16));
+    return image;
+}
+
+void StartSmallCartridge(uint8_t mapper) {
+    std::vector<uint8_t> image = SmallCartridge(mapper);
+    if (!StartGame(WriteInput("small.nes", image.data(), image.size()))) {
+        image = SmallCartridge(0);
+        StartGame(WriteInput("small.nes", image.data(), image.size()));
+    }
+    UnregulatedSpeed();
+}
+
+void UnregulatedSpeed() {
+    autoSpeed = false;
+    // Every line is still rendered, but only one frame in 30 presented: the
+    // conversion of the picture is the slowest part under the fuzzer's
+    // instrumentation and gains nothing from running 30 times.
+    frameSkip = 30;
+}
+
+void RunFrames(int count, void (*stepInPump)()) {
+    pendingStep = stepInPump;
+    for (int i = 0; i < count && romRunning; ++i) RunFrame();
+    pendingStep = nullptr;
+}
+
+uint8_t StoredMapper(const uint8_t* state, std::size_t size) {
+    return size > kStateMapperOffset ? state[kStateMapperOffset] : 0;
+}
+
+}  // namespace tp::fuzz

@@ -1,0 +1,152 @@
+// tinplate-fuzz-seeds OUTDIR ROMDIR: the seed corpora of the fuzz targets,
+// from the project's test cartridges (ROMDIR) and small cartridges of every
+// mapper: the images themselves, slot files and movies taken while they run,
+// and the damaged states and slots of the faults found so far.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cartridge/Loader.h"
+#include "cartridge/MMC.h"
+#include "cpu/M6502AddrModes.h"
+#include "fuzz/FuzzSupport.h"
+#include "hardware/NESHardware.h"
+#include "persistence/Movie.h"
+#include "persistence/SaveState.h"
+#include "persistence/misc.h"
+#include "platform/Platform.h"
+
+namespace {
+
+using namespace tp;
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// Every mapper number the loader takes.
+constexpr uint8_t kMappers[] = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11, 13, 15, 16, 17, 18, 19, 22,
+                                23, 24, 32, 33, 34, 40, 64, 65, 66, 68, 69, 70, 71, 78, 90, 91, 118, 160};
+
+fs::path out;
+
+Bytes ReadAll(const std::string& path) {
+    Bytes bytes(static_cast<std::size_t>(std::max(0LL, FileLength(path))));
+    BinaryFile file(path, BinaryFile::Mode::Read);
+    bytes.resize(file.Read(bytes.data(), bytes.size()));
+    return bytes;
+}
+
+void Put(const std::string& corpus, const std::string& name, const Bytes& bytes) {
+    fs::create_directories(out / corpus);
+    BinaryFile file((out / corpus / name).string(), BinaryFile::Mode::Write);
+    file.Write(bytes.data(), bytes.size());
+}
+
+Bytes Packed(const Bytes& raw) {
+    std::string plain = ProgramDirectory() + "/raw.tmp", packed = ProgramDirectory() + "/packed.tmp";
+    BinaryFile file(plain, BinaryFile::Mode::Write);
+    file.Write(raw.data(), raw.size());
+    file.Close();
+    CompressFile(plain, packed);
+    return ReadAll(packed);
+}
+
+void SetInteger(Bytes& state, std::size_t offset, int32_t value) {
+    auto bits = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) state[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+int heldFrame = 0;
+void SampleSomeKeys() {
+    ++heldFrame;
+    for (uint8_t& button : joypad1) button = 0x40;
+    joypad1[heldFrame / 8 % 8] = 0x41;
+}
+
+// A slot and a movie of the running game, under the name.
+void TakeStates(const std::string& name) {
+    for (int frames : {30, 200}) {
+        fuzz::RunFrames(frames == 30 ? 30 : 170);
+        int32_t slot = 0;
+        if (SaveState(slot)) Put("slot", name + "-" + std::to_string(frames) + ".sv", ReadAll(ProgramDirectory() + "/" + romName + ".sv0"));
+    }
+    std::string movie = ProgramDirectory() + "/seed.mv";
+    SetJoypadSampler(SampleSomeKeys);
+    if (StartMovieRecordingFile(movie, "seed")) {
+        fuzz::RunFrames(60);
+        StopMovieRecording();
+        Put("movie", name + ".mv", ReadAll(movie));
+    }
+    SetJoypadSampler(nullptr);
+}
+
+// The states of the faults found by trying bad input: each would once have
+// driven the machine into an overflow.
+void FoundStates() {
+    struct Found {
+        const char* name;
+        uint8_t mapper;
+        std::size_t offset;
+        int32_t value;
+        std::size_t enable;  // 0: none
+    } found[] = {
+        {"pc-7fffffff", 0, 3, INT32_MAX, 0},
+        {"pc-80000000", 0, 3, INT32_MIN, 0},
+        {"ppuaddrhigh-max", 0, 68, INT32_MAX, 0},
+        {"mapper16-counter-min", 16, 26976, INT32_MIN, 26975},
+        {"mapper17-counter-max", 17, 26976, INT32_MAX, 26974},
+        {"mapper19-counter-max", 19, 26976, INT32_MAX, 26975},
+    };
+    for (const Found& f : found) {
+        fuzz::StartSmallCartridge(f.mapper);
+        fuzz::RunFrames(5);
+        Bytes state = CaptureState();
+        SetInteger(state, f.offset, f.value);
+        if (f.enable) state[f.enable] = 0xFF;
+        if (f.mapper == 17) state[f.enable + 1] = 0xFF;  // a 16-bit Boolean
+        Put("slot", std::string("found-") + f.name + ".sv", Packed(state));
+        Bytes movie = state;
+        movie.insert(movie.end(), 8 * 8, 0x40);
+        Put("movie", std::string("found-") + f.name + ".mv", movie);
+    }
+    // A few kilobytes that once expanded to megabytes before the state was read.
+    fuzz::StartSmallCartridge(0);
+    Bytes slot = Packed(CaptureState());
+    for (int i = 0; i < 15000; ++i) slot.insert(slot.end(), {0xCF, 0xFF, 0x00});
+    Put("slot", "found-endless-runs.sv", slot);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: tinplate-fuzz-seeds OUTDIR ROMDIR\n");
+        return 2;
+    }
+    // Absolute: saving a state changes the current directory.
+    out = fs::absolute(argv[1]);
+    const fs::path roms = fs::absolute(argv[2]);
+    fuzz::PrepareOnce();
+    for (const auto& entry : fs::directory_iterator(roms)) {
+        if (entry.path().extension() != ".nes") continue;
+        std::string name = entry.path().stem().string();
+        Put("rom", name + ".nes", ReadAll(entry.path().string()));
+        if (!StartGame(entry.path().string())) continue;
+        autoSpeed = false;
+        TakeStates(name);
+    }
+    for (uint8_t mapper : kMappers) {
+        std::string name = "small-mapper" + std::to_string(mapper);
+        Put("rom", name + ".nes", fuzz::SmallCartridge(mapper));
+        fuzz::StartSmallCartridge(mapper);
+        TakeStates(name);
+    }
+    FoundStates();
+    for (const char* corpus : {"rom", "slot", "movie"}) {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(out / corpus)) count += entry.is_regular_file();
+        std::printf("%zu seeds in %s\n", count, (out / corpus).string().c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,37 @@
+// A slot file through ExpandFile and LoadState onto a running game of the
+// mapper the state names (or of mapper 0 when the loader refuses it, which
+// then tries the refusal of another mapper's state), then frames from there.
+#include <vector>
+
+#include "cartridge/MMC.h"
+#include "fuzz/FuzzSupport.h"
+#include "persistence/SaveState.h"
+#include "persistence/misc.h"
+#include "platform/Platform.h"
+
+namespace {
+
+void Restore() {
+    int32_t slot = 0;
+    tp::LoadState(slot);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace tp;
+    fuzz::PrepareOnce();
+    // The game is the mapper of the stored state, read as the restore will.
+    std::string packed = fuzz::WriteInput("peek.sv", data, size);
+    std::string head = ProgramDirectory() + "/peek.tmp";
+    ExpandFile(packed, head, kStateMapperOffset + 1);
+    uint8_t stored[kStateMapperOffset + 1] = {};
+    BinaryFile file(head, BinaryFile::Mode::Read);
+    std::size_t got = file.Read(stored, sizeof stored);
+    fuzz::StartSmallCartridge(fuzz::StoredMapper(stored, got));
+
+    fuzz::WriteInput(romName + ".sv0", data, size);
+    fuzz::RunFrames(2);
+    fuzz::RunFrames(10, Restore);
+    return 0;
+}

@@ -1,0 +1,134 @@
+// A stored state may hold only what a running machine can: anything else in
+// a slot or a movie is refused as damaged, and every state a running game
+// holds passes.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "cartridge/MMC.h"
+#include "cpu/M6502AddrModes.h"
+#include "hardware/NESHardware.h"
+#include "persistence/SaveState.h"
+#include "persistence/StateRanges.h"
+#include "support/TestSupport.h"
+
+namespace tp {
+
+void PrintTo(StateCheck check, std::ostream* out) {
+    static const char* const names[] = {"Ok", "Short", "OtherMapper", "OutOfRange"};
+    *out << names[static_cast<int>(check)];
+}
+
+namespace test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The state of a freshly loaded numbered cartridge of the mapper.
+Bytes FreshState(const TempDir& dir, int mapper) {
+    PrepareMachine();
+    CaptureMessages();  // mapper 16 warns on every load
+    EXPECT_TRUE(StartForTest(WriteNumberedImage(dir, 8, 4, mapper)));
+    return CaptureState();
+}
+
+TEST(StateRanges, ValuesARunningMachineNeverHoldsAreRefused) {
+    TempDir dir;
+    for (const RangedField& field : RangedFields()) {
+        SCOPED_TRACE(field.name);
+        Bytes state = FreshState(dir, std::max(field.mapper, 0));
+        ASSERT_EQ(CheckState(state.data(), state.size()), StateCheck::Ok);
+        for (int64_t value : field.good) {
+            Bytes changed = state;
+            PutField(changed, field, value);
+            EXPECT_EQ(CheckState(changed.data(), changed.size()), StateCheck::Ok) << "value " << value;
+        }
+        for (int64_t value : field.bad) {
+            Bytes changed = state;
+            PutField(changed, field, value);
+            EXPECT_EQ(CheckState(changed.data(), changed.size()), StateCheck::OutOfRange) << "value " << value;
+        }
+    }
+}
+
+// The counters that never stop on their own would overflow after some 38
+// hours of play, and at once from a state taken at the end of their range:
+// they stay at the end instead. Neither can fire from there.
+TEST(StateRanges, CountersThatRunWithoutEndStopAtTheEndOfTheirRange) {
+    struct Case {
+        int mapper;
+        size_t enableOffset;
+        int32_t counter;
+    };
+    const Case cases[] = {{16, 26975, INT32_MIN}, {19, 26975, INT32_MAX}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mapper " + std::to_string(c.mapper));
+        Bytes state = FreshState(dir, c.mapper);
+        state[11] = 0x24;  // I set, so a request would be visible only as a count
+        state[c.enableOffset] = 1;
+        PutField(state, {"counter", c.mapper, 26976, 4, {}, {}}, c.counter);
+        ASSERT_EQ(CheckState(state.data(), state.size()), StateCheck::Ok);
+        RestoreState(state.data());
+        RunFrames(2);
+        EXPECT_EQ(c.mapper == 16 ? mapper16IrqCounter : mapper19IrqCounter, c.counter);
+    }
+}
+
+std::vector<std::string> EveryCartridge() {
+    std::vector<std::string> paths;
+    for (const std::string& folder : {SharedRomPath(""), TestRomPath("")}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".nes") paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// What a save or a movie start would take, at every frame of 600, with
+// either renderer: each must pass.
+class RunningStates : public ::testing::TestWithParam<std::string> {};
+
+bool checkedEveryFrame = true;
+int framesChecked = 0;
+void CheckAtTheFramePump() {
+    std::vector<uint8_t> state = CaptureState();
+    StateCheck result = CheckState(state.data(), state.size());
+    if (result != StateCheck::Ok && checkedEveryFrame) {
+        ADD_FAILURE() << "frame " << frameCount << ": the running state is refused ("
+                      << ::testing::PrintToString(result) << ")";
+        checkedEveryFrame = false;  // one report per run is enough
+    }
+    ++framesChecked;
+}
+
+TEST_P(RunningStates, PassTheCheckAtEveryFrame) {
+    TempDir dir;
+    PrepareMachine();
+    CaptureMessages();
+    SetProgramDirectory(dir.path());
+    SetPumpHandler(CheckAtTheFramePump);
+    for (bool tiles : {false, true}) {
+        SCOPED_TRACE(tiles ? "tile-based" : "line-based");
+        tileBased = tiles;
+        checkedEveryFrame = true;
+        framesChecked = 0;
+        ASSERT_TRUE(StartForTest(GetParam()));
+        RunFrames(600);
+        EXPECT_EQ(framesChecked, 600);
+    }
+    SetPumpHandler(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cartridges, RunningStates, ::testing::ValuesIn(EveryCartridge()), [](const auto& info) {
+    std::string name = std::filesystem::path(info.param).stem().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RunningStates);
+
+}  // namespace
+}  // namespace test
+}  // namespace tp

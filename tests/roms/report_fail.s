@@ -1,0 +1,3 @@
+; Reports through test_report.inc: REPORT_FAIL.
+REPORT = 2
+.include "test_report.inc"

@@ -1,0 +1,3 @@
+; Reports through test_report.inc: REPORT_RESET.
+REPORT = 3
+.include "test_report.inc"

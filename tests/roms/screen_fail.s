@@ -1,0 +1,3 @@
+; Reports through test_report.inc: SCREEN_FAIL.
+REPORT = 5
+.include "test_report.inc"
