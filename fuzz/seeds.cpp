@@ -119,6 +119,20 @@ void FoundStates() {
 
 }  // namespace
 
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Settings as the program writes them, as a hand would edit them, and cut off.
+void SettingsFiles() {
+    const std::string written =
+        "[StartUp]\nFrameSkip=-1\nGamepad=0\nKeyA=88\nKeyB=90\nKeySelect=67\nKeyStart=86\n"
+        "RomPath=/home/player/roms\nZoom=0\nfavGame=Super\nfavgamedir=/home/player/roms/Super.Game.nes\n";
+    Put("settings", "written.ini", Text(written));
+    Put("settings", "edited.ini",
+        Text("[startup]\nzoom = 7\nFRAMESKIP=x\nkeya=\"300\"\nRomPath=\"/a, b\\\\c\"\n[Startup]\nGamepad=7\n"));
+    Put("settings", "cut.ini", Text(written.substr(0, written.size() / 2)));
+    Put("settings", "empty.ini", Bytes());
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: tinplate-fuzz-seeds OUTDIR ROMDIR\n");
@@ -143,7 +157,8 @@ int main(int argc, char** argv) {
         TakeStates(name);
     }
     FoundStates();
-    for (const char* corpus : {"rom", "slot", "movie"}) {
+    SettingsFiles();
+    for (const char* corpus : {"rom", "slot", "movie", "settings"}) {
         std::size_t count = 0;
         for (const auto& entry : fs::directory_iterator(out / corpus)) count += entry.is_regular_file();
         std::printf("%zu seeds in %s\n", count, (out / corpus).string().c_str());

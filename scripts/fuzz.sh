@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz target of fuzz/ for a number of seconds on all cores and
 # prints the executions and the findings.
-# Usage: scripts/fuzz.sh TARGET SECONDS      (TARGET: rom, slot, movie)
+# Usage: scripts/fuzz.sh TARGET SECONDS      (TARGET: rom, slot, movie, settings)
 #   FUZZ_JOBS   workers at once (default: every core)
 # Builds with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer
 # in build-fuzz/. The corpus grows in build-fuzz/corpus/TARGET from seeds made
