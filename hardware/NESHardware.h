@@ -70,11 +70,46 @@ inline bool scrollFix = false;
 // the frame loop's idle detection reads and clears it.
 inline bool spriteWritten = false;
 
+// Accurate scrolling: the scroll registers as the machine has them. The
+// current address is ppuAddr itself, with all 15 bits, the one $2007 uses
+// and each visible line is drawn from; the temporary address is what $2000,
+// $2005 and $2006 write, and rendering copies parts of it into the current
+// address; the write toggle is ppuLatchFirst. Both addresses are laid out
+// as fine Y (3 bits), name table (2), coarse Y (5), coarse X (5). The
+// stored-register fields (scrollX, scrollY, ppuAddrHigh) still follow the
+// writes, so a state is meaningful with the switch either way.
+inline bool accurateScroll = false;
+inline uint16_t ppuTempAddr = 0;
+inline uint8_t ppuFineX = 0;
+
+constexpr int32_t kScrollCoarseX = 0x001F;
+constexpr int32_t kScrollCoarseY = 0x03E0;
+constexpr int32_t kScrollTableX = 0x0400;
+constexpr int32_t kScrollTableY = 0x0800;
+constexpr int32_t kScrollFineY = 0x7000;
+constexpr int32_t kScrollAddressBits = 0x7FFF;
+// The line before line 0, on which rendering restarts the vertical scroll.
+constexpr int32_t kPreRenderLine = 262;
+
 // Register access from the bus, address $2000-$2007.
 uint8_t PpuReadRegister(int32_t address);
 void PpuWriteRegister(int32_t address, uint8_t value);
 // What the loading commands do to the PPU before a game starts.
 void ResetPpuRegisters();
+
+// Switches accurate scrolling; switched on, the registers start from the
+// stored-register fields (DeriveScrollRegisters).
+void SetAccurateScroll(bool on);
+// The scroll registers from scrollX, scrollY, the name table of ppuCtrl and
+// ppuAddr: what a state without them, or the stored-register model, means.
+void DeriveScrollRegisters();
+// What rendering does to the current address on a line, while $2001 shows
+// the background or sprites: at the start of a visible line the horizontal
+// bits come from the temporary address (on the pre-render line the vertical
+// bits); at its end fine Y steps, and past fine row 7 coarse Y, which wraps
+// from row 29 into the other name table and from row 31 within it.
+void BeginScrollLine(int32_t line);
+void EndScrollLine(int32_t line);
 
 // ---- Scanline renderer ----
 inline uint8_t frameBuffer[256 * 240] = {};

@@ -15,19 +15,25 @@ namespace {
 // Palette memory is 32 bytes; $3F20-$3FFF fold onto it.
 int32_t VramIndex(int32_t address) { return address >= 0x3F00 ? (address & 0x3F1F) : address; }
 
-void AdvancePpuAddr() { ppuAddr += (ppuCtrl & kCtrlIncrement32) ? 32 : 1; }
+void AdvancePpuAddr() {
+    ppuAddr += (ppuCtrl & kCtrlIncrement32) ? 32 : 1;
+    if (accurateScroll) ppuAddr &= kScrollAddressBits;
+}
 
-// What every $2007 access does first: reduce the address, then let a latch
-// mapper see the pattern byte about to be touched (it may switch the bank
-// under it before the access completes).
-void BeginVramAccess() {
-    ppuAddr &= 0x3FFF;
-    if (loadedMapper->chrLatch && ppuAddr <= 0x1FFF) Mmc2LatchHook(vram[ppuAddr], ppuAddr > 0xFFF);
+// What every $2007 access does first: reduce the address to the 14 bits of
+// video memory, then let a latch mapper see the pattern byte about to be
+// touched (it may switch the bank under it before the access completes).
+// The stored-register model keeps the reduced address; the machine's
+// current address keeps its fine-Y bit 14.
+int32_t BeginVramAccess() {
+    const int32_t address = accurateScroll ? ppuAddr & 0x3FFF : (ppuAddr &= 0x3FFF);
+    if (loadedMapper->chrLatch && address <= 0x1FFF) Mmc2LatchHook(vram[address], address > 0xFFF);
+    return address;
 }
 
 uint8_t ReadVramData() {
-    BeginVramAccess();
-    uint8_t value = vram[VramIndex(ppuAddr)];
+    const int32_t address = BeginVramAccess();
+    uint8_t value = vram[VramIndex(address)];
     // No read buffer: every byte comes back twice, the address moving on
     // every second read.
     if (ppuReadHold) {
@@ -40,18 +46,65 @@ uint8_t ReadVramData() {
 }
 
 void WriteVramData(uint8_t value) {
-    BeginVramAccess();
-    if (ppuAddr >= 0x3F00) {
-        vram[ppuAddr & 0x3F1F] = value;
-    } else if (ppuAddr < 0x2000 && chrRomBanks != 0) {
+    const int32_t address = BeginVramAccess();
+    if (address >= 0x3F00) {
+        vram[address & 0x3F1F] = value;
+    } else if (address < 0x2000 && chrRomBanks != 0) {
         // The pattern tables are CHR ROM: games that clear video memory at
         // start-up would otherwise erase their own tiles.
     } else {
-        if ((ppuAddr & 0x3000) == 0x2000) vram[(ppuAddr ^ mirrorXor) & 0x3FFF] = value;
-        vram[ppuAddr] = value;
+        if ((address & 0x3000) == 0x2000) vram[(address ^ mirrorXor) & 0x3FFF] = value;
+        vram[address] = value;
     }
     AdvancePpuAddr();
 }
+
+void SetTempBits(int32_t bits, int32_t value) {
+    ppuTempAddr = static_cast<uint16_t>((ppuTempAddr & ~bits) | (value & bits));
+}
+
+void WriteScroll(uint8_t value) {
+    if (ppuLatchFirst) {
+        scrollX = value;
+        if (accurateScroll) {
+            SetTempBits(kScrollCoarseX, value >> 3);
+            ppuFineX = value & 7;
+        }
+        ppuLatchFirst = 0;
+    } else {
+        if (accurateScroll) {
+            // The machine has no use for the scroll fix.
+            scrollY = value;
+            SetTempBits(kScrollFineY | kScrollCoarseY, (value & 7) << 12 | (value & 0xF8) << 2);
+        } else if (!(scrollFix && scanline < 240)) {
+            // The scroll fix drops mid-frame vertical scroll writes, which
+            // some games use for effects this renderer cannot show.
+            scrollY = value;
+        }
+        ppuLatchFirst = -1;
+    }
+}
+
+void WriteAddress(uint8_t value) {
+    if (ppuLatchFirst) {
+        ppuAddrHigh = value * 256;
+        // Six bits of the high byte; bit 14 (the top of fine Y) is cleared.
+        if (accurateScroll) SetTempBits(0x7F00, (value & 0x3F) << 8);
+        ppuLatchFirst = 0;
+    } else {
+        if (accurateScroll) {
+            SetTempBits(0x00FF, value);
+            ppuAddr = ppuTempAddr;  // the next line is drawn from here
+        } else {
+            ppuAddr = ppuAddrHigh + value;
+        }
+        ppuLatchFirst = -1;
+    }
+}
+
+bool RenderingOn() { return (ppuMask & (kMaskBackground | kMaskSprites)) != 0; }
+
+void CopyScrollBits(int32_t bits) { ppuAddr = (ppuAddr & ~bits) | (ppuTempAddr & bits); }
 
 }  // namespace
 
@@ -75,7 +128,10 @@ uint8_t PpuReadRegister(int32_t address) {
 
 void PpuWriteRegister(int32_t address, uint8_t value) {
     switch (address) {
-        case 0x2000: ppuCtrl = value; break;
+        case 0x2000:
+            ppuCtrl = value;
+            if (accurateScroll) SetTempBits(kScrollTableX | kScrollTableY, (value & kCtrlNameTable) << 10);
+            break;
         case 0x2001: ppuMask = value; break;
         case 0x2003: spriteAddr = value; break;
         case 0x2004:
@@ -83,26 +139,8 @@ void PpuWriteRegister(int32_t address, uint8_t value) {
             spriteAddr = (spriteAddr + 1) & 0xFF;
             spriteWritten = true;
             break;
-        case 0x2005:
-            if (ppuLatchFirst) {
-                scrollX = value;
-                ppuLatchFirst = 0;
-            } else {
-                // The scroll fix drops mid-frame vertical scroll writes, which
-                // some games use for effects this renderer cannot show.
-                if (!(scrollFix && scanline < 240)) scrollY = value;
-                ppuLatchFirst = -1;
-            }
-            break;
-        case 0x2006:
-            if (ppuLatchFirst) {
-                ppuAddrHigh = value * 256;
-                ppuLatchFirst = 0;
-            } else {
-                ppuAddr = ppuAddrHigh + value;
-                ppuLatchFirst = -1;
-            }
-            break;
+        case 0x2005: WriteScroll(value); break;
+        case 0x2006: WriteAddress(value); break;
         case 0x2007: WriteVramData(value); break;
         default: break;  // $2002 is read-only
     }
@@ -116,6 +154,46 @@ void ResetPpuRegisters() {
     ppuStatus = 0;
     ppuCtrl = 0;
     ppuMask = 0;
+    if (accurateScroll) DeriveScrollRegisters();
+}
+
+void SetAccurateScroll(bool on) {
+    if (on && !accurateScroll) DeriveScrollRegisters();
+    accurateScroll = on;
+}
+
+void DeriveScrollRegisters() {
+    ppuTempAddr = 0;
+    SetTempBits(kScrollTableX | kScrollTableY, (ppuCtrl & kCtrlNameTable) << 10);
+    SetTempBits(kScrollFineY | kScrollCoarseY, (scrollY & 7) << 12 | (scrollY & 0xF8) << 2);
+    SetTempBits(kScrollCoarseX, scrollX >> 3);
+    ppuFineX = scrollX & 7;
+    ppuAddr &= kScrollAddressBits;
+}
+
+void BeginScrollLine(int32_t line) {
+    if (!RenderingOn()) return;
+    if (line < 240) CopyScrollBits(kScrollCoarseX | kScrollTableX);
+    else if (line == kPreRenderLine) CopyScrollBits(kScrollFineY | kScrollTableY | kScrollCoarseY);
+}
+
+void EndScrollLine(int32_t line) {
+    if (line >= 240 || !RenderingOn()) return;
+    if ((ppuAddr & kScrollFineY) != kScrollFineY) {
+        ppuAddr += 0x1000;
+        return;
+    }
+    ppuAddr &= ~kScrollFineY;
+    int32_t row = (ppuAddr & kScrollCoarseY) >> 5;
+    if (row == 29) {
+        row = 0;
+        ppuAddr ^= kScrollTableY;
+    } else if (row == 31) {
+        row = 0;  // the attribute rows a scroll of 240 or more starts in
+    } else {
+        ++row;
+    }
+    ppuAddr = (ppuAddr & ~kScrollCoarseY) | row << 5;
 }
 
 }  // namespace tp
