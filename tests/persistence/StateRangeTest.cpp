@@ -69,7 +69,7 @@ TEST(StateRanges, CountersThatRunWithoutEndStopAtTheEndOfTheirRange) {
         state[c.enableOffset] = 1;
         PutField(state, {"counter", c.mapper, 26976, 4, {}, {}}, c.counter);
         ASSERT_EQ(CheckState(state.data(), state.size()), StateCheck::Ok);
-        RestoreState(state.data());
+        RestoreState(state.data(), state.size());
         RunFrames(2);
         EXPECT_EQ(c.mapper == 16 ? mapper16IrqCounter : mapper19IrqCounter, c.counter);
     }
