@@ -1,5 +1,5 @@
 ; A status bar set by a mid-frame $2006 pair. The playfield, name table 0, is
-; solid colour 1. Each NMI sets the scroll to 0, waits until about line 150
+; solid colour 1. Each NMI sets the scroll to 0, waits until line 113
 ; and writes $26, $80 to $2006: on the machine the lines below are drawn from
 ; $2680, name table 1 row 20 from its fine row 2, and go on through row 29
 ; (solid colour 2) into the table below. Name table 1 is bands of colours 2
@@ -24,7 +24,7 @@ nmi:
     lda #0
     sta PPUSCROLL
     sta PPUSCROLL
-    ldy #15                     ; 15 x 1284 cycles: past line 150
+    ldy #15                     ; 15 x 1028 cycles (a taken branch costs 2 here)
     ldx #0
 @wait:
     dex
