@@ -1,0 +1,166 @@
+// The frame loop runs each opcode as its own compiled case, with operands
+// from the code window and data through the page table; a single step runs
+// it from the opcode tables through CpuRead and CpuWrite. Both must leave
+// the machine exactly the same, for every opcode, from states that reach
+// page crossings, decimal mode, zero-page pointers at $FF, device registers,
+// cartridge RAM switched by a mapper write, the ends of the code windows and
+// idle detection.
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "cartridge/MMC.h"
+#include "cpu/M6502AddrModes.h"
+#include "hardware/NESHardware.h"
+#include "persistence/SaveState.h"
+#include "support/TestSupport.h"
+
+namespace tp {
+namespace {
+
+// Everything an instruction can change, beyond the state layout.
+struct Machine {
+    std::vector<uint8_t> state;
+    int32_t cycles = 0, budget = 0, executed = 0;
+    uint8_t op = 0;
+    bool sram = false, sprites = false;
+    std::array<uint8_t, 22> apu{};
+    uint8_t apuOn = 0, joypad = 0;
+    std::array<int16_t, 4> channels{};
+    std::array<uint8_t, 8> idle{};
+    int32_t idleAt = 0;
+
+    static Machine Capture(int32_t idleAt) {
+        Machine m;
+        m.state = CaptureState();
+        m.cycles = cycleCount;
+        m.budget = lineBudget;
+        m.executed = executedCycles;
+        m.op = opcode;
+        m.sram = sramEnabled;
+        m.sprites = spriteWritten;
+        std::memcpy(m.apu.data(), apuRegs, sizeof apuRegs);
+        m.apuOn = apuEnable;
+        m.joypad = joypadIndex;
+        std::memcpy(m.channels.data(), channelWritten, sizeof channelWritten);
+        m.idleAt = idleAt;
+        std::memcpy(m.idle.data(), idleCount + idleAt, m.idle.size());
+        return m;
+    }
+    void Restore() const {
+        RestoreState(state.data());
+        cycleCount = cycles;
+        lineBudget = budget;
+        executedCycles = executed;
+        opcode = op;
+        sramEnabled = sram;
+        spriteWritten = sprites;
+        std::memcpy(apuRegs, apu.data(), sizeof apuRegs);
+        apuEnable = apuOn;
+        joypadIndex = joypad;
+        std::memcpy(channelWritten, channels.data(), sizeof channelWritten);
+        std::memcpy(idleCount + idleAt, idle.data(), idle.size());
+    }
+    bool operator==(const Machine& other) const = default;
+};
+
+// Register sets: plain binary; and decimal mode with every flag set, the
+// stack at its wrapping edge, a Y of 0 (STY $A001 switches cartridge RAM
+// off) and idle detection on.
+struct Registers {
+    uint8_t a, x, y, p, s;
+    bool idle;
+};
+constexpr Registers kRegisterSets[] = {{0x50, 0x20, 0xFF, 0x24, 0xFD, false}, {0x99, 0xFF, 0x00, 0xEF, 0x01, true}};
+// Where the opcode sits: PRG, RAM, the last bytes of the RAM mirror and of
+// the address space (operands past the window's end), cartridge RAM.
+constexpr int32_t kPlaces[] = {0x8100, 0x0300, 0x07FE, 0xFFFE, 0x6100};
+// Operand words: page crossings with X or Y, PPU status, the joypad port,
+// cartridge RAM, mapper 4's RAM switch, the top of the address space.
+constexpr uint16_t kOperands[] = {0x02F0, 0x12FF, 0x2002, 0x4016, 0x6010, 0xA001, 0xFFFF};
+
+class CompiledDispatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::PrepareMachine();
+        // Mapper 4: $A001 switches cartridge RAM on and off.
+        ASSERT_TRUE(test::StartForTest(test::WriteNumberedImage(dir, 8, 8, 4)));
+        for (int i = 0; i < 2048; ++i) cpuRam[i] = static_cast<uint8_t>(i * 7 + 3);
+        // Zero-page words point at the operand words' targets.
+        for (int z = 0; z < 256; z += 2) {
+            uint16_t target = kOperands[(z / 2) % std::size(kOperands)];
+            cpuRam[z] = static_cast<uint8_t>(target);
+            cpuRam[z + 1] = static_cast<uint8_t>(target >> 8);
+        }
+        for (int i = 0; i < 8192; ++i) sramWindow[i] = static_cast<uint8_t>(i ^ 0x5A);
+    }
+
+    // Writes the code wherever it is, ROM included.
+    static void Place(int32_t at, const std::vector<uint8_t>& bytes) {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            int32_t a = at + static_cast<int32_t>(i);
+            if (a < 0x2000) cpuRam[a & 0x7FF] = bytes[i];
+            else if (a >= 0x6000 && a < 0x8000) sramWindow[a & 0x1FFF] = bytes[i];
+            else if (a >= 0x8000 && a <= 0xFFFF) prgWindows[(a >> 13) & 3][a & 0x1FFF] = bytes[i];
+        }
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(CompiledDispatch, EveryOpcodeLeavesTheMachineAsTheTablesDo) {
+    for (int op = 0; op < 256; ++op) {
+        for (const Registers& r : kRegisterSets) {
+            for (int32_t at : kPlaces) {
+                for (uint16_t operand : kOperands) {
+                    // The opcode, its operand, then LDA $6010 to see cartridge RAM.
+                    Place(at, {static_cast<uint8_t>(op), static_cast<uint8_t>(operand),
+                               static_cast<uint8_t>(operand >> 8), 0xAD, 0x10, 0x60});
+                    regA = r.a, regX = r.x, regY = r.y, regP = r.p, regS = r.s;
+                    regPC = at;
+                    sramEnabled = true;
+                    idleDetect = r.idle;
+                    scanline = 235;  // inside the idle watch, between idleStartLine and 240
+                    idleStartLine = 16;
+                    idleCount[(at + 1) & 0xFFFF] = 20;
+                    cycleCount = 40;
+                    // A second instruction runs when the first costs 6 cycles or fewer.
+                    lineBudget = 46;
+                    const Machine before = Machine::Capture(at);
+
+                    uint64_t start = instructionsExecuted;
+                    RunScanlineInstructions(true);
+                    const uint64_t steps = instructionsExecuted - start;
+                    const Machine compiledResult = Machine::Capture(at);
+
+                    before.Restore();
+                    for (uint64_t i = 0; i < steps; ++i) ExecuteOneInstruction();
+                    const Machine tableResult = Machine::Capture(at);
+
+                    ASSERT_EQ(compiledResult, tableResult)
+                        << "opcode $" << std::hex << op << " at $" << at << ", operand $" << operand << ", A $"
+                        << int{r.a} << ", " << std::dec << steps << " steps";
+                    before.Restore();
+                }
+            }
+        }
+    }
+}
+
+// The compiled cases are the grid: a table changed anywhere must rule them out.
+TEST_F(CompiledDispatch, AnyChangedTableEntryRulesOutTheCompiledCases) {
+    EXPECT_TRUE(OpcodeTablesHoldTheGrid());
+    opCycles[0xEA] = 5;
+    EXPECT_FALSE(OpcodeTablesHoldTheGrid());
+    BuildOpcodeTables();
+    opInstr[0xA9] = INX;
+    EXPECT_FALSE(OpcodeTablesHoldTheGrid());
+    BuildOpcodeTables();
+    opMode[0x4C] = kAbsInd;
+    EXPECT_FALSE(OpcodeTablesHoldTheGrid());
+    BuildOpcodeTables();
+    EXPECT_TRUE(OpcodeTablesHoldTheGrid());
+}
+
+}  // namespace
+}  // namespace tp
