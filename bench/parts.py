@@ -120,7 +120,7 @@ def part_of(file, fn, line, memory_range):
         return "memory dispatch"
     if f.endswith("/hardware/Renderer.cpp"):
         return "sprites" if "Sprite" in name else "background"
-    if f.endswith("/hardware/FastBlit.cpp") or "/hardware/Convert" in f:
+    if f.endswith("/hardware/FastBlit.cpp") or "/hardware/Conversion" in f:
         return "conversion"
     if f.endswith("/cartridge/MMC.cpp"):
         return "bank copies"
