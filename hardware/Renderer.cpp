@@ -4,6 +4,9 @@
 // Pattern rows are handled eight pixels at a time: the eight tilePixels
 // entries of a (low, high) pair are contiguous, so one 8-byte load gives a
 // whole row and the transparent pixels are masked out without a branch.
+// The background goes tile by tile into a strip aligned to the tiles, which
+// the fine scroll then places on the line; a line that nothing was drawn on
+// yet needs no clearing and no look at what lies below.
 #include "hardware/NESHardware.h"
 
 #include <cstring>
@@ -68,11 +71,125 @@ void PutSpriteZeroRow(uint8_t* dst, uint64_t colours, uint8_t paletteBits) {
     }
 }
 
+// ---- Background ----
+
+// The eight pixels of a pattern row drawn over the backdrop, in screen order:
+// colour OR $0C where opaque, the backdrop $10 where transparent, indexed by
+// low x 256 + high. ANDed with a tile's palette mask (its palette bits OR
+// $F3 in every byte) they are the tile's pixels; built with tilePixels.
+uint64_t rowsOverBackdrop[65536];
+
+constexpr uint8_t kOpaqueMark = 0x0C;
+constexpr uint8_t kPaletteKeep = 0xF3;  // everything but the palette bits
+
+// A tile row's pixels as rowsOverBackdrop gives them, put over what is
+// below: the backdrop bytes (bit 4 set) let it show through.
+inline uint64_t OverBelow(uint64_t pixels, uint64_t below) {
+    uint64_t transparent = ((pixels >> 4) & kEveryByte) * 0xFF;
+    return pixels ^ ((pixels ^ below) & transparent);
+}
+
+// The palette masks of the 32 tiles of a name-table row, for every row of
+// the four tables, each kept while the row's attribute bytes stay as they
+// were.
+struct PaletteMasks {
+    struct Row {
+        bool made = false;
+        uint64_t attributes = 0;
+        uint64_t mask[32] = {};
+    };
+    Row rows[4][30];
+
+    const uint64_t* For(int32_t base, int32_t r) {
+        const uint8_t* attribute = vram + base + 0x3C0 + (r / 4) * 8;
+        uint64_t bytes;
+        std::memcpy(&bytes, attribute, 8);
+        Row& row = rows[(base >> 10) & 3][r];
+        if (!row.made || bytes != row.attributes) {
+            row.made = true;
+            row.attributes = bytes;
+            const int32_t rowShift = (r & 2) * 2;
+            for (int32_t t = 0; t < 32; ++t) {
+                int32_t quadrant = (t & 2) | rowShift;
+                uint8_t bits = static_cast<uint8_t>(((attribute[t / 4] >> quadrant) & 3) << 2);
+                row.mask[t] = (bits | kPaletteKeep) * kEveryByte;
+            }
+        }
+        return row.mask;
+    }
+};
+PaletteMasks paletteMasks;
+
+constexpr int32_t kStripTiles = 33;  // 32 whole tiles and the two parts of the fine scroll's
+constexpr int32_t kStripStride = kStripTiles * 8 + 8;
+
+// Tiles first..last of one name-table row into the strip from out: pattern
+// rows rowStart .. rowStart + rowCount - 1, one strip row each. Composite:
+// over what the strip holds, else over the backdrop.
+template <bool kComposite>
+inline void PutStripRow(uint8_t* dst, uint64_t pixels) {
+    if constexpr (kComposite) {
+        uint64_t below;
+        std::memcpy(&below, dst, 8);
+        pixels = OverBelow(pixels, below);
+    }
+    std::memcpy(dst, &pixels, 8);
+}
+
+template <bool kComposite>
+uint8_t* DrawStripRun(int32_t base, int32_t r, uint32_t first, uint32_t last, uint8_t* out, int32_t rowStart,
+                      int32_t rowCount, int32_t patternTable) {
+    const uint8_t* names = vram + base + r * 32;
+    const uint64_t* palette = paletteMasks.For(base, r);
+    const uint8_t* patterns = vram + patternTable + rowStart;
+    if (rowCount == 1) {
+        for (uint32_t t = first; t <= last; ++t, out += 8) {
+            const uint8_t* pattern = patterns + names[t] * 16u;
+            PutStripRow<kComposite>(out, rowsOverBackdrop[uint32_t{pattern[0]} << 8 | pattern[8]] & palette[t]);
+        }
+        return out;
+    }
+    for (uint32_t t = first; t <= last; ++t, out += 8) {
+        const uint8_t* pattern = patterns + names[t] * 16u;
+        const uint64_t mask = palette[t];
+        uint8_t* dst = out;
+        for (int32_t k = 0; k < rowCount; ++k, dst += kStripStride)
+            PutStripRow<kComposite>(dst, rowsOverBackdrop[uint32_t{pattern[k]} << 8 | pattern[k + 8]] & mask);
+    }
+    return out;
+}
+
+// The background of the lines line .. line + rowCount - 1 (pattern rows
+// rowStart onwards of tile row r), the first run from the table ppuCtrl
+// names, the second from the one to its right. The strip starts at the
+// first tile's left edge, fine pixels left of the screen.
+template <bool kComposite>
+void DrawBackgroundStrip(uint8_t* dst, int32_t table, int32_t r, int32_t rowStart, int32_t rowCount,
+                         int32_t patternTable) {
+    alignas(8) uint8_t strip[8][kStripStride];
+    const int32_t coarse = scrollX / 8;
+    const int32_t fine = scrollX & 7;
+    if constexpr (kComposite) {
+        for (int32_t k = 0; k < rowCount; ++k) {
+            // The parts of the edge tiles off the screen see nothing in particular.
+            std::memset(strip[k], 0, 8);
+            std::memset(strip[k] + 256, 0, 8);
+            std::memcpy(strip[k] + fine, dst + k * 256, 256);
+        }
+    }
+    uint8_t* out = DrawStripRun<kComposite>(table, r, coarse, 31, strip[0], rowStart, rowCount, patternTable);
+    // Without a latch to tell, the tile that would lie wholly at x = 256 may
+    // as well be drawn: it is never shown.
+    DrawStripRun<kComposite>(table ^ 0x400, r, 0, coarse, out, rowStart, rowCount, patternTable);
+    for (int32_t k = 0; k < rowCount; ++k) std::memcpy(dst + k * 256, strip[k] + fine, 256);
+}
+
 // Tiles first..last of one name-table row, the first at screen x, with the
 // patterns of the table at patternTable; pattern rows rowStart .. rowStart +
-// rowCount - 1 land on consecutive lines from dst.
-void DrawTileRun(int32_t base, int32_t r, int32_t first, int32_t last, int32_t x, uint8_t* dst, int32_t rowStart,
-                 int32_t rowCount, int32_t patternTable, bool latch) {
+// rowCount - 1 land on consecutive lines from dst. Tile by tile, for a latch
+// mapper, which must see each tile before its pattern is fetched.
+void DrawTileRunWithLatch(int32_t base, int32_t r, int32_t first, int32_t last, int32_t x, uint8_t* dst,
+                          int32_t rowStart, int32_t rowCount, int32_t patternTable) {
     const uint8_t* names = vram + base + r * 32;
     const uint8_t* attributes = vram + base + 0x3C0 + (r / 4) * 8;
     const int32_t rowShift = (r & 2) * 2;
@@ -83,7 +200,7 @@ void DrawTileRun(int32_t base, int32_t r, int32_t first, int32_t last, int32_t x
     if (last > first + (255 - x) / 8) last = first + (255 - x) / 8;
     for (int32_t t = first; t <= last; ++t, x += 8) {
         uint8_t tile = names[t];
-        if (latch) Mmc2LatchHook(tile, upperHalf);
+        Mmc2LatchHook(tile, upperHalf);
         int32_t quadrant = (t & 2) | rowShift;
         uint8_t paletteBits = static_cast<uint8_t>(((attributes[t / 4] >> quadrant) & 3) << 2);
         const uint8_t* pattern = patterns + tile * 16;
@@ -98,21 +215,28 @@ void DrawTileRun(int32_t base, int32_t r, int32_t first, int32_t last, int32_t x
 }
 
 // The background of the lines line .. line + rowCount - 1, which show pattern
-// rows rowStart onwards of tile row r at the table position y.
-void DrawBackground(int32_t line, int32_t y, int32_t r, int32_t rowStart, int32_t rowCount) {
-    const bool latch = loadedMapper->chrLatch;
+// rows rowStart onwards of tile row r at the table position y. overBackdrop:
+// nothing was drawn on those lines yet, not even the backdrop.
+void DrawBackground(int32_t line, int32_t y, int32_t r, int32_t rowStart, int32_t rowCount, bool overBackdrop) {
     int32_t table = 0x2000 + (ppuCtrl & kCtrlNameTable) * 0x400;
     if (y >= 240) table ^= 0x800;  // the vertically adjacent table
     const int32_t patternTable = (ppuCtrl & kCtrlBackgroundTable) ? 0x1000 : 0;
     patternBase = patternTable;
     uint8_t* dst = frameBuffer + line * 256;
-    int32_t coarse = scrollX / 8;
-
-    nameTableBase = table;
-    DrawTileRun(table, r, coarse, 31, coarse * 8 - scrollX, dst, rowStart, rowCount, patternTable, latch);
-    nameTableBase = table ^ 0x400;  // the right-hand table
-    DrawTileRun(nameTableBase, r, 0, coarse, 256 - scrollX, dst, rowStart, rowCount, patternTable, latch);
+    if (loadedMapper->chrLatch) {
+        int32_t coarse = scrollX / 8;
+        nameTableBase = table;
+        DrawTileRunWithLatch(table, r, coarse, 31, coarse * 8 - scrollX, dst, rowStart, rowCount, patternTable);
+        nameTableBase = table ^ 0x400;  // the right-hand table
+        DrawTileRunWithLatch(nameTableBase, r, 0, coarse, 256 - scrollX, dst, rowStart, rowCount, patternTable);
+        return;
+    }
+    if (overBackdrop) DrawBackgroundStrip<false>(dst, table, r, rowStart, rowCount, patternTable);
+    else DrawBackgroundStrip<true>(dst, table, r, rowStart, rowCount, patternTable);
+    nameTableBase = table ^ 0x400;
 }
+
+// ---- Sprites ----
 
 // The sprites of a pass: 8 x 16 sprites choose their pattern table by tile
 // bit 0, 8 x 8 sprites all use the one ppuCtrl names.
@@ -142,16 +266,33 @@ uint64_t SpriteRowColours(int32_t table, uint8_t tile, uint8_t attributes, int32
 
 uint8_t SpritePaletteBits(uint8_t attributes) { return static_cast<uint8_t>(0x10 + (attributes & kSpritePalette) * 4); }
 
-// The sprites whose rows cover the line, highest number first. Nothing
-// between the two passes of a line changes sprite memory, so one search
-// serves both.
-int32_t FindLineSprites(int32_t line, uint8_t* found) {
-    const uint32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
-    int32_t count = 0;
-    for (int32_t n = 63; n >= 0; --n)
-        if (static_cast<uint32_t>(line - (spriteRam[n * 4] + 1)) < h) found[count++] = static_cast<uint8_t>(n);
-    return count;
-}
+// The sprites whose rows cover each line, highest number first, as sprite
+// memory and the sprite height stood when the lists were made: once a frame,
+// unless sprite memory changes during it. Nothing between the two passes of
+// a line changes sprite memory, so one look serves both.
+struct LineSprites {
+    uint8_t madeFrom[256] = {};
+    int32_t height = 0;  // 0: never made
+    uint8_t count[240] = {};
+    uint8_t sprites[240][64] = {};
+
+    const uint8_t* For(int32_t line, int32_t& found) {
+        const int32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
+        if (h != height || std::memcmp(madeFrom, spriteRam, sizeof madeFrom) != 0) Make(h);
+        found = count[line];
+        return sprites[line];
+    }
+    void Make(int32_t h) {
+        std::memcpy(madeFrom, spriteRam, sizeof madeFrom);
+        height = h;
+        std::memset(count, 0, sizeof count);
+        for (int32_t n = 63; n >= 0; --n) {
+            const int32_t top = spriteRam[n * 4] + 1;
+            for (int32_t line = top; line < top + h && line < 240; ++line) sprites[line][count[line]++] = static_cast<uint8_t>(n);
+        }
+    }
+};
+LineSprites lineSprites;
 
 // One priority pass over the sprites found on the line.
 void DrawLineSprites(int32_t line, bool behindPass, const uint8_t* found, int32_t count) {
@@ -204,6 +345,14 @@ void BuildTilePixelTable() {
                 int32_t mask = bitMask[b];
                 tilePixels[low * 2048 + high * 8 + b] = static_cast<uint8_t>(((low & mask) ? 1 : 0) + ((high & mask) ? 2 : 0));
             }
+    for (int low = 0; low < 256; ++low)
+        for (int high = 0; high < 256; ++high) {
+            uint8_t colour[8];
+            uint64_t colours = RowColours(static_cast<uint8_t>(low), static_cast<uint8_t>(high), false);
+            std::memcpy(colour, &colours, 8);
+            for (uint8_t& pixel : colour) pixel = pixel ? (pixel | kOpaqueMark) : kBackdrop;
+            std::memcpy(&rowsOverBackdrop[low * 256 + high], colour, 8);
+        }
 }
 
 void RenderScanline(int32_t line) {
@@ -217,8 +366,11 @@ void RenderScanline(int32_t line) {
     }
 
     const bool spritesOn = (ppuMask & kMaskSprites) != 0;
-    uint8_t found[64];
+    const uint8_t* found = nullptr;
     int32_t sprites = 0;
+    // Whether nothing lies on the line before its background: then the
+    // background draws all of it, backdrop included.
+    bool overBackdrop = false;
     if (tileBased) {
         int32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
         if (!(ppuStatus & kStatusSprite0) && line > spriteRam[0] + h) ppuStatus |= kStatusSprite0;
@@ -228,10 +380,16 @@ void RenderScanline(int32_t line) {
         }
         if (line == 236) RenderSpritesFrame(false);
     } else {
-        std::memset(frameBuffer + line * 256, kBackdrop, 256);
-        if (spritesOn) {
-            sprites = FindLineSprites(line, found);
+        if (spritesOn) found = lineSprites.For(line, sprites);
+        bool behind = false;
+        for (int32_t i = 0; i < sprites; ++i) behind |= (spriteRam[found[i] * 4 + 2] & kSpriteBehind) != 0;
+        // A pass without sprites of its kind leaves nothing behind but the
+        // pattern table, which the background then records anyway.
+        if (behind) {
+            std::memset(frameBuffer + line * 256, kBackdrop, 256);
             DrawLineSprites(line, true, found, sprites);
+        } else {
+            overBackdrop = true;
         }
     }
 
@@ -249,7 +407,11 @@ void RenderScanline(int32_t line) {
     } else if (tileBased && scrollX == lastScrollX && scrollY == lastScrollY) {
         rowCount = 0;  // the row drawn at its boundary covers this line
     }
-    if (rowCount > 0) DrawBackground(line, y, r, f, rowCount);
+    if (rowCount > 0) {
+        // A latch mapper's tiles go straight onto the line, which must be clear.
+        if (overBackdrop && loadedMapper->chrLatch) std::memset(frameBuffer + line * 256, kBackdrop, 256);
+        DrawBackground(line, y, r, f, rowCount, overBackdrop);
+    }
 
     if (!tileBased && spritesOn) DrawLineSprites(line, false, found, sprites);
 }
