@@ -47,10 +47,30 @@ struct Core {
     const uint8_t* codeWindow = nullptr;
     uint32_t codeStart = 0;
     uint32_t codeSize = 0;
+    // Instructions run, for instructionsExecuted.
+    uint64_t executed = 0;
+    // Counts every write, push and device read: between two moments with the
+    // same count nothing outside the registers changed or was touched.
+    uint32_t effects = 0;
 
     static Core Load() {
         if (cpuReadPages[0] == 0 || cpuPagesSram != sramEnabled) MapCpuPages();
         return Core{regA, regX, regY, regS, regP, opcode, regPC, cycleCount, tp::effAddr, tp::operandValue, tp::sumValue};
+    }
+    // The registers and working values again, after a step made through the
+    // module-wide variables.
+    void Reload() {
+        a = regA;
+        x = regX;
+        y = regY;
+        s = regS;
+        p = regP;
+        op = opcode;
+        pc = regPC;
+        cycles = cycleCount;
+        effAddr = tp::effAddr;
+        operandValue = tp::operandValue;
+        sumValue = tp::sumValue;
     }
     void Store() const {
         regA = a;
@@ -71,12 +91,14 @@ struct Core {
     static uint8_t Read(int32_t address) { return CpuRead(address); }
     // An address below $20000, as effective addresses are: one index and one
     // load for RAM, cartridge RAM and PRG.
-    static uint8_t ReadMapped(int32_t address) {
+    [[gnu::always_inline]] uint8_t ReadMapped(int32_t address) {
         const uint32_t a = static_cast<uint32_t>(address);
         if (uintptr_t base = cpuReadPages[a >> kCpuPageShift]) return *reinterpret_cast<const uint8_t*>(base + a);
+        ++effects;
         return CpuReadDevice(address);
     }
-    void Write(int32_t address, uint8_t value) {
+    [[gnu::always_inline]] void Write(int32_t address, uint8_t value) {
+        ++effects;
         if (static_cast<uint32_t>(address) < 0x2000) {
             cpuRam[address & 0x7FF] = value;
             return;
@@ -89,7 +111,11 @@ struct Core {
         }
     }
     // Bytes of page zero and the stack are internal RAM whatever the mapper.
-    static uint8_t& Ram(int32_t address) { return cpuRam[address]; }
+    static uint8_t Ram(int32_t address) { return cpuRam[address]; }
+    [[gnu::always_inline]] void WriteRam(int32_t address, uint8_t value) {
+        ++effects;
+        cpuRam[address] = value;
+    }
 
     // Maps the code window around pc; false where pc is not in plain memory
     // or an instruction there could reach past the window's end.
@@ -111,13 +137,14 @@ struct Core {
     }
 
     // ---- Flags and stack ----
-    void SetZN(uint8_t r) { p = static_cast<uint8_t>((p & ~(kFlagZ | kFlagN)) | kZeroNegative[r]); }
-    void SetFlag(uint8_t flag, bool on) { p = static_cast<uint8_t>(on ? (p | flag) : (p & ~flag)); }
-    void Push(uint8_t value) {
+    [[gnu::always_inline]] void SetZN(uint8_t r) { p = static_cast<uint8_t>((p & ~(kFlagZ | kFlagN)) | kZeroNegative[r]); }
+    [[gnu::always_inline]] void SetFlag(uint8_t flag, bool on) { p = static_cast<uint8_t>(on ? (p | flag) : (p & ~flag)); }
+    [[gnu::always_inline]] void Push(uint8_t value) {
+        ++effects;
         cpuRam[0x100 + s] = value;
         s = static_cast<uint8_t>(s - 1);
     }
-    uint8_t Pull() {
+    [[gnu::always_inline]] uint8_t Pull() {
         s = static_cast<uint8_t>(s + 1);
         return cpuRam[0x100 + s];
     }
@@ -176,12 +203,12 @@ struct Core {
 
     // The page-crossing cycle, only for the reading instructions, which the
     // base cost marks (stores and read-modify-write forms cost more).
-    void PageTest(int32_t base, int32_t index, uint8_t opCost, uint8_t readingCost) {
+    [[gnu::always_inline]] void PageTest(int32_t base, int32_t index, uint8_t opCost, uint8_t readingCost) {
         if (opCost == readingCost && (base >> 8) != ((base + index) >> 8)) cycles += 1;
     }
     // A pointer at $FF takes its high byte from $0100: nothing wraps.
     static int32_t ZeroPageWord(int32_t z) { return cpuRam[z] + 256 * cpuRam[z + 1]; }
-    static int32_t ReadWordMapped(int32_t address) {
+    [[gnu::always_inline]] int32_t ReadWordMapped(int32_t address) {
         int32_t low = ReadMapped(address);
         return low + 256 * ReadMapped(address + 1);
     }
@@ -194,7 +221,7 @@ struct Core {
     template <class Access>
     [[gnu::always_inline]] uint8_t Operand(Access& access) {
         access.Resolve(*this);
-        return access.Read(effAddr);
+        return access.Read(*this, effAddr);
     }
     template <class Access>
     [[gnu::always_inline]] void StoreOperand(Access& access, uint8_t value) {
@@ -205,7 +232,7 @@ struct Core {
     template <Instr Shift, class Access>
     [[gnu::always_inline]] void ModifyMemory(Access& access) {
         access.Resolve(*this);
-        uint8_t v = access.Read(effAddr);
+        uint8_t v = access.Read(*this, effAddr);
         uint8_t result = Shift == ASL ? ShiftLeft(v) : Shift == LSR ? ShiftRight(v) : Shift == ROL ? RotateLeft(v) : RotateRight(v);
         access.Write(*this, effAddr, result);
         operandValue = result;
@@ -216,13 +243,13 @@ struct Core {
     template <class Access>
     [[gnu::always_inline]] void StepMemory(Access& access, int delta) {
         access.Resolve(*this);
-        access.Write(*this, effAddr, static_cast<uint8_t>(access.Read(effAddr) + delta));
-        uint8_t r = access.Read(effAddr);
+        access.Write(*this, effAddr, static_cast<uint8_t>(access.Read(*this, effAddr) + delta));
+        uint8_t r = access.Read(*this, effAddr);
         operandValue = r;
         SetZN(r);
     }
 
-    uint8_t Compare(uint8_t reg, uint8_t m) {
+    [[gnu::always_inline]] uint8_t Compare(uint8_t reg, uint8_t m) {
         int32_t r = reg + 256 - m;
         SetFlag(kFlagC, r > 255);
         r &= 0xFF;
@@ -235,7 +262,7 @@ struct Core {
     // SBC adds the complement. The decimal adjustment works on the binary
     // result as a whole and drops the binary carry; binary mode costs one
     // extra cycle.
-    void AddWithCarry(uint8_t m, bool subtract) {
+    [[gnu::always_inline]] void AddWithCarry(uint8_t m, bool subtract) {
         operandValue = m;
         int32_t sum = a + m + (p & kFlagC);
         sumValue = sum;
@@ -257,20 +284,20 @@ struct Core {
         SetZN(result);
     }
 
-    uint8_t ShiftLeft(uint8_t v) {
+    [[gnu::always_inline]] uint8_t ShiftLeft(uint8_t v) {
         SetFlag(kFlagC, v & 0x80);
         return static_cast<uint8_t>(v << 1);
     }
-    uint8_t ShiftRight(uint8_t v) {
+    [[gnu::always_inline]] uint8_t ShiftRight(uint8_t v) {
         SetFlag(kFlagC, v & 0x01);
         return static_cast<uint8_t>(v >> 1);
     }
-    uint8_t RotateLeft(uint8_t v) {
+    [[gnu::always_inline]] uint8_t RotateLeft(uint8_t v) {
         uint8_t carryIn = p & kFlagC;
         SetFlag(kFlagC, v & 0x80);
         return static_cast<uint8_t>((v << 1) | carryIn);
     }
-    uint8_t RotateRight(uint8_t v) {
+    [[gnu::always_inline]] uint8_t RotateRight(uint8_t v) {
         uint8_t carryIn = (p & kFlagC) ? 0x80 : 0;
         SetFlag(kFlagC, v & 0x01);
         return static_cast<uint8_t>((v >> 1) | carryIn);
@@ -289,7 +316,7 @@ struct Core {
         }
     }
 
-    void PushReturnAndStatus() {
+    [[gnu::always_inline]] void PushReturnAndStatus() {
         Push(static_cast<uint8_t>(pc / 256));
         Push(static_cast<uint8_t>(pc & 0xFF));
         Push(p);
@@ -366,7 +393,7 @@ struct TableAccess {
         }
     }
     void PrepareBranch(Core& core) { operands.pc = core.pc; }
-    static uint8_t Read(int32_t address) { return CpuRead(address); }
+    static uint8_t Read(Core&, int32_t address) { return CpuRead(address); }
     static void Write(Core& core, int32_t address, uint8_t value) { core.Write(address, value); }
 };
 
@@ -395,13 +422,13 @@ struct CompiledAccess {
 
     void Resolve(Core& core) const { core.Resolve<kCell.mode>(operands, kCell.cycles); }
     static void PrepareBranch(Core&) {}
-    uint8_t Read(int32_t address) const {
+    uint8_t Read(Core& core, int32_t address) const {
         if constexpr (kCell.mode == kImm) return operands.Byte();
         else if constexpr (kZeroPage) return Core::Ram(address);
-        else return Core::ReadMapped(address);
+        else return core.ReadMapped(address);
     }
     static void Write(Core& core, int32_t address, uint8_t value) {
-        if constexpr (kZeroPage) Core::Ram(address) = value;
+        if constexpr (kZeroPage) core.WriteRam(address, value);
         else core.Write(address, value);
     }
 };

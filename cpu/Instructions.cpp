@@ -48,6 +48,12 @@ void RunInstructionNumber(Core& core, uint8_t instructionNumber) {
     RunInstructionNumber(core, opInstr[core.op]);
 }
 
+[[gnu::noinline]] void StepFromTablesOutOfLine(int32_t line) {
+    Core core = Core::Load();
+    StepFromTables(core, line);
+    core.Store();
+}
+
 // ---- Compiled ----
 
 // The tables as BuildOpcodeTables leaves them, for the compiled cases.
@@ -64,44 +70,120 @@ constexpr GridTables kGridTables = [] {
     return tables;
 }();
 
-template <uint8_t Op>
-[[gnu::always_inline]] inline void StepCompiled(Core& core, const uint8_t* opcodeByte) {
+// Where a loop can close: a branch or a jump.
+constexpr bool ClosesLoops(Instr instr) {
+    switch (instr) {
+        case BCC: case BCS: case BEQ: case BNE: case BMI: case BPL: case BVC: case BVS: case BRA: case JMP: return true;
+        default: return false;
+    }
+}
+
+// Loops that repeat exactly. When a jump or branch goes back (to pc): an
+// iteration that left every register and working value as the iteration
+// before, with no write, push or device read between, repeats exactly, so
+// the whole iterations that still fit in the line's budget are counted
+// instead of run. Idle detection, which counts every execution, rules it out.
+struct LoopState {
+    int32_t pc;
+    uint32_t effects;
+    uint8_t a, x, y, s, p;
+    int32_t effAddr, operandValue, sumValue;
+    bool operator==(const LoopState&) const = default;
+};
+struct LoopTime {
+    int32_t cycles;
+    uint64_t executed;
+};
+
+// Where the last backward jump went, and the machine as it was there.
+struct LoopMark {
+    LoopState state{};
+    bool seen = false;  // the same loop, with no effects since
+    LoopTime time{};
+};
+LoopMark loopMark;
+
+void ForgetLoops() {
+    loopMark.seen = false;
+    loopMark.state.pc = -1;
+}
+
+// Called with every value apart, so that the loop's core is never read as
+// a block and its registers stay registers.
+// The same loop again with no effects since the mark.
+[[gnu::noinline]] LoopTime CheckLoop(int32_t pc, uint32_t effects, uint8_t a, uint8_t x, uint8_t y, uint8_t s, uint8_t p,
+                                     int32_t effAddr, int32_t operandValue, int32_t sumValue, int32_t cycles,
+                                     uint64_t executed, int32_t budget) {
+    const LoopState now{pc, effects, a, x, y, s, p, effAddr, operandValue, sumValue};
+    LoopTime time{cycles, executed};
+    LoopMark& mark = loopMark;
+    if (mark.seen && mark.state == now && time.cycles < budget) {
+        const int32_t period = time.cycles - mark.time.cycles;
+        const int32_t repeats = (budget - time.cycles) / period;
+        time.executed += static_cast<uint64_t>(repeats) * (time.executed - mark.time.executed);
+        time.cycles += repeats * period;
+    }
+    mark.state = now;
+    mark.seen = true;
+    mark.time = time;
+    return time;
+}
+
+template <uint8_t Op, bool kSkipLoops>
+[[gnu::always_inline]] inline void StepCompiled(Core& core, const uint8_t* opcodeByte, int32_t at, int32_t budget) {
     core.cycles += kOpcodeGrid[Op].cycles;
     core.Execute<kOpcodeGrid[Op].instr>(CompiledAccess<Op>{WindowOperands{opcodeByte}});
+    if constexpr (kSkipLoops && ClosesLoops(kOpcodeGrid[Op].instr)) {
+        if (core.pc > at) return;
+        if (loopMark.state.pc != core.pc || loopMark.state.effects != core.effects) {
+            // Another loop, or this one touched something: a new mark.
+            loopMark.state.pc = core.pc;
+            loopMark.state.effects = core.effects;
+            loopMark.seen = false;
+        } else {
+            const LoopTime time = CheckLoop(core.pc, core.effects, core.a, core.x, core.y, core.s, core.p, core.effAddr,
+                                            core.operandValue, core.sumValue, core.cycles, core.executed, budget);
+            core.cycles = time.cycles;
+            core.executed = time.executed;
+        }
+    }
 }
 
 // Instructions until the line's budget is used up, at least one. The
 // registers stay in the local core, opcodes and operands come straight from
 // the code window, and a pc outside plain memory (or where an instruction
-// could run past its window) takes the table-driven step.
+// could run past its window) takes the table-driven step. Without idle
+// detection, loops that provably repeat are counted instead of run.
 template <bool kIdle>
 [[gnu::flatten]] void RunCompiled(int32_t budget) {
     Core core = Core::Load();
     const int32_t line = scanline;
-    uint64_t executed = 0;
+    ForgetLoops();  // the effects count starts again
     do {
         uint32_t offset = static_cast<uint32_t>(core.pc) - core.codeStart;
         if (offset >= core.codeSize) [[unlikely]] {
             if (!core.MapCodeWindow()) {
-                // A copy, so that the loop's core never has its address taken
-                // and stays in registers.
-                Core slow = core;
-                StepFromTables(slow, line);
-                core = slow;
-                ++executed;
+                // Through the module-wide registers, so that the loop's core
+                // never has its address taken and stays in registers.
+                core.Store();
+                StepFromTablesOutOfLine(line);
+                core.Reload();
+                ++core.executed;
+                ++core.effects;  // its reads went through the bus
                 continue;
             }
             offset = static_cast<uint32_t>(core.pc) - core.codeStart;
         }
         const uint8_t* opcodeByte = core.codeWindow + offset;
+        const int32_t at = core.pc;
         core.op = *opcodeByte;
         core.pc += 1;
         if constexpr (kIdle) core.IdleStep(core.pc, line);
-        ++executed;
+        ++core.executed;
 
         // One case per opcode; each is its grid entry compiled.
 #define TP_OPCODE(n) \
-    case n: StepCompiled<n>(core, opcodeByte); break;
+    case n: StepCompiled<n, !kIdle>(core, opcodeByte, at, budget); break;
 #define TP_OPCODE_ROW(h)                                                                                    \
     TP_OPCODE(h + 0x0) TP_OPCODE(h + 0x1) TP_OPCODE(h + 0x2) TP_OPCODE(h + 0x3) TP_OPCODE(h + 0x4)          \
     TP_OPCODE(h + 0x5) TP_OPCODE(h + 0x6) TP_OPCODE(h + 0x7) TP_OPCODE(h + 0x8) TP_OPCODE(h + 0x9)          \
@@ -117,7 +199,7 @@ template <bool kIdle>
 #undef TP_OPCODE
     } while (core.cycles <= budget);
     core.Store();
-    instructionsExecuted += executed;
+    instructionsExecuted += core.executed;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ struct Machine {
     std::array<uint8_t, 22> apu{};
     uint8_t apuOn = 0, joypad = 0;
     std::array<int16_t, 4> channels{};
-    std::array<uint8_t, 8> idle{};
+    std::array<uint8_t, 16> idle{};  // the counters of the code's instructions
     int32_t idleAt = 0;
 
     static Machine Capture(int32_t idleAt) {
@@ -142,6 +142,68 @@ TEST_F(CompiledDispatch, EveryOpcodeLeavesTheMachineAsTheTablesDo) {
                         << int{r.a} << ", " << std::dec << steps << " steps";
                     before.Restore();
                 }
+            }
+        }
+    }
+}
+
+// Loops that repeat exactly are counted rather than run; a whole scanline of
+// each must end on the same instruction, cycle and state as one run from
+// the tables, whether or not the loop qualifies.
+TEST_F(CompiledDispatch, LoopsEndTheScanlineWhereRunningThemWould) {
+    struct Case {
+        const char* loop;
+        int32_t at;
+        std::vector<uint8_t> code;
+    } cases[] = {
+        {"JMP to itself", 0x8100, {0x4C, 0x00, 0x81}},
+        {"LDA zp; BEQ back", 0x8100, {0xA5, 0x40, 0xF0, 0xFC}},
+        {"CMP zp; BNE back, in RAM", 0x0300, {0xC5, 0x41, 0xD0, 0xFC}},
+        {"BIT cartridge RAM; BVC back", 0x8100, {0x2C, 0x00, 0x60, 0x50, 0xFB}},
+        {"ADC #0; BCC back: the binary cycle in every iteration", 0x8100, {0x69, 0x00, 0x90, 0xFC}},
+        {"LDA zp,X; AND #; ORA #; BMI back: still after one iteration", 0x8100,
+         {0xB5, 0x40, 0x29, 0x0F, 0x09, 0x80, 0x30, 0xF8}},
+        {"a branch over a JMP back", 0x8100, {0xA5, 0x42, 0xC9, 0x01, 0xD0, 0x03, 0xEA, 0xEA, 0xEA, 0x4C, 0x00, 0x81}},
+        {"LDA $2002; BPL back: a device read", 0x8100, {0xAD, 0x02, 0x20, 0x10, 0xFB}},
+        {"INX; BNE back: X changes", 0x8100, {0xE8, 0xD0, 0xFD}},
+        {"STA zp; JMP back: a write", 0x8100, {0x85, 0x43, 0x4C, 0x00, 0x81}},
+        {"PHA; PLA; JMP back: a push", 0x8100, {0x48, 0x68, 0x4C, 0x00, 0x81}},
+        {"STA $2007; JMP back: a device write, the registers unchanged", 0x8100, {0x8D, 0x07, 0x20, 0x4C, 0x00, 0x81}},
+        {"INC zp; LDA zp; BNE back", 0x8100, {0xE6, 0x44, 0xA5, 0x44, 0xD0, 0xFA}},
+    };
+    for (const Case& c : cases) {
+        for (int32_t startCycles : {0, 37, 110}) {
+            for (bool idle : {false, true}) {
+                Place(c.at, c.code);
+                cpuRam[0x40] = 0;
+                cpuRam[0x42] = 0;
+                sramWindow[0] = 0x80;  // V clear: BIT $6000 keeps BVC looping
+                // Every counter starts afresh, wherever a loop that ends goes on to.
+                std::memset(idleCount, 0, sizeof idleCount);
+                regA = 0x21, regX = 0x05, regY = 0, regP = 0x24, regS = 0xFD;
+                regPC = c.at;
+                sramEnabled = true;
+                idleDetect = idle;
+                scanline = 235;
+                idleStartLine = 16;
+                cycleCount = startCycles;
+                lineBudget = 114;
+                const Machine before = Machine::Capture(c.at);
+
+                uint64_t start = instructionsExecuted;
+                RunScanlineInstructions(true);
+                const uint64_t compiledSteps = instructionsExecuted - start;
+                const Machine compiledResult = Machine::Capture(c.at);
+
+                before.Restore();
+                start = instructionsExecuted;
+                RunScanlineInstructions(false);
+                const uint64_t tableSteps = instructionsExecuted - start;
+                const Machine tableResult = Machine::Capture(c.at);
+
+                EXPECT_EQ(compiledSteps, tableSteps) << c.loop << ", from cycle " << startCycles << ", idle " << idle;
+                EXPECT_TRUE(compiledResult == tableResult) << c.loop << ", from cycle " << startCycles << ", idle " << idle;
+                before.Restore();
             }
         }
     }
