@@ -33,8 +33,9 @@ PIXELS = 256 * 240
 
 
 def parse(path):
-    """Self cost per (file, function, line) and inclusive cost of calls per
-    (the caller's own file, caller function, callee function)."""
+    """Self cost per (file, function, line, the function's own file) and
+    inclusive cost of calls per (the caller's own file, caller function,
+    callee function)."""
     names = {"fl": {}, "fn": {}}
     self_cost = defaultdict(int)
     call_cost = defaultdict(int)
@@ -93,7 +94,7 @@ def parse(path):
                 call_cost[(base_file, fn, callee)] += cost
                 in_call = False
             else:
-                self_cost[(file, fn, line)] += cost
+                self_cost[(file, fn, line, base_file)] += cost
     return self_cost, call_cost
 
 
@@ -120,7 +121,9 @@ def part_of(file, fn, line, memory_range):
         return "memory dispatch"
     if f.endswith("/hardware/Renderer.cpp"):
         return "sprites" if "Sprite" in name else "background"
-    if f.endswith("/hardware/FastBlit.cpp") or "/hardware/Conversion" in f:
+    if f.endswith("/hardware/Kernels.cpp"):
+        return "background" if "TileRows" in name else "conversion"
+    if f.endswith("/hardware/FastBlit.cpp"):
         return "conversion"
     if f.endswith("/cartridge/MMC.cpp"):
         return "bank copies"
@@ -133,9 +136,11 @@ def tally(path, memory_range):
     self_cost, call_cost = parse(path)
     parts = defaultdict(int)
     total = 0
-    for (file, fn, line), cost in self_cost.items():
+    for (file, fn, line, home), cost in self_cost.items():
         total += cost
         part = part_of(file, fn, line, memory_range)
+        if part is None and file != home:
+            part = part_of(home, fn, 0, (0, 0))  # a library header inlined into our code
         if part is None and (fn or "").startswith(("__mem", "memcpy", "memset", "memmove")):
             continue  # counted at the call
         if part is None and "Platform.cpp" in (file or "") and "CopyBytes" in (fn or ""):

@@ -7,7 +7,7 @@
 
 #include "cartridge/MMC.h"
 #include "cpu/M6502AddrModes.h"
-#include "hardware/Conversion.h"
+#include "hardware/Kernels.h"
 #include "hardware/NESHardware.h"
 #include "platform/Platform.h"
 
@@ -82,10 +82,10 @@ void Blit(const void* pixels, Surface* box, int32_t width, int32_t height, Pixel
 }
 
 void Convert(const uint32_t* lut, uint32_t* out, bool all) {
-    conversion::Convert32(conversion::Best(), frameBuffer, shownIndices, out, kFramePixels, lut, all);
+    kernels::Convert32(kernels::Best(), frameBuffer, shownIndices, out, kFramePixels, lut, all);
 }
 void Convert(const uint16_t* lut, uint16_t* out, bool all) {
-    conversion::Convert16(conversion::Best(), frameBuffer, shownIndices, out, kFramePixels, lut, all);
+    kernels::Convert16(kernels::Best(), frameBuffer, shownIndices, out, kFramePixels, lut, all);
 }
 
 // The frame through this frame's colour table, straight into the bitmap when

@@ -14,6 +14,7 @@
 #include "cartridge/CommandMappers.h"
 #include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
+#include "hardware/Kernels.h"
 
 namespace tp {
 
@@ -82,37 +83,33 @@ uint64_t rowsOverBackdrop[65536];
 constexpr uint8_t kOpaqueMark = 0x0C;
 constexpr uint8_t kPaletteKeep = 0xF3;  // everything but the palette bits
 
-// A tile row's pixels as rowsOverBackdrop gives them, put over what is
-// below: the backdrop bytes (bit 4 set) let it show through.
-inline uint64_t OverBelow(uint64_t pixels, uint64_t below) {
-    uint64_t transparent = ((pixels >> 4) & kEveryByte) * 0xFF;
-    return pixels ^ ((pixels ^ below) & transparent);
-}
-
-// The palette masks of the 32 tiles of a name-table row, for every row of
-// the four tables, each kept while the row's attribute bytes stay as they
-// were.
+// The palette masks of the 64 tiles of a name-table row and the same row
+// of the table to its right, for every row of the four tables, each kept
+// while the two rows' attribute bytes stay as they were.
 struct PaletteMasks {
     struct Row {
         bool made = false;
-        uint64_t attributes = 0;
-        uint64_t mask[32] = {};
+        uint64_t attributes[2] = {};
+        uint64_t mask[64 + kernels::kTileReadAhead] = {};  // room for a kernel's reading on
     };
     Row rows[4][30];
 
     const uint64_t* For(int32_t base, int32_t r) {
-        const uint8_t* attribute = vram + base + 0x3C0 + (r / 4) * 8;
-        uint64_t bytes;
-        std::memcpy(&bytes, attribute, 8);
+        const int32_t bases[2] = {base, base ^ 0x400};
+        uint64_t bytes[2];
+        for (int side = 0; side < 2; ++side) std::memcpy(&bytes[side], vram + bases[side] + 0x3C0 + (r / 4) * 8, 8);
         Row& row = rows[(base >> 10) & 3][r];
-        if (!row.made || bytes != row.attributes) {
+        if (!row.made || bytes[0] != row.attributes[0] || bytes[1] != row.attributes[1]) {
             row.made = true;
-            row.attributes = bytes;
             const int32_t rowShift = (r & 2) * 2;
-            for (int32_t t = 0; t < 32; ++t) {
-                int32_t quadrant = (t & 2) | rowShift;
-                uint8_t bits = static_cast<uint8_t>(((attribute[t / 4] >> quadrant) & 3) << 2);
-                row.mask[t] = (bits | kPaletteKeep) * kEveryByte;
+            for (int side = 0; side < 2; ++side) {
+                row.attributes[side] = bytes[side];
+                const uint8_t* attribute = vram + bases[side] + 0x3C0 + (r / 4) * 8;
+                for (int32_t t = 0; t < 32; ++t) {
+                    int32_t quadrant = (t & 2) | rowShift;
+                    uint8_t bits = static_cast<uint8_t>(((attribute[t / 4] >> quadrant) & 3) << 2);
+                    row.mask[side * 32 + t] = (bits | kPaletteKeep) * kEveryByte;
+                }
             }
         }
         return row.mask;
@@ -120,68 +117,22 @@ struct PaletteMasks {
 };
 PaletteMasks paletteMasks;
 
-constexpr int32_t kStripTiles = 33;  // 32 whole tiles and the two parts of the fine scroll's
-constexpr int32_t kStripStride = kStripTiles * 8 + 8;
-
-// Tiles first..last of one name-table row into the strip from out: pattern
-// rows rowStart .. rowStart + rowCount - 1, one strip row each. Composite:
-// over what the strip holds, else over the backdrop.
-template <bool kComposite>
-inline void PutStripRow(uint8_t* dst, uint64_t pixels) {
-    if constexpr (kComposite) {
-        uint64_t below;
-        std::memcpy(&below, dst, 8);
-        pixels = OverBelow(pixels, below);
-    }
-    std::memcpy(dst, &pixels, 8);
-}
-
-template <bool kComposite>
-uint8_t* DrawStripRun(int32_t base, int32_t r, uint32_t first, uint32_t last, uint8_t* out, int32_t rowStart,
-                      int32_t rowCount, int32_t patternTable) {
-    const uint8_t* names = vram + base + r * 32;
-    const uint64_t* palette = paletteMasks.For(base, r);
-    const uint8_t* patterns = vram + patternTable + rowStart;
-    if (rowCount == 1) {
-        for (uint32_t t = first; t <= last; ++t, out += 8) {
-            const uint8_t* pattern = patterns + names[t] * 16u;
-            PutStripRow<kComposite>(out, rowsOverBackdrop[uint32_t{pattern[0]} << 8 | pattern[8]] & palette[t]);
-        }
-        return out;
-    }
-    for (uint32_t t = first; t <= last; ++t, out += 8) {
-        const uint8_t* pattern = patterns + names[t] * 16u;
-        const uint64_t mask = palette[t];
-        uint8_t* dst = out;
-        for (int32_t k = 0; k < rowCount; ++k, dst += kStripStride)
-            PutStripRow<kComposite>(dst, rowsOverBackdrop[uint32_t{pattern[k]} << 8 | pattern[k + 8]] & mask);
-    }
-    return out;
-}
-
 // The background of the lines line .. line + rowCount - 1 (pattern rows
-// rowStart onwards of tile row r), the first run from the table ppuCtrl
-// names, the second from the one to its right. The strip starts at the
-// first tile's left edge, fine pixels left of the screen.
-template <bool kComposite>
+// rowStart onwards of tile row r): tiles from scrollX / 8 on of the row of
+// the table ppuCtrl names and then of the table to its right. Composite:
+// over what the lines hold, else over the backdrop.
 void DrawBackgroundStrip(uint8_t* dst, int32_t table, int32_t r, int32_t rowStart, int32_t rowCount,
-                         int32_t patternTable) {
-    alignas(8) uint8_t strip[8][kStripStride];
+                         int32_t patternTable, bool composite) {
+    alignas(32) uint8_t names[64 + kernels::kTileReadAhead];
+    std::memcpy(names, vram + table + r * 32, 32);
+    std::memcpy(names + 32, vram + (table ^ 0x400) + r * 32, 32);
+    std::memset(names + 64, 0, kernels::kTileReadAhead);
     const int32_t coarse = scrollX / 8;
-    const int32_t fine = scrollX & 7;
-    if constexpr (kComposite) {
-        for (int32_t k = 0; k < rowCount; ++k) {
-            // The parts of the edge tiles off the screen see nothing in particular.
-            std::memset(strip[k], 0, 8);
-            std::memset(strip[k] + 256, 0, 8);
-            std::memcpy(strip[k] + fine, dst + k * 256, 256);
-        }
-    }
-    uint8_t* out = DrawStripRun<kComposite>(table, r, coarse, 31, strip[0], rowStart, rowCount, patternTable);
     // Without a latch to tell, the tile that would lie wholly at x = 256 may
     // as well be drawn: it is never shown.
-    DrawStripRun<kComposite>(table ^ 0x400, r, 0, coarse, out, rowStart, rowCount, patternTable);
-    for (int32_t k = 0; k < rowCount; ++k) std::memcpy(dst + k * 256, strip[k] + fine, 256);
+    kernels::DrawBackgroundLines(kernels::Best(), names + coarse, vram + patternTable + rowStart,
+                                 paletteMasks.For(table, r) + coarse, rowsOverBackdrop, scrollX & 7, dst, rowCount,
+                                 composite);
 }
 
 // Tiles first..last of one name-table row, the first at screen x, with the
@@ -231,8 +182,7 @@ void DrawBackground(int32_t line, int32_t y, int32_t r, int32_t rowStart, int32_
         DrawTileRunWithLatch(nameTableBase, r, 0, coarse, 256 - scrollX, dst, rowStart, rowCount, patternTable);
         return;
     }
-    if (overBackdrop) DrawBackgroundStrip<false>(dst, table, r, rowStart, rowCount, patternTable);
-    else DrawBackgroundStrip<true>(dst, table, r, rowStart, rowCount, patternTable);
+    DrawBackgroundStrip(dst, table, r, rowStart, rowCount, patternTable, !overBackdrop);
     nameTableBase = table ^ 0x400;
 }
 

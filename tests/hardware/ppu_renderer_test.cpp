@@ -1,9 +1,12 @@
 // The scanline renderers, driven directly line by line.
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "cartridge/MMC.h"
 #include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
+#include "hardware/Kernels.h"
 #include "hardware/NESHardware.h"
 #include "support/TestSupport.h"
 
@@ -407,6 +410,46 @@ TEST_F(Sprites, TileBasedSpritesAndSpriteZeroEstimate) {
     EXPECT_EQ(ppuStatus & 0x40, 0);
     RenderScanline(117);
     EXPECT_EQ(ppuStatus & 0x40, 0x40);
+}
+
+// Both renderers draw the same frames with every kernel: random patterns,
+// names and attributes, sprites behind and in front, a fine scroll either
+// way, and scroll changes in the middle of tile rows.
+TEST_F(Sprites, EveryKernelDrawsTheSameFrames) {
+    std::mt19937 random(5);
+    for (int i = 0; i < 0x3000; ++i) vram[i] = static_cast<uint8_t>(random());
+    for (int n = 0; n < 64; ++n)
+        SetSprite(n, static_cast<int>(random() % 250), static_cast<int>(random() % 256),
+                  static_cast<int>(random() % 256), static_cast<int>(random() % 256));
+    struct Case {
+        bool tiles;
+        uint8_t scrollX;
+        int32_t scrollY;
+    } cases[] = {{false, 0, 0}, {false, 13, 5}, {false, 255, 250}, {true, 0, 0}, {true, 13, 5}, {true, 200, 239}};
+    const kernels::Kernel chosen = kernels::Best();
+    for (const Case& c : cases) {
+        std::vector<uint8_t> frames[2];
+        for (kernels::Kernel kernel : {kernels::Kernel::Plain, kernels::Kernel::Avx2}) {
+            if (!kernels::Available(kernel)) continue;
+            kernels::UseKernel(kernel);
+            tileBased = c.tiles;
+            std::memset(frameBuffer, 0, sizeof frameBuffer);
+            ppuStatus = 0;
+            lastScrollX = lastScrollY = 0;
+            for (int line = 0; line < 240; ++line) {
+                // A scroll that moves on now and then, mid-row too.
+                scrollX = static_cast<uint8_t>(c.scrollX + (line / 37) * 3);
+                scrollY = (c.scrollY + line / 50) & 0xFF;
+                RenderScanline(line);
+            }
+            frames[static_cast<int>(kernel)].assign(frameBuffer, frameBuffer + sizeof frameBuffer);
+        }
+        if (!frames[1].empty()) {
+            EXPECT_TRUE(frames[0] == frames[1]) << "tile-based " << c.tiles << ", scroll " << int{c.scrollX} << ", "
+                                                << c.scrollY;
+        }
+    }
+    kernels::UseKernel(chosen);
 }
 
 TEST_F(Sprites, LatchMapperSeesTilesAsTheyAreDrawn) {
