@@ -82,7 +82,31 @@ void DrawBackgroundLinesPlain(const uint8_t* names, const uint8_t* patterns, con
     for (int32_t k = 0; k < rowCount; ++k) std::memcpy(lines + k * 256, strip[k] + fine, 256);
 }
 
+bool AllBackdropPlain(const uint8_t* bytes, std::size_t count) {
+    uint64_t differ = 0;
+    for (std::size_t i = 0; i < count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        differ |= word ^ 0x1010101010101010ull;
+    }
+    return differ == 0;
+}
+
 #ifdef TP_X86_KERNELS
+
+__attribute__((target("avx2"))) bool AllBackdropAvx2(const uint8_t* bytes, std::size_t count) {
+    const __m256i backdrop = _mm256_set1_epi8(0x10);
+    __m256i differ = _mm256_setzero_si256();
+    for (std::size_t i = 0; i < count; i += 32)
+        differ = _mm256_or_si256(
+            differ, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)), backdrop));
+    return _mm256_testz_si256(differ, differ);
+}
+
+__attribute__((target("avx2"))) void FillBackdropAvx2(uint8_t* bytes, std::size_t count) {
+    const __m256i backdrop = _mm256_set1_epi8(0x10);
+    for (std::size_t i = 0; i < count; i += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i), backdrop);
+}
 
 // Row k of eight tiles (pattern offsets from patterns) into dst.
 __attribute__((target("avx2"), always_inline)) inline void DrawEightTileRows(const uint8_t* patterns, __m256i offsets,
@@ -245,16 +269,30 @@ void DrawBackgroundLines(Kernel kernel, const uint8_t* names, const uint8_t* pat
     rowCount = rowCount < 0 ? 0 : rowCount > kMostRows ? kMostRows : rowCount;
     fine &= 7;
 #ifdef TP_X86_KERNELS
-    if (kernel == Kernel::Avx2 && Available(kernel))
+    if (kernel == Kernel::Avx2)
         return DrawBackgroundLinesAvx2(names, patterns, masks, rowTable, fine, lines, rowCount, composite);
 #endif
     DrawBackgroundLinesPlain(names, patterns, masks, rowTable, fine, lines, rowCount, composite);
 }
 
+bool AllBackdrop(Kernel kernel, const uint8_t* bytes, std::size_t count) {
+#ifdef TP_X86_KERNELS
+    if (kernel == Kernel::Avx2) return AllBackdropAvx2(bytes, count);
+#endif
+    return AllBackdropPlain(bytes, count);
+}
+
+void FillBackdrop(Kernel kernel, uint8_t* bytes, std::size_t count) {
+#ifdef TP_X86_KERNELS
+    if (kernel == Kernel::Avx2) return FillBackdropAvx2(bytes, count);
+#endif
+    std::memset(bytes, 0x10, count);
+}
+
 void Convert32(Kernel kernel, const uint8_t* indices, uint8_t* shadow, uint32_t* out, std::size_t count,
                const uint32_t* lut, bool all) {
 #ifdef TP_X86_KERNELS
-    if (kernel == Kernel::Avx2 && Available(kernel)) return Convert32Avx2(indices, shadow, out, count, lut, all);
+    if (kernel == Kernel::Avx2) return Convert32Avx2(indices, shadow, out, count, lut, all);
 #endif
     ConvertPlain(indices, shadow, out, count, lut, all);
 }
@@ -262,7 +300,7 @@ void Convert32(Kernel kernel, const uint8_t* indices, uint8_t* shadow, uint32_t*
 void Convert16(Kernel kernel, const uint8_t* indices, uint8_t* shadow, uint16_t* out, std::size_t count,
                const uint16_t* lut, bool all) {
 #ifdef TP_X86_KERNELS
-    if (kernel == Kernel::Avx2 && Available(kernel)) return Convert16Avx2(indices, shadow, out, count, lut, all);
+    if (kernel == Kernel::Avx2) return Convert16Avx2(indices, shadow, out, count, lut, all);
 #endif
     ConvertPlain(indices, shadow, out, count, lut, all);
 }

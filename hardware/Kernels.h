@@ -9,6 +9,7 @@
 
 namespace tp::kernels {
 
+// A kernel given to the functions below must be Available.
 enum class Kernel { Plain, Avx2 };
 
 // The kernel the picture is made with: the fastest this processor runs,
@@ -29,6 +30,11 @@ constexpr int32_t kStripTiles = 33;
 constexpr int32_t kTileReadAhead = 7;
 void DrawBackgroundLines(Kernel kernel, const uint8_t* names, const uint8_t* patterns, const uint64_t* masks,
                          const uint64_t* rowTable, int32_t fine, uint8_t* lines, int32_t rowCount, bool composite);
+
+// Whether all count bytes (a multiple of 32) are the backdrop $10, and
+// making them so.
+bool AllBackdrop(Kernel kernel, const uint8_t* bytes, std::size_t count);
+void FillBackdrop(Kernel kernel, uint8_t* bytes, std::size_t count);
 
 // Pixels count of the indices (count a multiple of 32), each looked up as
 // lut[index AND $1F]. Only the runs of 32 indices that differ from shadow

@@ -325,7 +325,7 @@ void RenderScanline(int32_t line) {
         int32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
         if (!(ppuStatus & kStatusSprite0) && line > spriteRam[0] + h) ppuStatus |= kStatusSprite0;
         if (line == 0) {
-            std::memset(frameBuffer, kBackdrop, sizeof frameBuffer);
+            kernels::FillBackdrop(kernels::Best(), frameBuffer, sizeof frameBuffer);
             RenderSpritesFrame(true);
         }
         if (line == 236) RenderSpritesFrame(false);
@@ -345,7 +345,8 @@ void RenderScanline(int32_t line) {
 
     int32_t y = line + (scrollY & 0xFF);
     if (y >= 480) y -= 480;
-    int32_t r = (y / 8) % 30;
+    int32_t r = y / 8;  // y < 480: at most one wrap of the 30 rows
+    if (r >= 30) r -= 30;
     int32_t f = y & 7;
 
     int32_t rowCount = 1;
@@ -360,6 +361,9 @@ void RenderScanline(int32_t line) {
     if (rowCount > 0) {
         // A latch mapper's tiles go straight onto the line, which must be clear.
         if (overBackdrop && loadedMapper->chrLatch) std::memset(frameBuffer + line * 256, kBackdrop, 256);
+        // The tile-based renderer's rows lie over the frame's behind sprites and
+        // any single lines drawn before; where there are none, over the backdrop.
+        if (tileBased) overBackdrop = kernels::AllBackdrop(kernels::Best(), frameBuffer + line * 256, rowCount * 256);
         DrawBackground(line, y, r, f, rowCount, overBackdrop);
     }
 

@@ -66,6 +66,26 @@ struct Frame {
     uint16_t lut16[32];
 };
 
+TEST(Kernels, AnyByteButTheBackdropIsSeen) {
+    for (Kernel kernel : kKernels) {
+        if (!kernels::Available(kernel)) continue;
+        std::vector<uint8_t> lines(10 * 256, 0x55);
+        kernels::FillBackdrop(kernel, lines.data() + 256, 8 * 256);
+        EXPECT_EQ(lines[255], 0x55);
+        EXPECT_EQ(lines[9 * 256], 0x55);
+        lines.erase(lines.begin(), lines.begin() + 256);
+        lines.resize(8 * 256);
+        EXPECT_TRUE(kernels::AllBackdrop(kernel, lines.data(), lines.size()));
+        for (std::size_t at : {std::size_t{0}, std::size_t{31}, std::size_t{1000}, lines.size() - 1}) {
+            for (uint8_t value : {0x00, 0x11, 0x90}) {
+                lines[at] = value;
+                EXPECT_FALSE(kernels::AllBackdrop(kernel, lines.data(), lines.size())) << at << " " << int{value};
+                lines[at] = 0x10;
+            }
+        }
+    }
+}
+
 // Indices of every value, the renderer's below $20 and stray ones above, and
 // table entries with every byte in use.
 Frame RandomFrame(unsigned seed) {
