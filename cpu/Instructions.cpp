@@ -78,56 +78,27 @@ constexpr bool ClosesLoops(Instr instr) {
     }
 }
 
-// Loops that repeat exactly. When a jump or branch goes back (to pc): an
-// iteration that left every register and working value as the iteration
-// before, with no write, push or device read between, repeats exactly, so
-// the whole iterations that still fit in the line's budget are counted
-// instead of run. Idle detection, which counts every execution, rules it out.
-struct LoopState {
-    int32_t pc;
-    uint32_t effects;
-    uint8_t a, x, y, s, p;
-    int32_t effAddr, operandValue, sumValue;
-    bool operator==(const LoopState&) const = default;
-};
-struct LoopTime {
-    int32_t cycles;
-    uint64_t executed;
-};
-
-// Where the last backward jump went, and the machine as it was there.
+// Loops that repeat exactly. When a jump or branch goes back: an iteration
+// that left every register and working value as the iteration before, with
+// no write, push or device read between, repeats exactly, so the whole
+// iterations that still fit in the line's budget are counted instead of
+// run. Idle detection, which counts every execution, rules it out.
+//
+// The machine as it was at the last backward jump or branch.
 struct LoopMark {
-    LoopState state{};
-    bool seen = false;  // the same loop, with no effects since
-    LoopTime time{};
+    int32_t pc = -1;
+    uint32_t effects = 0;
+    // Registers a word each: bytes side by side would be stored and compared
+    // as one, and the compiler would keep the registers packed for it.
+    int32_t a = 0, x = 0, y = 0, s = 0, p = 0;
+    int32_t effAddr = 0, operandValue = 0, sumValue = 0;
+    int32_t cycles = 0;
+    uint64_t executed = 0;
 };
 LoopMark loopMark;
 
-void ForgetLoops() {
-    loopMark.seen = false;
-    loopMark.state.pc = -1;
-}
-
-// Called with every value apart, so that the loop's core is never read as
-// a block and its registers stay registers.
-// The same loop again with no effects since the mark.
-[[gnu::noinline]] LoopTime CheckLoop(int32_t pc, uint32_t effects, uint8_t a, uint8_t x, uint8_t y, uint8_t s, uint8_t p,
-                                     int32_t effAddr, int32_t operandValue, int32_t sumValue, int32_t cycles,
-                                     uint64_t executed, int32_t budget) {
-    const LoopState now{pc, effects, a, x, y, s, p, effAddr, operandValue, sumValue};
-    LoopTime time{cycles, executed};
-    LoopMark& mark = loopMark;
-    if (mark.seen && mark.state == now && time.cycles < budget) {
-        const int32_t period = time.cycles - mark.time.cycles;
-        const int32_t repeats = (budget - time.cycles) / period;
-        time.executed += static_cast<uint64_t>(repeats) * (time.executed - mark.time.executed);
-        time.cycles += repeats * period;
-    }
-    mark.state = now;
-    mark.seen = true;
-    mark.time = time;
-    return time;
-}
+// A new line: its effects count starts again.
+void ForgetLoops() { loopMark.pc = -1; }
 
 template <uint8_t Op, bool kSkipLoops>
 [[gnu::always_inline]] inline void StepCompiled(Core& core, const uint8_t* opcodeByte, int32_t at, int32_t budget) {
@@ -135,17 +106,27 @@ template <uint8_t Op, bool kSkipLoops>
     core.Execute<kOpcodeGrid[Op].instr>(CompiledAccess<Op>{WindowOperands{opcodeByte}});
     if constexpr (kSkipLoops && ClosesLoops(kOpcodeGrid[Op].instr)) {
         if (core.pc > at) return;
-        if (loopMark.state.pc != core.pc || loopMark.state.effects != core.effects) {
-            // Another loop, or this one touched something: a new mark.
-            loopMark.state.pc = core.pc;
-            loopMark.state.effects = core.effects;
-            loopMark.seen = false;
-        } else {
-            const LoopTime time = CheckLoop(core.pc, core.effects, core.a, core.x, core.y, core.s, core.p, core.effAddr,
-                                            core.operandValue, core.sumValue, core.cycles, core.executed, budget);
-            core.cycles = time.cycles;
-            core.executed = time.executed;
+        LoopMark& mark = loopMark;
+        if (mark.pc == core.pc && mark.effects == core.effects && mark.a == core.a && mark.x == core.x &&
+            mark.y == core.y && mark.p == core.p && mark.s == core.s && mark.effAddr == core.effAddr &&
+            mark.operandValue == core.operandValue && mark.sumValue == core.sumValue && core.cycles < budget) {
+            const int32_t period = core.cycles - mark.cycles;
+            const int32_t repeats = (budget - core.cycles) / period;
+            core.executed += static_cast<uint64_t>(repeats) * (core.executed - mark.executed);
+            core.cycles += repeats * period;
         }
+        mark.pc = core.pc;
+        mark.effects = core.effects;
+        mark.a = core.a;
+        mark.x = core.x;
+        mark.y = core.y;
+        mark.p = core.p;
+        mark.s = core.s;
+        mark.effAddr = core.effAddr;
+        mark.operandValue = core.operandValue;
+        mark.sumValue = core.sumValue;
+        mark.cycles = core.cycles;
+        mark.executed = core.executed;
     }
 }
 
