@@ -206,79 +206,105 @@ SpriteShape BeginSpritePass() {
 // The pattern row of a sprite whose patterns are at table: row 0..h-1
 // counted from its top as shown. An 8 x 16 sprite takes rows 8-15 from the
 // second tile of its pair.
-uint64_t SpriteRowColours(int32_t table, uint8_t tile, uint8_t attributes, int32_t row, int32_t h) {
+inline uint64_t SpriteRowColours(int32_t table, uint8_t tile, uint8_t attributes, int32_t row, int32_t h) {
     if (h == 16) tile &= 0xFE;
     if (attributes & kSpriteFlipY) row = h - 1 - row;
-    if (row >= 8) row += 8;
+    if (h == 16 && row >= 8) row += 8;
     const uint8_t* pattern = vram + table + tile * 16 + row;
     return RowColours(pattern[0], pattern[8], (attributes & kSpriteFlipX) != 0);
 }
 
 uint8_t SpritePaletteBits(uint8_t attributes) { return static_cast<uint8_t>(0x10 + (attributes & kSpritePalette) * 4); }
 
-// The sprites whose rows cover each line, highest number first, as sprite
-// memory and the sprite height stood when the lists were made: once a frame,
-// unless sprite memory changes during it. Nothing between the two passes of
-// a line changes sprite memory, so one look serves both.
+// The sprites whose rows cover each line, highest number first, one list for
+// each pass (behind the background, in front), as sprite memory and the
+// sprite height stood when the lists were made: once a frame, unless sprite
+// memory changes during it. Nothing between the two passes of a line changes
+// sprite memory, so one look serves both.
 struct LineSprites {
     uint8_t madeFrom[256] = {};
     int32_t height = 0;  // 0: never made
-    uint8_t count[240] = {};
-    uint8_t sprites[240][64] = {};
+    uint8_t count[240][2] = {};
+    uint8_t sprites[240][2][64] = {};
 
-    const uint8_t* For(int32_t line, int32_t& found) {
+    struct Pass {
+        const uint8_t* sprites;
+        int32_t count;
+    };
+    // The lists of the line; index 1 is the behind pass.
+    const uint8_t (&For(int32_t line))[2] {
         const int32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
         if (h != height || std::memcmp(madeFrom, spriteRam, sizeof madeFrom) != 0) Make(h);
-        found = count[line];
-        return sprites[line];
+        return count[line];
     }
+    Pass Of(int32_t line, bool behindPass) const { return {sprites[line][behindPass], count[line][behindPass]}; }
+
     void Make(int32_t h) {
         std::memcpy(madeFrom, spriteRam, sizeof madeFrom);
         height = h;
         std::memset(count, 0, sizeof count);
         for (int32_t n = 63; n >= 0; --n) {
             const int32_t top = spriteRam[n * 4] + 1;
-            for (int32_t line = top; line < top + h && line < 240; ++line) sprites[line][count[line]++] = static_cast<uint8_t>(n);
+            const int pass = (spriteRam[n * 4 + 2] & kSpriteBehind) ? 1 : 0;
+            for (int32_t line = top; line < top + h && line < 240; ++line)
+                sprites[line][pass][count[line][pass]++] = static_cast<uint8_t>(n);
         }
     }
 };
 LineSprites lineSprites;
 
-// One priority pass over the sprites found on the line.
-void DrawLineSprites(int32_t line, bool behindPass, const uint8_t* found, int32_t count) {
-    const SpriteShape shape = BeginSpritePass();
-    if (count == 0) return;
-    const int32_t h = shape.height;
-    int32_t minX = (ppuMask & kMaskBackground) ? 0 : 8;
-    uint8_t passBit = behindPass ? kSpriteBehind : 0;
-    bool latch = loadedMapper->chrLatch;
+// One priority pass over the line's sprites of that pass (all of them have
+// its priority bit), 8 x 16 sprites when kTall, a latch mapper told of
+// every tile when kLatch. Sprite 0, the one that looks below itself, when
+// kSpriteZero.
+template <bool kTall, bool kLatch, bool kSpriteZero>
+inline void DrawLineSprite(int32_t line, const SpriteShape& shape, int32_t n, int32_t minX, uint8_t* dst) {
+    constexpr int32_t h = kTall ? 16 : 8;
+    const uint8_t* sprite = spriteRam + n * 4;
+    const int32_t x = sprite[3];
+    if (x < minX) return;  // the whole sprite, not only its left columns
+    const int32_t row = line - (sprite[0] + 1);
+    if (x < 248) {  // sprites at X 248-255 are never shown
+        const uint8_t tile = sprite[1];
+        const uint8_t attributes = sprite[2];
+        // The latch is told the half of the pattern table drawn from last:
+        // for an 8 x 16 sprite that of the sprite before it in this line's
+        // passes, or of the background, not its own.
+        if constexpr (kLatch) Mmc2LatchHook(tile, patternBase == 0x1000);
+        const int32_t table = kTall ? ((tile & 1) ? 0x1000 : 0) : shape.smallTable;
+        if constexpr (kTall) patternBase = table;  // an 8 x 8 pass recorded its table as it started
+        const uint64_t colours = SpriteRowColours(table, tile, attributes, row, h);
+        if (kSpriteZero && !(ppuStatus & kStatusSprite0)) PutSpriteZeroRow(dst + x, colours, SpritePaletteBits(attributes));
+        else PutRow(dst + x, colours, SpritePaletteBits(attributes));
+    }
+    // On sprite 0's last line the flag flips: a hit found higher up is
+    // withdrawn, and a sprite that met nothing raises it.
+    if (kSpriteZero && row == h - 1) ppuStatus ^= kStatusSprite0;
+}
+
+template <bool kTall, bool kLatch>
+void DrawLineSpritesOf(int32_t line, const SpriteShape& shape, LineSprites::Pass pass) {
+    const int32_t minX = (ppuMask & kMaskBackground) ? 0 : 8;
     uint8_t* dst = frameBuffer + line * 256;
+    // Lower-numbered sprites are drawn last, so they end up on top; sprite 0,
+    // if it is here, is the last of the list.
+    const bool zeroHere = pass.sprites[pass.count - 1] == 0;
+    const int32_t others = pass.count - (zeroHere ? 1 : 0);
+    for (int32_t i = 0; i < others; ++i) DrawLineSprite<kTall, kLatch, false>(line, shape, pass.sprites[i], minX, dst);
+    if (zeroHere) DrawLineSprite<kTall, kLatch, true>(line, shape, 0, minX, dst);
+}
 
-    // Lower-numbered sprites are drawn last, so they end up on top.
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t n = found[i];
-        const uint8_t* sprite = spriteRam + n * 4;
-        uint8_t attributes = sprite[2];
-        if ((attributes & kSpriteBehind) != passBit) continue;
-        int32_t x = sprite[3];
-        if (x < minX) continue;  // the whole sprite, not only its left columns
-        int32_t row = line - (sprite[0] + 1);
-
-        if (x < 248) {  // sprites at X 248-255 are never shown
-            uint8_t tile = sprite[1];
-            // The latch is told the half of the pattern table drawn from last:
-            // for an 8 x 16 sprite that of the sprite before it in this line's
-            // passes, or of the background, not its own.
-            if (latch) Mmc2LatchHook(tile, patternBase == 0x1000);
-            const int32_t table = shape.TableOf(tile);
-            if (h == 16) patternBase = table;  // an 8 x 8 pass recorded its table as it started
-            uint64_t colours = SpriteRowColours(table, tile, attributes, row, h);
-            if (n == 0 && !(ppuStatus & kStatusSprite0)) PutSpriteZeroRow(dst + x, colours, SpritePaletteBits(attributes));
-            else PutRow(dst + x, colours, SpritePaletteBits(attributes));
-        }
-        // On sprite 0's last line the flag flips: a hit found higher up is
-        // withdrawn, and a sprite that met nothing raises it.
-        if (n == 0 && row == h - 1) ppuStatus ^= kStatusSprite0;
+void DrawLineSprites(int32_t line, bool behindPass) {
+    const SpriteShape shape = BeginSpritePass();
+    const LineSprites::Pass pass = lineSprites.Of(line, behindPass);
+    if (pass.count == 0) return;
+    const bool latch = loadedMapper->chrLatch;
+    if (shape.height == 16) {
+        if (latch) DrawLineSpritesOf<true, true>(line, shape, pass);
+        else DrawLineSpritesOf<true, false>(line, shape, pass);
+    } else {
+        if (latch) DrawLineSpritesOf<false, true>(line, shape, pass);
+        else DrawLineSpritesOf<false, false>(line, shape, pass);
     }
 }
 
@@ -316,8 +342,6 @@ void RenderScanline(int32_t line) {
     }
 
     const bool spritesOn = (ppuMask & kMaskSprites) != 0;
-    const uint8_t* found = nullptr;
-    int32_t sprites = 0;
     // Whether nothing lies on the line before its background: then the
     // background draws all of it, backdrop included.
     bool overBackdrop = false;
@@ -330,14 +354,11 @@ void RenderScanline(int32_t line) {
         }
         if (line == 236) RenderSpritesFrame(false);
     } else {
-        if (spritesOn) found = lineSprites.For(line, sprites);
-        bool behind = false;
-        for (int32_t i = 0; i < sprites; ++i) behind |= (spriteRam[found[i] * 4 + 2] & kSpriteBehind) != 0;
         // A pass without sprites of its kind leaves nothing behind but the
         // pattern table, which the background then records anyway.
-        if (behind) {
+        if (spritesOn && lineSprites.For(line)[1] > 0) {
             std::memset(frameBuffer + line * 256, kBackdrop, 256);
-            DrawLineSprites(line, true, found, sprites);
+            DrawLineSprites(line, true);
         } else {
             overBackdrop = true;
         }
@@ -367,7 +388,7 @@ void RenderScanline(int32_t line) {
         DrawBackground(line, y, r, f, rowCount, overBackdrop);
     }
 
-    if (!tileBased && spritesOn) DrawLineSprites(line, false, found, sprites);
+    if (!tileBased && spritesOn) DrawLineSprites(line, false);
 }
 
 void RenderSpritesFrame(bool behindPass) {
