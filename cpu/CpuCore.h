@@ -94,8 +94,28 @@ struct Core {
     [[gnu::always_inline]] uint8_t ReadMapped(int32_t address) {
         const uint32_t a = static_cast<uint32_t>(address);
         if (uintptr_t base = cpuReadPages[a >> kCpuPageShift]) return *reinterpret_cast<const uint8_t*>(base + a);
-        ++effects;
-        return CpuReadDevice(address);
+        const DeviceRead read = ReadDevice(address);
+        effects += read.changed;
+        return read.value;
+    }
+    // A device read is an effect where it changes something: $2004 (the
+    // sprite address), $2007 (the video address; and a latch mapper may
+    // switch banks on it), $4016 (the joypad index), and $2002 where it
+    // clears a flag or the pair latch; after the first of them a waiting
+    // loop's $2002 reads change nothing. Static, so that the core's address
+    // is never taken.
+    struct DeviceRead {
+        uint8_t value;
+        bool changed;
+    };
+    [[gnu::noinline]] static DeviceRead ReadDevice(int32_t address) {
+        if (address == 0x2002) {
+            const uint8_t status = ppuStatus;
+            const int16_t latch = ppuLatchFirst;
+            const uint8_t value = CpuReadDevice(address);
+            return {value, ppuStatus != status || ppuLatchFirst != latch};
+        }
+        return {CpuReadDevice(address), address == 0x2004 || address == 0x2007 || address == 0x4016};
     }
     [[gnu::always_inline]] void Write(int32_t address, uint8_t value) {
         ++effects;
@@ -420,14 +440,14 @@ struct CompiledAccess {
     static constexpr bool kZeroPage = kCell.mode == kZp || kCell.mode == kZpX || kCell.mode == kZpY;
     WindowOperands operands;
 
-    void Resolve(Core& core) const { core.Resolve<kCell.mode>(operands, kCell.cycles); }
+    [[gnu::always_inline]] void Resolve(Core& core) const { core.Resolve<kCell.mode>(operands, kCell.cycles); }
     static void PrepareBranch(Core&) {}
-    uint8_t Read(Core& core, int32_t address) const {
+    [[gnu::always_inline]] uint8_t Read(Core& core, int32_t address) const {
         if constexpr (kCell.mode == kImm) return operands.Byte();
         else if constexpr (kZeroPage) return Core::Ram(address);
         else return core.ReadMapped(address);
     }
-    static void Write(Core& core, int32_t address, uint8_t value) {
+    [[gnu::always_inline]] static void Write(Core& core, int32_t address, uint8_t value) {
         if constexpr (kZeroPage) core.WriteRam(address, value);
         else core.Write(address, value);
     }

@@ -164,7 +164,10 @@ TEST_F(CompiledDispatch, LoopsEndTheScanlineWhereRunningThemWould) {
         {"LDA zp,X; AND #; ORA #; BMI back: still after one iteration", 0x8100,
          {0xB5, 0x40, 0x29, 0x0F, 0x09, 0x80, 0x30, 0xF8}},
         {"a branch over a JMP back", 0x8100, {0xA5, 0x42, 0xC9, 0x01, 0xD0, 0x03, 0xEA, 0xEA, 0xEA, 0x4C, 0x00, 0x81}},
-        {"LDA $2002; BPL back: a device read", 0x8100, {0xAD, 0x02, 0x20, 0x10, 0xFB}},
+        {"LDA $2002; BPL back: a read that changes nothing after the first", 0x8100, {0xAD, 0x02, 0x20, 0x10, 0xFB}},
+        {"LDA $4016; JMP back: a read that moves the joypad index", 0x8100, {0xAD, 0x16, 0x40, 0x4C, 0x00, 0x81}},
+        {"LDA $2007; JMP back: a read that moves the video address", 0x8100, {0xAD, 0x07, 0x20, 0x4C, 0x00, 0x81}},
+        {"LDA $4015; JMP back: a read without effects", 0x8100, {0xAD, 0x15, 0x40, 0x4C, 0x00, 0x81}},
         {"INX; BNE back: X changes", 0x8100, {0xE8, 0xD0, 0xFD}},
         {"STA zp; JMP back: a write", 0x8100, {0x85, 0x43, 0x4C, 0x00, 0x81}},
         {"PHA; PLA; JMP back: a push", 0x8100, {0x48, 0x68, 0x4C, 0x00, 0x81}},
@@ -188,6 +191,8 @@ TEST_F(CompiledDispatch, LoopsEndTheScanlineWhereRunningThemWould) {
                 idleStartLine = 16;
                 cycleCount = startCycles;
                 lineBudget = 114;
+                ppuStatus = 0xC0;  // the first $2002 read clears both flags
+                ppuLatchFirst = 0;
                 const Machine before = Machine::Capture(c.at);
 
                 uint64_t start = instructionsExecuted;
