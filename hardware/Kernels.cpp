@@ -248,6 +248,9 @@ bool Available(Kernel kernel) {
         case Kernel::Plain: return true;
         case Kernel::Avx2:
 #ifdef TP_X86_KERNELS
+            // Also asked from a static initializer, maybe before the
+            // compiler's own detection has run.
+            __builtin_cpu_init();
             return __builtin_cpu_supports("avx2");
 #else
             return false;
