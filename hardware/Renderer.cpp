@@ -51,6 +51,16 @@ inline void PutRow(uint8_t* dst, uint64_t colours, uint8_t paletteBits) {
     std::memcpy(dst, &result, 8);
 }
 
+// Eight pixels at dst under what is there: only bytes that are not the
+// background's (bit 4 set: the backdrop or a sprite's) take the opaque ones.
+inline void PutRowUnder(uint8_t* dst, uint64_t colours, uint8_t paletteBits) {
+    uint64_t below;
+    std::memcpy(&below, dst, 8);
+    uint64_t mask = OpaqueMask(colours) & (((below >> 4) & kEveryByte) * 0xFF);
+    uint64_t result = (below & ~mask) | ((colours | paletteBits * kEveryByte) & mask);
+    std::memcpy(dst, &result, 8);
+}
+
 // The same for a tile that sticks out past either edge of the line.
 void PutClippedRow(uint8_t* line, int32_t x, uint64_t colours, uint8_t paletteBits) {
     uint8_t colour[8];
@@ -257,7 +267,8 @@ LineSprites lineSprites;
 // its priority bit), 8 x 16 sprites when kTall, a latch mapper told of
 // every tile when kLatch. Sprite 0, the one that looks below itself, when
 // kSpriteZero.
-template <bool kTall, bool kLatch, bool kSpriteZero>
+// kUnder: under a background already drawn, as if drawn before it.
+template <bool kTall, bool kLatch, bool kSpriteZero, bool kUnder>
 inline void DrawLineSprite(int32_t line, const SpriteShape& shape, int32_t n, int32_t minX, uint8_t* dst) {
     constexpr int32_t h = kTall ? 16 : 8;
     const uint8_t* sprite = spriteRam + n * 4;
@@ -275,6 +286,7 @@ inline void DrawLineSprite(int32_t line, const SpriteShape& shape, int32_t n, in
         if constexpr (kTall) patternBase = table;  // an 8 x 8 pass recorded its table as it started
         const uint64_t colours = SpriteRowColours(table, tile, attributes, row, h);
         if (kSpriteZero && !(ppuStatus & kStatusSprite0)) PutSpriteZeroRow(dst + x, colours, SpritePaletteBits(attributes));
+        else if (kUnder) PutRowUnder(dst + x, colours, SpritePaletteBits(attributes));
         else PutRow(dst + x, colours, SpritePaletteBits(attributes));
     }
     // On sprite 0's last line the flag flips: a hit found higher up is
@@ -282,7 +294,7 @@ inline void DrawLineSprite(int32_t line, const SpriteShape& shape, int32_t n, in
     if (kSpriteZero && row == h - 1) ppuStatus ^= kStatusSprite0;
 }
 
-template <bool kTall, bool kLatch>
+template <bool kTall, bool kLatch, bool kUnder = false>
 void DrawLineSpritesOf(int32_t line, const SpriteShape& shape, LineSprites::Pass pass) {
     const int32_t minX = (ppuMask & kMaskBackground) ? 0 : 8;
     uint8_t* dst = frameBuffer + line * 256;
@@ -290,8 +302,28 @@ void DrawLineSpritesOf(int32_t line, const SpriteShape& shape, LineSprites::Pass
     // if it is here, is the last of the list.
     const bool zeroHere = pass.sprites[pass.count - 1] == 0;
     const int32_t others = pass.count - (zeroHere ? 1 : 0);
-    for (int32_t i = 0; i < others; ++i) DrawLineSprite<kTall, kLatch, false>(line, shape, pass.sprites[i], minX, dst);
-    if (zeroHere) DrawLineSprite<kTall, kLatch, true>(line, shape, 0, minX, dst);
+    for (int32_t i = 0; i < others; ++i)
+        DrawLineSprite<kTall, kLatch, false, kUnder>(line, shape, pass.sprites[i], minX, dst);
+    if (zeroHere) DrawLineSprite<kTall, kLatch, true, kUnder>(line, shape, 0, minX, dst);
+}
+
+// Whether the line's behind pass can wait until the background is drawn:
+// not for a latch mapper (the tiles must reach it in order) nor for sprite 0
+// (it looks at what the pass drew below it before the background).
+bool BehindPassCanFollow(int32_t line) {
+    const LineSprites::Pass behind = lineSprites.Of(line, true);
+    return !loadedMapper->chrLatch && behind.sprites[behind.count - 1] != 0;
+}
+
+// The behind pass after the background, under it. It leaves patternBase as
+// the background recorded it, as the pass drawn first would have.
+void DrawLineSpritesUnder(int32_t line) {
+    const int32_t recorded = patternBase;
+    const SpriteShape shape = BeginSpritePass();
+    const LineSprites::Pass pass = lineSprites.Of(line, true);
+    if (shape.height == 16) DrawLineSpritesOf<true, false, true>(line, shape, pass);
+    else DrawLineSpritesOf<false, false, true>(line, shape, pass);
+    patternBase = recorded;
 }
 
 void DrawLineSprites(int32_t line, bool behindPass) {
@@ -345,6 +377,7 @@ void RenderScanline(int32_t line) {
     // Whether nothing lies on the line before its background: then the
     // background draws all of it, backdrop included.
     bool overBackdrop = false;
+    bool behindAfter = false;  // the behind pass waits until the background is drawn
     if (tileBased) {
         int32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
         if (!(ppuStatus & kStatusSprite0) && line > spriteRam[0] + h) ppuStatus |= kStatusSprite0;
@@ -355,13 +388,16 @@ void RenderScanline(int32_t line) {
         if (line == 236) RenderSpritesFrame(false);
     } else {
         // A pass without sprites of its kind leaves nothing behind but the
-        // pattern table, which the background then records anyway.
+        // pattern table, which the background then records anyway; mostly
+        // the pass can be drawn after the background, under it.
         if (spritesOn && lineSprites.For(line)[1] > 0) {
-            std::memset(frameBuffer + line * 256, kBackdrop, 256);
-            DrawLineSprites(line, true);
-        } else {
-            overBackdrop = true;
+            behindAfter = BehindPassCanFollow(line);
+            if (!behindAfter) {
+                std::memset(frameBuffer + line * 256, kBackdrop, 256);
+                DrawLineSprites(line, true);
+            }
         }
+        overBackdrop = !spritesOn || lineSprites.Of(line, true).count == 0 || behindAfter;
     }
 
     int32_t y = line + (scrollY & 0xFF);
@@ -388,6 +424,7 @@ void RenderScanline(int32_t line) {
         DrawBackground(line, y, r, f, rowCount, overBackdrop);
     }
 
+    if (behindAfter) DrawLineSpritesUnder(line);
     if (!tileBased && spritesOn) DrawLineSprites(line, false);
 }
 

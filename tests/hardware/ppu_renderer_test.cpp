@@ -246,6 +246,36 @@ TEST_F(Sprites, PriorityAgainstTheBackground) {
     EXPECT_EQ(Line(20)[48], 0x01);
 }
 
+// Behind sprites other than sprite 0: under opaque background pixels, over
+// the backdrop, lower numbers over higher among themselves, front sprites
+// over everything; and the pattern table recorded last is the background's
+// when no front sprite follows.
+TEST_F(Sprites, BehindSpritesLieUnderTheBackgroundAndOverEachOther) {
+    const Row leftHalf = {1, 1, 1, 1, 0, 0, 0, 0};
+    for (int r = 0; r < 8; ++r) SetPatternRow(0, 1, r, leftHalf);
+    FillTable(0x2000, 1, 0);
+    SetSolidTile(0, 2, 2);
+    SetSolidTile(0, 3, 3);
+    SetSprite(5, 19, 2, 0x21, 16);  // behind, palette 1
+    SetSprite(3, 19, 3, 0x22, 20);  // behind, palette 2, over sprite 5
+    SetSprite(4, 19, 2, 0x03, 30);  // in front, palette 3
+    RenderScanline(20);
+    struct Pixel {
+        int x;
+        uint8_t value;
+    } pixels[] = {{16, 0x01}, {19, 0x01}, {20, 0x1B}, {23, 0x1B}, {24, 0x01}, {27, 0x01},
+                  {28, kBackdrop}, {29, kBackdrop}, {30, 0x1E}, {37, 0x1E}, {38, kBackdrop}};
+    for (const Pixel& p : pixels) EXPECT_EQ(Line(20)[p.x], p.value) << "x " << p.x;
+
+    // 8 x 16 sprites from $1000 (odd tiles), background from $0000.
+    std::memset(spriteRam, 0xFF, sizeof spriteRam);
+    ppuCtrl = kCtrlTallSprites;
+    SetSprite(5, 19, 3, 0x21, 16);
+    patternBase = 0x1000;
+    RenderScanline(20);
+    EXPECT_EQ(patternBase, 0) << "the background drew after the behind pass";
+}
+
 TEST_F(Sprites, LowerNumbersOnTopAndNoLimitPerLine) {
     SetSolidTile(0, 2, 1);
     SetSolidTile(0, 3, 3);
