@@ -35,7 +35,7 @@ PIXELS = 256 * 240
 def parse(path):
     """Self cost per (file, function, line, the function's own file) and
     inclusive cost of calls per (the caller's own file, caller function,
-    callee function)."""
+    callee function, the call's file and line)."""
     names = {"fl": {}, "fn": {}}
     self_cost = defaultdict(int)
     call_cost = defaultdict(int)
@@ -90,24 +90,32 @@ def parse(path):
             cost = int(fields[1])
             if in_call:
                 # Calls are told apart by the calling function's own file,
-                # wherever an inlined helper made the call.
-                call_cost[(base_file, fn, callee)] += cost
+                # wherever an inlined helper made the call, and by where.
+                call_cost[(base_file, fn, callee, file, line)] += cost
                 in_call = False
             else:
                 self_cost[(file, fn, line, base_file)] += cost
     return self_cost, call_cost
 
 
-def memory_lines(core_header):
-    """The line range of the core's memory helpers."""
+def section_lines(source_path, marker):
+    """The line range from the marker comment to the next section."""
     first = last = None
-    with open(core_header) as source:
+    with open(source_path) as source:
         for number, text in enumerate(source, 1):
-            if "// ---- Memory ----" in text:
+            if marker in text:
                 first = number
-            elif first and last is None and "// ---- " in text:
+            elif first and last is None and ("// ---- " in text or text.startswith("}  // namespace")):
                 last = number
     return first or 0, last or 0
+
+
+def memory_lines(core_header):
+    """The line range of the core's memory helpers."""
+    return section_lines(core_header, "// ---- Memory ----")
+
+
+SPRITE_LINES = (0, 0)  # the renderer's sprite section, set in main
 
 
 def part_of(file, fn, line, memory_range):
@@ -120,9 +128,10 @@ def part_of(file, fn, line, memory_range):
     if f.endswith(("/hardware/NESHardware.h", "/hardware/Bus.cpp", "/hardware/Ppu.cpp")):
         return "memory dispatch"
     if f.endswith("/hardware/Renderer.cpp"):
-        return "sprites" if "Sprite" in name else "background"
+        in_sprites = SPRITE_LINES[0] <= line < SPRITE_LINES[1]
+        return "sprites" if "Sprite" in name or in_sprites else "background"
     if f.endswith("/hardware/Kernels.cpp"):
-        return "background" if "TileRows" in name else "conversion"
+        return "conversion" if any(word in name for word in ("Convert", "NextRun", "BytePlane")) else "background"
     if f.endswith("/hardware/FastBlit.cpp"):
         return "conversion"
     if f.endswith("/cartridge/MMC.cpp"):
@@ -146,7 +155,7 @@ def tally(path, memory_range):
         if part is None and "Platform.cpp" in (file or "") and "CopyBytes" in (fn or ""):
             continue
         parts[part or "frame loop, rest"] += cost
-    for (file, fn, callee), cost in call_cost.items():
+    for (file, fn, callee, site, site_line), cost in call_cost.items():
         c = callee or ""
         if not (c.startswith(("__mem", "memcpy", "memset", "memmove")) or "CopyBytes" in c):
             continue
@@ -156,7 +165,7 @@ def tally(path, memory_range):
         elif "/cartridge/" in f:
             parts["bank copies"] += cost
         elif f.endswith("/hardware/Renderer.cpp"):
-            parts["sprites" if "Sprite" in (fn or "") else "background"] += cost
+            parts[part_of(site, fn, site_line, (0, 0)) or "background"] += cost
         else:
             part = part_of(file, fn, 0, (0, 0))
             parts[part or "frame loop, rest"] += cost
@@ -186,10 +195,12 @@ def main():
         args = args[:args.index("--")]
     if len(args) < 2:
         sys.exit(__doc__)
-    runner, rom = args[0], args[1]
+    runner, rom = os.path.abspath(args[0]), os.path.abspath(args[1])
     frames = int(args[2]) if len(args) > 2 else 200
     here = os.path.dirname(os.path.abspath(__file__))
     memory_range = memory_lines(os.path.join(here, "..", "cpu", "CpuCore.h"))
+    global SPRITE_LINES
+    SPRITE_LINES = section_lines(os.path.join(here, "..", "hardware", "Renderer.cpp"), "// ---- Sprites ----")
     with tempfile.TemporaryDirectory() as workdir:
         once, total_once = tally(run(runner, rom, frames, extra, workdir), memory_range)
         twice, total_twice = tally(run(runner, rom, 2 * frames, extra, workdir), memory_range)
