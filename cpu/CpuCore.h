@@ -49,8 +49,8 @@ struct Core {
     uint32_t codeSize = 0;
     // Instructions run, for instructionsExecuted.
     uint64_t executed = 0;
-    // Counts every write, push and device read: between two moments with the
-    // same count nothing outside the registers changed or was touched.
+    // Counts every write, push and device read with an effect: between two
+    // moments with the same count nothing outside the registers changed.
     uint32_t effects = 0;
 
     static Core Load() {

@@ -80,9 +80,10 @@ constexpr bool ClosesLoops(Instr instr) {
 
 // Loops that repeat exactly. When a jump or branch goes back: an iteration
 // that left every register and working value as the iteration before, with
-// no write, push or device read between, repeats exactly, so the whole
-// iterations that still fit in the line's budget are counted instead of
-// run. Idle detection, which counts every execution, rules it out.
+// no write, push or device read with an effect between (Core::effects),
+// repeats exactly, so the whole iterations that still fit in the line's
+// budget are counted instead of run. Idle detection, which counts every
+// execution, rules it out.
 //
 // The machine as it was at the last backward jump or branch.
 struct LoopMark {
