@@ -1,19 +1,109 @@
 #!/usr/bin/env bash
-# Speed figures of the headless runner: every frame drawn, no regulation.
-# Usage: bench/run.sh [FRAMES]   (builds build-bench/ in Release first)
+# Speed figures of the headless runner, every frame drawn, no speed
+# regulation, as one table. Per cartridge (the public test cartridges beside
+# the project and the project's own):
+#   - the median frames per second of both renderers over RUNS runs of
+#     FRAMES frames, taken in alternating runs,
+#   - the peer emulator's median over as many runs, measured in between, and
+#     the ratio of the line-based renderer to it,
+#   - host instructions per frame for both renderers, counted by callgrind:
+#     a run of 2N frames less a run of N, so start-up and shut-down do not
+#     count,
+#   - the peak resident memory of a line-based run.
+# Usage: bench/run.sh [FRAMES [RUNS [N]]]   (defaults 3000, 5 and 200)
+# Environment: PEERBENCH, the peer's median script (default
+# ../shared/tools/peerbench/peerbench-median); its column shows "-" where the
+# peer is not installed. NO_CALLGRIND=1 leaves the instruction counts out.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 frames=${1:-3000}
-roms="$here/../shared/testroms"
-TINPLATE_BUILD_DIR=build-bench CMAKE_BUILD_TYPE=Release "$here/scripts/build.sh" -DTINPLATE_BUILD_TESTS=OFF >/dev/null
-runner="$here/build-bench/bin/tinplate-headless"
-echo "cores: $(nproc)"
-for rom in nestest spritecans nes15-NTSC deadline_console_invitro 240pee quantum_disco_brothers smwstomp oam3; do
-  [ -f "$roms/$rom.nes" ] || continue
-  for mode in line tile; do
-    extra=""
-    [ "$mode" = tile ] && extra="--tile-based"
-    line=$("$runner" "$roms/$rom.nes" --frames "$frames" --bench $extra | grep '^bench')
-    printf '%-26s %-5s %s\n' "$rom" "$mode" "${line#bench }"
+runs=${2:-5}
+counted=${3:-200}
+build="$here/build-bench"
+peer=${PEERBENCH:-$here/../shared/tools/peerbench/peerbench-median}
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTINPLATE_BUILD_FRONTEND=OFF >/dev/null
+cmake --build "$build" --target tinplate-headless tinplate_test_roms tinplate_demo >/dev/null
+runner="$build/bin/tinplate-headless"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+roms=()
+for rom in "$here"/../shared/testroms/*.nes "$build"/testroms/*.nes "$build"/bin/demo.nes; do
+  [ -f "$rom" ] && roms+=("$rom")
+done
+
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)]; else print "-" }'; }
+
+# Frames per second of one run of the runner; extra arguments go to it.
+runner_fps() {
+  "$runner" "$1" --frames "$frames" --dir "$work" --bench "${@:2}" 2>/dev/null |
+    awk '$1 == "bench" { for (i = 1; i <= NF; ++i) if ($i == "frames/s,") print $(i - 1) }'
+}
+
+peer_fps() {
+  [ -x "$peer" ] || return 0
+  "$peer" "$1" "$frames" 1 2>/dev/null | awk '{ print $2 }' || true
+}
+
+# Host instructions of a whole run of the runner under callgrind.
+host_instructions() {
+  local out
+  out=$(mktemp "$work/cg.XXXXXX")
+  valgrind --tool=callgrind --callgrind-out-file="$out" "$runner" "$@" --dir "$work" >/dev/null 2>&1
+  awk '$1 == "summary:" || $1 == "totals:" { print $2; exit }' "$out"
+  rm -f "$out"
+}
+
+per_frame() {
+  local rom=$1 mode=$2 extra=()
+  [ "$mode" = tile ] && extra=(--tile-based)
+  local once twice
+  once=$(host_instructions "$rom" --frames "$counted" "${extra[@]}")
+  twice=$(host_instructions "$rom" --frames $((2 * counted)) "${extra[@]}")
+  echo $(((twice - once) / counted))
+}
+
+# The instruction counts do not depend on the load of the machine, so they
+# run side by side; the timed runs come afterwards, one at a time.
+if [ "${NO_CALLGRIND:-0}" != 1 ] && command -v valgrind >/dev/null; then
+  jobs=$(nproc)
+  [ "$jobs" -gt 8 ] && jobs=8
+  for rom in "${roms[@]}"; do
+    for mode in line tile; do
+      echo "$rom $mode"
+    done
+  done | xargs -P "$jobs" -n 2 bash -c '
+    '"$(declare -f host_instructions per_frame)"'
+    runner="$0"; work="$1"; counted="$2"; rom="$3"; mode="$4"
+    per_frame "$rom" "$mode" > "$work/$(basename "$rom" .nes).$mode.ir"
+  ' "$runner" "$work" "$counted"
+fi
+
+echo "cores: $(nproc)   frames: $frames   runs: $runs   callgrind: frames $counted to $((2 * counted))"
+printf '%-26s %9s %9s %9s %8s %8s %12s %12s %8s\n' cartridge line-fps tile-fps peer-fps line/peer tile/line \
+  line-Ir/frame tile-Ir/frame rss-MB
+for rom in "${roms[@]}"; do
+  name=$(basename "$rom" .nes)
+  line="" tile="" other=""
+  for _ in $(seq "$runs"); do
+    line="$line $(runner_fps "$rom")"
+    tile="$tile $(runner_fps "$rom" --tile-based)"
+    other="$other $(peer_fps "$rom")"
   done
+  line=$(echo "$line" | median)
+  tile=$(echo "$tile" | median)
+  other=$(echo "$other" | median)
+  ratio="-" tile_ratio="-"
+  [ "$other" != "-" ] && ratio=$(awk -v a="$line" -v b="$other" 'BEGIN { printf "%.2f", a / b }')
+  tile_ratio=$(awk -v a="$tile" -v b="$line" 'BEGIN { printf "%.2f", a / b }')
+  rss="-"
+  if [ -x /usr/bin/time ]; then
+    rss=$(/usr/bin/time -f '%M' "$runner" "$rom" --frames "$frames" --dir "$work" 2>&1 >/dev/null | tail -n 1 |
+      awk '{ printf "%.1f", $1 / 1024 }')
+  fi
+  irl=$(cat "$work/$name.line.ir" 2>/dev/null || echo -)
+  irt=$(cat "$work/$name.tile.ir" 2>/dev/null || echo -)
+  printf '%-26s %9s %9s %9s %8s %8s %12s %12s %8s\n' "$name" "$line" "$tile" "$other" "$ratio" "$tile_ratio" \
+    "$irl" "$irt" "$rss"
 done

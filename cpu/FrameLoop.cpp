@@ -18,17 +18,10 @@ constexpr int32_t kLastLine = 262;
 // From this line on a scanline never gets fewer than the nominal cycles.
 constexpr int32_t kFullBudgetLine = 218;
 
-// Idle detection. An instruction executed on the lines where games wait for
-// vertical blank counts up, to a cap; counted past the threshold it is taken
-// for a waiting loop, and from then on it is charged half the line number in
-// extra cycles on the lines from idleStartLine to vertical blank, and counted
-// down anywhere else. The window's first line moves 16 lines later after
-// each frame that leaves sprite memory alone, and 8 earlier (not before line
-// 8) after each frame that writes it.
-constexpr int32_t kIdleWatchFirst = 231;
-constexpr int32_t kIdleWatchLast = 237;
-constexpr uint8_t kIdleThreshold = 8;   // also the step down
-constexpr uint8_t kIdleCountCap = 240;
+// Idle detection (the per-instruction step is the CPU's): the window of
+// lines where waiting loops are charged starts 16 lines later after each
+// frame that leaves sprite memory alone, and 8 earlier (not before line 8)
+// after each frame that writes it.
 constexpr int32_t kIdleWindowLater = 16;
 constexpr int32_t kIdleWindowEarlier = 8;  // never before this line either
 
@@ -44,21 +37,6 @@ constexpr int32_t kMostFramesUndrawn = 6;   // at least every seventh frame is d
 // run) they would overflow after some 75,000 frames, so they wrap instead.
 void AddWrapping(int32_t& sum, int32_t amount) {
     sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(amount));
-}
-
-void IdleStep(int32_t p) {
-    p &= 0xFFFF;
-    int32_t s = scanline;
-    uint8_t& counter = idleCount[p];
-    if (counter > kIdleThreshold) {
-        if (s > kVblankLine || s < idleStartLine) {
-            counter = static_cast<uint8_t>(counter - kIdleThreshold);
-        } else {
-            cycleCount += s / 2;
-            AddWrapping(executedCycles, -(s / 2));
-        }
-    }
-    if (counter < kIdleCountCap && s >= kIdleWatchFirst && s <= kIdleWatchLast) ++counter;
 }
 
 void EndOfFrame() {
@@ -111,16 +89,6 @@ void SelectAutoSpeed() {
     SetMenuCheck(MenuItem::AutoSpeed, true);
 }
 
-void ExecuteOneInstruction() {
-    if (instructionTraceHook) instructionTraceHook();
-    opcode = CpuRead(regPC);
-    regPC += 1;
-    if (idleDetect) IdleStep(regPC);
-    cycleCount += opCycles[opcode];
-    ExecuteInstruction(opInstr[opcode]);
-    ++instructionsExecuted;
-}
-
 void FinishScanline() {
     AddWrapping(executedCycles, lineBudget);
     AddWrapping(nominalCycles, kNominalLineCycles);
@@ -155,9 +123,14 @@ void FinishScanline() {
 void RunFrame() {
     int32_t frameAtEntry = frameCount;
     while (cpuPaused) PumpEvents();
+    // Only the event delivery of line 240 can rebuild the tables, and the
+    // call returns right after it.
+    const bool compiled = OpcodeTablesHoldTheGrid();
+    // Nothing an instruction does can count a frame or stop the game, so the
+    // test before every instruction needs making only once a scanline.
     while (frameCount == frameAtEntry && romRunning) {
-        ExecuteOneInstruction();
-        if (cycleCount > lineBudget) FinishScanline();
+        RunScanlineInstructions(compiled);
+        FinishScanline();
     }
 }
 

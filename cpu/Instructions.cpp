@@ -1,8 +1,11 @@
-// The 67 instruction routines, dispatched by instruction number, and the two
-// interrupt entries.
+// Running instructions: one at a time from the opcode tables, or a whole
+// scanline's worth compiled per opcode; and the two interrupt entries.
 #include "cpu/m6502Instruct.h"
 
-#include "cpu/AddressingSteps.h"
+#include <cstring>
+#include <utility>
+
+#include "cpu/CpuCore.h"
 #include "cpu/M6502AddrModes.h"
 #include "cpu/m6502Commands.h"
 #include "hardware/NESHardware.h"
@@ -11,264 +14,220 @@ namespace tp {
 
 namespace {
 
-using cpu_internal::ReadWord;
-using cpu_internal::ResolveOperand;
+using cpu_internal::CompiledAccess;
+using cpu_internal::Core;
+using cpu_internal::kOpcodeGrid;
+using cpu_internal::TableAccess;
+using cpu_internal::WindowOperands;
 
-inline void SetZN(uint8_t r) { regP = static_cast<uint8_t>((regP & ~(kFlagZ | kFlagN)) | (r == 0 ? kFlagZ : 0) | (r & kFlagN)); }
+// ---- Table-driven ----
 
-inline void SetFlag(uint8_t flag, bool on) { regP = static_cast<uint8_t>(on ? (regP | flag) : (regP & ~flag)); }
-
-inline void Push(uint8_t value) {
-    CpuWrite(0x100 + regS, value);
-    regS = static_cast<uint8_t>(regS - 1);
+template <std::size_t I>
+void RunFromTables(Core& core, uint8_t op) {
+    core.Execute<static_cast<Instr>(I)>(TableAccess{op, {}});
 }
 
-inline uint8_t Pull() {
-    regS = static_cast<uint8_t>(regS + 1);
-    return CpuRead(0x100 + regS);
+template <std::size_t... I>
+constexpr auto MakeRoutines(std::index_sequence<I...>) {
+    return std::array<void (*)(Core&, uint8_t), sizeof...(I)>{&RunFromTables<I>...};
 }
 
-// M: the byte at the operand's address (the operand itself for #).
-inline uint8_t ReadOperand() {
-    ResolveOperand(opcode);
-    return CpuRead(effAddr);
+// One routine per instruction number.
+constexpr auto kRoutines = MakeRoutines(std::make_index_sequence<kInstructionCount>{});
+
+void RunInstructionNumber(Core& core, uint8_t instructionNumber) {
+    if (instructionNumber < kInstructionCount) kRoutines[instructionNumber](core, core.op);
 }
 
-inline void Store(uint8_t value) {
-    ResolveOperand(opcode);
-    CpuWrite(effAddr, value);
+// Fetch, idle step, base cycles, routine: one instruction as the tables say.
+[[gnu::noinline]] void StepFromTables(Core& core, int32_t line) {
+    core.op = Core::Read(core.pc);
+    core.pc += 1;
+    if (idleDetect) core.IdleStep(core.pc, line);
+    core.cycles += opCycles[core.op];
+    RunInstructionNumber(core, opInstr[core.op]);
 }
 
-inline void Compare(uint8_t reg) {
-    int32_t r = reg + 256 - ReadOperand();
-    SetFlag(kFlagC, r > 255);
-    r &= 0xFF;
-    operandValue = r;
-    SetZN(static_cast<uint8_t>(r));
+[[gnu::noinline]] void StepFromTablesOutOfLine(int32_t line) {
+    Core core = Core::Load();
+    StepFromTables(core, line);
+    core.Store();
 }
 
-// ADC and SBC share everything but the operand and the decimal pre-step: SBC
-// adds the complement. The decimal adjustment works on the binary result as
-// a whole and drops the binary carry; binary mode costs one extra cycle.
-inline void AddWithCarry(uint8_t m, bool subtract) {
-    operandValue = m;
-    int32_t s = regA + m + (regP & kFlagC);
-    sumValue = s;
-    SetFlag(kFlagV, ((regA ^ s) & (m ^ s) & 0x80) != 0);
-    SetFlag(kFlagC, s > 255);
-    uint8_t a = static_cast<uint8_t>(s);
-    if (regP & kFlagD) {
-        if (subtract) a = static_cast<uint8_t>(a - 0x66);
-        regP &= static_cast<uint8_t>(~kFlagC);
-        if ((a & 0x0F) > 9) a = static_cast<uint8_t>(a + 6);
-        if ((a & 0xF0) > 0x90) {
-            a = static_cast<uint8_t>(a + 0x60);
-            regP |= kFlagC;
+// ---- Compiled ----
+
+// The tables as BuildOpcodeTables leaves them, for the compiled cases.
+struct GridTables {
+    uint8_t cycles[256], instr[256], mode[256];
+};
+constexpr GridTables kGridTables = [] {
+    GridTables tables{};
+    for (int op = 0; op < 256; ++op) {
+        tables.cycles[op] = kOpcodeGrid[op].cycles;
+        tables.instr[op] = kOpcodeGrid[op].instr;
+        tables.mode[op] = kOpcodeGrid[op].mode;
+    }
+    return tables;
+}();
+
+// Where a loop can close: a branch or a jump.
+constexpr bool ClosesLoops(Instr instr) {
+    switch (instr) {
+        case BCC: case BCS: case BEQ: case BNE: case BMI: case BPL: case BVC: case BVS: case BRA: case JMP: return true;
+        default: return false;
+    }
+}
+
+// Loops that repeat exactly. When a jump or branch goes back: an iteration
+// that left every register and working value as the iteration before, with
+// no write, push or device read with an effect between (Core::effects),
+// repeats exactly, so the whole iterations that still fit in the line's
+// budget are counted instead of run. Idle detection, which counts every
+// execution, rules it out.
+//
+// The machine as it was at the last backward jump or branch.
+struct LoopMark {
+    int32_t pc = -1;
+    uint32_t effects = 0;
+    // Registers a word each: bytes side by side would be stored and compared
+    // as one, and the compiler would keep the registers packed for it.
+    int32_t a = 0, x = 0, y = 0, s = 0, p = 0;
+    int32_t effAddr = 0, operandValue = 0, sumValue = 0;
+    int32_t cycles = 0;
+    uint64_t executed = 0;
+};
+LoopMark loopMark;
+
+// A new line: its effects count starts again.
+void ForgetLoops() { loopMark.pc = -1; }
+
+template <uint8_t Op, bool kSkipLoops>
+[[gnu::always_inline]] inline void StepCompiled(Core& core, const uint8_t* opcodeByte, int32_t at, int32_t budget) {
+    core.cycles += kOpcodeGrid[Op].cycles;
+    core.Execute<kOpcodeGrid[Op].instr>(CompiledAccess<Op>{WindowOperands{opcodeByte}});
+    if constexpr (kSkipLoops && ClosesLoops(kOpcodeGrid[Op].instr)) {
+        if (core.pc > at) return;
+        LoopMark& mark = loopMark;
+        if (mark.pc == core.pc && mark.effects == core.effects && mark.a == core.a && mark.x == core.x &&
+            mark.y == core.y && mark.p == core.p && mark.s == core.s && mark.effAddr == core.effAddr &&
+            mark.operandValue == core.operandValue && mark.sumValue == core.sumValue && core.cycles < budget) {
+            const int32_t period = core.cycles - mark.cycles;
+            const int32_t repeats = (budget - core.cycles) / period;
+            core.executed += static_cast<uint64_t>(repeats) * (core.executed - mark.executed);
+            core.cycles += repeats * period;
         }
-    } else {
-        cycleCount += 1;
-    }
-    regA = a;
-    SetZN(a);
-}
-
-// Memory forms of the shifts: one read, one write, result kept.
-template <typename Op>
-inline void ModifyMemory(Op op) {
-    ResolveOperand(opcode);
-    uint8_t result = op(CpuRead(effAddr));
-    CpuWrite(effAddr, result);
-    operandValue = result;
-    SetZN(result);
-}
-
-inline uint8_t ShiftLeft(uint8_t v) {
-    SetFlag(kFlagC, v & 0x80);
-    return static_cast<uint8_t>(v << 1);
-}
-
-inline uint8_t ShiftRight(uint8_t v) {
-    SetFlag(kFlagC, v & 0x01);
-    return static_cast<uint8_t>(v >> 1);
-}
-
-inline uint8_t RotateLeft(uint8_t v) {
-    uint8_t carryIn = regP & kFlagC;
-    SetFlag(kFlagC, v & 0x80);
-    return static_cast<uint8_t>((v << 1) | carryIn);
-}
-
-inline uint8_t RotateRight(uint8_t v) {
-    uint8_t carryIn = (regP & kFlagC) ? 0x80 : 0;
-    SetFlag(kFlagC, v & 0x01);
-    return static_cast<uint8_t>((v >> 1) | carryIn);
-}
-
-// INC and DEC take their flags from the value read back, so a ROM or
-// write-only target shows what is really there.
-inline void StepMemory(int delta) {
-    ResolveOperand(opcode);
-    CpuWrite(effAddr, static_cast<uint8_t>(CpuRead(effAddr) + delta));
-    uint8_t r = CpuRead(effAddr);
-    operandValue = r;
-    SetZN(r);
-}
-
-inline void Branch(bool taken, int extraCycles) {
-    if (taken) {
-        effAddr = static_cast<int8_t>(CpuRead(regPC));
-        regPC += 1 + effAddr;
-        cycleCount += extraCycles;
-    } else {
-        regPC += 1;
+        mark.pc = core.pc;
+        mark.effects = core.effects;
+        mark.a = core.a;
+        mark.x = core.x;
+        mark.y = core.y;
+        mark.p = core.p;
+        mark.s = core.s;
+        mark.effAddr = core.effAddr;
+        mark.operandValue = core.operandValue;
+        mark.sumValue = core.sumValue;
+        mark.cycles = core.cycles;
+        mark.executed = core.executed;
     }
 }
 
-inline void PushReturnAndStatus() {
-    Push(static_cast<uint8_t>(regPC / 256));
-    Push(static_cast<uint8_t>(regPC & 0xFF));
-    Push(regP);
-}
+// Instructions until the line's budget is used up, at least one. The
+// registers stay in the local core, opcodes and operands come straight from
+// the code window, and a pc outside plain memory (or where an instruction
+// could run past its window) takes the table-driven step. Without idle
+// detection, loops that provably repeat are counted instead of run.
+template <bool kIdle>
+[[gnu::flatten]] void RunCompiled(int32_t budget) {
+    Core core = Core::Load();
+    const int32_t line = scanline;
+    ForgetLoops();  // the effects count starts again
+    do {
+        uint32_t offset = static_cast<uint32_t>(core.pc) - core.codeStart;
+        if (offset >= core.codeSize) [[unlikely]] {
+            if (!core.MapCodeWindow()) {
+                // Through the module-wide registers, so that the loop's core
+                // never has its address taken and stays in registers.
+                core.Store();
+                StepFromTablesOutOfLine(line);
+                core.Reload();
+                ++core.executed;
+                ++core.effects;  // its reads went through the bus
+                continue;
+            }
+            offset = static_cast<uint32_t>(core.pc) - core.codeStart;
+        }
+        const uint8_t* opcodeByte = core.codeWindow + offset;
+        const int32_t at = core.pc;
+        core.op = *opcodeByte;
+        core.pc += 1;
+        if constexpr (kIdle) core.IdleStep(core.pc, line);
+        ++core.executed;
 
-inline void Interrupt(int32_t vector) {
-    PushReturnAndStatus();
-    regP |= kFlagI;
-    regPC = ReadWord(vector);
-    cycleCount += 7;
+        // One case per opcode; each is its grid entry compiled.
+#define TP_OPCODE(n) \
+    case n: StepCompiled<n, !kIdle>(core, opcodeByte, at, budget); break;
+#define TP_OPCODE_ROW(h)                                                                                    \
+    TP_OPCODE(h + 0x0) TP_OPCODE(h + 0x1) TP_OPCODE(h + 0x2) TP_OPCODE(h + 0x3) TP_OPCODE(h + 0x4)          \
+    TP_OPCODE(h + 0x5) TP_OPCODE(h + 0x6) TP_OPCODE(h + 0x7) TP_OPCODE(h + 0x8) TP_OPCODE(h + 0x9)          \
+    TP_OPCODE(h + 0xA) TP_OPCODE(h + 0xB) TP_OPCODE(h + 0xC) TP_OPCODE(h + 0xD) TP_OPCODE(h + 0xE)          \
+    TP_OPCODE(h + 0xF)
+        switch (core.op) {
+            TP_OPCODE_ROW(0x00) TP_OPCODE_ROW(0x10) TP_OPCODE_ROW(0x20) TP_OPCODE_ROW(0x30)
+            TP_OPCODE_ROW(0x40) TP_OPCODE_ROW(0x50) TP_OPCODE_ROW(0x60) TP_OPCODE_ROW(0x70)
+            TP_OPCODE_ROW(0x80) TP_OPCODE_ROW(0x90) TP_OPCODE_ROW(0xA0) TP_OPCODE_ROW(0xB0)
+            TP_OPCODE_ROW(0xC0) TP_OPCODE_ROW(0xD0) TP_OPCODE_ROW(0xE0) TP_OPCODE_ROW(0xF0)
+        }
+#undef TP_OPCODE_ROW
+#undef TP_OPCODE
+    } while (core.cycles <= budget);
+    core.Store();
+    instructionsExecuted += core.executed;
 }
 
 }  // namespace
 
 void ExecuteInstruction(uint8_t instructionNumber) {
-    switch (instructionNumber) {
-        // Loads, stores, transfers.
-        case LDA: regA = ReadOperand(); SetZN(regA); break;
-        case LDX: regX = ReadOperand(); SetZN(regX); break;
-        case LDY: regY = ReadOperand(); SetZN(regY); break;
-        case STA: Store(regA); break;
-        case STX: Store(regX); break;
-        case STY: Store(regY); break;
-        case TAX: regX = regA; SetZN(regX); break;
-        case TAY: regY = regA; SetZN(regY); break;
-        case TXA: regA = regX; SetZN(regA); break;
-        case TYA: regA = regY; SetZN(regA); break;
-        case TSX: regX = regS; SetZN(regX); break;
-        case TXS: regS = regX; break;
+    Core core = Core::Load();
+    RunInstructionNumber(core, instructionNumber);
+    core.Store();
+}
 
-        // Logic.
-        case AND: operandValue = ReadOperand(); regA &= static_cast<uint8_t>(operandValue); SetZN(regA); break;
-        case ORA: regA |= ReadOperand(); SetZN(regA); break;
-        case EOR: regA ^= ReadOperand(); SetZN(regA); break;
-        case BIT: {
-            uint8_t m = ReadOperand();
-            operandValue = m;
-            regP = static_cast<uint8_t>((regP & ~(kFlagZ | kFlagV | kFlagN)) | ((regA & m) == 0 ? kFlagZ : 0) |
-                                        (m & (kFlagV | kFlagN)));
-            break;
-        }
+void ExecuteOneInstruction() {
+    if (instructionTraceHook) instructionTraceHook();
+    Core core = Core::Load();
+    StepFromTables(core, scanline);
+    core.Store();
+    ++instructionsExecuted;
+}
 
-        // Arithmetic and compares.
-        case ADC: AddWithCarry(ReadOperand(), false); break;
-        case SBC: AddWithCarry(static_cast<uint8_t>(ReadOperand() ^ 0xFF), true); break;
-        case CMP: Compare(regA); break;
-        case CPX: Compare(regX); break;
-        case CPY: Compare(regY); break;
+bool OpcodeTablesHoldTheGrid() {
+    return std::memcmp(opCycles, kGridTables.cycles, 256) == 0 && std::memcmp(opInstr, kGridTables.instr, 256) == 0 &&
+           std::memcmp(opMode, kGridTables.mode, 256) == 0;
+}
 
-        // Increments and decrements.
-        case INC: StepMemory(1); break;
-        case DEC: StepMemory(-1); break;
-        case INX: ++regX; SetZN(regX); break;
-        case INY: ++regY; SetZN(regY); break;
-        case INC_A: ++regA; SetZN(regA); break;
-        case DEX: --regX; SetZN(regX); break;
-        case DEY: --regY; SetZN(regY); break;
-        case DEC_A: --regA; SetZN(regA); break;
-
-        // Shifts and rotates.
-        case ASL: ModifyMemory(ShiftLeft); break;
-        case LSR: ModifyMemory(ShiftRight); break;
-        case ROL: ModifyMemory(RotateLeft); break;
-        case ROR: ModifyMemory(RotateRight); break;
-        case ASL_A: regA = ShiftLeft(regA); SetZN(regA); break;
-        case LSR_A: regA = ShiftRight(regA); SetZN(regA); break;
-        case ROL_A: regA = RotateLeft(regA); SetZN(regA); break;
-        case ROR_A: regA = RotateRight(regA); SetZN(regA); break;
-
-        // Branches; BNE and BPL charge nothing when taken.
-        case BCC: Branch(!(regP & kFlagC), 1); break;
-        case BCS: Branch(regP & kFlagC, 1); break;
-        case BEQ: Branch(regP & kFlagZ, 1); break;
-        case BNE: Branch(!(regP & kFlagZ), 0); break;
-        case BMI: Branch(regP & kFlagN, 1); break;
-        case BPL: Branch(!(regP & kFlagN), 0); break;
-        case BVC: Branch(!(regP & kFlagV), 1); break;
-        case BVS: Branch(regP & kFlagV, 1); break;
-        case BRA: Branch(true, 1); break;
-
-        // Jumps and subroutines.
-        case JMP:
-            ResolveOperand(opcode);
-            regPC = effAddr;
-            break;
-        case JSR:
-            // The pushed address is that of the instruction's last byte.
-            regPC += 1;
-            Push(static_cast<uint8_t>(regPC / 256));
-            Push(static_cast<uint8_t>(regPC & 0xFF));
-            regPC -= 1;
-            ResolveOperand(opcode);
-            regPC = effAddr;
-            break;
-        case RTS: {
-            int32_t low = Pull();
-            regPC = Pull() * 256 + low + 1;
-            break;
-        }
-        case RTI: {
-            regP = Pull() | kFlag5;
-            int32_t low = Pull();
-            regPC = Pull() * 256 + low;
-            break;
-        }
-        case BRK:
-            // The status is pushed before B is set; B then stays set in regP.
-            regPC += 1;
-            PushReturnAndStatus();
-            regP |= kFlagI | kFlagB;
-            regPC = ReadWord(0xFFFE);
-            break;
-
-        // Stack.
-        case PHA: Push(regA); break;
-        case PHX: Push(regX); break;
-        case PHY: Push(regY); break;
-        case PHP: Push(regP); break;
-        case PLA: regA = Pull(); SetZN(regA); break;
-        case PLX: regX = Pull(); SetZN(regX); break;
-        case PLY: regY = Pull(); SetZN(regY); break;
-        case PLP: regP = Pull() | kFlag5; break;
-
-        // Flags.
-        case CLC: regP &= static_cast<uint8_t>(~kFlagC); break;
-        case CLD: regP &= static_cast<uint8_t>(~kFlagD); break;
-        case CLI: regP &= static_cast<uint8_t>(~kFlagI); break;
-        case CLV: regP &= static_cast<uint8_t>(~kFlagV); break;
-        case SEC: regP |= kFlagC; break;
-        case SED: regP |= kFlagD; break;
-        case SEI: regP |= kFlagI; break;
-
-        // A NOP reads no operand, whatever mode its table entry shows.
-        case NOP: break;
-        default: break;
+void RunScanlineInstructions(bool compiled) {
+    if (!compiled || instructionTraceHook) {
+        do ExecuteOneInstruction();
+        while (cycleCount <= lineBudget);
+    } else if (idleDetect) {
+        RunCompiled<true>(lineBudget);
+    } else {
+        RunCompiled<false>(lineBudget);
     }
 }
 
-void TakeNmi() { Interrupt(0xFFFA); }
+void TakeNmi() {
+    Core core = Core::Load();
+    core.Interrupt(0xFFFA);
+    core.Store();
+}
 
 void TakeIrq() {
     // No interrupt line is modelled: a request while I is set is lost.
     if (regP & kFlagI) return;
-    Interrupt(0xFFFE);
+    Core core = Core::Load();
+    core.Interrupt(0xFFFE);
+    core.Store();
 }
 
 }  // namespace tp

@@ -74,7 +74,13 @@ void SelectAutoSpeed();
 bool StartGame(const std::string& path);
 
 // The pieces of RunFrame, for tests that drive them one at a time.
-void ExecuteOneInstruction();  // fetch, idle step, base cycles, routine
+void ExecuteOneInstruction();  // fetch, idle step, base cycles, routine, as the tables say
+// Instructions until the scanline's budget is used up, at least one, as
+// ExecuteOneInstruction would run them. compiled: the tables hold what
+// BuildOpcodeTables stores (OpcodeTablesHoldTheGrid), so each opcode may run
+// as its grid entry compiled; a trace hook always takes the tables' way.
+void RunScanlineInstructions(bool compiled);
+bool OpcodeTablesHoldTheGrid();
 // The end of a scanline: the cycle sums, drawing, the mapper's step, the
 // frame's end at line 240 (presentation, events, input, movie), vertical
 // blank and the NMI, the end of the frame at line 262, the next budget.

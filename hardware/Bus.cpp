@@ -10,6 +10,21 @@
 
 namespace tp {
 
+void MapCpuPages() {
+    auto base = [](const uint8_t* bytes, uint32_t firstAddress) {
+        return reinterpret_cast<uintptr_t>(bytes) - firstAddress;
+    };
+    for (uint32_t page = 0; page < 64; ++page) {
+        const uint32_t address = page << kCpuPageShift;
+        uintptr_t entry = 0;
+        if (address < 0x2000) entry = base(cpuRam, address);
+        else if (address >= 0x6000 && address < 0x8000 && sramEnabled) entry = base(sramWindow, 0x6000);
+        else if (address >= 0x8000 && address <= 0xFFFF) entry = base(&prgWindows[0][0], 0x8000);
+        cpuReadPages[page] = entry;
+    }
+    cpuPagesSram = sramEnabled;
+}
+
 uint8_t CpuReadDevice(int32_t address) {
     // RAM and PRG ROM were served by CpuRead; below $2000 only a negative
     // address arrives here (a branch back past $0000: the program counter

@@ -13,6 +13,8 @@ inline int32_t screenDepth = 0;  // 15, 16 or 32; 0 until first detected
 // Pixel of each palette-memory entry $3F00-$3F1F for the frame being shown;
 // 16-bit formats use the low half.
 inline uint32_t frameLut[32] = {};
+// The converted frame where no bitmap takes it (no surface, or no bitmap
+// could be made); a frame with a bitmap is converted straight into it.
 inline uint16_t pixels16[256 * 240] = {};
 inline uint32_t pixels32[256 * 240] = {};
 inline int32_t blitWidth = 0;

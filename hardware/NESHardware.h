@@ -27,6 +27,17 @@ inline uint8_t joypadIndex = 0;
 
 // Everything but RAM and PRG ROM.
 uint8_t CpuReadDevice(int32_t address);
+
+// The interpreter's view of the address space in 2 KB pages. A page whose
+// reads have no side effects (internal RAM and its mirrors, cartridge RAM
+// while it is enabled, the PRG windows) holds a base such that base +
+// address is the byte; 0 sends the read to CpuReadDevice. Pages 32-63 lie
+// past $FFFF, where indexed addresses can reach, and read 0.
+constexpr int kCpuPageShift = 11;
+inline uintptr_t cpuReadPages[64] = {};
+inline bool cpuPagesSram = false;  // the table maps cartridge RAM
+// Fills the table for the current sramEnabled.
+void MapCpuPages();
 void CpuWrite(int32_t address, uint8_t value);
 
 // The hottest procedure of the program: RAM and the PRG windows resolve with

@@ -4,6 +4,9 @@
 // Pattern rows are handled eight pixels at a time: the eight tilePixels
 // entries of a (low, high) pair are contiguous, so one 8-byte load gives a
 // whole row and the transparent pixels are masked out without a branch.
+// The background goes tile by tile into a strip aligned to the tiles, which
+// the fine scroll then places on the line; a line that nothing was drawn on
+// yet needs no clearing and no look at what lies below.
 #include "hardware/NESHardware.h"
 
 #include <cstring>
@@ -11,6 +14,7 @@
 #include "cartridge/CommandMappers.h"
 #include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
+#include "hardware/Kernels.h"
 
 namespace tp {
 
@@ -47,6 +51,16 @@ inline void PutRow(uint8_t* dst, uint64_t colours, uint8_t paletteBits) {
     std::memcpy(dst, &result, 8);
 }
 
+// Eight pixels at dst under what is there: only bytes that are not the
+// background's (bit 4 set: the backdrop or a sprite's) take the opaque ones.
+inline void PutRowUnder(uint8_t* dst, uint64_t colours, uint8_t paletteBits) {
+    uint64_t below;
+    std::memcpy(&below, dst, 8);
+    uint64_t mask = OpaqueMask(colours) & (((below >> 4) & kEveryByte) * 0xFF);
+    uint64_t result = (below & ~mask) | ((colours | paletteBits * kEveryByte) & mask);
+    std::memcpy(dst, &result, 8);
+}
+
 // The same for a tile that sticks out past either edge of the line.
 void PutClippedRow(uint8_t* line, int32_t x, uint64_t colours, uint8_t paletteBits) {
     uint8_t colour[8];
@@ -68,11 +82,75 @@ void PutSpriteZeroRow(uint8_t* dst, uint64_t colours, uint8_t paletteBits) {
     }
 }
 
+// ---- Background ----
+
+// The eight pixels of a pattern row drawn over the backdrop, in screen order:
+// colour OR $0C where opaque, the backdrop $10 where transparent, indexed by
+// low x 256 + high. ANDed with a tile's palette mask (its palette bits OR
+// $F3 in every byte) they are the tile's pixels; built with tilePixels.
+uint64_t rowsOverBackdrop[65536];
+
+constexpr uint8_t kOpaqueMark = 0x0C;
+constexpr uint8_t kPaletteKeep = 0xF3;  // everything but the palette bits
+
+// The palette masks of the 64 tiles of a name-table row and the same row
+// of the table to its right, for every row of the four tables, each kept
+// while the two rows' attribute bytes stay as they were.
+struct PaletteMasks {
+    struct Row {
+        bool made = false;
+        uint64_t attributes[2] = {};
+        uint64_t mask[64 + kernels::kTileReadAhead] = {};  // room for a kernel's reading on
+    };
+    Row rows[4][30];
+
+    const uint64_t* For(int32_t base, int32_t r) {
+        const int32_t bases[2] = {base, base ^ 0x400};
+        uint64_t bytes[2];
+        for (int side = 0; side < 2; ++side) std::memcpy(&bytes[side], vram + bases[side] + 0x3C0 + (r / 4) * 8, 8);
+        Row& row = rows[(base >> 10) & 3][r];
+        if (!row.made || bytes[0] != row.attributes[0] || bytes[1] != row.attributes[1]) {
+            row.made = true;
+            const int32_t rowShift = (r & 2) * 2;
+            for (int side = 0; side < 2; ++side) {
+                row.attributes[side] = bytes[side];
+                const uint8_t* attribute = vram + bases[side] + 0x3C0 + (r / 4) * 8;
+                for (int32_t t = 0; t < 32; ++t) {
+                    int32_t quadrant = (t & 2) | rowShift;
+                    uint8_t bits = static_cast<uint8_t>(((attribute[t / 4] >> quadrant) & 3) << 2);
+                    row.mask[side * 32 + t] = (bits | kPaletteKeep) * kEveryByte;
+                }
+            }
+        }
+        return row.mask;
+    }
+};
+PaletteMasks paletteMasks;
+
+// The background of the lines line .. line + rowCount - 1 (pattern rows
+// rowStart onwards of tile row r): tiles from scrollX / 8 on of the row of
+// the table ppuCtrl names and then of the table to its right. Composite:
+// over what the lines hold, else over the backdrop.
+void DrawBackgroundStrip(uint8_t* dst, int32_t table, int32_t r, int32_t rowStart, int32_t rowCount,
+                         int32_t patternTable, bool composite) {
+    alignas(32) uint8_t names[64 + kernels::kTileReadAhead];
+    std::memcpy(names, vram + table + r * 32, 32);
+    std::memcpy(names + 32, vram + (table ^ 0x400) + r * 32, 32);
+    std::memset(names + 64, 0, kernels::kTileReadAhead);
+    const int32_t coarse = scrollX / 8;
+    // Without a latch to tell, the tile that would lie wholly at x = 256 may
+    // as well be drawn: it is never shown.
+    kernels::DrawBackgroundLines(kernels::Best(), names + coarse, vram + patternTable + rowStart,
+                                 paletteMasks.For(table, r) + coarse, rowsOverBackdrop, scrollX & 7, dst, rowCount,
+                                 composite);
+}
+
 // Tiles first..last of one name-table row, the first at screen x, with the
 // patterns of the table at patternTable; pattern rows rowStart .. rowStart +
-// rowCount - 1 land on consecutive lines from dst.
-void DrawTileRun(int32_t base, int32_t r, int32_t first, int32_t last, int32_t x, uint8_t* dst, int32_t rowStart,
-                 int32_t rowCount, int32_t patternTable, bool latch) {
+// rowCount - 1 land on consecutive lines from dst. Tile by tile, for a latch
+// mapper, which must see each tile before its pattern is fetched.
+void DrawTileRunWithLatch(int32_t base, int32_t r, int32_t first, int32_t last, int32_t x, uint8_t* dst,
+                          int32_t rowStart, int32_t rowCount, int32_t patternTable) {
     const uint8_t* names = vram + base + r * 32;
     const uint8_t* attributes = vram + base + 0x3C0 + (r / 4) * 8;
     const int32_t rowShift = (r & 2) * 2;
@@ -83,7 +161,7 @@ void DrawTileRun(int32_t base, int32_t r, int32_t first, int32_t last, int32_t x
     if (last > first + (255 - x) / 8) last = first + (255 - x) / 8;
     for (int32_t t = first; t <= last; ++t, x += 8) {
         uint8_t tile = names[t];
-        if (latch) Mmc2LatchHook(tile, upperHalf);
+        Mmc2LatchHook(tile, upperHalf);
         int32_t quadrant = (t & 2) | rowShift;
         uint8_t paletteBits = static_cast<uint8_t>(((attributes[t / 4] >> quadrant) & 3) << 2);
         const uint8_t* pattern = patterns + tile * 16;
@@ -98,21 +176,27 @@ void DrawTileRun(int32_t base, int32_t r, int32_t first, int32_t last, int32_t x
 }
 
 // The background of the lines line .. line + rowCount - 1, which show pattern
-// rows rowStart onwards of tile row r at the table position y.
-void DrawBackground(int32_t line, int32_t y, int32_t r, int32_t rowStart, int32_t rowCount) {
-    const bool latch = loadedMapper->chrLatch;
+// rows rowStart onwards of tile row r at the table position y. overBackdrop:
+// nothing was drawn on those lines yet, not even the backdrop.
+void DrawBackground(int32_t line, int32_t y, int32_t r, int32_t rowStart, int32_t rowCount, bool overBackdrop) {
     int32_t table = 0x2000 + (ppuCtrl & kCtrlNameTable) * 0x400;
     if (y >= 240) table ^= 0x800;  // the vertically adjacent table
     const int32_t patternTable = (ppuCtrl & kCtrlBackgroundTable) ? 0x1000 : 0;
     patternBase = patternTable;
     uint8_t* dst = frameBuffer + line * 256;
-    int32_t coarse = scrollX / 8;
-
-    nameTableBase = table;
-    DrawTileRun(table, r, coarse, 31, coarse * 8 - scrollX, dst, rowStart, rowCount, patternTable, latch);
-    nameTableBase = table ^ 0x400;  // the right-hand table
-    DrawTileRun(nameTableBase, r, 0, coarse, 256 - scrollX, dst, rowStart, rowCount, patternTable, latch);
+    if (loadedMapper->chrLatch) {
+        int32_t coarse = scrollX / 8;
+        nameTableBase = table;
+        DrawTileRunWithLatch(table, r, coarse, 31, coarse * 8 - scrollX, dst, rowStart, rowCount, patternTable);
+        nameTableBase = table ^ 0x400;  // the right-hand table
+        DrawTileRunWithLatch(nameTableBase, r, 0, coarse, 256 - scrollX, dst, rowStart, rowCount, patternTable);
+        return;
+    }
+    DrawBackgroundStrip(dst, table, r, rowStart, rowCount, patternTable, !overBackdrop);
+    nameTableBase = table ^ 0x400;
 }
+
+// ---- Sprites ----
 
 // The sprites of a pass: 8 x 16 sprites choose their pattern table by tile
 // bit 0, 8 x 8 sprites all use the one ppuCtrl names.
@@ -132,62 +216,127 @@ SpriteShape BeginSpritePass() {
 // The pattern row of a sprite whose patterns are at table: row 0..h-1
 // counted from its top as shown. An 8 x 16 sprite takes rows 8-15 from the
 // second tile of its pair.
-uint64_t SpriteRowColours(int32_t table, uint8_t tile, uint8_t attributes, int32_t row, int32_t h) {
+inline uint64_t SpriteRowColours(int32_t table, uint8_t tile, uint8_t attributes, int32_t row, int32_t h) {
     if (h == 16) tile &= 0xFE;
     if (attributes & kSpriteFlipY) row = h - 1 - row;
-    if (row >= 8) row += 8;
+    if (h == 16 && row >= 8) row += 8;
     const uint8_t* pattern = vram + table + tile * 16 + row;
     return RowColours(pattern[0], pattern[8], (attributes & kSpriteFlipX) != 0);
 }
 
 uint8_t SpritePaletteBits(uint8_t attributes) { return static_cast<uint8_t>(0x10 + (attributes & kSpritePalette) * 4); }
 
-// The sprites whose rows cover the line, highest number first. Nothing
-// between the two passes of a line changes sprite memory, so one search
-// serves both.
-int32_t FindLineSprites(int32_t line, uint8_t* found) {
-    const uint32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
-    int32_t count = 0;
-    for (int32_t n = 63; n >= 0; --n)
-        if (static_cast<uint32_t>(line - (spriteRam[n * 4] + 1)) < h) found[count++] = static_cast<uint8_t>(n);
-    return count;
+// The sprites whose rows cover each line, highest number first, one list for
+// each pass (behind the background, in front), as sprite memory and the
+// sprite height stood when the lists were made: once a frame, unless sprite
+// memory changes during it. Nothing between the two passes of a line changes
+// sprite memory, so one look serves both.
+struct LineSprites {
+    uint8_t madeFrom[256] = {};
+    int32_t height = 0;  // 0: never made
+    uint8_t count[240][2] = {};
+    uint8_t sprites[240][2][64] = {};
+
+    struct Pass {
+        const uint8_t* sprites;
+        int32_t count;
+    };
+    // The lists of the line; index 1 is the behind pass.
+    const uint8_t (&For(int32_t line))[2] {
+        const int32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
+        if (h != height || std::memcmp(madeFrom, spriteRam, sizeof madeFrom) != 0) Make(h);
+        return count[line];
+    }
+    Pass Of(int32_t line, bool behindPass) const { return {sprites[line][behindPass], count[line][behindPass]}; }
+
+    void Make(int32_t h) {
+        std::memcpy(madeFrom, spriteRam, sizeof madeFrom);
+        height = h;
+        std::memset(count, 0, sizeof count);
+        for (int32_t n = 63; n >= 0; --n) {
+            const int32_t top = spriteRam[n * 4] + 1;
+            const int pass = (spriteRam[n * 4 + 2] & kSpriteBehind) ? 1 : 0;
+            for (int32_t line = top; line < top + h && line < 240; ++line)
+                sprites[line][pass][count[line][pass]++] = static_cast<uint8_t>(n);
+        }
+    }
+};
+LineSprites lineSprites;
+
+// One priority pass over the line's sprites of that pass (all of them have
+// its priority bit), 8 x 16 sprites when kTall, a latch mapper told of
+// every tile when kLatch. Sprite 0, the one that looks below itself, when
+// kSpriteZero.
+// kUnder: under a background already drawn, as if drawn before it.
+template <bool kTall, bool kLatch, bool kSpriteZero, bool kUnder>
+inline void DrawLineSprite(int32_t line, const SpriteShape& shape, int32_t n, int32_t minX, uint8_t* dst) {
+    constexpr int32_t h = kTall ? 16 : 8;
+    const uint8_t* sprite = spriteRam + n * 4;
+    const int32_t x = sprite[3];
+    if (x < minX) return;  // the whole sprite, not only its left columns
+    const int32_t row = line - (sprite[0] + 1);
+    if (x < 248) {  // sprites at X 248-255 are never shown
+        const uint8_t tile = sprite[1];
+        const uint8_t attributes = sprite[2];
+        // The latch is told the half of the pattern table drawn from last:
+        // for an 8 x 16 sprite that of the sprite before it in this line's
+        // passes, or of the background, not its own.
+        if constexpr (kLatch) Mmc2LatchHook(tile, patternBase == 0x1000);
+        const int32_t table = kTall ? ((tile & 1) ? 0x1000 : 0) : shape.smallTable;
+        if constexpr (kTall) patternBase = table;  // an 8 x 8 pass recorded its table as it started
+        const uint64_t colours = SpriteRowColours(table, tile, attributes, row, h);
+        if (kSpriteZero && !(ppuStatus & kStatusSprite0)) PutSpriteZeroRow(dst + x, colours, SpritePaletteBits(attributes));
+        else if (kUnder) PutRowUnder(dst + x, colours, SpritePaletteBits(attributes));
+        else PutRow(dst + x, colours, SpritePaletteBits(attributes));
+    }
+    // On sprite 0's last line the flag flips: a hit found higher up is
+    // withdrawn, and a sprite that met nothing raises it.
+    if (kSpriteZero && row == h - 1) ppuStatus ^= kStatusSprite0;
 }
 
-// One priority pass over the sprites found on the line.
-void DrawLineSprites(int32_t line, bool behindPass, const uint8_t* found, int32_t count) {
-    const SpriteShape shape = BeginSpritePass();
-    if (count == 0) return;
-    const int32_t h = shape.height;
-    int32_t minX = (ppuMask & kMaskBackground) ? 0 : 8;
-    uint8_t passBit = behindPass ? kSpriteBehind : 0;
-    bool latch = loadedMapper->chrLatch;
+template <bool kTall, bool kLatch, bool kUnder = false>
+void DrawLineSpritesOf(int32_t line, const SpriteShape& shape, LineSprites::Pass pass) {
+    const int32_t minX = (ppuMask & kMaskBackground) ? 0 : 8;
     uint8_t* dst = frameBuffer + line * 256;
+    // Lower-numbered sprites are drawn last, so they end up on top; sprite 0,
+    // if it is here, is the last of the list.
+    const bool zeroHere = pass.sprites[pass.count - 1] == 0;
+    const int32_t others = pass.count - (zeroHere ? 1 : 0);
+    for (int32_t i = 0; i < others; ++i)
+        DrawLineSprite<kTall, kLatch, false, kUnder>(line, shape, pass.sprites[i], minX, dst);
+    if (zeroHere) DrawLineSprite<kTall, kLatch, true, kUnder>(line, shape, 0, minX, dst);
+}
 
-    // Lower-numbered sprites are drawn last, so they end up on top.
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t n = found[i];
-        const uint8_t* sprite = spriteRam + n * 4;
-        uint8_t attributes = sprite[2];
-        if ((attributes & kSpriteBehind) != passBit) continue;
-        int32_t x = sprite[3];
-        if (x < minX) continue;  // the whole sprite, not only its left columns
-        int32_t row = line - (sprite[0] + 1);
+// Whether the line's behind pass can wait until the background is drawn:
+// not for a latch mapper (the tiles must reach it in order) nor for sprite 0
+// (it looks at what the pass drew below it before the background).
+bool BehindPassCanFollow(int32_t line) {
+    const LineSprites::Pass behind = lineSprites.Of(line, true);
+    return !loadedMapper->chrLatch && behind.sprites[behind.count - 1] != 0;
+}
 
-        if (x < 248) {  // sprites at X 248-255 are never shown
-            uint8_t tile = sprite[1];
-            // The latch is told the half of the pattern table drawn from last:
-            // for an 8 x 16 sprite that of the sprite before it in this line's
-            // passes, or of the background, not its own.
-            if (latch) Mmc2LatchHook(tile, patternBase == 0x1000);
-            const int32_t table = shape.TableOf(tile);
-            if (h == 16) patternBase = table;  // an 8 x 8 pass recorded its table as it started
-            uint64_t colours = SpriteRowColours(table, tile, attributes, row, h);
-            if (n == 0 && !(ppuStatus & kStatusSprite0)) PutSpriteZeroRow(dst + x, colours, SpritePaletteBits(attributes));
-            else PutRow(dst + x, colours, SpritePaletteBits(attributes));
-        }
-        // On sprite 0's last line the flag flips: a hit found higher up is
-        // withdrawn, and a sprite that met nothing raises it.
-        if (n == 0 && row == h - 1) ppuStatus ^= kStatusSprite0;
+// The behind pass after the background, under it. It leaves patternBase as
+// the background recorded it, as the pass drawn first would have.
+void DrawLineSpritesUnder(int32_t line) {
+    const int32_t recorded = patternBase;
+    const SpriteShape shape = BeginSpritePass();
+    const LineSprites::Pass pass = lineSprites.Of(line, true);
+    if (shape.height == 16) DrawLineSpritesOf<true, false, true>(line, shape, pass);
+    else DrawLineSpritesOf<false, false, true>(line, shape, pass);
+    patternBase = recorded;
+}
+
+void DrawLineSprites(int32_t line, bool behindPass) {
+    const SpriteShape shape = BeginSpritePass();
+    const LineSprites::Pass pass = lineSprites.Of(line, behindPass);
+    if (pass.count == 0) return;
+    const bool latch = loadedMapper->chrLatch;
+    if (shape.height == 16) {
+        if (latch) DrawLineSpritesOf<true, true>(line, shape, pass);
+        else DrawLineSpritesOf<true, false>(line, shape, pass);
+    } else {
+        if (latch) DrawLineSpritesOf<false, true>(line, shape, pass);
+        else DrawLineSpritesOf<false, false>(line, shape, pass);
     }
 }
 
@@ -204,6 +353,14 @@ void BuildTilePixelTable() {
                 int32_t mask = bitMask[b];
                 tilePixels[low * 2048 + high * 8 + b] = static_cast<uint8_t>(((low & mask) ? 1 : 0) + ((high & mask) ? 2 : 0));
             }
+    for (int low = 0; low < 256; ++low)
+        for (int high = 0; high < 256; ++high) {
+            uint8_t colour[8];
+            uint64_t colours = RowColours(static_cast<uint8_t>(low), static_cast<uint8_t>(high), false);
+            std::memcpy(colour, &colours, 8);
+            for (uint8_t& pixel : colour) pixel = pixel ? (pixel | kOpaqueMark) : kBackdrop;
+            std::memcpy(&rowsOverBackdrop[low * 256 + high], colour, 8);
+        }
 }
 
 void RenderScanline(int32_t line) {
@@ -217,27 +374,36 @@ void RenderScanline(int32_t line) {
     }
 
     const bool spritesOn = (ppuMask & kMaskSprites) != 0;
-    uint8_t found[64];
-    int32_t sprites = 0;
+    // Whether nothing lies on the line before its background: then the
+    // background draws all of it, backdrop included.
+    bool overBackdrop = false;
+    bool behindAfter = false;  // the behind pass waits until the background is drawn
     if (tileBased) {
         int32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
         if (!(ppuStatus & kStatusSprite0) && line > spriteRam[0] + h) ppuStatus |= kStatusSprite0;
         if (line == 0) {
-            std::memset(frameBuffer, kBackdrop, sizeof frameBuffer);
+            kernels::FillBackdrop(kernels::Best(), frameBuffer, sizeof frameBuffer);
             RenderSpritesFrame(true);
         }
         if (line == 236) RenderSpritesFrame(false);
     } else {
-        std::memset(frameBuffer + line * 256, kBackdrop, 256);
-        if (spritesOn) {
-            sprites = FindLineSprites(line, found);
-            DrawLineSprites(line, true, found, sprites);
+        // A pass without sprites of its kind leaves nothing behind but the
+        // pattern table, which the background then records anyway; mostly
+        // the pass can be drawn after the background, under it.
+        if (spritesOn && lineSprites.For(line)[1] > 0) {
+            behindAfter = BehindPassCanFollow(line);
+            if (!behindAfter) {
+                std::memset(frameBuffer + line * 256, kBackdrop, 256);
+                DrawLineSprites(line, true);
+            }
         }
+        overBackdrop = !spritesOn || lineSprites.Of(line, true).count == 0 || behindAfter;
     }
 
     int32_t y = line + (scrollY & 0xFF);
     if (y >= 480) y -= 480;
-    int32_t r = (y / 8) % 30;
+    int32_t r = y / 8;  // y < 480: at most one wrap of the 30 rows
+    if (r >= 30) r -= 30;
     int32_t f = y & 7;
 
     int32_t rowCount = 1;
@@ -249,9 +415,17 @@ void RenderScanline(int32_t line) {
     } else if (tileBased && scrollX == lastScrollX && scrollY == lastScrollY) {
         rowCount = 0;  // the row drawn at its boundary covers this line
     }
-    if (rowCount > 0) DrawBackground(line, y, r, f, rowCount);
+    if (rowCount > 0) {
+        // A latch mapper's tiles go straight onto the line, which must be clear.
+        if (overBackdrop && loadedMapper->chrLatch) std::memset(frameBuffer + line * 256, kBackdrop, 256);
+        // The tile-based renderer's rows lie over the frame's behind sprites and
+        // any single lines drawn before; where there are none, over the backdrop.
+        if (tileBased) overBackdrop = kernels::AllBackdrop(kernels::Best(), frameBuffer + line * 256, rowCount * 256);
+        DrawBackground(line, y, r, f, rowCount, overBackdrop);
+    }
 
-    if (!tileBased && spritesOn) DrawLineSprites(line, false, found, sprites);
+    if (behindAfter) DrawLineSpritesUnder(line);
+    if (!tileBased && spritesOn) DrawLineSprites(line, false);
 }
 
 void RenderSpritesFrame(bool behindPass) {

@@ -29,7 +29,9 @@ public:
     // A memory context a bitmap can be selected into; 0 when it fails.
     virtual SurfaceHandle CreateContext() = 0;
     // A width x height bitmap in the format; bits receives its pixel memory.
-    // 0 (and bits nullptr) when it fails.
+    // 0 (and bits nullptr) when it fails. The pixels are the program's: they
+    // keep what it wrote until the bitmap is deleted (presentation rewrites
+    // only the pixels that changed), and the surface only reads them.
     virtual SurfaceHandle CreateBitmap(SurfaceHandle context, int width, int height, PixelFormat format,
                                        void** bits) = 0;
     virtual void SelectBitmap(SurfaceHandle context, SurfaceHandle bitmap) = 0;

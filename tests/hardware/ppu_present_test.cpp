@@ -213,6 +213,36 @@ TEST_F(Presentation, MirroringTextFollowsTheMirroringMode) {
     }
 }
 
+// Frames go into the bitmap only where they changed; whatever happened in
+// between, the bitmap must show the whole current frame.
+TEST_F(Presentation, EveryFrameIsShownWholeWhateverChangedSinceTheLast) {
+    struct Step {
+        const char* what;
+        void (*change)();
+    } steps[] = {
+        {"nothing", [] {}},
+        {"a pixel", [] { frameBuffer[12345] = 0x03; }},
+        {"the last pixel", [] { frameBuffer[61439] = 0x1F; }},
+        {"a palette byte", [] { vram[0x3F03] = 0x16; }},
+        {"the backdrop", [] { vram[0x3F10] = 0x2A; }},
+        {"every pixel", [] { std::memset(frameBuffer, 0x01, sizeof frameBuffer); }},
+        {"a direct blit of other pixels", [] {
+             std::memset(pixels32, 0x55, sizeof pixels32);
+             BlitFrame32(pixels32, CurrentSurface(), 256, 240);
+         }},
+        {"the bitmap, made again", [] {
+             ReleaseDib();
+             frameBuffer[0] = 0x02;
+         }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        PresentFrame();
+        for (int k = 0; k < 61440; ++k)
+            ASSERT_EQ(surface.Pixel32(k), colour32[vram[0x3F00 + (frameBuffer[k] & 0x1F)]]) << step.what << ", pixel " << k;
+    }
+}
+
 TEST_F(Presentation, WithoutASurfaceTheFrameIsStillConverted) {
     SetSurface(nullptr);
     vram[0x3F10] = 0x07;

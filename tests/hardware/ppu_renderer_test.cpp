@@ -1,9 +1,12 @@
 // The scanline renderers, driven directly line by line.
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "cartridge/MMC.h"
 #include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
+#include "hardware/Kernels.h"
 #include "hardware/NESHardware.h"
 #include "support/TestSupport.h"
 
@@ -243,6 +246,36 @@ TEST_F(Sprites, PriorityAgainstTheBackground) {
     EXPECT_EQ(Line(20)[48], 0x01);
 }
 
+// Behind sprites other than sprite 0: under opaque background pixels, over
+// the backdrop, lower numbers over higher among themselves, front sprites
+// over everything; and the pattern table recorded last is the background's
+// when no front sprite follows.
+TEST_F(Sprites, BehindSpritesLieUnderTheBackgroundAndOverEachOther) {
+    const Row leftHalf = {1, 1, 1, 1, 0, 0, 0, 0};
+    for (int r = 0; r < 8; ++r) SetPatternRow(0, 1, r, leftHalf);
+    FillTable(0x2000, 1, 0);
+    SetSolidTile(0, 2, 2);
+    SetSolidTile(0, 3, 3);
+    SetSprite(5, 19, 2, 0x21, 16);  // behind, palette 1
+    SetSprite(3, 19, 3, 0x22, 20);  // behind, palette 2, over sprite 5
+    SetSprite(4, 19, 2, 0x03, 30);  // in front, palette 3
+    RenderScanline(20);
+    struct Pixel {
+        int x;
+        uint8_t value;
+    } pixels[] = {{16, 0x01}, {19, 0x01}, {20, 0x1B}, {23, 0x1B}, {24, 0x01}, {27, 0x01},
+                  {28, kBackdrop}, {29, kBackdrop}, {30, 0x1E}, {37, 0x1E}, {38, kBackdrop}};
+    for (const Pixel& p : pixels) EXPECT_EQ(Line(20)[p.x], p.value) << "x " << p.x;
+
+    // 8 x 16 sprites from $1000 (odd tiles), background from $0000.
+    std::memset(spriteRam, 0xFF, sizeof spriteRam);
+    ppuCtrl = kCtrlTallSprites;
+    SetSprite(5, 19, 3, 0x21, 16);
+    patternBase = 0x1000;
+    RenderScanline(20);
+    EXPECT_EQ(patternBase, 0) << "the background drew after the behind pass";
+}
+
 TEST_F(Sprites, LowerNumbersOnTopAndNoLimitPerLine) {
     SetSolidTile(0, 2, 1);
     SetSolidTile(0, 3, 3);
@@ -407,6 +440,46 @@ TEST_F(Sprites, TileBasedSpritesAndSpriteZeroEstimate) {
     EXPECT_EQ(ppuStatus & 0x40, 0);
     RenderScanline(117);
     EXPECT_EQ(ppuStatus & 0x40, 0x40);
+}
+
+// Both renderers draw the same frames with every kernel: random patterns,
+// names and attributes, sprites behind and in front, a fine scroll either
+// way, and scroll changes in the middle of tile rows.
+TEST_F(Sprites, EveryKernelDrawsTheSameFrames) {
+    std::mt19937 random(5);
+    for (int i = 0; i < 0x3000; ++i) vram[i] = static_cast<uint8_t>(random());
+    for (int n = 0; n < 64; ++n)
+        SetSprite(n, static_cast<int>(random() % 250), static_cast<int>(random() % 256),
+                  static_cast<int>(random() % 256), static_cast<int>(random() % 256));
+    struct Case {
+        bool tiles;
+        uint8_t scrollX;
+        int32_t scrollY;
+    } cases[] = {{false, 0, 0}, {false, 13, 5}, {false, 255, 250}, {true, 0, 0}, {true, 13, 5}, {true, 200, 239}};
+    const kernels::Kernel chosen = kernels::Best();
+    for (const Case& c : cases) {
+        std::vector<uint8_t> frames[2];
+        for (kernels::Kernel kernel : {kernels::Kernel::Plain, kernels::Kernel::Avx2}) {
+            if (!kernels::Available(kernel)) continue;
+            kernels::UseKernel(kernel);
+            tileBased = c.tiles;
+            std::memset(frameBuffer, 0, sizeof frameBuffer);
+            ppuStatus = 0;
+            lastScrollX = lastScrollY = 0;
+            for (int line = 0; line < 240; ++line) {
+                // A scroll that moves on now and then, mid-row too.
+                scrollX = static_cast<uint8_t>(c.scrollX + (line / 37) * 3);
+                scrollY = (c.scrollY + line / 50) & 0xFF;
+                RenderScanline(line);
+            }
+            frames[static_cast<int>(kernel)].assign(frameBuffer, frameBuffer + sizeof frameBuffer);
+        }
+        if (!frames[1].empty()) {
+            EXPECT_TRUE(frames[0] == frames[1]) << "tile-based " << c.tiles << ", scroll " << int{c.scrollX} << ", "
+                                                << c.scrollY;
+        }
+    }
+    kernels::UseKernel(chosen);
 }
 
 TEST_F(Sprites, LatchMapperSeesTilesAsTheyAreDrawn) {

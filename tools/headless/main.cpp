@@ -353,8 +353,8 @@ int main(int argc, char** argv) {
     if (options.bench) {
         double fps = seconds > 0 ? ran / seconds : 0;
         double ips = seconds > 0 ? instructions / seconds : 0;
-        std::printf("bench %ld frames in %.3f s: %.1f frames/s, %.2f million instructions/s\n", ran, seconds, fps,
-                    ips / 1e6);
+        std::printf("bench %ld frames in %.3f s: %.1f frames/s, %.2f million instructions/s, %" PRIu64 " instructions\n",
+                    ran, seconds, fps, ips / 1e6, instructions);
     }
     std::printf("frames %ld hash %016" PRIx64 "\n", ran, hash);
     return status;

@@ -1,0 +1,233 @@
+// The frame loop runs each opcode as its own compiled case, with operands
+// from the code window and data through the page table; a single step runs
+// it from the opcode tables through CpuRead and CpuWrite. Both must leave
+// the machine exactly the same, for every opcode, from states that reach
+// page crossings, decimal mode, zero-page pointers at $FF, device registers,
+// cartridge RAM switched by a mapper write, the ends of the code windows and
+// idle detection.
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "cartridge/MMC.h"
+#include "cpu/M6502AddrModes.h"
+#include "hardware/NESHardware.h"
+#include "persistence/SaveState.h"
+#include "support/TestSupport.h"
+
+namespace tp {
+namespace {
+
+// Everything an instruction can change, beyond the state layout.
+struct Machine {
+    std::vector<uint8_t> state;
+    int32_t cycles = 0, budget = 0, executed = 0;
+    uint8_t op = 0;
+    bool sram = false, sprites = false;
+    std::array<uint8_t, 22> apu{};
+    uint8_t apuOn = 0, joypad = 0;
+    std::array<int16_t, 4> channels{};
+    std::array<uint8_t, 16> idle{};  // the counters of the code's instructions
+    int32_t idleAt = 0;
+
+    static Machine Capture(int32_t idleAt) {
+        Machine m;
+        m.state = CaptureState();
+        m.cycles = cycleCount;
+        m.budget = lineBudget;
+        m.executed = executedCycles;
+        m.op = opcode;
+        m.sram = sramEnabled;
+        m.sprites = spriteWritten;
+        std::memcpy(m.apu.data(), apuRegs, sizeof apuRegs);
+        m.apuOn = apuEnable;
+        m.joypad = joypadIndex;
+        std::memcpy(m.channels.data(), channelWritten, sizeof channelWritten);
+        m.idleAt = idleAt;
+        std::memcpy(m.idle.data(), idleCount + idleAt, m.idle.size());
+        return m;
+    }
+    void Restore() const {
+        RestoreState(state.data());
+        cycleCount = cycles;
+        lineBudget = budget;
+        executedCycles = executed;
+        opcode = op;
+        sramEnabled = sram;
+        spriteWritten = sprites;
+        std::memcpy(apuRegs, apu.data(), sizeof apuRegs);
+        apuEnable = apuOn;
+        joypadIndex = joypad;
+        std::memcpy(channelWritten, channels.data(), sizeof channelWritten);
+        std::memcpy(idleCount + idleAt, idle.data(), idle.size());
+    }
+    bool operator==(const Machine& other) const = default;
+};
+
+// Register sets: plain binary; and decimal mode with every flag set, the
+// stack at its wrapping edge, a Y of 0 (STY $A001 switches cartridge RAM
+// off) and idle detection on.
+struct Registers {
+    uint8_t a, x, y, p, s;
+    bool idle;
+};
+constexpr Registers kRegisterSets[] = {{0x50, 0x20, 0xFF, 0x24, 0xFD, false}, {0x99, 0xFF, 0x00, 0xEF, 0x01, true}};
+// Where the opcode sits: PRG, RAM, the last bytes of the RAM mirror and of
+// the address space (operands past the window's end), cartridge RAM.
+constexpr int32_t kPlaces[] = {0x8100, 0x0300, 0x07FE, 0xFFFE, 0x6100};
+// Operand words: page crossings with X or Y, PPU status, the joypad port,
+// cartridge RAM, mapper 4's RAM switch, the top of the address space.
+constexpr uint16_t kOperands[] = {0x02F0, 0x12FF, 0x2002, 0x4016, 0x6010, 0xA001, 0xFFFF};
+
+class CompiledDispatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::PrepareMachine();
+        // Mapper 4: $A001 switches cartridge RAM on and off.
+        ASSERT_TRUE(test::StartForTest(test::WriteNumberedImage(dir, 8, 8, 4)));
+        for (int i = 0; i < 2048; ++i) cpuRam[i] = static_cast<uint8_t>(i * 7 + 3);
+        // Zero-page words point at the operand words' targets.
+        for (int z = 0; z < 256; z += 2) {
+            uint16_t target = kOperands[(z / 2) % std::size(kOperands)];
+            cpuRam[z] = static_cast<uint8_t>(target);
+            cpuRam[z + 1] = static_cast<uint8_t>(target >> 8);
+        }
+        for (int i = 0; i < 8192; ++i) sramWindow[i] = static_cast<uint8_t>(i ^ 0x5A);
+    }
+
+    // Writes the code wherever it is, ROM included.
+    static void Place(int32_t at, const std::vector<uint8_t>& bytes) {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            int32_t a = at + static_cast<int32_t>(i);
+            if (a < 0x2000) cpuRam[a & 0x7FF] = bytes[i];
+            else if (a >= 0x6000 && a < 0x8000) sramWindow[a & 0x1FFF] = bytes[i];
+            else if (a >= 0x8000 && a <= 0xFFFF) prgWindows[(a >> 13) & 3][a & 0x1FFF] = bytes[i];
+        }
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(CompiledDispatch, EveryOpcodeLeavesTheMachineAsTheTablesDo) {
+    for (int op = 0; op < 256; ++op) {
+        for (const Registers& r : kRegisterSets) {
+            for (int32_t at : kPlaces) {
+                for (uint16_t operand : kOperands) {
+                    // The opcode, its operand, then LDA $6010 to see cartridge RAM.
+                    Place(at, {static_cast<uint8_t>(op), static_cast<uint8_t>(operand),
+                               static_cast<uint8_t>(operand >> 8), 0xAD, 0x10, 0x60});
+                    regA = r.a, regX = r.x, regY = r.y, regP = r.p, regS = r.s;
+                    regPC = at;
+                    sramEnabled = true;
+                    idleDetect = r.idle;
+                    scanline = 235;  // inside the idle watch, between idleStartLine and 240
+                    idleStartLine = 16;
+                    idleCount[(at + 1) & 0xFFFF] = 20;
+                    cycleCount = 40;
+                    // A second instruction runs when the first costs 6 cycles or fewer.
+                    lineBudget = 46;
+                    const Machine before = Machine::Capture(at);
+
+                    uint64_t start = instructionsExecuted;
+                    RunScanlineInstructions(true);
+                    const uint64_t steps = instructionsExecuted - start;
+                    const Machine compiledResult = Machine::Capture(at);
+
+                    before.Restore();
+                    for (uint64_t i = 0; i < steps; ++i) ExecuteOneInstruction();
+                    const Machine tableResult = Machine::Capture(at);
+
+                    ASSERT_EQ(compiledResult, tableResult)
+                        << "opcode $" << std::hex << op << " at $" << at << ", operand $" << operand << ", A $"
+                        << int{r.a} << ", " << std::dec << steps << " steps";
+                    before.Restore();
+                }
+            }
+        }
+    }
+}
+
+// Loops that repeat exactly are counted rather than run; a whole scanline of
+// each must end on the same instruction, cycle and state as one run from
+// the tables, whether or not the loop qualifies.
+TEST_F(CompiledDispatch, LoopsEndTheScanlineWhereRunningThemWould) {
+    struct Case {
+        const char* loop;
+        int32_t at;
+        std::vector<uint8_t> code;
+    } cases[] = {
+        {"JMP to itself", 0x8100, {0x4C, 0x00, 0x81}},
+        {"LDA zp; BEQ back", 0x8100, {0xA5, 0x40, 0xF0, 0xFC}},
+        {"CMP zp; BNE back, in RAM", 0x0300, {0xC5, 0x41, 0xD0, 0xFC}},
+        {"BIT cartridge RAM; BVC back", 0x8100, {0x2C, 0x00, 0x60, 0x50, 0xFB}},
+        {"ADC #0; BCC back: the binary cycle in every iteration", 0x8100, {0x69, 0x00, 0x90, 0xFC}},
+        {"LDA zp,X; AND #; ORA #; BMI back: still after one iteration", 0x8100,
+         {0xB5, 0x40, 0x29, 0x0F, 0x09, 0x80, 0x30, 0xF8}},
+        {"a branch over a JMP back", 0x8100, {0xA5, 0x42, 0xC9, 0x01, 0xD0, 0x03, 0xEA, 0xEA, 0xEA, 0x4C, 0x00, 0x81}},
+        {"LDA $2002; BPL back: a read that changes nothing after the first", 0x8100, {0xAD, 0x02, 0x20, 0x10, 0xFB}},
+        {"LDA $4016; JMP back: a read that moves the joypad index", 0x8100, {0xAD, 0x16, 0x40, 0x4C, 0x00, 0x81}},
+        {"LDA $2007; JMP back: a read that moves the video address", 0x8100, {0xAD, 0x07, 0x20, 0x4C, 0x00, 0x81}},
+        {"LDA $4015; JMP back: a read without effects", 0x8100, {0xAD, 0x15, 0x40, 0x4C, 0x00, 0x81}},
+        {"INX; BNE back: X changes", 0x8100, {0xE8, 0xD0, 0xFD}},
+        {"STA zp; JMP back: a write", 0x8100, {0x85, 0x43, 0x4C, 0x00, 0x81}},
+        {"PHA; PLA; JMP back: a push", 0x8100, {0x48, 0x68, 0x4C, 0x00, 0x81}},
+        {"STA $2007; JMP back: a device write, the registers unchanged", 0x8100, {0x8D, 0x07, 0x20, 0x4C, 0x00, 0x81}},
+        {"INC zp; LDA zp; BNE back", 0x8100, {0xE6, 0x44, 0xA5, 0x44, 0xD0, 0xFA}},
+    };
+    for (const Case& c : cases) {
+        for (int32_t startCycles : {0, 37, 110}) {
+            for (bool idle : {false, true}) {
+                Place(c.at, c.code);
+                cpuRam[0x40] = 0;
+                cpuRam[0x42] = 0;
+                sramWindow[0] = 0x80;  // V clear: BIT $6000 keeps BVC looping
+                // Every counter starts afresh, wherever a loop that ends goes on to.
+                std::memset(idleCount, 0, sizeof idleCount);
+                regA = 0x21, regX = 0x05, regY = 0, regP = 0x24, regS = 0xFD;
+                regPC = c.at;
+                sramEnabled = true;
+                idleDetect = idle;
+                scanline = 235;
+                idleStartLine = 16;
+                cycleCount = startCycles;
+                lineBudget = 114;
+                ppuStatus = 0xC0;  // the first $2002 read clears both flags
+                ppuLatchFirst = 0;
+                const Machine before = Machine::Capture(c.at);
+
+                uint64_t start = instructionsExecuted;
+                RunScanlineInstructions(true);
+                const uint64_t compiledSteps = instructionsExecuted - start;
+                const Machine compiledResult = Machine::Capture(c.at);
+
+                before.Restore();
+                start = instructionsExecuted;
+                RunScanlineInstructions(false);
+                const uint64_t tableSteps = instructionsExecuted - start;
+                const Machine tableResult = Machine::Capture(c.at);
+
+                EXPECT_EQ(compiledSteps, tableSteps) << c.loop << ", from cycle " << startCycles << ", idle " << idle;
+                EXPECT_TRUE(compiledResult == tableResult) << c.loop << ", from cycle " << startCycles << ", idle " << idle;
+                before.Restore();
+            }
+        }
+    }
+}
+
+// The compiled cases are the grid: a table changed anywhere must rule them out.
+TEST_F(CompiledDispatch, AnyChangedTableEntryRulesOutTheCompiledCases) {
+    EXPECT_TRUE(OpcodeTablesHoldTheGrid());
+    opCycles[0xEA] = 5;
+    EXPECT_FALSE(OpcodeTablesHoldTheGrid());
+    BuildOpcodeTables();
+    opInstr[0xA9] = INX;
+    EXPECT_FALSE(OpcodeTablesHoldTheGrid());
+    BuildOpcodeTables();
+    opMode[0x4C] = kAbsInd;
+    EXPECT_FALSE(OpcodeTablesHoldTheGrid());
+    BuildOpcodeTables();
+    EXPECT_TRUE(OpcodeTablesHoldTheGrid());
+}
+
+}  // namespace
+}  // namespace tp
