@@ -132,6 +132,11 @@ inline int32_t patternBase = 0;
 inline int32_t nameTableBase = 0;
 inline int32_t lastScrollX = 0;
 inline int32_t lastScrollY = 0;
+// The same with accurate scrolling: the current address, fine X and the line
+// at the last tile-row boundary.
+inline int32_t lastRowAddr = 0;
+inline int32_t lastRowFineX = 0;
+inline int32_t lastRowLine = 0;
 inline bool tileBased = false;
 
 void BuildBitMask();
