@@ -131,8 +131,9 @@ PaletteMasks paletteMasks;
 // rowStart onwards of tile row r): tiles from coarse on of the row of the
 // table and then of the table to its right, fine pixels left of the screen.
 // Composite: over what the lines hold, else over the backdrop.
-void DrawBackgroundStrip(uint8_t* dst, int32_t table, int32_t r, int32_t rowStart, int32_t rowCount, int32_t coarse,
-                         int32_t fine, int32_t patternTable, bool composite) {
+[[gnu::always_inline]] inline void DrawBackgroundStrip(uint8_t* dst, int32_t table, int32_t r, int32_t rowStart,
+                                                       int32_t rowCount, int32_t coarse, int32_t fine,
+                                                       int32_t patternTable, bool composite) {
     alignas(32) uint8_t names[64 + kernels::kTileReadAhead];
     std::memcpy(names, vram + table + r * 32, 32);
     std::memcpy(names + 32, vram + (table ^ 0x400) + r * 32, 32);
@@ -186,9 +187,13 @@ struct BackgroundSpot {
 
 // The stored-register model: the scroll values, the vertical one reaching
 // into the table below past 240.
-BackgroundSpot StoredRegisterSpot(int32_t line) {
+inline int32_t StoredRegisterY(int32_t line) {
     int32_t y = line + (scrollY & 0xFF);
-    if (y >= 480) y -= 480;
+    return y >= 480 ? y - 480 : y;
+}
+
+// The background at y of StoredRegisterY.
+[[gnu::always_inline]] inline BackgroundSpot StoredRegisterSpot(int32_t y) {
     int32_t r = y / 8;  // y < 480: at most one wrap of the 30 rows
     if (r >= 30) r -= 30;
     int32_t table = 0x2000 + (ppuCtrl & kCtrlNameTable) * 0x400;
@@ -197,7 +202,7 @@ BackgroundSpot StoredRegisterSpot(int32_t line) {
 }
 
 // Accurate scrolling: the current address and fine X.
-BackgroundSpot CurrentAddressSpot() {
+[[gnu::always_inline]] inline BackgroundSpot CurrentAddressSpot() {
     return {0x2000 | (ppuAddr & (kScrollTableX | kScrollTableY)), (ppuAddr & kScrollCoarseY) >> 5,
             (ppuAddr & kScrollFineY) >> 12, ppuAddr & kScrollCoarseX, ppuFineX};
 }
@@ -208,7 +213,8 @@ int32_t BackgroundPatterns() { return (ppuCtrl & kCtrlBackgroundTable) ? 0x1000 
 // rows spot.fineRow onwards of its tile row: the first run from its table,
 // the second from the one to the right. overBackdrop: nothing was drawn on
 // those lines yet, not even the backdrop.
-void DrawBackground(int32_t line, const BackgroundSpot& spot, int32_t rowCount, bool overBackdrop) {
+[[gnu::always_inline]] inline void DrawBackground(int32_t line, const BackgroundSpot& spot, int32_t rowCount,
+                                                  bool overBackdrop) {
     const int32_t patternTable = BackgroundPatterns();
     patternBase = patternTable;
     uint8_t* dst = frameBuffer + line * 256;
@@ -325,14 +331,15 @@ inline void DrawLineSprite(int32_t line, const SpriteShape& shape, int32_t n, in
     if (kSpriteZero && row == h - 1) ppuStatus ^= kStatusSprite0;
 }
 
-template <bool kTall, bool kLatch, bool kUnder = false>
-void DrawLineSpritesOf(int32_t line, const SpriteShape& shape, LineSprites::Pass pass) {
+// With accurate scrolling (kAccurate) sprite 0 is looked at on its own
+// (FindSpriteZeroHit) and drawn like the others.
+template <bool kAccurate, bool kTall, bool kLatch, bool kUnder = false>
+[[gnu::always_inline]] inline void DrawLineSpritesOf(int32_t line, const SpriteShape& shape, LineSprites::Pass pass) {
     const int32_t minX = (ppuMask & kMaskBackground) ? 0 : 8;
     uint8_t* dst = frameBuffer + line * 256;
     // Lower-numbered sprites are drawn last, so they end up on top; sprite 0,
-    // if it is here, is the last of the list. Accurate scrolling looks at
-    // sprite 0 on its own (FindSpriteZeroHit) and draws it like the others.
-    const bool zeroHere = !accurateScroll && pass.sprites[pass.count - 1] == 0;
+    // if it is here, is the last of the list.
+    const bool zeroHere = !kAccurate && pass.sprites[pass.count - 1] == 0;
     const int32_t others = pass.count - (zeroHere ? 1 : 0);
     for (int32_t i = 0; i < others; ++i)
         DrawLineSprite<kTall, kLatch, false, kUnder>(line, shape, pass.sprites[i], minX, dst);
@@ -343,33 +350,36 @@ void DrawLineSpritesOf(int32_t line, const SpriteShape& shape, LineSprites::Pass
 // not for a latch mapper (the tiles must reach it in order) nor for sprite 0
 // as the stored-register model has it (it looks at what the pass drew below
 // it before the background).
+template <bool kAccurate>
 bool BehindPassCanFollow(int32_t line) {
     const LineSprites::Pass behind = lineSprites.Of(line, true);
-    return !loadedMapper->chrLatch && (accurateScroll || behind.sprites[behind.count - 1] != 0);
+    return !loadedMapper->chrLatch && (kAccurate || behind.sprites[behind.count - 1] != 0);
 }
 
 // The behind pass after the background, under it. It leaves patternBase as
 // the background recorded it, as the pass drawn first would have.
-void DrawLineSpritesUnder(int32_t line) {
+template <bool kAccurate>
+[[gnu::always_inline]] inline void DrawLineSpritesUnder(int32_t line) {
     const int32_t recorded = patternBase;
     const SpriteShape shape = BeginSpritePass();
     const LineSprites::Pass pass = lineSprites.Of(line, true);
-    if (shape.height == 16) DrawLineSpritesOf<true, false, true>(line, shape, pass);
-    else DrawLineSpritesOf<false, false, true>(line, shape, pass);
+    if (shape.height == 16) DrawLineSpritesOf<kAccurate, true, false, true>(line, shape, pass);
+    else DrawLineSpritesOf<kAccurate, false, false, true>(line, shape, pass);
     patternBase = recorded;
 }
 
+template <bool kAccurate>
 void DrawLineSprites(int32_t line, bool behindPass) {
     const SpriteShape shape = BeginSpritePass();
     const LineSprites::Pass pass = lineSprites.Of(line, behindPass);
     if (pass.count == 0) return;
     const bool latch = loadedMapper->chrLatch;
     if (shape.height == 16) {
-        if (latch) DrawLineSpritesOf<true, true>(line, shape, pass);
-        else DrawLineSpritesOf<true, false>(line, shape, pass);
+        if (latch) DrawLineSpritesOf<kAccurate, true, true>(line, shape, pass);
+        else DrawLineSpritesOf<kAccurate, true, false>(line, shape, pass);
     } else {
-        if (latch) DrawLineSpritesOf<false, true>(line, shape, pass);
-        else DrawLineSpritesOf<false, false>(line, shape, pass);
+        if (latch) DrawLineSpritesOf<kAccurate, false, true>(line, shape, pass);
+        else DrawLineSpritesOf<kAccurate, false, false>(line, shape, pass);
     }
 }
 
@@ -414,24 +424,26 @@ void FindSpriteZeroHit(int32_t line) {
 
 // Tile-based with accurate scrolling: the row drawn at its first line covers
 // this one while the current address has only stepped down to it.
-bool RowAlreadyDrawn(int32_t line, const BackgroundSpot& spot) {
-    return (ppuAddr & ~kScrollFineY) == lastRowAddr && ppuFineX == lastRowFineX && line - lastRowLine == spot.fineRow;
+bool RowAlreadyDrawn(int32_t line, int32_t fineRow) {
+    return (ppuAddr & ~kScrollFineY) == lastRowAddr && ppuFineX == lastRowFineX && line - lastRowLine == fineRow;
 }
 
-// One line of the picture and its status flags.
+// One line of the picture and its status flags, made twice, for the
+// stored-register model and for accurate scrolling, so that neither pays for
+// the other.
+template <bool kAccurate>
 void DrawLine(int32_t line) {
     if (line < 0 || line >= 240) return;
     if (line == 239) ppuStatus |= kStatusVblank;  // vertical blank rises while the last line is drawn
-    const bool accurate = accurateScroll;
-    if (accurate) FindSpriteZeroHit(line);
+    if constexpr (kAccurate) FindSpriteZeroHit(line);
 
     if (!renderFrame) {
         // Nothing is drawn, but games still wait for sprite 0.
-        if (!accurate && (ppuMask & kMaskSprites) && !(ppuStatus & kStatusSprite0) && line > spriteRam[0] + 8)
+        if (!kAccurate && (ppuMask & kMaskSprites) && !(ppuStatus & kStatusSprite0) && line > spriteRam[0] + 8)
             ppuStatus |= kStatusSprite0;
         return;
     }
-    if (accurate && !(ppuMask & (kMaskBackground | kMaskSprites))) {
+    if (kAccurate && !(ppuMask & (kMaskBackground | kMaskSprites))) {
         // Rendering off: the machine shows the backdrop, and the current
         // address, which stands still, means nothing to the picture.
         std::memset(frameBuffer + line * 256, kBackdrop, 256);
@@ -445,7 +457,7 @@ void DrawLine(int32_t line) {
     bool behindAfter = false;  // the behind pass waits until the background is drawn
     if (tileBased) {
         int32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
-        if (!accurate && !(ppuStatus & kStatusSprite0) && line > spriteRam[0] + h) ppuStatus |= kStatusSprite0;
+        if (!kAccurate && !(ppuStatus & kStatusSprite0) && line > spriteRam[0] + h) ppuStatus |= kStatusSprite0;
         if (line == 0) {
             kernels::FillBackdrop(kernels::Best(), frameBuffer, sizeof frameBuffer);
             RenderSpritesFrame(true);
@@ -456,19 +468,22 @@ void DrawLine(int32_t line) {
         // pattern table, which the background then records anyway; mostly
         // the pass can be drawn after the background, under it.
         if (spritesOn && lineSprites.For(line)[1] > 0) {
-            behindAfter = BehindPassCanFollow(line);
+            behindAfter = BehindPassCanFollow<kAccurate>(line);
             if (!behindAfter) {
                 std::memset(frameBuffer + line * 256, kBackdrop, 256);
-                DrawLineSprites(line, true);
+                DrawLineSprites<kAccurate>(line, true);
             }
         }
         overBackdrop = !spritesOn || lineSprites.Of(line, true).count == 0 || behindAfter;
     }
 
-    const BackgroundSpot spot = accurate ? CurrentAddressSpot() : StoredRegisterSpot(line);
+    // The pattern row decides whether the line is drawn, the rest of where
+    // it comes from is looked up only when it is.
+    const int32_t y = kAccurate ? 0 : StoredRegisterY(line);
+    const int32_t fineRow = kAccurate ? (ppuAddr & kScrollFineY) >> 12 : y & 7;
     int32_t rowCount = 1;
-    if (spot.fineRow == 0) {
-        if (accurate) {
+    if (fineRow == 0) {
+        if constexpr (kAccurate) {
             lastRowAddr = ppuAddr;
             lastRowFineX = ppuFineX;
             lastRowLine = line;
@@ -479,7 +494,7 @@ void DrawLine(int32_t line) {
         // A whole tile row at its first line, cut off at the bottom of the screen.
         if (tileBased) rowCount = 240 - line < 8 ? 240 - line : 8;
     } else if (tileBased &&
-               (accurate ? RowAlreadyDrawn(line, spot) : scrollX == lastScrollX && scrollY == lastScrollY)) {
+               (kAccurate ? RowAlreadyDrawn(line, fineRow) : scrollX == lastScrollX && scrollY == lastScrollY)) {
         rowCount = 0;  // the row drawn at its boundary covers this line
     }
     if (rowCount > 0) {
@@ -488,11 +503,11 @@ void DrawLine(int32_t line) {
         // The tile-based renderer's rows lie over the frame's behind sprites and
         // any single lines drawn before; where there are none, over the backdrop.
         if (tileBased) overBackdrop = kernels::AllBackdrop(kernels::Best(), frameBuffer + line * 256, rowCount * 256);
-        DrawBackground(line, spot, rowCount, overBackdrop);
+        DrawBackground(line, kAccurate ? CurrentAddressSpot() : StoredRegisterSpot(y), rowCount, overBackdrop);
     }
 
-    if (behindAfter) DrawLineSpritesUnder(line);
-    if (!tileBased && spritesOn) DrawLineSprites(line, false);
+    if (behindAfter) DrawLineSpritesUnder<kAccurate>(line);
+    if (!tileBased && spritesOn) DrawLineSprites<kAccurate>(line, false);
 }
 
 }  // namespace
@@ -518,15 +533,21 @@ void BuildTilePixelTable() {
         }
 }
 
-void RenderScanline(int32_t line) {
-    if (!accurateScroll) {
-        DrawLine(line);
-        return;
-    }
-    // Each line is drawn from the current address as rendering moves it.
+namespace {
+
+// Each line is drawn from the current address as rendering moves it. Out of
+// line, so that the stored-register model's lines pay nothing for it.
+[[gnu::noinline]] void RenderScrolledScanline(int32_t line) {
     BeginScrollLine(line);
-    DrawLine(line);
+    DrawLine<true>(line);
     EndScrollLine(line);
+}
+
+}  // namespace
+
+void RenderScanline(int32_t line) {
+    if (accurateScroll) RenderScrolledScanline(line);
+    else DrawLine<false>(line);
 }
 
 void RenderSpritesFrame(bool behindPass) {
