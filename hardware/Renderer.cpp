@@ -443,13 +443,6 @@ void DrawLine(int32_t line) {
             ppuStatus |= kStatusSprite0;
         return;
     }
-    if (kAccurate && !(ppuMask & (kMaskBackground | kMaskSprites))) {
-        // Rendering off: the machine shows the backdrop, and the current
-        // address, which stands still, means nothing to the picture.
-        std::memset(frameBuffer + line * 256, kBackdrop, 256);
-        return;
-    }
-
     const bool spritesOn = (ppuMask & kMaskSprites) != 0;
     // Whether nothing lies on the line before its background: then the
     // background draws all of it, backdrop included.
@@ -475,6 +468,12 @@ void DrawLine(int32_t line) {
             }
         }
         overBackdrop = !spritesOn || lineSprites.Of(line, true).count == 0 || behindAfter;
+    }
+    if (kAccurate && !(ppuMask & (kMaskBackground | kMaskSprites))) {
+        // Rendering off: the machine shows the backdrop, and the current
+        // address, which stands still, means nothing to the picture.
+        std::memset(frameBuffer + line * 256, kBackdrop, 256);
+        return;
     }
 
     // The pattern row decides whether the line is drawn, the rest of where

@@ -148,6 +148,7 @@ TEST_F(AccurateRenderer, HorizontalScrollReachesIntoTheTableToTheRight) {
 TEST_F(AccurateRenderer, LinesWithRenderingOffShowTheBackdrop) {
     SetSolidTile(0, 1, 1);
     std::memset(vram + 0x2000, 1, 960);
+    std::memset(vram + 0x2000 + 3 * 32, 0, 32);  // row 3 blank: the frame shows through
     for (bool tiles : {false, true}) {
         SCOPED_TRACE(tiles ? "tile-based" : "line-based");
         tileBased = tiles;
@@ -162,6 +163,19 @@ TEST_F(AccurateRenderer, LinesWithRenderingOffShowTheBackdrop) {
         EXPECT_EQ(Line(9)[100], kBackdrop);
         EXPECT_EQ(Line(10)[0], 0x01) << "the address stood still meanwhile";
         EXPECT_EQ(ppuAddr, 6 << 12) << "two lines stepped since";
+
+        // A frame that starts with rendering off still starts afresh: what
+        // the last frame left is gone where the background is blank.
+        std::memset(frameBuffer, 0x05, sizeof frameBuffer);
+        ppuMask = 0;
+        RenderScanline(kPreRenderLine);
+        RenderScanline(0);
+        ppuMask = kMaskBackground;
+        StartFrame(0x00, 0, 0);  // the scroll again, for the lines from 1
+        RenderLines(1, 39);
+        EXPECT_EQ(Line(0)[0], kBackdrop);
+        EXPECT_EQ(Line(1)[0], 0x01);
+        EXPECT_EQ(Line(25)[0], kBackdrop) << "row 3 shows the backdrop, not the last frame";
     }
 }
 
