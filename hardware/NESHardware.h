@@ -118,9 +118,36 @@ void DeriveScrollRegisters();
 // the background or sprites: at the start of a visible line the horizontal
 // bits come from the temporary address (on the pre-render line the vertical
 // bits); at its end fine Y steps, and past fine row 7 coarse Y, which wraps
-// from row 29 into the other name table and from row 31 within it.
-void BeginScrollLine(int32_t line);
-void EndScrollLine(int32_t line);
+// from row 29 into the other name table and from row 31 within it. Defined
+// here so that the renderer's line has them inline.
+inline bool RenderingOn() { return (ppuMask & (kMaskBackground | kMaskSprites)) != 0; }
+
+inline void CopyScrollBits(int32_t bits) { ppuAddr = (ppuAddr & ~bits) | (ppuTempAddr & bits); }
+
+inline void BeginScrollLine(int32_t line) {
+    if (!RenderingOn()) return;
+    if (line < 240) CopyScrollBits(kScrollCoarseX | kScrollTableX);
+    else if (line == kPreRenderLine) CopyScrollBits(kScrollFineY | kScrollTableY | kScrollCoarseY);
+}
+
+inline void EndScrollLine(int32_t line) {
+    if (line >= 240 || !RenderingOn()) return;
+    if ((ppuAddr & kScrollFineY) != kScrollFineY) {
+        ppuAddr += 0x1000;
+        return;
+    }
+    ppuAddr &= ~kScrollFineY;
+    int32_t row = (ppuAddr & kScrollCoarseY) >> 5;
+    if (row == 29) {
+        row = 0;
+        ppuAddr ^= kScrollTableY;
+    } else if (row == 31) {
+        row = 0;  // the attribute rows a scroll of 240 or more starts in
+    } else {
+        ++row;
+    }
+    ppuAddr = (ppuAddr & ~kScrollCoarseY) | row << 5;
+}
 
 // ---- Scanline renderer ----
 inline uint8_t frameBuffer[256 * 240] = {};

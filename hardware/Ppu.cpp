@@ -135,10 +135,6 @@ void WriteRegister(int32_t address, uint8_t value) {
     }
 }
 
-bool RenderingOn() { return (ppuMask & (kMaskBackground | kMaskSprites)) != 0; }
-
-void CopyScrollBits(int32_t bits) { ppuAddr = (ppuAddr & ~bits) | (ppuTempAddr & bits); }
-
 }  // namespace
 
 uint8_t PpuReadRegister(int32_t address) {
@@ -195,31 +191,6 @@ void DeriveScrollRegisters() {
     SetTempBits(kScrollCoarseX, scrollX >> 3);
     ppuFineX = scrollX & 7;
     ppuAddr &= kScrollAddressBits;
-}
-
-void BeginScrollLine(int32_t line) {
-    if (!RenderingOn()) return;
-    if (line < 240) CopyScrollBits(kScrollCoarseX | kScrollTableX);
-    else if (line == kPreRenderLine) CopyScrollBits(kScrollFineY | kScrollTableY | kScrollCoarseY);
-}
-
-void EndScrollLine(int32_t line) {
-    if (line >= 240 || !RenderingOn()) return;
-    if ((ppuAddr & kScrollFineY) != kScrollFineY) {
-        ppuAddr += 0x1000;
-        return;
-    }
-    ppuAddr &= ~kScrollFineY;
-    int32_t row = (ppuAddr & kScrollCoarseY) >> 5;
-    if (row == 29) {
-        row = 0;
-        ppuAddr ^= kScrollTableY;
-    } else if (row == 31) {
-        row = 0;  // the attribute rows a scroll of 240 or more starts in
-    } else {
-        ++row;
-    }
-    ppuAddr = (ppuAddr & ~kScrollCoarseY) | row << 5;
 }
 
 }  // namespace tp

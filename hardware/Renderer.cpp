@@ -534,8 +534,10 @@ void BuildTilePixelTable() {
 
 namespace {
 
-// Each line is drawn from the current address as rendering moves it. Out of
-// line, so that the stored-register model's lines pay nothing for it.
+// Each on its own, so that the choice between them is a jump.
+[[gnu::noinline]] void RenderStoredRegisterScanline(int32_t line) { DrawLine<false>(line); }
+
+// Each line is drawn from the current address as rendering moves it.
 [[gnu::noinline]] void RenderScrolledScanline(int32_t line) {
     BeginScrollLine(line);
     DrawLine<true>(line);
@@ -546,7 +548,7 @@ namespace {
 
 void RenderScanline(int32_t line) {
     if (accurateScroll) RenderScrolledScanline(line);
-    else DrawLine<false>(line);
+    else RenderStoredRegisterScanline(line);
 }
 
 void RenderSpritesFrame(bool behindPass) {
