@@ -1,7 +1,8 @@
 // The per-user settings store: application "Tinplate", one section, ten
-// keys and the accurate-scrolling switch. The only code that touches QSettings. Section and key names are
-// found without regard to case, as the program writes its section as
-// "StartUp" and reads some keys under "Startup".
+// keys and the accurate-scrolling switch. The only code that touches
+// QSettings. Section and key names are found without regard to case, as the
+// program writes its section as "StartUp" and reads some keys under
+// "Startup".
 #pragma once
 
 #include <QString>
