@@ -10,57 +10,7 @@
 ; sprite's last line.
 .include "nes.inc"
 INES_HEADER 2, 1, 0, 1
-.segment "ZEROPAGE"
-hits:       .res 1
-frames:     .res 1
-
-.include "scroll_picture.inc"
-
-.segment "CODE"
-reset:
-    START_PICTURE
-    lda #0
-    sta hits
-    sta frames
-    FILL_TABLE $2000, table_rows, row_patterns
-    FILL_TABLE $2400, table_rows, row_patterns  ; what the scroll brings in at the right
-    ldx #0
-:   lda sprite_zero,x
-    sta $0200,x
-    inx
-    cpx #4
-    bne :-
-    lda #$02
-    sta OAMDMA
-    SHOW_PICTURE $1E            ; background and sprites, left column included
-main:
-    lda frames
-:   cmp frames                  ; the next NMI
-    beq :-
-:   bit PPUSTATUS               ; sprite 0
-    bvc :-
-    inc hits
-    lda #3 + 8
-    sta PPUSCROLL
-    lda #0
-    sta PPUSCROLL
-    jmp main
-
-nmi:
-    pha
-    bit PPUSTATUS
-    lda #$80
-    sta PPUCTRL
-    lda #3
-    sta PPUSCROLL
-    lda #0
-    sta PPUSCROLL
-    inc frames
-    pla
-    rti
-
-irq:
-    rti
+.include "sprite0_wait.inc"
 
 .segment "RODATA"
 ; Offsets into row_patterns: 0 solid colour 1, 32 the row with the hole,
@@ -82,6 +32,3 @@ row_patterns:
 ; Y, tile, attributes, X: top line 96, the tile's left edge 80 - 3.
 sprite_zero:
     .byte 95, 3, $00, 77
-
-.segment "VECTORS"
-    .word nmi, reset, irq

@@ -10,57 +10,7 @@
 ; so finds it only by the flag's inversion on the sprite's last line, 103.
 .include "nes.inc"
 INES_HEADER 2, 1, 0, 1
-.segment "ZEROPAGE"
-hits:       .res 1
-frames:     .res 1
-
-.include "scroll_picture.inc"
-
-.segment "CODE"
-reset:
-    START_PICTURE
-    lda #0
-    sta hits
-    sta frames
-    FILL_TABLE $2000, table_rows, row_patterns
-    FILL_TABLE $2400, table_rows, row_patterns  ; what the scroll brings in at the right
-    ldx #0
-:   lda sprite_zero,x
-    sta $0200,x
-    inx
-    cpx #4
-    bne :-
-    lda #$02
-    sta OAMDMA
-    SHOW_PICTURE $1E
-main:
-    lda frames
-:   cmp frames
-    beq :-
-:   bit PPUSTATUS
-    bvc :-
-    inc hits
-    lda #3 + 8
-    sta PPUSCROLL
-    lda #0
-    sta PPUSCROLL
-    jmp main
-
-nmi:
-    pha
-    bit PPUSTATUS
-    lda #$80
-    sta PPUCTRL
-    lda #3
-    sta PPUSCROLL
-    lda #0
-    sta PPUSCROLL
-    inc frames
-    pla
-    rti
-
-irq:
-    rti
+.include "sprite0_wait.inc"
 
 .segment "RODATA"
 ; Offsets into row_patterns: 0 blank, 32 the target row, 64 column stripes.
@@ -81,6 +31,3 @@ row_patterns:
 ; Y, tile, attributes (behind the background), X.
 sprite_zero:
     .byte 95, 3, $20, 77
-
-.segment "VECTORS"
-    .word nmi, reset, irq
