@@ -9,7 +9,10 @@
 #   - host instructions per frame for both renderers, counted by callgrind:
 #     a run of 2N frames less a run of N, so start-up and shut-down do not
 #     count,
-#   - the peak resident memory of a line-based run.
+#   - the peak resident memory of a line-based run,
+#   - and a second table with accurate scrolling on (--accurate-scroll): both
+#     renderers' fps, taken in the same alternation, the ratio to the same
+#     renderer without the switch, and the host instructions per frame.
 # Usage: bench/run.sh [FRAMES [RUNS [N]]]   (defaults 3000, 5 and 200)
 # Environment: PEERBENCH, the peer's median script (default
 # ../shared/tools/peerbench/peerbench-median); its column shows "-" where the
@@ -55,9 +58,18 @@ host_instructions() {
   rm -f "$out"
 }
 
+# Runner options of a mode: line, tile, line-acc, tile-acc.
+mode_options() {
+  case "$1" in
+    tile) echo --tile-based ;;
+    line-acc) echo --accurate-scroll ;;
+    tile-acc) echo --tile-based --accurate-scroll ;;
+  esac
+}
+
 per_frame() {
-  local rom=$1 mode=$2 extra=()
-  [ "$mode" = tile ] && extra=(--tile-based)
+  local rom=$1 mode=$2 extra
+  read -r -a extra <<< "$(mode_options "$mode")"
   local once twice
   once=$(host_instructions "$rom" --frames "$counted" "${extra[@]}")
   twice=$(host_instructions "$rom" --frames $((2 * counted)) "${extra[@]}")
@@ -70,11 +82,11 @@ if [ "${NO_CALLGRIND:-0}" != 1 ] && command -v valgrind >/dev/null; then
   jobs=$(nproc)
   [ "$jobs" -gt 8 ] && jobs=8
   for rom in "${roms[@]}"; do
-    for mode in line tile; do
+    for mode in line tile line-acc tile-acc; do
       echo "$rom $mode"
     done
   done | xargs -P "$jobs" -n 2 bash -c '
-    '"$(declare -f host_instructions per_frame)"'
+    '"$(declare -f host_instructions mode_options per_frame)"'
     runner="$0"; work="$1"; counted="$2"; rom="$3"; mode="$4"
     per_frame "$rom" "$mode" > "$work/$(basename "$rom" .nes).$mode.ir"
   ' "$runner" "$work" "$counted"
@@ -83,16 +95,22 @@ fi
 echo "cores: $(nproc)   frames: $frames   runs: $runs   callgrind: frames $counted to $((2 * counted))"
 printf '%-26s %9s %9s %9s %8s %8s %12s %12s %8s\n' cartridge line-fps tile-fps peer-fps line/peer tile/line \
   line-Ir/frame tile-Ir/frame rss-MB
+fps_ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+accurate_rows=()
 for rom in "${roms[@]}"; do
   name=$(basename "$rom" .nes)
-  line="" tile="" other=""
+  line="" tile="" other="" line_acc="" tile_acc=""
   for _ in $(seq "$runs"); do
     line="$line $(runner_fps "$rom")"
+    line_acc="$line_acc $(runner_fps "$rom" --accurate-scroll)"
     tile="$tile $(runner_fps "$rom" --tile-based)"
+    tile_acc="$tile_acc $(runner_fps "$rom" --tile-based --accurate-scroll)"
     other="$other $(peer_fps "$rom")"
   done
   line=$(echo "$line" | median)
   tile=$(echo "$tile" | median)
+  line_acc=$(echo "$line_acc" | median)
+  tile_acc=$(echo "$tile_acc" | median)
   other=$(echo "$other" | median)
   ratio="-" tile_ratio="-"
   [ "$other" != "-" ] && ratio=$(awk -v a="$line" -v b="$other" 'BEGIN { printf "%.2f", a / b }')
@@ -106,4 +124,14 @@ for rom in "${roms[@]}"; do
   irt=$(cat "$work/$name.tile.ir" 2>/dev/null || echo -)
   printf '%-26s %9s %9s %9s %8s %8s %12s %12s %8s\n' "$name" "$line" "$tile" "$other" "$ratio" "$tile_ratio" \
     "$irl" "$irt" "$rss"
+  iral=$(cat "$work/$name.line-acc.ir" 2>/dev/null || echo -)
+  irat=$(cat "$work/$name.tile-acc.ir" 2>/dev/null || echo -)
+  accurate_rows+=("$(printf '%-26s %9s %9s %9s %9s %8s %8s %12s %12s' "$name" "$line" "$line_acc" "$tile" "$tile_acc" \
+    "$(fps_ratio "$line_acc" "$line")" "$(fps_ratio "$tile_acc" "$tile")" "$iral" "$irat")")
 done
+
+echo
+echo "accurate scrolling (--accurate-scroll), the same runs:"
+printf '%-26s %9s %9s %9s %9s %8s %8s %12s %12s\n' cartridge line-fps acc-fps tile-fps tacc-fps acc/line \
+  tacc/tile acc-Ir/frame tacc-Ir/frame
+printf '%s\n' "${accurate_rows[@]}"

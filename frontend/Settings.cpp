@@ -99,8 +99,14 @@ QString Settings::Gamepad() const { return Read(kSectionAsRead, "Gamepad", "0");
 QString Settings::FavGame() const { return Read(kSectionAsRead, "favGame", ""); }
 QString Settings::FavGameDir() const { return Read(kSectionAsRead, "favgamedir", ""); }
 
+bool Settings::AccurateScroll() const {
+    bool ok = false;
+    const double value = Read(kSection, "AccurateScroll", "0").trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) && std::nearbyint(value) != 0;
+}
+
 void Settings::StoreExitSettings(int zoom, const QString& romPath, int frameSkip, int32_t keyA, int32_t keyB,
-                                 int32_t keySelect, int32_t keyStart, const QString& gamepad) {
+                                 int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurateScroll) {
     Write(kSection, "Zoom", Decimal(zoom));
     Write(kSection, "RomPath", romPath);
     Write(kSection, "FrameSkip", Decimal(frameSkip));
@@ -109,6 +115,7 @@ void Settings::StoreExitSettings(int zoom, const QString& romPath, int frameSkip
     Write(kSection, "KeySelect", Decimal(keySelect));
     Write(kSection, "KeyStart", Decimal(keyStart));
     Write(kSection, "Gamepad", gamepad);
+    Write(kSection, "AccurateScroll", accurateScroll ? "1" : "0");
     Sync();
 }
 

@@ -1,7 +1,8 @@
 // The per-user settings store: application "Tinplate", one section, ten
-// keys. The only code that touches QSettings. Section and key names are
-// found without regard to case, as the program writes its section as
-// "StartUp" and reads some keys under "Startup".
+// keys and the accurate-scrolling switch. The only code that touches
+// QSettings. Section and key names are found without regard to case, as the
+// program writes its section as "StartUp" and reads some keys under
+// "Startup".
 #pragma once
 
 #include <QString>
@@ -43,10 +44,12 @@ public:
     QString Gamepad() const;  // as stored: "0" reads the joystick
     QString FavGame() const;
     QString FavGameDir() const;
+    // "AccurateScroll": on for any number but 0; absent or anything else is off.
+    bool AccurateScroll() const;
 
     // What exit stores, in this order.
     void StoreExitSettings(int zoom, const QString& romPath, int frameSkip, int32_t keyA, int32_t keyB,
-                           int32_t keySelect, int32_t keyStart, const QString& gamepad);
+                           int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurateScroll);
     // The favourite, stored at once.
     void StoreFavourite(const QString& name, const QString& directory);
 

@@ -168,6 +168,8 @@ void frmNES::Load() {
     favGameName = settings_.FavGame();
     ShowFavourite(!favGameName.isEmpty());
     favgamedir = settings_.FavGameDir();
+    SetAccurateScroll(settings_.AccurateScroll());
+    menus_->SetChecked(Menu::mAccurateScroll, accurateScroll);
 
     setWindowTitle("Tinplate v1.4");
     SetPaused(false);
@@ -266,7 +268,7 @@ void frmNES::closeEvent(QCloseEvent* event) {
 
 void frmNES::SaveSettingsAndExit() {
     settings_.StoreExitSettings(zIndex, RomPath, menus_->Checked(Menu::mAutoSpeed) ? -1 : FSIndex, keyA, keyB,
-                                keySelect, keyStart, QString::fromStdString(gamepadSetting));
+                                keySelect, keyStart, QString::fromStdString(gamepadSetting), accurateScroll);
     FinishMidiRecording();
     CloseJoysticks();
     ReleaseGameMemory();

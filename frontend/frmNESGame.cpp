@@ -50,6 +50,11 @@ void frmNES::Command(Menu item, int index) {
              scrollFix = !scrollFix;
              w.menus_->SetChecked(Menu::msfix1, scrollFix);
          }},
+        {Menu::mAccurateScroll,
+         [](frmNES& w, int) {
+             SetAccurateScroll(!accurateScroll);
+             w.menus_->SetChecked(Menu::mAccurateScroll, accurateScroll);
+         }},
         {Menu::mnu0, [](frmNES& w, int n) { w.SelectMovieSlot(n); }},
         {Menu::mnuStartRecord, [](frmNES& w, int) { w.RecordCommand(); }},
         {Menu::mnuPlayMovie, [](frmNES& w, int) { w.PlayCommand(); }},

@@ -5,6 +5,7 @@
 
 #include "cartridge/MMC.h"
 #include "fuzz/FuzzSupport.h"
+#include "hardware/NESHardware.h"
 #include "persistence/SaveState.h"
 #include "persistence/misc.h"
 #include "platform/Platform.h"
@@ -28,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t stored[kStateMapperOffset + 1] = {};
     BinaryFile file(head, BinaryFile::Mode::Read);
     std::size_t got = file.Read(stored, sizeof stored);
+    // Inputs of odd length run with accurate scrolling: the scroll registers
+    // after a slot's layout, a movie's derived ones, and its renderer.
+    SetAccurateScroll(size % 2 == 1);
     fuzz::StartSmallCartridge(fuzz::StoredMapper(stored, got));
 
     fuzz::WriteInput(romName + ".sv0", data, size);

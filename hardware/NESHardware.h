@@ -81,11 +81,73 @@ inline bool scrollFix = false;
 // the frame loop's idle detection reads and clears it.
 inline bool spriteWritten = false;
 
+// Accurate scrolling: the scroll registers as the machine has them. The
+// current address is ppuAddr itself, with all 15 bits, the one $2007 uses
+// and each visible line is drawn from; the temporary address is what $2000,
+// $2005 and $2006 write, and rendering copies parts of it into the current
+// address; the write toggle is ppuLatchFirst. Both addresses are laid out
+// as fine Y (3 bits), name table (2), coarse Y (5), coarse X (5). The
+// stored-register fields (scrollX, scrollY, ppuAddrHigh) still follow the
+// writes, so a state is meaningful with the switch either way.
+inline bool accurateScroll = false;
+inline uint16_t ppuTempAddr = 0;
+inline uint8_t ppuFineX = 0;
+
+constexpr int32_t kScrollCoarseX = 0x001F;
+constexpr int32_t kScrollCoarseY = 0x03E0;
+constexpr int32_t kScrollTableX = 0x0400;
+constexpr int32_t kScrollTableY = 0x0800;
+constexpr int32_t kScrollFineY = 0x7000;
+constexpr int32_t kScrollAddressBits = 0x7FFF;
+// The line before line 0, on which rendering restarts the vertical scroll.
+constexpr int32_t kPreRenderLine = 262;
+
 // Register access from the bus, address $2000-$2007.
 uint8_t PpuReadRegister(int32_t address);
 void PpuWriteRegister(int32_t address, uint8_t value);
 // What the loading commands do to the PPU before a game starts.
 void ResetPpuRegisters();
+
+// Switches accurate scrolling; switched on, the registers start from the
+// stored-register fields (DeriveScrollRegisters).
+void SetAccurateScroll(bool on);
+// The scroll registers from scrollX, scrollY, the name table of ppuCtrl and
+// ppuAddr: what a state without them, or the stored-register model, means.
+void DeriveScrollRegisters();
+// What rendering does to the current address on a line, while $2001 shows
+// the background or sprites: at the start of a visible line the horizontal
+// bits come from the temporary address (on the pre-render line the vertical
+// bits); at its end fine Y steps, and past fine row 7 coarse Y, which wraps
+// from row 29 into the other name table and from row 31 within it. Defined
+// here so that the renderer's line has them inline.
+inline bool RenderingOn() { return (ppuMask & (kMaskBackground | kMaskSprites)) != 0; }
+
+inline void CopyScrollBits(int32_t bits) { ppuAddr = (ppuAddr & ~bits) | (ppuTempAddr & bits); }
+
+inline void BeginScrollLine(int32_t line) {
+    if (!RenderingOn()) return;
+    if (line < 240) CopyScrollBits(kScrollCoarseX | kScrollTableX);
+    else if (line == kPreRenderLine) CopyScrollBits(kScrollFineY | kScrollTableY | kScrollCoarseY);
+}
+
+inline void EndScrollLine(int32_t line) {
+    if (line >= 240 || !RenderingOn()) return;
+    if ((ppuAddr & kScrollFineY) != kScrollFineY) {
+        ppuAddr += 0x1000;
+        return;
+    }
+    ppuAddr &= ~kScrollFineY;
+    int32_t row = (ppuAddr & kScrollCoarseY) >> 5;
+    if (row == 29) {
+        row = 0;
+        ppuAddr ^= kScrollTableY;
+    } else if (row == 31) {
+        row = 0;  // the attribute rows a scroll of 240 or more starts in
+    } else {
+        ++row;
+    }
+    ppuAddr = (ppuAddr & ~kScrollCoarseY) | row << 5;
+}
 
 // ---- Scanline renderer ----
 inline uint8_t frameBuffer[256 * 240] = {};
@@ -97,6 +159,11 @@ inline int32_t patternBase = 0;
 inline int32_t nameTableBase = 0;
 inline int32_t lastScrollX = 0;
 inline int32_t lastScrollY = 0;
+// The same with accurate scrolling: the current address, fine X and the line
+// at the last tile-row boundary.
+inline int32_t lastRowAddr = 0;
+inline int32_t lastRowFineX = 0;
+inline int32_t lastRowLine = 0;
 inline bool tileBased = false;
 
 void BuildBitMask();

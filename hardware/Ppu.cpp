@@ -15,42 +15,124 @@ namespace {
 // Palette memory is 32 bytes; $3F20-$3FFF fold onto it.
 int32_t VramIndex(int32_t address) { return address >= 0x3F00 ? (address & 0x3F1F) : address; }
 
-void AdvancePpuAddr() { ppuAddr += (ppuCtrl & kCtrlIncrement32) ? 32 : 1; }
+// The register code is made twice, for the stored-register model and for the
+// machine's scroll registers (kAccurate), so that neither pays for the other.
 
-// What every $2007 access does first: reduce the address, then let a latch
-// mapper see the pattern byte about to be touched (it may switch the bank
-// under it before the access completes).
-void BeginVramAccess() {
-    ppuAddr &= 0x3FFF;
-    if (loadedMapper->chrLatch && ppuAddr <= 0x1FFF) Mmc2LatchHook(vram[ppuAddr], ppuAddr > 0xFFF);
+template <bool kAccurate>
+void AdvancePpuAddr() {
+    ppuAddr += (ppuCtrl & kCtrlIncrement32) ? 32 : 1;
+    if constexpr (kAccurate) ppuAddr &= kScrollAddressBits;
 }
 
+// What every $2007 access does first: reduce the address to the 14 bits of
+// video memory, then let a latch mapper see the pattern byte about to be
+// touched (it may switch the bank under it before the access completes).
+// The stored-register model keeps the reduced address; the machine's
+// current address keeps its fine-Y bit 14. The address is taken anew where
+// it is used: kept across the hook's call it would cost every access a
+// saved register.
+template <bool kAccurate>
+int32_t BeginVramAccess() {
+    if constexpr (!kAccurate) ppuAddr &= 0x3FFF;
+    auto address = [] { return ppuAddr & 0x3FFF; };
+    if (loadedMapper->chrLatch && address() <= 0x1FFF) Mmc2LatchHook(vram[address()], address() > 0xFFF);
+    return address();
+}
+
+template <bool kAccurate>
 uint8_t ReadVramData() {
-    BeginVramAccess();
-    uint8_t value = vram[VramIndex(ppuAddr)];
+    const int32_t address = BeginVramAccess<kAccurate>();
+    uint8_t value = vram[VramIndex(address)];
     // No read buffer: every byte comes back twice, the address moving on
     // every second read.
     if (ppuReadHold) {
         ppuReadHold = 0;
     } else {
         ppuReadHold = -1;
-        AdvancePpuAddr();
+        AdvancePpuAddr<kAccurate>();
     }
     return value;
 }
 
+template <bool kAccurate>
 void WriteVramData(uint8_t value) {
-    BeginVramAccess();
-    if (ppuAddr >= 0x3F00) {
-        vram[ppuAddr & 0x3F1F] = value;
-    } else if (ppuAddr < 0x2000 && chrRomBanks != 0) {
+    const int32_t address = BeginVramAccess<kAccurate>();
+    if (address >= 0x3F00) {
+        vram[address & 0x3F1F] = value;
+    } else if (address < 0x2000 && chrRomBanks != 0) {
         // The pattern tables are CHR ROM: games that clear video memory at
         // start-up would otherwise erase their own tiles.
     } else {
-        if ((ppuAddr & 0x3000) == 0x2000) vram[(ppuAddr ^ mirrorXor) & 0x3FFF] = value;
-        vram[ppuAddr] = value;
+        if ((address & 0x3000) == 0x2000) vram[(address ^ mirrorXor) & 0x3FFF] = value;
+        vram[address] = value;
     }
-    AdvancePpuAddr();
+    AdvancePpuAddr<kAccurate>();
+}
+
+void SetTempBits(int32_t bits, int32_t value) {
+    ppuTempAddr = static_cast<uint16_t>((ppuTempAddr & ~bits) | (value & bits));
+}
+
+template <bool kAccurate>
+void WriteScroll(uint8_t value) {
+    if (ppuLatchFirst) {
+        scrollX = value;
+        if constexpr (kAccurate) {
+            SetTempBits(kScrollCoarseX, value >> 3);
+            ppuFineX = value & 7;
+        }
+        ppuLatchFirst = 0;
+    } else {
+        if constexpr (kAccurate) {
+            // The machine has no use for the scroll fix.
+            scrollY = value;
+            SetTempBits(kScrollFineY | kScrollCoarseY, (value & 7) << 12 | (value & 0xF8) << 2);
+        } else if (!(scrollFix && scanline < 240)) {
+            // The scroll fix drops mid-frame vertical scroll writes, which
+            // some games use for effects this renderer cannot show.
+            scrollY = value;
+        }
+        ppuLatchFirst = -1;
+    }
+}
+
+template <bool kAccurate>
+void WriteAddress(uint8_t value) {
+    if (ppuLatchFirst) {
+        ppuAddrHigh = value * 256;
+        // Six bits of the high byte; bit 14 (the top of fine Y) is cleared.
+        if constexpr (kAccurate) SetTempBits(0x7F00, (value & 0x3F) << 8);
+        ppuLatchFirst = 0;
+    } else {
+        if constexpr (kAccurate) {
+            SetTempBits(0x00FF, value);
+            ppuAddr = ppuTempAddr;  // the next line is drawn from here
+        } else {
+            ppuAddr = ppuAddrHigh + value;
+        }
+        ppuLatchFirst = -1;
+    }
+}
+
+template <bool kAccurate>
+void WriteRegister(int32_t address, uint8_t value) {
+    switch (address) {
+        case 0x2000:
+            ppuCtrl = value;
+            if constexpr (kAccurate) SetTempBits(kScrollTableX | kScrollTableY, (value & kCtrlNameTable) << 10);
+            break;
+        case 0x2001: ppuMask = value; break;
+        case 0x2003: spriteAddr = value; break;
+        case 0x2004:
+            spriteRam[spriteAddr & 0xFF] = value;
+            spriteAddr = (spriteAddr + 1) & 0xFF;
+            spriteWritten = true;
+            break;
+        case 0x2005: WriteScroll<kAccurate>(value); break;
+        case 0x2006: WriteAddress<kAccurate>(value); break;
+        case 0x2007: WriteVramData<kAccurate>(value); break;
+        default: break;  // $2002 is read-only
+    }
 }
 
 }  // namespace
@@ -68,44 +150,22 @@ uint8_t PpuReadRegister(int32_t address) {
             spriteAddr = (spriteAddr + 1) & 0xFF;
             return value;
         }
-        case 0x2007: return ReadVramData();
+        case 0x2007: return accurateScroll ? ReadVramData<true>() : ReadVramData<false>();
         default: return 0;  // write-only registers
     }
 }
 
+namespace {
+
+// Each on its own, so that the choice between them is a jump.
+[[gnu::noinline]] void WriteStoredRegister(int32_t address, uint8_t value) { WriteRegister<false>(address, value); }
+[[gnu::noinline]] void WriteScrollRegister(int32_t address, uint8_t value) { WriteRegister<true>(address, value); }
+
+}  // namespace
+
 void PpuWriteRegister(int32_t address, uint8_t value) {
-    switch (address) {
-        case 0x2000: ppuCtrl = value; break;
-        case 0x2001: ppuMask = value; break;
-        case 0x2003: spriteAddr = value; break;
-        case 0x2004:
-            spriteRam[spriteAddr & 0xFF] = value;
-            spriteAddr = (spriteAddr + 1) & 0xFF;
-            spriteWritten = true;
-            break;
-        case 0x2005:
-            if (ppuLatchFirst) {
-                scrollX = value;
-                ppuLatchFirst = 0;
-            } else {
-                // The scroll fix drops mid-frame vertical scroll writes, which
-                // some games use for effects this renderer cannot show.
-                if (!(scrollFix && scanline < 240)) scrollY = value;
-                ppuLatchFirst = -1;
-            }
-            break;
-        case 0x2006:
-            if (ppuLatchFirst) {
-                ppuAddrHigh = value * 256;
-                ppuLatchFirst = 0;
-            } else {
-                ppuAddr = ppuAddrHigh + value;
-                ppuLatchFirst = -1;
-            }
-            break;
-        case 0x2007: WriteVramData(value); break;
-        default: break;  // $2002 is read-only
-    }
+    if (accurateScroll) WriteScrollRegister(address, value);
+    else WriteStoredRegister(address, value);
 }
 
 void ResetPpuRegisters() {
@@ -116,6 +176,21 @@ void ResetPpuRegisters() {
     ppuStatus = 0;
     ppuCtrl = 0;
     ppuMask = 0;
+    if (accurateScroll) DeriveScrollRegisters();
+}
+
+void SetAccurateScroll(bool on) {
+    if (on && !accurateScroll) DeriveScrollRegisters();
+    accurateScroll = on;
+}
+
+void DeriveScrollRegisters() {
+    ppuTempAddr = 0;
+    SetTempBits(kScrollTableX | kScrollTableY, (ppuCtrl & kCtrlNameTable) << 10);
+    SetTempBits(kScrollFineY | kScrollCoarseY, (scrollY & 7) << 12 | (scrollY & 0xF8) << 2);
+    SetTempBits(kScrollCoarseX, scrollX >> 3);
+    ppuFineX = scrollX & 7;
+    ppuAddr &= kScrollAddressBits;
 }
 
 }  // namespace tp

@@ -102,7 +102,7 @@ struct PaletteMasks {
         uint64_t attributes[2] = {};
         uint64_t mask[64 + kernels::kTileReadAhead] = {};  // room for a kernel's reading on
     };
-    Row rows[4][30];
+    Row rows[4][32];  // rows 30 and 31 are the attribute bytes, reached by accurate scrolling
 
     const uint64_t* For(int32_t base, int32_t r) {
         const int32_t bases[2] = {base, base ^ 0x400};
@@ -128,21 +128,20 @@ struct PaletteMasks {
 PaletteMasks paletteMasks;
 
 // The background of the lines line .. line + rowCount - 1 (pattern rows
-// rowStart onwards of tile row r): tiles from scrollX / 8 on of the row of
-// the table ppuCtrl names and then of the table to its right. Composite:
-// over what the lines hold, else over the backdrop.
-void DrawBackgroundStrip(uint8_t* dst, int32_t table, int32_t r, int32_t rowStart, int32_t rowCount,
-                         int32_t patternTable, bool composite) {
+// rowStart onwards of tile row r): tiles from coarse on of the row of the
+// table and then of the table to its right, fine pixels left of the screen.
+// Composite: over what the lines hold, else over the backdrop.
+[[gnu::always_inline]] inline void DrawBackgroundStrip(uint8_t* dst, int32_t table, int32_t r, int32_t rowStart,
+                                                       int32_t rowCount, int32_t coarse, int32_t fine,
+                                                       int32_t patternTable, bool composite) {
     alignas(32) uint8_t names[64 + kernels::kTileReadAhead];
     std::memcpy(names, vram + table + r * 32, 32);
     std::memcpy(names + 32, vram + (table ^ 0x400) + r * 32, 32);
     std::memset(names + 64, 0, kernels::kTileReadAhead);
-    const int32_t coarse = scrollX / 8;
     // Without a latch to tell, the tile that would lie wholly at x = 256 may
     // as well be drawn: it is never shown.
     kernels::DrawBackgroundLines(kernels::Best(), names + coarse, vram + patternTable + rowStart,
-                                 paletteMasks.For(table, r) + coarse, rowsOverBackdrop, scrollX & 7, dst, rowCount,
-                                 composite);
+                                 paletteMasks.For(table, r) + coarse, rowsOverBackdrop, fine, dst, rowCount, composite);
 }
 
 // Tiles first..last of one name-table row, the first at screen x, with the
@@ -175,25 +174,63 @@ void DrawTileRunWithLatch(int32_t base, int32_t r, int32_t first, int32_t last, 
     }
 }
 
-// The background of the lines line .. line + rowCount - 1, which show pattern
-// rows rowStart onwards of tile row r at the table position y. overBackdrop:
-// nothing was drawn on those lines yet, not even the backdrop.
-void DrawBackground(int32_t line, int32_t y, int32_t r, int32_t rowStart, int32_t rowCount, bool overBackdrop) {
+// Where a line's background comes from: the name table and its tile row
+// (with accurate scrolling also rows 30 and 31, the attribute bytes read as
+// tiles), the pattern row, and the first tile and pixel of the line.
+struct BackgroundSpot {
+    int32_t table;
+    int32_t row;
+    int32_t fineRow;
+    int32_t coarseX;
+    int32_t fineX;
+};
+
+// The stored-register model: the scroll values, the vertical one reaching
+// into the table below past 240.
+inline int32_t StoredRegisterY(int32_t line) {
+    int32_t y = line + (scrollY & 0xFF);
+    return y >= 480 ? y - 480 : y;
+}
+
+// The background at y of StoredRegisterY.
+[[gnu::always_inline]] inline BackgroundSpot StoredRegisterSpot(int32_t y) {
+    int32_t r = y / 8;  // y < 480: at most one wrap of the 30 rows
+    if (r >= 30) r -= 30;
     int32_t table = 0x2000 + (ppuCtrl & kCtrlNameTable) * 0x400;
     if (y >= 240) table ^= 0x800;  // the vertically adjacent table
-    const int32_t patternTable = (ppuCtrl & kCtrlBackgroundTable) ? 0x1000 : 0;
+    return {table, r, y & 7, scrollX / 8, scrollX & 7};
+}
+
+// Accurate scrolling: the current address and fine X.
+[[gnu::always_inline]] inline BackgroundSpot CurrentAddressSpot() {
+    return {0x2000 | (ppuAddr & (kScrollTableX | kScrollTableY)), (ppuAddr & kScrollCoarseY) >> 5,
+            (ppuAddr & kScrollFineY) >> 12, ppuAddr & kScrollCoarseX, ppuFineX};
+}
+
+int32_t BackgroundPatterns() { return (ppuCtrl & kCtrlBackgroundTable) ? 0x1000 : 0; }
+
+// The background of the lines line .. line + rowCount - 1, which show pattern
+// rows spot.fineRow onwards of its tile row: the first run from its table,
+// the second from the one to the right. overBackdrop: nothing was drawn on
+// those lines yet, not even the backdrop.
+[[gnu::always_inline]] inline void DrawBackground(int32_t line, const BackgroundSpot& spot, int32_t rowCount,
+                                                  bool overBackdrop) {
+    const int32_t patternTable = BackgroundPatterns();
     patternBase = patternTable;
     uint8_t* dst = frameBuffer + line * 256;
     if (loadedMapper->chrLatch) {
-        int32_t coarse = scrollX / 8;
-        nameTableBase = table;
-        DrawTileRunWithLatch(table, r, coarse, 31, coarse * 8 - scrollX, dst, rowStart, rowCount, patternTable);
-        nameTableBase = table ^ 0x400;  // the right-hand table
-        DrawTileRunWithLatch(nameTableBase, r, 0, coarse, 256 - scrollX, dst, rowStart, rowCount, patternTable);
+        const int32_t scroll = spot.coarseX * 8 + spot.fineX;
+        nameTableBase = spot.table;
+        DrawTileRunWithLatch(spot.table, spot.row, spot.coarseX, 31, -spot.fineX, dst, spot.fineRow, rowCount,
+                             patternTable);
+        nameTableBase = spot.table ^ 0x400;  // the right-hand table
+        DrawTileRunWithLatch(nameTableBase, spot.row, 0, spot.coarseX, 256 - scroll, dst, spot.fineRow, rowCount,
+                             patternTable);
         return;
     }
-    DrawBackgroundStrip(dst, table, r, rowStart, rowCount, patternTable, !overBackdrop);
-    nameTableBase = table ^ 0x400;
+    DrawBackgroundStrip(dst, spot.table, spot.row, spot.fineRow, rowCount, spot.coarseX, spot.fineX, patternTable,
+                        !overBackdrop);
+    nameTableBase = spot.table ^ 0x400;
 }
 
 // ---- Sprites ----
@@ -294,13 +331,15 @@ inline void DrawLineSprite(int32_t line, const SpriteShape& shape, int32_t n, in
     if (kSpriteZero && row == h - 1) ppuStatus ^= kStatusSprite0;
 }
 
-template <bool kTall, bool kLatch, bool kUnder = false>
-void DrawLineSpritesOf(int32_t line, const SpriteShape& shape, LineSprites::Pass pass) {
+// With accurate scrolling (kAccurate) sprite 0 is looked at on its own
+// (FindSpriteZeroHit) and drawn like the others.
+template <bool kAccurate, bool kTall, bool kLatch, bool kUnder = false>
+[[gnu::always_inline]] inline void DrawLineSpritesOf(int32_t line, const SpriteShape& shape, LineSprites::Pass pass) {
     const int32_t minX = (ppuMask & kMaskBackground) ? 0 : 8;
     uint8_t* dst = frameBuffer + line * 256;
     // Lower-numbered sprites are drawn last, so they end up on top; sprite 0,
     // if it is here, is the last of the list.
-    const bool zeroHere = pass.sprites[pass.count - 1] == 0;
+    const bool zeroHere = !kAccurate && pass.sprites[pass.count - 1] == 0;
     const int32_t others = pass.count - (zeroHere ? 1 : 0);
     for (int32_t i = 0; i < others; ++i)
         DrawLineSprite<kTall, kLatch, false, kUnder>(line, shape, pass.sprites[i], minX, dst);
@@ -309,35 +348,165 @@ void DrawLineSpritesOf(int32_t line, const SpriteShape& shape, LineSprites::Pass
 
 // Whether the line's behind pass can wait until the background is drawn:
 // not for a latch mapper (the tiles must reach it in order) nor for sprite 0
-// (it looks at what the pass drew below it before the background).
+// as the stored-register model has it (it looks at what the pass drew below
+// it before the background).
+template <bool kAccurate>
 bool BehindPassCanFollow(int32_t line) {
     const LineSprites::Pass behind = lineSprites.Of(line, true);
-    return !loadedMapper->chrLatch && behind.sprites[behind.count - 1] != 0;
+    return !loadedMapper->chrLatch && (kAccurate || behind.sprites[behind.count - 1] != 0);
 }
 
 // The behind pass after the background, under it. It leaves patternBase as
 // the background recorded it, as the pass drawn first would have.
-void DrawLineSpritesUnder(int32_t line) {
+template <bool kAccurate>
+[[gnu::always_inline]] inline void DrawLineSpritesUnder(int32_t line) {
     const int32_t recorded = patternBase;
     const SpriteShape shape = BeginSpritePass();
     const LineSprites::Pass pass = lineSprites.Of(line, true);
-    if (shape.height == 16) DrawLineSpritesOf<true, false, true>(line, shape, pass);
-    else DrawLineSpritesOf<false, false, true>(line, shape, pass);
+    if (shape.height == 16) DrawLineSpritesOf<kAccurate, true, false, true>(line, shape, pass);
+    else DrawLineSpritesOf<kAccurate, false, false, true>(line, shape, pass);
     patternBase = recorded;
 }
 
+template <bool kAccurate>
 void DrawLineSprites(int32_t line, bool behindPass) {
     const SpriteShape shape = BeginSpritePass();
     const LineSprites::Pass pass = lineSprites.Of(line, behindPass);
     if (pass.count == 0) return;
     const bool latch = loadedMapper->chrLatch;
     if (shape.height == 16) {
-        if (latch) DrawLineSpritesOf<true, true>(line, shape, pass);
-        else DrawLineSpritesOf<true, false>(line, shape, pass);
+        if (latch) DrawLineSpritesOf<kAccurate, true, true>(line, shape, pass);
+        else DrawLineSpritesOf<kAccurate, true, false>(line, shape, pass);
     } else {
-        if (latch) DrawLineSpritesOf<false, true>(line, shape, pass);
-        else DrawLineSpritesOf<false, false>(line, shape, pass);
+        if (latch) DrawLineSpritesOf<kAccurate, false, true>(line, shape, pass);
+        else DrawLineSpritesOf<kAccurate, false, false>(line, shape, pass);
     }
+}
+
+// Accurate scrolling's sprite-0 rule: the flag rises on the line where an
+// opaque pixel of sprite 0 meets an opaque background pixel, both of them
+// shown: never at x = 255, nor in the left eight columns while $2001 hides
+// either there. The background is read from video memory at the current
+// address, so a frame that is not drawn finds the same hits.
+constexpr uint8_t kMaskLeftColumns = 0x06;  // background and sprites shown in the left eight columns
+
+void FindSpriteZeroHit(int32_t line) {
+    constexpr uint8_t kBothShown = kMaskBackground | kMaskSprites;
+    if ((ppuStatus & kStatusSprite0) || (ppuMask & kBothShown) != kBothShown) return;
+    const SpriteShape shape{(ppuCtrl & kCtrlTallSprites) ? 16 : 8, (ppuCtrl & kCtrlSpriteTable) ? 0x1000 : 0};
+    const int32_t row = line - (spriteRam[0] + 1);
+    if (row < 0 || row >= shape.height) return;
+    const uint8_t tile = spriteRam[1];
+    uint8_t sprite[8];
+    const uint64_t colours = SpriteRowColours(shape.TableOf(tile), tile, spriteRam[2], row, shape.height);
+    std::memcpy(sprite, &colours, 8);
+
+    const BackgroundSpot spot = CurrentAddressSpot();
+    const uint8_t* patterns = vram + BackgroundPatterns() + spot.fineRow;
+    const int32_t firstX = (ppuMask & kMaskLeftColumns) == kMaskLeftColumns ? 0 : 8;
+    for (int32_t i = 0; i < 8; ++i) {
+        const int32_t x = spriteRam[3] + i;
+        if (!sprite[i] || x < firstX || x >= 255) continue;
+        const int32_t position = spot.fineX + x;  // from the left edge of the line's first tile
+        int32_t column = spot.coarseX + position / 8;
+        int32_t table = spot.table;
+        if (column >= 32) {
+            column -= 32;
+            table ^= 0x400;
+        }
+        const uint8_t* pattern = patterns + vram[table + spot.row * 32 + column] * 16;
+        if (((pattern[0] | pattern[8]) >> (7 - position % 8)) & 1) {
+            ppuStatus |= kStatusSprite0;
+            return;
+        }
+    }
+}
+
+// Tile-based with accurate scrolling: the row drawn at its first line covers
+// this one while the current address has only stepped down to it.
+bool RowAlreadyDrawn(int32_t line, int32_t fineRow) {
+    return (ppuAddr & ~kScrollFineY) == lastRowAddr && ppuFineX == lastRowFineX && line - lastRowLine == fineRow;
+}
+
+// One line of the picture and its status flags, made twice, for the
+// stored-register model and for accurate scrolling, so that neither pays for
+// the other.
+template <bool kAccurate>
+void DrawLine(int32_t line) {
+    if (line < 0 || line >= 240) return;
+    if (line == 239) ppuStatus |= kStatusVblank;  // vertical blank rises while the last line is drawn
+    if constexpr (kAccurate) FindSpriteZeroHit(line);
+
+    if (!renderFrame) {
+        // Nothing is drawn, but games still wait for sprite 0.
+        if (!kAccurate && (ppuMask & kMaskSprites) && !(ppuStatus & kStatusSprite0) && line > spriteRam[0] + 8)
+            ppuStatus |= kStatusSprite0;
+        return;
+    }
+    const bool spritesOn = (ppuMask & kMaskSprites) != 0;
+    // Whether nothing lies on the line before its background: then the
+    // background draws all of it, backdrop included.
+    bool overBackdrop = false;
+    bool behindAfter = false;  // the behind pass waits until the background is drawn
+    if (tileBased) {
+        int32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
+        if (!kAccurate && !(ppuStatus & kStatusSprite0) && line > spriteRam[0] + h) ppuStatus |= kStatusSprite0;
+        if (line == 0) {
+            kernels::FillBackdrop(kernels::Best(), frameBuffer, sizeof frameBuffer);
+            RenderSpritesFrame(true);
+        }
+        if (line == 236) RenderSpritesFrame(false);
+    } else {
+        // A pass without sprites of its kind leaves nothing behind but the
+        // pattern table, which the background then records anyway; mostly
+        // the pass can be drawn after the background, under it.
+        if (spritesOn && lineSprites.For(line)[1] > 0) {
+            behindAfter = BehindPassCanFollow<kAccurate>(line);
+            if (!behindAfter) {
+                std::memset(frameBuffer + line * 256, kBackdrop, 256);
+                DrawLineSprites<kAccurate>(line, true);
+            }
+        }
+        overBackdrop = !spritesOn || lineSprites.Of(line, true).count == 0 || behindAfter;
+    }
+    if (kAccurate && !(ppuMask & (kMaskBackground | kMaskSprites))) {
+        // Rendering off: the machine shows the backdrop, and the current
+        // address, which stands still, means nothing to the picture.
+        std::memset(frameBuffer + line * 256, kBackdrop, 256);
+        return;
+    }
+
+    // The pattern row decides whether the line is drawn, the rest of where
+    // it comes from is looked up only when it is.
+    const int32_t y = kAccurate ? 0 : StoredRegisterY(line);
+    const int32_t fineRow = kAccurate ? (ppuAddr & kScrollFineY) >> 12 : y & 7;
+    int32_t rowCount = 1;
+    if (fineRow == 0) {
+        if constexpr (kAccurate) {
+            lastRowAddr = ppuAddr;
+            lastRowFineX = ppuFineX;
+            lastRowLine = line;
+        } else {
+            lastScrollX = scrollX;
+            lastScrollY = scrollY;
+        }
+        // A whole tile row at its first line, cut off at the bottom of the screen.
+        if (tileBased) rowCount = 240 - line < 8 ? 240 - line : 8;
+    } else if (tileBased &&
+               (kAccurate ? RowAlreadyDrawn(line, fineRow) : scrollX == lastScrollX && scrollY == lastScrollY)) {
+        rowCount = 0;  // the row drawn at its boundary covers this line
+    }
+    if (rowCount > 0) {
+        // A latch mapper's tiles go straight onto the line, which must be clear.
+        if (overBackdrop && loadedMapper->chrLatch) std::memset(frameBuffer + line * 256, kBackdrop, 256);
+        // The tile-based renderer's rows lie over the frame's behind sprites and
+        // any single lines drawn before; where there are none, over the backdrop.
+        if (tileBased) overBackdrop = kernels::AllBackdrop(kernels::Best(), frameBuffer + line * 256, rowCount * 256);
+        DrawBackground(line, kAccurate ? CurrentAddressSpot() : StoredRegisterSpot(y), rowCount, overBackdrop);
+    }
+
+    if (behindAfter) DrawLineSpritesUnder<kAccurate>(line);
+    if (!tileBased && spritesOn) DrawLineSprites<kAccurate>(line, false);
 }
 
 }  // namespace
@@ -363,69 +532,23 @@ void BuildTilePixelTable() {
         }
 }
 
+namespace {
+
+// Each on its own, so that the choice between them is a jump.
+[[gnu::noinline]] void RenderStoredRegisterScanline(int32_t line) { DrawLine<false>(line); }
+
+// Each line is drawn from the current address as rendering moves it.
+[[gnu::noinline]] void RenderScrolledScanline(int32_t line) {
+    BeginScrollLine(line);
+    DrawLine<true>(line);
+    EndScrollLine(line);
+}
+
+}  // namespace
+
 void RenderScanline(int32_t line) {
-    if (line < 0 || line >= 240) return;
-    if (line == 239) ppuStatus |= kStatusVblank;  // vertical blank rises while the last line is drawn
-
-    if (!renderFrame) {
-        // Nothing is drawn, but games still wait for sprite 0.
-        if ((ppuMask & kMaskSprites) && !(ppuStatus & kStatusSprite0) && line > spriteRam[0] + 8) ppuStatus |= kStatusSprite0;
-        return;
-    }
-
-    const bool spritesOn = (ppuMask & kMaskSprites) != 0;
-    // Whether nothing lies on the line before its background: then the
-    // background draws all of it, backdrop included.
-    bool overBackdrop = false;
-    bool behindAfter = false;  // the behind pass waits until the background is drawn
-    if (tileBased) {
-        int32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
-        if (!(ppuStatus & kStatusSprite0) && line > spriteRam[0] + h) ppuStatus |= kStatusSprite0;
-        if (line == 0) {
-            kernels::FillBackdrop(kernels::Best(), frameBuffer, sizeof frameBuffer);
-            RenderSpritesFrame(true);
-        }
-        if (line == 236) RenderSpritesFrame(false);
-    } else {
-        // A pass without sprites of its kind leaves nothing behind but the
-        // pattern table, which the background then records anyway; mostly
-        // the pass can be drawn after the background, under it.
-        if (spritesOn && lineSprites.For(line)[1] > 0) {
-            behindAfter = BehindPassCanFollow(line);
-            if (!behindAfter) {
-                std::memset(frameBuffer + line * 256, kBackdrop, 256);
-                DrawLineSprites(line, true);
-            }
-        }
-        overBackdrop = !spritesOn || lineSprites.Of(line, true).count == 0 || behindAfter;
-    }
-
-    int32_t y = line + (scrollY & 0xFF);
-    if (y >= 480) y -= 480;
-    int32_t r = y / 8;  // y < 480: at most one wrap of the 30 rows
-    if (r >= 30) r -= 30;
-    int32_t f = y & 7;
-
-    int32_t rowCount = 1;
-    if (f == 0) {
-        lastScrollX = scrollX;
-        lastScrollY = scrollY;
-        // A whole tile row at its first line, cut off at the bottom of the screen.
-        if (tileBased) rowCount = 240 - line < 8 ? 240 - line : 8;
-    } else if (tileBased && scrollX == lastScrollX && scrollY == lastScrollY) {
-        rowCount = 0;  // the row drawn at its boundary covers this line
-    }
-    if (rowCount > 0) {
-        // A latch mapper's tiles go straight onto the line, which must be clear.
-        if (overBackdrop && loadedMapper->chrLatch) std::memset(frameBuffer + line * 256, kBackdrop, 256);
-        // The tile-based renderer's rows lie over the frame's behind sprites and
-        // any single lines drawn before; where there are none, over the backdrop.
-        if (tileBased) overBackdrop = kernels::AllBackdrop(kernels::Best(), frameBuffer + line * 256, rowCount * 256);
-        DrawBackground(line, y, r, f, rowCount, overBackdrop);
-    }
-
-    if (behindAfter) DrawLineSpritesUnder(line);
-    if (!tileBased && spritesOn) DrawLineSprites(line, false);
+    if (accurateScroll) RenderScrolledScanline(line);
+    else RenderStoredRegisterScanline(line);
 }
 
 void RenderSpritesFrame(bool behindPass) {

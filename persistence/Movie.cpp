@@ -36,7 +36,7 @@ bool Fail(const std::string& message) {
 bool StartMovieRecordingFile(const std::string& path, const std::string& where) {
     // Closed before the file is created anew: it may be the same file.
     EndAnyMovie();
-    std::vector<uint8_t> state = CaptureState();
+    std::vector<uint8_t> state = CaptureStateLayout();
     // The old movie is replaced only once the new one has its starting state
     // on disk, so a recording that cannot start (a full disk) loses nothing.
     const std::string fresh = path + ".tmp";
@@ -47,6 +47,9 @@ bool StartMovieRecordingFile(const std::string& path, const std::string& where) 
         DeleteFileQuiet(fresh);
         return Fail("Cannot record to " + where);
     }
+    // A movie starts from the layout alone, and its playback derives the
+    // scroll registers from it; the recording goes on from the same ones.
+    if (accurateScroll) DeriveScrollRegisters();
     movieWhere = where;
     movieRecording = true;
     movieRecordingFailed = false;
@@ -77,7 +80,7 @@ bool StartMoviePlaybackFile(const std::string& path, const std::string& where) {
                         ", not " + std::to_string(loadedMapper->number));
     }
     EndAnyMovie();
-    RestoreState(state.data());
+    RestoreState(state.data(), state.size());
     movieFile = std::move(file);  // positioned at the first record
     movieWhere = where;
     moviePlaying = true;

@@ -73,6 +73,20 @@ constexpr StateField kBaseFields[] = {
     F<256>(spriteRam),
 };
 
+// With accurate scrolling a state carries the machine's four scroll
+// registers after the layout: the current address, the temporary address,
+// fine X and the write toggle. The current address and the toggle are the
+// layout's ppuAddr and ppuLatchFirst again; read after them, they win.
+// Without the switch they are neither written nor read, and a state without
+// them gets them derived from the stored-register fields.
+uint16_t storedCurrentAddr = 0;
+constexpr StateField kScrollFields[] = {
+    F<2>(storedCurrentAddr, Within<0, kScrollAddressBits>),
+    F<2>(ppuTempAddr, Within<0, kScrollAddressBits>),
+    F<1>(ppuFineX, Within<0, 7>),
+    F<2>(ppuLatchFirst, StoredFlag),
+};
+
 constexpr std::size_t SizeOf(std::span<const StateField> fields) {
     std::size_t size = 0;
     for (const StateField& field : fields) size += field.size;
@@ -80,11 +94,12 @@ constexpr std::size_t SizeOf(std::span<const StateField> fields) {
 }
 
 static_assert(SizeOf(kBaseFields) == kStateBaseSize);
+static_assert(SizeOf(kScrollFields) == kScrollStateSize);
 
 std::size_t MaxStateSize() {
     std::size_t largest = 0;
     for (const MapperRecord* mapper : SupportedMappers()) largest = std::max(largest, SizeOf(mapper->state));
-    return kStateBaseSize + largest;
+    return kStateBaseSize + largest + kScrollStateSize;
 }
 
 uint8_t* StoreFields(std::span<const StateField> fields, uint8_t* out) {
@@ -171,26 +186,48 @@ bool Fail(const std::string& message) {
 
 std::size_t StateSize(uint8_t mapper) { return kStateBaseSize + SizeOf(FieldsOfMapper(mapper)); }
 
-std::vector<uint8_t> CaptureState() {
+std::vector<uint8_t> CaptureStateLayout() {
     std::vector<uint8_t> data(kStateBaseSize + SizeOf(loadedMapper->state));
     uint8_t* end = StoreFields(kBaseFields, data.data());
     StoreFields(loadedMapper->state, end);
     return data;
 }
 
+std::vector<uint8_t> CaptureState() {
+    std::vector<uint8_t> data = CaptureStateLayout();
+    if (accurateScroll) {
+        const std::size_t layout = data.size();
+        data.resize(layout + kScrollStateSize);
+        storedCurrentAddr = static_cast<uint16_t>(ppuAddr);
+        StoreFields(kScrollFields, data.data() + layout);
+    }
+    return data;
+}
+
 StateCheck CheckState(const uint8_t* data, std::size_t size) {
     if (size <= kStateMapperOffset) return StateCheck::Short;
     uint8_t stored = data[kStateMapperOffset];
-    if (size < StateSize(stored)) return StateCheck::Short;
+    const std::size_t layout = StateSize(stored);
+    if (size < layout) return StateCheck::Short;
     if (stored != loadedMapper->number) return StateCheck::OtherMapper;
     if (!InRange(kBaseFields, data) || !InRange(FieldsOfMapper(stored), data + kStateBaseSize))
+        return StateCheck::OutOfRange;
+    if (accurateScroll && size >= layout + kScrollStateSize && !InRange(kScrollFields, data + layout))
         return StateCheck::OutOfRange;
     return StateCheck::Ok;
 }
 
-void RestoreState(const uint8_t* data) {
+void RestoreState(const uint8_t* data, std::size_t size) {
     const uint8_t* mapperPart = LoadFields(kBaseFields, data);
-    LoadFields(loadedMapper->state, mapperPart);
+    const uint8_t* end = LoadFields(loadedMapper->state, mapperPart);
+    if (accurateScroll) {
+        if (size >= static_cast<std::size_t>(end - data) + kScrollStateSize) {
+            LoadFields(kScrollFields, end);
+            ppuAddr = storedCurrentAddr;
+        } else {
+            DeriveScrollRegisters();
+        }
+    }
     // The pattern tables now hold whatever the state's vram held, so no
     // record of a copied CHR page can be trusted.
     for (int32_t& record : loadedChrPage) record = -1;
@@ -250,7 +287,7 @@ bool LoadState(int32_t slot) {
     }
     // A movie's input belongs to the machine it started from.
     EndAnyMovie();
-    RestoreState(state.data());
+    RestoreState(state.data(), state.size());
     return true;
 }
 

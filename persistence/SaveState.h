@@ -25,12 +25,22 @@ constexpr std::size_t kStateMapperOffset = 33;  // where the mapper number is st
 // a value no running machine has (a scanline past 262, say).
 enum class StateCheck { Ok, Short, OtherMapper, OutOfRange };
 
-// The machine as the state layout.
+// With accurate scrolling, a slot's state has the scroll registers after
+// the layout.
+constexpr std::size_t kScrollStateSize = 7;
+
+// The machine as the state layout, as a movie starts.
+std::vector<uint8_t> CaptureStateLayout();
+// The machine as a slot holds it: the layout, then the scroll registers
+// while accurate scrolling is on.
 std::vector<uint8_t> CaptureState();
-// Whether the bytes hold a whole, sound state of the loaded cartridge's mapper.
+// Whether the bytes hold a whole, sound state of the loaded cartridge's
+// mapper (and, with accurate scrolling, sound scroll registers if it has them).
 StateCheck CheckState(const uint8_t* data, std::size_t size);
-// Reads a checked state into the machine: the fields, then the PRG windows
-// and fresh CHR records (the pattern tables came with vram).
-void RestoreState(const uint8_t* data);
+// Reads a checked state of size bytes into the machine: the fields, the
+// scroll registers while accurate scrolling is on (derived when the state
+// has none), then the PRG windows and fresh CHR records (the pattern tables
+// came with vram).
+void RestoreState(const uint8_t* data, std::size_t size);
 
 }  // namespace tp

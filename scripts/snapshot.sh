@@ -5,6 +5,7 @@
 # and the MIDI log.
 # Usage: scripts/snapshot.sh OUTDIR [RUNNER [FRAMES]]
 #        then: diff -r OLD NEW   (no output: the same behaviour)
+#   SNAPSHOT_ARGS   more runner options for every run (--accurate-scroll, say)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 out=${1:?usage: snapshot.sh OUTDIR [RUNNER [FRAMES]]}
@@ -22,8 +23,9 @@ for rom in "${roms[@]}"; do
   for mode in line tile; do
     extra=()
     [ "$mode" = tile ] && extra=(--tile-based)
+    # shellcheck disable=SC2086
     "$runner" "$rom" --frames "$frames" --dir "$work" --print-hash --dump "$out/$name.$mode.state" \
-      --midi-log "$out/$name.$mode.midi" "${extra[@]}" 2>/dev/null | grep '^hash' > "$out/$name.$mode.hash" || true
+      --midi-log "$out/$name.$mode.midi" "${extra[@]}" ${SNAPSHOT_ARGS:-} 2>/dev/null | grep '^hash' > "$out/$name.$mode.hash" || true
   done
 done
 echo "${#roms[@]} cartridges recorded in $out"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every public test cartridge (every .nes under ../shared/testroms/) and
 # every test cartridge of the project for 600 frames in the runner built
-# with AddressSanitizer and UndefinedBehaviorSanitizer, with both renderers.
+# with AddressSanitizer and UndefinedBehaviorSanitizer, with both renderers,
+# each with accurate scrolling off and on.
 # A run passes when it ends normally with no sanitizer report.
 # Usage: scripts/sweep.sh [FRAMES]     (build in build-asan/, as sanitize.sh;
 #        SWEEP_JOBS runs at a time, all cores by default)
@@ -22,11 +23,13 @@ trap 'rm -rf "$logs"' EXIT
 export runner frames logs
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# One run: ROM and renderer; prints "ok" or "FAILED" with the reason.
+# One run: ROM and mode (line, tile, line-acc, tile-acc); prints "ok" or
+# "FAILED" with the reason.
 one() {
   rom=$1 mode=$2
   extra=()
-  [ "$mode" = tile ] && extra=(--tile-based)
+  case "$mode" in tile*) extra+=(--tile-based) ;; esac
+  case "$mode" in *-acc) extra+=(--accurate-scroll) ;; esac
   log="$logs/$(basename "$rom" .nes).$mode.log"
   status=0
   "$runner" "$rom" --frames "$frames" "${extra[@]}" >"$log" 2>&1 || status=$?
@@ -39,7 +42,7 @@ one() {
 }
 export -f one
 
-results=$(for rom in "${roms[@]}"; do printf '%s\0line\0%s\0tile\0' "$rom" "$rom"; done |
+results=$(for rom in "${roms[@]}"; do for mode in line tile line-acc tile-acc; do printf '%s\0%s\0' "$rom" "$mode"; done; done |
   xargs -0 -n 2 -P "${SWEEP_JOBS:-$(nproc)}" bash -c 'one "$0" "$1"')
 printf '%s\n' "$results" | sort -k2
 passed=$(grep -c '^ok' <<<"$results" || true)

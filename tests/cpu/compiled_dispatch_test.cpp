@@ -48,7 +48,7 @@ struct Machine {
         return m;
     }
     void Restore() const {
-        RestoreState(state.data());
+        RestoreState(state.data(), state.size());
         cycleCount = cycles;
         lineBudget = budget;
         executedCycles = executed;

@@ -323,5 +323,41 @@ TEST_F(Commands, RendererSwitchesShowTheirState) {
     EXPECT_FALSE(Menus().Checked(Menu::mtiled) || Menus().Checked(Menu::msfix1));
 }
 
+// "Accurate scrolling" starts off when the store has no "AccurateScroll",
+// starts from the stored-register fields when switched on, and is stored at
+// exit and applied at the next start.
+TEST_F(Commands, AccurateScrollingShowsItsStateAndIsStoredAtExit) {
+    OpenWindow();
+    EXPECT_FALSE(accurateScroll);
+    EXPECT_FALSE(Menus().Checked(Menu::mAccurateScroll));
+    scrollX = 0x2B;
+    scrollY = 0x10;
+    ppuCtrl = 0x02;
+    Click(Menu::mAccurateScroll);
+    EXPECT_TRUE(accurateScroll);
+    EXPECT_TRUE(Menus().Checked(Menu::mAccurateScroll));
+    EXPECT_EQ(ppuTempAddr, 0x0800 | 2 << 5 | 5);
+    EXPECT_EQ(ppuFineX, 3);
+    // "Scroll Fix 1" still switches its flag, which matters only without it.
+    Click(Menu::msfix1);
+    EXPECT_TRUE(scrollFix);
+    EXPECT_TRUE(Menus().Checked(Menu::mAccurateScroll));
+
+    Click(Menu::mnuFileExit);
+    EXPECT_NE(SettingsText().indexOf("\nAccurateScroll=1\n"), -1) << SettingsText().toStdString();
+    accurateScroll = false;
+    Restart();
+    EXPECT_TRUE(accurateScroll);
+    EXPECT_TRUE(Menus().Checked(Menu::mAccurateScroll));
+
+    Click(Menu::mAccurateScroll);
+    EXPECT_FALSE(accurateScroll);
+    EXPECT_FALSE(Menus().Checked(Menu::mAccurateScroll));
+    Click(Menu::mnuFileExit);
+    Restart();
+    EXPECT_FALSE(accurateScroll);
+    EXPECT_FALSE(Menus().Checked(Menu::mAccurateScroll));
+}
+
 }  // namespace
 }  // namespace tp::test

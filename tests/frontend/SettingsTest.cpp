@@ -31,6 +31,7 @@ TEST_F(SettingsStore, AnEmptyStoreGivesTheDefaults) {
     EXPECT_EQ(settings.Gamepad(), "0");
     EXPECT_EQ(settings.FavGame(), "");
     EXPECT_EQ(settings.FavGameDir(), "");
+    EXPECT_FALSE(settings.AccurateScroll()) << "absent means off";
 }
 
 TEST_F(SettingsStore, SectionAndKeysAreFoundWhateverTheirCase) {
@@ -42,7 +43,7 @@ TEST_F(SettingsStore, SectionAndKeysAreFoundWhateverTheirCase) {
     EXPECT_EQ(settings.Read("STARTUP", "zoom", "x"), "2");
 
     // Writing reaches the same entries instead of making a second spelling.
-    settings.StoreExitSettings(1, "/other", -1, 88, 90, 67, 86, "0");
+    settings.StoreExitSettings(1, "/other", -1, 88, 90, 67, 86, "0", false);
     settings.StoreFavourite("Game", "/games/Game.nes");
     const std::string text = Text();
     EXPECT_EQ(text.find("[StartUp]"), std::string::npos) << text;
@@ -53,11 +54,12 @@ TEST_F(SettingsStore, SectionAndKeysAreFoundWhateverTheirCase) {
 
 TEST_F(SettingsStore, ExitWritesPlainDecimals) {
     Settings settings(File());
-    settings.StoreExitSettings(3, "/home/player/roms/Game.nes", -1, 32, 90, 67, 13, "7");
+    settings.StoreExitSettings(3, "/home/player/roms/Game.nes", -1, 32, 90, 67, 13, "7", false);
     const std::string text = Text();
     EXPECT_EQ(text.rfind("[StartUp]\n", 0), 0u) << text;
     for (const char* line : {"\nZoom=3\n", "\nRomPath=/home/player/roms/Game.nes\n", "\nFrameSkip=-1\n", "\nKeyA=32\n",
-                             "\nKeyB=90\n", "\nKeySelect=67\n", "\nKeyStart=13\n", "\nGamepad=7\n"})
+                             "\nKeyB=90\n", "\nKeySelect=67\n", "\nKeyStart=13\n", "\nGamepad=7\n",
+                             "\nAccurateScroll=0\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     Settings again(File());
     EXPECT_EQ(again.Zoom(), 3);
@@ -71,29 +73,33 @@ TEST_F(SettingsStore, ValuesTheProgramNeverWritesFallBack) {
         const char* zoom;
         const char* frameSkip;
         const char* key;
+        const char* accurateScroll;
         int expectedZoom;
         int expectedSkip;
         int expectedKey;
+        bool expectedAccurate;
     };
     const Case cases[] = {
-        {"3", "10", "255", 3, 10, 255},     // the largest values in range
-        {"4", "11", "256", 0, -1, 88},      // one past them
-        {"-1", "-2", "-1", 0, -1, 88},      // below
-        {"abc", "fast", "X", 0, -1, 88},    // not numbers
-        {"", "", "", 0, -1, 88},            // empty
-        {" 2 ", "2.6", "65.4", 2, 3, 65},   // numbers a hand might write, rounded
-        {"1e9", "nan", "inf", 0, -1, 88},   // numbers far out
+        {"3", "10", "255", "1", 3, 10, 255, true},     // the largest values in range
+        {"4", "11", "256", "-1", 0, -1, 88, true},     // one past them; any number but 0 is on
+        {"-1", "-2", "-1", "0", 0, -1, 88, false},     // below
+        {"abc", "fast", "X", "yes", 0, -1, 88, false}, // not numbers
+        {"", "", "", "", 0, -1, 88, false},            // empty
+        {" 2 ", "2.6", "65.4", "0.4", 2, 3, 65, false}, // numbers a hand might write, rounded
+        {"1e9", "nan", "inf", "nan", 0, -1, 88, false}, // numbers far out
     };
     int number = 0;
     for (const Case& c : cases) {
         // A file each: Qt keeps a parsed file while its time and size stay the same.
         const std::string file = dir.File("case" + std::to_string(number++) + ".ini");
-        const std::string text = std::string("[StartUp]\nZoom=") + c.zoom + "\nFrameSkip=" + c.frameSkip + "\nKeyA=" + c.key + "\n";
+        const std::string text = std::string("[StartUp]\nZoom=") + c.zoom + "\nFrameSkip=" + c.frameSkip + "\nKeyA=" + c.key +
+                                 "\nAccurateScroll=" + c.accurateScroll + "\n";
         WriteFile(file, {text.begin(), text.end()});
         Settings settings(QString::fromStdString(file));
         EXPECT_EQ(settings.Zoom(), c.expectedZoom) << "Zoom=" << c.zoom;
         EXPECT_EQ(settings.FrameSkip(), c.expectedSkip) << "FrameSkip=" << c.frameSkip;
         EXPECT_EQ(settings.KeyA(), c.expectedKey) << "KeyA=" << c.key;
+        EXPECT_EQ(settings.AccurateScroll(), c.expectedAccurate) << "AccurateScroll=" << c.accurateScroll;
     }
 }
 
@@ -107,12 +113,13 @@ TEST_F(SettingsStore, AStoreOfRandomBytesReadsAsDefaultsAndIsWrittenAfresh) {
         EXPECT_EQ(settings.Zoom(), 0);
         EXPECT_EQ(settings.FrameSkip(), -1);
         EXPECT_EQ(settings.KeyA(), 88);
-        settings.StoreExitSettings(2, "/roms", 4, 88, 90, 67, 86, "1");
+        settings.StoreExitSettings(2, "/roms", 4, 88, 90, 67, 86, "1", true);
     }
     Settings again(File());
     EXPECT_EQ(again.Zoom(), 2);
     EXPECT_EQ(again.FrameSkip(), 4);
     EXPECT_EQ(again.Gamepad(), "1");
+    EXPECT_TRUE(again.AccurateScroll());
 }
 
 }  // namespace

@@ -17,24 +17,6 @@ using namespace test;
 
 constexpr uint8_t kBackdrop = 0x10;
 
-// One pattern row: colour of each pixel, leftmost first.
-using Row = uint8_t[8];
-
-void SetPatternRow(int32_t base, int tile, int row, const Row colours) {
-    uint8_t low = 0, high = 0;
-    for (int i = 0; i < 8; ++i) {
-        if (colours[i] & 1) low |= 0x80 >> i;
-        if (colours[i] & 2) high |= 0x80 >> i;
-    }
-    vram[base + tile * 16 + row] = low;
-    vram[base + tile * 16 + row + 8] = high;
-}
-
-void SetSolidTile(int32_t base, int tile, uint8_t colour) {
-    const Row row = {colour, colour, colour, colour, colour, colour, colour, colour};
-    for (int r = 0; r < 8; ++r) SetPatternRow(base, tile, r, row);
-}
-
 void FillTable(int32_t table, uint8_t tile, uint8_t attribute) {
     std::memset(vram + table, tile, 960);
     std::memset(vram + table + 0x3C0, attribute, 64);

@@ -111,8 +111,8 @@ TEST(StateLayout, RestoreReadsEveryFieldBack) {
 
         Bytes zeros(state.size(), 0);
         zeros[33] = mapper;
-        RestoreState(zeros.data());
-        RestoreState(state.data());
+        RestoreState(zeros.data(), zeros.size());
+        RestoreState(state.data(), state.size());
 
         EXPECT_EQ(CaptureState(), state);
         EXPECT_EQ(static_cast<uint32_t>(regPC), Pattern(3) | Pattern(4) << 8 | Pattern(5) << 16 | uint32_t{Pattern(6)} << 24);
@@ -133,7 +133,7 @@ TEST(StateLayout, Mapper24StoresItsCounterTwiceAndTheSecondWins) {
     EXPECT_EQ(Bytes(state.begin() + 26974, state.end()), (Bytes{0x11, 0x22, 0x11}));
 
     state[26976] = 0x33;
-    RestoreState(state.data());
+    RestoreState(state.data(), state.size());
     EXPECT_EQ(mapper24IrqCounter, 0x33);
     EXPECT_EQ(mapper24IrqEnabled, 0x22);
 }

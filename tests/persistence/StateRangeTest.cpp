@@ -69,7 +69,7 @@ TEST(StateRanges, CountersThatRunWithoutEndStopAtTheEndOfTheirRange) {
         state[c.enableOffset] = 1;
         PutField(state, {"counter", c.mapper, 26976, 4, {}, {}}, c.counter);
         ASSERT_EQ(CheckState(state.data(), state.size()), StateCheck::Ok);
-        RestoreState(state.data());
+        RestoreState(state.data(), state.size());
         RunFrames(2);
         EXPECT_EQ(c.mapper == 16 ? mapper16IrqCounter : mapper19IrqCounter, c.counter);
     }
@@ -87,7 +87,7 @@ std::vector<std::string> EveryCartridge() {
 }
 
 // What a save or a movie start would take, at every frame of 600, with
-// either renderer: each must pass.
+// either renderer and accurate scrolling on and off: each must pass.
 class RunningStates : public ::testing::TestWithParam<std::string> {};
 
 bool checkedEveryFrame = true;
@@ -109,15 +109,20 @@ TEST_P(RunningStates, PassTheCheckAtEveryFrame) {
     CaptureMessages();
     SetProgramDirectory(dir.path());
     SetPumpHandler(CheckAtTheFramePump);
-    for (bool tiles : {false, true}) {
-        SCOPED_TRACE(tiles ? "tile-based" : "line-based");
-        tileBased = tiles;
-        checkedEveryFrame = true;
-        framesChecked = 0;
-        ASSERT_TRUE(StartForTest(GetParam()));
-        RunFrames(600);
-        EXPECT_EQ(framesChecked, 600);
+    for (bool accurate : {false, true}) {
+        for (bool tiles : {false, true}) {
+            SCOPED_TRACE(std::string(tiles ? "tile-based" : "line-based") + (accurate ? ", accurate scrolling" : ""));
+            tileBased = tiles;
+            checkedEveryFrame = true;
+            framesChecked = 0;
+            accurateScroll = false;
+            ASSERT_TRUE(StartForTest(GetParam()));
+            SetAccurateScroll(accurate);
+            RunFrames(600);
+            EXPECT_EQ(framesChecked, 600);
+        }
     }
+    accurateScroll = false;
     SetPumpHandler(nullptr);
 }
 

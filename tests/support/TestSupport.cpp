@@ -92,6 +92,21 @@ void CaptureMessages() { SetMessageHandler(Capture); }
 const std::vector<Message>& Messages() { return captured; }
 void ClearMessages() { captured.clear(); }
 
+void SetPatternRow(int32_t base, int tile, int row, const Row colours) {
+    uint8_t low = 0, high = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (colours[i] & 1) low |= 0x80 >> i;
+        if (colours[i] & 2) high |= 0x80 >> i;
+    }
+    vram[base + tile * 16 + row] = low;
+    vram[base + tile * 16 + row + 8] = high;
+}
+
+void SetSolidTile(int32_t base, int tile, uint8_t colour) {
+    const Row row = {colour, colour, colour, colour, colour, colour, colour, colour};
+    for (int r = 0; r < 8; ++r) SetPatternRow(base, tile, r, row);
+}
+
 void PrepareMachine() {
     SetProgramDirectory(TP_BIN_DIR);
     BuildBitMask();

@@ -94,6 +94,13 @@ std::vector<uint8_t> ReadFile(const std::string& path);
 std::string WriteNumberedImage(const TempDir& dir, int prgUnits, int chrUnits, int mapper,
                                const std::string& name = "numbered.nes");
 
+// One pattern row: colour of each pixel, leftmost first.
+using Row = uint8_t[8];
+// Writes a row of tile `tile` of the pattern table at `base` in video memory.
+void SetPatternRow(int32_t base, int tile, int row, const Row colours);
+// Every pixel of the tile in the one colour.
+void SetSolidTile(int32_t base, int tile, uint8_t colour);
+
 // Loads an image as the loading command does and turns off speed
 // regulation, so frames run flat out with every frame drawn.
 bool StartForTest(const std::string& path);

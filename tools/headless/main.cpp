@@ -39,7 +39,7 @@ struct Options {
     std::string rom;
     long frames = -1;  // -1: 60, or the test-ROM mode's limit
     std::string png, dump, trace, midiLog, smf, movie, record, dir;
-    bool printHash = false, bench = false, tileBased = false, testRom = false;
+    bool printHash = false, bench = false, tileBased = false, accurateScroll = false, testRom = false;
     bool forcePc = false;
     int32_t pc = 0;
     std::vector<Hold> holds;
@@ -138,6 +138,8 @@ constexpr OptionRow kOptionRows[] = {
     {"--record", "FILE", SetPath<&Options::record>, "record a movie file"},
     {"--bench", nullptr, SetSwitch<&Options::bench>, "print emulated frames and instructions per second"},
     {"--tile-based", nullptr, SetSwitch<&Options::tileBased>, "use the tile-based renderer"},
+    {"--accurate-scroll", nullptr, SetSwitch<&Options::accurateScroll>,
+     "the machine's scroll registers and sprite-0 rule (\"Accurate scrolling\")"},
     {"--test-rom", nullptr, SetSwitch<&Options::testRom>,
      "run a test cartridge until it reports: exit 0 passed, 1 failed, 2 no report"},
     {"--dir", "DIR", SetPath<&Options::dir>, "where save, movie and MIDI files go (else a private folder)"},
@@ -293,6 +295,7 @@ int main(int argc, char** argv) {
     autoSpeed = false;  // every frame drawn, no speed regulation
     frameSkip = 1;
     tileBased = options.tileBased;
+    SetAccurateScroll(options.accurateScroll);
     holds = options.holds;
     if (!holds.empty()) SetJoypadSampler(SampleHeldButtons);
 
