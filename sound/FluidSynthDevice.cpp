@@ -53,6 +53,10 @@ FluidSynthDevice::Options FluidSynthDevice::DefaultOptions() {
     for (const char* name : {"default-GM.sf2", "FluidR3_GM.sf2", "TimGM6mb.sf2"})
         options.soundFonts.push_back(std::string("/usr/share/sounds/sf2/") + name);
     options.audioDrivers = {"pipewire", "pulseaudio", "alsa"};
+    // The library's default of 16 periods of 64 frames wakes the audio thread
+    // 690 times a second, which costs more than a tenth of a core even while the
+    // game is paused; 2 periods of 512 frames buffer the same 23 ms.
+    options.settings = {{"audio.period-size", "512"}, {"audio.periods", "2"}};
     return options;
 }
 
