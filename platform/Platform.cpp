@@ -159,6 +159,7 @@ std::size_t BinaryFile::Read(void* buffer, std::size_t count) {
         good_ = false;
         return 0;
     }
+    if (count == 0) return 0;
     std::size_t got = std::fread(buffer, 1, count, file_);
     if (got < count) {
         atEnd_ = true;
@@ -168,6 +169,8 @@ std::size_t BinaryFile::Read(void* buffer, std::size_t count) {
 }
 
 bool BinaryFile::Write(const void* buffer, std::size_t count) {
+    // Nothing to write may come with no buffer at all (an empty vector's data).
+    if (file_ && count == 0) return true;
     if (!file_ || std::fwrite(buffer, 1, count, file_) != count) {
         good_ = false;
         return false;

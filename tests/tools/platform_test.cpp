@@ -19,6 +19,21 @@ TEST(BinaryFile, EndOfFileOnlyAfterAShortRead) {
     EXPECT_TRUE(file.AtEnd());
 }
 
+// An empty vector's data may be no pointer at all; the C library must not see it.
+TEST(BinaryFile, NothingToWriteOrReadNeedsNoBuffer) {
+    test::TempDir dir;
+    std::vector<uint8_t> empty;
+    {
+        BinaryFile out(dir.File("empty"), BinaryFile::Mode::Write);
+        EXPECT_TRUE(out.Write(empty.data(), empty.size()));
+        EXPECT_TRUE(out.Good());
+    }
+    BinaryFile in(dir.File("empty"), BinaryFile::Mode::Read);
+    EXPECT_EQ(in.Read(empty.data(), empty.size()), 0u);
+    EXPECT_TRUE(in.Good());
+    EXPECT_TRUE(test::ReadFile(dir.File("empty")).empty());
+}
+
 TEST(BinaryFile, LittleEndianIntegers) {
     test::TempDir dir;
     {
