@@ -2,6 +2,7 @@
 // scanline's worth compiled per opcode; and the two interrupt entries.
 #include "cpu/m6502Instruct.h"
 
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -85,9 +86,11 @@ constexpr bool ClosesLoops(Instr instr) {
 // budget are counted instead of run. Idle detection, which counts every
 // execution, rules it out.
 //
-// The machine as it was at the last backward jump or branch.
+// The machine as it was at the last backward jump or branch. A branch back
+// past $0000 leaves pc at -1 to -128, so no mark has a pc below those.
+constexpr int32_t kNoLoopMark = INT32_MIN;
 struct LoopMark {
-    int32_t pc = -1;
+    int32_t pc = kNoLoopMark;
     uint32_t effects = 0;
     // Registers a word each: bytes side by side would be stored and compared
     // as one, and the compiler would keep the registers packed for it.
@@ -99,7 +102,7 @@ struct LoopMark {
 LoopMark loopMark;
 
 // A new line: its effects count starts again.
-void ForgetLoops() { loopMark.pc = -1; }
+void ForgetLoops() { loopMark.pc = kNoLoopMark; }
 
 template <uint8_t Op, bool kSkipLoops>
 [[gnu::always_inline]] inline void StepCompiled(Core& core, const uint8_t* opcodeByte, int32_t at, int32_t budget) {

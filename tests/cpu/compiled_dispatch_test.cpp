@@ -214,6 +214,30 @@ TEST_F(CompiledDispatch, LoopsEndTheScanlineWhereRunningThemWould) {
     }
 }
 
+// A line's loop check starts afresh, even where a branch back past $0000
+// leaves pc at -1 and the line before ended on the same branch with the
+// same registers and counts.
+TEST_F(CompiledDispatch, ABranchBackPastZeroNeverMeetsTheLineBeforesMark) {
+    Place(0x0000, {0xD0, 0xFD});                     // BNE to -1, which reads as BRK
+    Place(0xFFFE, {0x00, 0x81});                     // into NOPs to the end of the line
+    Place(0x8100, std::vector<uint8_t>(120, 0xEA));
+    regA = 0x21, regX = 0x05, regY = 0, regP = 0x24, regS = 0xFD;
+    regPC = 0x0000;
+    idleDetect = false;
+    scanline = 100;
+    cycleCount = 0;
+    lineBudget = 114;
+    const Machine before = Machine::Capture(0);
+
+    RunScanlineInstructions(false);
+    const Machine tableResult = Machine::Capture(0);
+    for (int run = 0; run < 2; ++run) {
+        before.Restore();
+        RunScanlineInstructions(true);
+        EXPECT_TRUE(Machine::Capture(0) == tableResult) << "compiled run " << run;
+    }
+}
+
 // The compiled cases are the grid: a table changed anywhere must rule them out.
 TEST_F(CompiledDispatch, AnyChangedTableEntryRulesOutTheCompiledCases) {
     EXPECT_TRUE(OpcodeTablesHoldTheGrid());
