@@ -94,6 +94,12 @@ struct Core {
     [[gnu::always_inline]] uint8_t ReadMapped(int32_t address) {
         const uint32_t a = static_cast<uint32_t>(address);
         if (uintptr_t base = cpuReadPages[a >> kCpuPageShift]) return *reinterpret_cast<const uint8_t*>(base + a);
+        // The joypad port, which input loops read eight times in a row,
+        // without the call and its saved registers.
+        if (address == 0x4016) {
+            ++effects;
+            return ReadJoypadPort();
+        }
         const DeviceRead read = ReadDevice(address);
         effects += read.changed;
         return read.value;
