@@ -168,6 +168,7 @@ std::size_t BinaryFile::Read(void* buffer, std::size_t count) {
 }
 
 bool BinaryFile::Write(const void* buffer, std::size_t count) {
+    if (file_ && count == 0) return true;  // an empty buffer may have no address at all
     if (!file_ || std::fwrite(buffer, 1, count, file_) != count) {
         good_ = false;
         return false;
