@@ -94,6 +94,12 @@ struct Core {
     [[gnu::always_inline]] uint8_t ReadMapped(int32_t address) {
         const uint32_t a = static_cast<uint32_t>(address);
         if (uintptr_t base = cpuReadPages[a >> kCpuPageShift]) return *reinterpret_cast<const uint8_t*>(base + a);
+        // The joypad port, which input loops read eight times in a row,
+        // without the call and its saved registers.
+        if (address == 0x4016) {
+            ++effects;
+            return ReadJoypadPort();
+        }
         const DeviceRead read = ReadDevice(address);
         effects += read.changed;
         return read.value;
@@ -159,6 +165,8 @@ struct Core {
     // ---- Flags and stack ----
     [[gnu::always_inline]] void SetZN(uint8_t r) { p = static_cast<uint8_t>((p & ~(kFlagZ | kFlagN)) | kZeroNegative[r]); }
     [[gnu::always_inline]] void SetFlag(uint8_t flag, bool on) { p = static_cast<uint8_t>(on ? (p | flag) : (p & ~flag)); }
+    // C from the bit a shift moves out, 0 or 1.
+    [[gnu::always_inline]] void SetCarry(uint8_t bit) { p = static_cast<uint8_t>((p & ~kFlagC) | bit); }
     [[gnu::always_inline]] void Push(uint8_t value) {
         ++effects;
         cpuRam[0x100 + s] = value;
@@ -269,13 +277,11 @@ struct Core {
         SetZN(r);
     }
 
-    [[gnu::always_inline]] uint8_t Compare(uint8_t reg, uint8_t m) {
-        int32_t r = reg + 256 - m;
-        SetFlag(kFlagC, r > 255);
-        r &= 0xFF;
+    // C is set where no borrow was taken, Z and N come from the difference.
+    [[gnu::always_inline]] void Compare(uint8_t reg, uint8_t m) {
+        const uint8_t r = static_cast<uint8_t>(reg - m);
         operandValue = r;
-        SetZN(static_cast<uint8_t>(r));
-        return static_cast<uint8_t>(r);
+        p = static_cast<uint8_t>((p & ~(kFlagC | kFlagZ | kFlagN)) | (reg >= m ? kFlagC : 0) | kZeroNegative[r]);
     }
 
     // ADC and SBC share everything but the operand and the decimal pre-step:
@@ -305,21 +311,21 @@ struct Core {
     }
 
     [[gnu::always_inline]] uint8_t ShiftLeft(uint8_t v) {
-        SetFlag(kFlagC, v & 0x80);
+        SetCarry(v >> 7);
         return static_cast<uint8_t>(v << 1);
     }
     [[gnu::always_inline]] uint8_t ShiftRight(uint8_t v) {
-        SetFlag(kFlagC, v & 0x01);
+        SetCarry(v & 0x01);
         return static_cast<uint8_t>(v >> 1);
     }
     [[gnu::always_inline]] uint8_t RotateLeft(uint8_t v) {
         uint8_t carryIn = p & kFlagC;
-        SetFlag(kFlagC, v & 0x80);
+        SetCarry(v >> 7);
         return static_cast<uint8_t>((v << 1) | carryIn);
     }
     [[gnu::always_inline]] uint8_t RotateRight(uint8_t v) {
         uint8_t carryIn = (p & kFlagC) ? 0x80 : 0;
-        SetFlag(kFlagC, v & 0x01);
+        SetCarry(v & 0x01);
         return static_cast<uint8_t>((v >> 1) | carryIn);
     }
 

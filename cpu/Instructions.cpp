@@ -86,6 +86,12 @@ constexpr bool ClosesLoops(Instr instr) {
 // budget are counted instead of run. Idle detection, which counts every
 // execution, rules it out.
 //
+// Counting whole iterations ends where running them would, so a repeat
+// found one iteration late changes nothing but the time taken. An iteration
+// with an effect cannot repeat: it leaves only its effects count and no
+// registers to compare with, and the next iteration without effects is the
+// one marked.
+//
 // The machine as it was at the last backward jump or branch. A branch back
 // past $0000 leaves pc at -1 to -128, so no mark has a pc below those.
 constexpr int32_t kNoLoopMark = INT32_MIN;
@@ -111,7 +117,12 @@ template <uint8_t Op, bool kSkipLoops>
     if constexpr (kSkipLoops && ClosesLoops(kOpcodeGrid[Op].instr)) {
         if (core.pc > at) return;
         LoopMark& mark = loopMark;
-        if (mark.pc == core.pc && mark.effects == core.effects && mark.a == core.a && mark.x == core.x &&
+        if (mark.effects != core.effects) {
+            mark.effects = core.effects;
+            mark.pc = kNoLoopMark;
+            return;
+        }
+        if (mark.pc == core.pc && mark.a == core.a && mark.x == core.x &&
             mark.y == core.y && mark.p == core.p && mark.s == core.s && mark.effAddr == core.effAddr &&
             mark.operandValue == core.operandValue && mark.sumValue == core.sumValue && core.cycles < budget) {
             const int32_t period = core.cycles - mark.cycles;
@@ -120,7 +131,6 @@ template <uint8_t Op, bool kSkipLoops>
             core.cycles += repeats * period;
         }
         mark.pc = core.pc;
-        mark.effects = core.effects;
         mark.a = core.a;
         mark.x = core.x;
         mark.y = core.y;

@@ -36,11 +36,7 @@ uint8_t CpuReadDevice(int32_t address) {
     }
     if (address <= 0x4013) return apuRegs[address - 0x4000];
     if (address == 0x4015) return apuRegs[0x15];  // never written: the sound status is not emulated
-    if (address == 0x4016) {
-        uint8_t value = joypad1[joypadIndex & 7];
-        joypadIndex = static_cast<uint8_t>((joypadIndex + 1) & 7);
-        return value;
-    }
+    if (address == 0x4016) return ReadJoypadPort();
     if (address >= 0x6000 && address < 0x8000) return sramEnabled ? sramWindow[address & 0x1FFF] : 0;
     return 0;  // $4014, $4017, $4018-$5FFF and anything past $FFFF
 }

@@ -24,6 +24,12 @@ inline uint8_t joypad1[8] = {};         // A, B, Select, Start, Up, Down, Left, 
 constexpr uint8_t kButtonReleased = 0x40;
 constexpr uint8_t kButtonPressed = 0x41;
 inline uint8_t joypadIndex = 0;
+// A $4016 read: the button at the index, which then moves on.
+inline uint8_t ReadJoypadPort() {
+    const uint8_t value = joypad1[joypadIndex & 7];
+    joypadIndex = static_cast<uint8_t>((joypadIndex + 1) & 7);
+    return value;
+}
 
 // Everything but RAM and PRG ROM.
 uint8_t CpuReadDevice(int32_t address);
