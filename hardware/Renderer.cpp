@@ -285,7 +285,8 @@ struct LineSprites {
         uint8_t number;
     };
     uint8_t madeFrom[256] = {};
-    int32_t height = 0;  // 0: never made
+    int32_t height = 0;     // 0: never made
+    int32_t lookedAt = -1;  // the line whose look found the lists current
     uint8_t count[240][2] = {};
     SpriteRow rows[240][2][64] = {};
 
@@ -293,10 +294,15 @@ struct LineSprites {
         const SpriteRow* rows;
         int32_t count;
     };
-    // The lists of the line; index 1 is the behind pass.
+    // The lists of the line; index 1 is the behind pass. The game writes
+    // sprite memory only through the registers, which raise spriteWritten,
+    // and the frame loop lowers it only between frames: from one line to the
+    // next, while it stays low, sprite memory stands as the last look found it.
     const uint8_t (&For(int32_t line))[2] {
         const int32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
-        if (h != height || std::memcmp(madeFrom, spriteRam, sizeof madeFrom) != 0) Make(h);
+        const bool mayDiffer = spriteWritten || line != lookedAt + 1;
+        if (h != height || (mayDiffer && std::memcmp(madeFrom, spriteRam, sizeof madeFrom) != 0)) Make(h);
+        lookedAt = line;
         return count[line];
     }
     Pass Of(int32_t line, bool behindPass) const { return {rows[line][behindPass], count[line][behindPass]}; }
