@@ -598,11 +598,17 @@ void RenderSpritesFrame(bool behindPass) {
         int32_t x = sprite[3];
         if (top >= 240 || x >= 248) continue;
         uint8_t paletteBits = SpritePaletteBits(attributes);
-        const int32_t table = shape.TableOf(sprite[1]);
+        const uint8_t tile = sprite[1];
+        const int32_t table = shape.TableOf(tile);
         patternBase = table;
+        const uint8_t* patterns = vram + table;
+        const bool flipX = (attributes & kSpriteFlipX) != 0;
+        const int32_t rows = 240 - top < h ? 240 - top : h;
         uint8_t* dst = frameBuffer + top * 256 + x;
-        for (int32_t row = 0; row < h && top + row < 240; ++row, dst += 256)
-            PutRow(dst, SpriteRowColours(table, sprite[1], attributes, row, h), paletteBits);
+        for (int32_t row = 0; row < rows; ++row, dst += 256) {
+            const uint8_t* pattern = patterns + SpritePatternRow(tile, attributes, row, h);
+            PutRow(dst, RowColours(pattern[0], pattern[8], flipX), paletteBits);
+        }
     }
 }
 
