@@ -410,7 +410,7 @@ template <bool kAccurate>
 }
 
 template <bool kAccurate>
-[[gnu::always_inline]] inline void DrawLineSprites(int32_t line, bool behindPass) {
+void DrawLineSprites(int32_t line, bool behindPass) {
     const SpriteShape shape = BeginSpritePass();
     const LineSprites::Pass pass = lineSprites.Of(line, behindPass);
     if (pass.count > 0) DrawLinePass<kAccurate>(line, shape, pass);
