@@ -34,7 +34,7 @@ constexpr uint64_t kEveryByte = 0x0101010101010101ull;
 // unflipped row is the table's bytes reversed.
 inline uint64_t RowColours(uint8_t low, uint8_t high, bool flipped) {
     uint64_t colours;
-    std::memcpy(&colours, &tilePixels[low * 2048 + high * 8], 8);
+    std::memcpy(&colours, &tilePixels[low * 2048u + high * 8u], 8);
     return flipped ? colours : __builtin_bswap64(colours);
 }
 
@@ -250,14 +250,19 @@ SpriteShape BeginSpritePass() {
     return shape;
 }
 
-// The pattern row of a sprite whose patterns are at table: row 0..h-1
+// Where in its pattern table the pattern row of a sprite lies: row 0..h-1
 // counted from its top as shown. An 8 x 16 sprite takes rows 8-15 from the
 // second tile of its pair.
-inline uint64_t SpriteRowColours(int32_t table, uint8_t tile, uint8_t attributes, int32_t row, int32_t h) {
+inline int32_t SpritePatternRow(uint8_t tile, uint8_t attributes, int32_t row, int32_t h) {
     if (h == 16) tile &= 0xFE;
     if (attributes & kSpriteFlipY) row = h - 1 - row;
     if (h == 16 && row >= 8) row += 8;
-    const uint8_t* pattern = vram + table + tile * 16 + row;
+    return tile * 16 + row;
+}
+
+// That row of a sprite whose patterns are at table.
+inline uint64_t SpriteRowColours(int32_t table, uint8_t tile, uint8_t attributes, int32_t row, int32_t h) {
+    const uint8_t* pattern = vram + table + SpritePatternRow(tile, attributes, row, h);
     return RowColours(pattern[0], pattern[8], (attributes & kSpriteFlipX) != 0);
 }
 
@@ -267,68 +272,90 @@ uint8_t SpritePaletteBits(uint8_t attributes) { return static_cast<uint8_t>(0x10
 // each pass (behind the background, in front), as sprite memory and the
 // sprite height stood when the lists were made: once a frame, unless sprite
 // memory changes during it. Nothing between the two passes of a line changes
-// sprite memory, so one look serves both.
+// sprite memory, so one look serves both. Each entry holds what the line
+// needs of its sprite: where the pattern row lies (for 8 x 16 sprites with
+// their pattern table, for 8 x 8 ones from the start of the table ppuCtrl
+// names as the line is drawn), its X, palette bits, mirroring and number.
 struct LineSprites {
+    struct SpriteRow {
+        uint16_t pattern;
+        uint8_t x;
+        uint8_t paletteBits;
+        bool flipX;
+        uint8_t number;
+    };
     uint8_t madeFrom[256] = {};
-    int32_t height = 0;  // 0: never made
+    int32_t height = 0;     // 0: never made
+    int32_t lookedAt = -1;  // the line whose look found the lists current
     uint8_t count[240][2] = {};
-    uint8_t sprites[240][2][64] = {};
+    SpriteRow rows[240][2][64] = {};
 
     struct Pass {
-        const uint8_t* sprites;
+        const SpriteRow* rows;
         int32_t count;
     };
-    // The lists of the line; index 1 is the behind pass.
+    // The lists of the line; index 1 is the behind pass. The game writes
+    // sprite memory only through the registers, which raise spriteWritten,
+    // and the frame loop lowers it only between frames: from one line to the
+    // next, while it stays low, sprite memory stands as the last look found it.
     const uint8_t (&For(int32_t line))[2] {
         const int32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
-        if (h != height || std::memcmp(madeFrom, spriteRam, sizeof madeFrom) != 0) Make(h);
+        const bool mayDiffer = spriteWritten || line != lookedAt + 1;
+        if (h != height || (mayDiffer && std::memcmp(madeFrom, spriteRam, sizeof madeFrom) != 0)) Make(h);
+        lookedAt = line;
         return count[line];
     }
-    Pass Of(int32_t line, bool behindPass) const { return {sprites[line][behindPass], count[line][behindPass]}; }
+    Pass Of(int32_t line, bool behindPass) const { return {rows[line][behindPass], count[line][behindPass]}; }
 
     void Make(int32_t h) {
         std::memcpy(madeFrom, spriteRam, sizeof madeFrom);
         height = h;
         std::memset(count, 0, sizeof count);
         for (int32_t n = 63; n >= 0; --n) {
-            const int32_t top = spriteRam[n * 4] + 1;
-            const int pass = (spriteRam[n * 4 + 2] & kSpriteBehind) ? 1 : 0;
-            for (int32_t line = top; line < top + h && line < 240; ++line)
-                sprites[line][pass][count[line][pass]++] = static_cast<uint8_t>(n);
+            const uint8_t* sprite = spriteRam + n * 4;
+            const int32_t top = sprite[0] + 1;
+            const int pass = (sprite[2] & kSpriteBehind) ? 1 : 0;
+            const int32_t table = (h == 16 && (sprite[1] & 1)) ? 0x1000 : 0;
+            for (int32_t line = top; line < top + h && line < 240; ++line) {
+                const int32_t pattern = table + SpritePatternRow(sprite[1], sprite[2], line - top, h);
+                rows[line][pass][count[line][pass]++] = {static_cast<uint16_t>(pattern), sprite[3],
+                                                         SpritePaletteBits(sprite[2]),
+                                                         (sprite[2] & kSpriteFlipX) != 0, static_cast<uint8_t>(n)};
+            }
         }
     }
 };
 LineSprites lineSprites;
 
-// One priority pass over the line's sprites of that pass (all of them have
+// One sprite's row of a priority pass over the line (all of the pass have
 // its priority bit), 8 x 16 sprites when kTall, a latch mapper told of
 // every tile when kLatch. Sprite 0, the one that looks below itself, when
 // kSpriteZero.
 // kUnder: under a background already drawn, as if drawn before it.
+// patterns: the pass's pattern table (8 x 8), or video memory (8 x 16).
 template <bool kTall, bool kLatch, bool kSpriteZero, bool kUnder>
-inline void DrawLineSprite(int32_t line, const SpriteShape& shape, int32_t n, int32_t minX, uint8_t* dst) {
-    constexpr int32_t h = kTall ? 16 : 8;
-    const uint8_t* sprite = spriteRam + n * 4;
-    const int32_t x = sprite[3];
-    if (x < minX) return;  // the whole sprite, not only its left columns
-    const int32_t row = line - (sprite[0] + 1);
-    if (x < 248) {  // sprites at X 248-255 are never shown
-        const uint8_t tile = sprite[1];
-        const uint8_t attributes = sprite[2];
+inline void DrawLineSprite(int32_t line, const uint8_t* patterns, const LineSprites::SpriteRow& row, int32_t minX,
+                           uint8_t* dst) {
+    // Left of minX the whole sprite is hidden, not only its left columns,
+    // and sprite 0 does not count its last line; sprites at X 248-255 are
+    // never shown.
+    if (kSpriteZero && row.x < minX) return;
+    if (static_cast<uint32_t>(row.x - minX) < static_cast<uint32_t>(248 - minX)) {
         // The latch is told the half of the pattern table drawn from last:
         // for an 8 x 16 sprite that of the sprite before it in this line's
         // passes, or of the background, not its own.
-        if constexpr (kLatch) Mmc2LatchHook(tile, patternBase == 0x1000);
-        const int32_t table = kTall ? ((tile & 1) ? 0x1000 : 0) : shape.smallTable;
-        if constexpr (kTall) patternBase = table;  // an 8 x 8 pass recorded its table as it started
-        const uint64_t colours = SpriteRowColours(table, tile, attributes, row, h);
-        if (kSpriteZero && !(ppuStatus & kStatusSprite0)) PutSpriteZeroRow(dst + x, colours, SpritePaletteBits(attributes));
-        else if (kUnder) PutRowUnder(dst + x, colours, SpritePaletteBits(attributes));
-        else PutRow(dst + x, colours, SpritePaletteBits(attributes));
+        if constexpr (kLatch) Mmc2LatchHook(spriteRam[row.number * 4 + 1], patternBase == 0x1000);
+        if constexpr (kTall) patternBase = row.pattern & 0x1000;  // an 8 x 8 pass recorded its table as it started
+        const uint8_t* pattern = patterns + row.pattern;
+        const uint64_t colours = RowColours(pattern[0], pattern[8], row.flipX);
+        uint8_t* out = dst + row.x;
+        if (kSpriteZero && !(ppuStatus & kStatusSprite0)) PutSpriteZeroRow(out, colours, row.paletteBits);
+        else if (kUnder) PutRowUnder(out, colours, row.paletteBits);
+        else PutRow(out, colours, row.paletteBits);
     }
     // On sprite 0's last line the flag flips: a hit found higher up is
     // withdrawn, and a sprite that met nothing raises it.
-    if (kSpriteZero && row == h - 1) ppuStatus ^= kStatusSprite0;
+    if (kSpriteZero && line == spriteRam[0] + (kTall ? 16 : 8)) ppuStatus ^= kStatusSprite0;
 }
 
 // With accurate scrolling (kAccurate) sprite 0 is looked at on its own
@@ -337,13 +364,14 @@ template <bool kAccurate, bool kTall, bool kLatch, bool kUnder = false>
 [[gnu::always_inline]] inline void DrawLineSpritesOf(int32_t line, const SpriteShape& shape, LineSprites::Pass pass) {
     const int32_t minX = (ppuMask & kMaskBackground) ? 0 : 8;
     uint8_t* dst = frameBuffer + line * 256;
+    const uint8_t* patterns = vram + (kTall ? 0 : shape.smallTable);
     // Lower-numbered sprites are drawn last, so they end up on top; sprite 0,
     // if it is here, is the last of the list.
-    const bool zeroHere = !kAccurate && pass.sprites[pass.count - 1] == 0;
+    const bool zeroHere = !kAccurate && pass.rows[pass.count - 1].number == 0;
     const int32_t others = pass.count - (zeroHere ? 1 : 0);
     for (int32_t i = 0; i < others; ++i)
-        DrawLineSprite<kTall, kLatch, false, kUnder>(line, shape, pass.sprites[i], minX, dst);
-    if (zeroHere) DrawLineSprite<kTall, kLatch, true, kUnder>(line, shape, 0, minX, dst);
+        DrawLineSprite<kTall, kLatch, false, kUnder>(line, patterns, pass.rows[i], minX, dst);
+    if (zeroHere) DrawLineSprite<kTall, kLatch, true, kUnder>(line, patterns, pass.rows[others], minX, dst);
 }
 
 // Whether the line's behind pass can wait until the background is drawn:
@@ -353,7 +381,7 @@ template <bool kAccurate, bool kTall, bool kLatch, bool kUnder = false>
 template <bool kAccurate>
 bool BehindPassCanFollow(int32_t line) {
     const LineSprites::Pass behind = lineSprites.Of(line, true);
-    return !loadedMapper->chrLatch && (kAccurate || behind.sprites[behind.count - 1] != 0);
+    return !loadedMapper->chrLatch && (kAccurate || behind.rows[behind.count - 1].number != 0);
 }
 
 // The behind pass after the background, under it. It leaves patternBase as
@@ -368,11 +396,9 @@ template <bool kAccurate>
     patternBase = recorded;
 }
 
+// A pass that has sprites on the line.
 template <bool kAccurate>
-void DrawLineSprites(int32_t line, bool behindPass) {
-    const SpriteShape shape = BeginSpritePass();
-    const LineSprites::Pass pass = lineSprites.Of(line, behindPass);
-    if (pass.count == 0) return;
+[[gnu::noinline]] void DrawLinePass(int32_t line, const SpriteShape& shape, LineSprites::Pass pass) {
     const bool latch = loadedMapper->chrLatch;
     if (shape.height == 16) {
         if (latch) DrawLineSpritesOf<kAccurate, true, true>(line, shape, pass);
@@ -381,6 +407,13 @@ void DrawLineSprites(int32_t line, bool behindPass) {
         if (latch) DrawLineSpritesOf<kAccurate, false, true>(line, shape, pass);
         else DrawLineSpritesOf<kAccurate, false, false>(line, shape, pass);
     }
+}
+
+template <bool kAccurate>
+void DrawLineSprites(int32_t line, bool behindPass) {
+    const SpriteShape shape = BeginSpritePass();
+    const LineSprites::Pass pass = lineSprites.Of(line, behindPass);
+    if (pass.count > 0) DrawLinePass<kAccurate>(line, shape, pass);
 }
 
 // Accurate scrolling's sprite-0 rule: the flag rises on the line where an
@@ -565,11 +598,17 @@ void RenderSpritesFrame(bool behindPass) {
         int32_t x = sprite[3];
         if (top >= 240 || x >= 248) continue;
         uint8_t paletteBits = SpritePaletteBits(attributes);
-        const int32_t table = shape.TableOf(sprite[1]);
+        const uint8_t tile = sprite[1];
+        const int32_t table = shape.TableOf(tile);
         patternBase = table;
+        const uint8_t* patterns = vram + table;
+        const bool flipX = (attributes & kSpriteFlipX) != 0;
+        const int32_t rows = 240 - top < h ? 240 - top : h;
         uint8_t* dst = frameBuffer + top * 256 + x;
-        for (int32_t row = 0; row < h && top + row < 240; ++row, dst += 256)
-            PutRow(dst, SpriteRowColours(table, sprite[1], attributes, row, h), paletteBits);
+        for (int32_t row = 0; row < rows; ++row, dst += 256) {
+            const uint8_t* pattern = patterns + SpritePatternRow(tile, attributes, row, h);
+            PutRow(dst, RowColours(pattern[0], pattern[8], flipX), paletteBits);
+        }
     }
 }
 

@@ -269,6 +269,32 @@ TEST_F(Sprites, LowerNumbersOnTopAndNoLimitPerLine) {
     EXPECT_EQ(Line(100)[23], 0x11);
 }
 
+// The lists of sprites on each line follow sprite memory written between
+// two lines, through either register, also once the flag is lowered again.
+TEST_F(Sprites, SpriteMemoryWrittenBetweenLinesShowsOnTheNext) {
+    SetSolidTile(0, 2, 1);
+    for (bool dma : {false, true}) {
+        SetSprite(5, 19, 2, 0x00, 40);
+        spriteWritten = false;
+        RenderScanline(20);
+        EXPECT_EQ(Line(20)[40], 0x11);
+        if (dma) {
+            std::memcpy(cpuRam + 0x200, spriteRam, 256);
+            cpuRam[0x200 + 5 * 4 + 3] = 80;
+            CpuWrite(0x4014, 0x02);
+        } else {
+            CpuWrite(0x2003, 5 * 4 + 3);
+            CpuWrite(0x2004, 80);
+        }
+        RenderScanline(21);
+        EXPECT_EQ(Line(21)[40], kBackdrop) << "dma " << dma;
+        EXPECT_EQ(Line(21)[80], 0x11) << "dma " << dma;
+        spriteWritten = false;
+        RenderScanline(22);
+        EXPECT_EQ(Line(22)[80], 0x11) << "dma " << dma;
+    }
+}
+
 TEST_F(Sprites, LeftColumnAndRightEdge) {
     SetSolidTile(0, 2, 1);
     struct Case {
