@@ -28,6 +28,7 @@ protected:
         regP = 0x24;
         scanline = 0;
         cycleCount = 0;
+        executedCycles = nominalCycles = 0;
         lineBudget = 114;
         romRunning = true;
         autoSpeed = false;
