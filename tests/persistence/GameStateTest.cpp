@@ -90,8 +90,14 @@ TEST_P(GameStates, RestoreAtFrame600RepeatsTheFramesAfterTheSaveAtFrame300) {
 // then stops.
 TEST_P(GameStates, MovieOf100FramesReplaysTheRecordedFrames) {
     std::vector<std::string> status;
-    static std::vector<std::string>* statusLines = &status;
+    // The handler is a plain function: it finds this run's lines through a
+    // pointer set anew by every cartridge's run, and goes when the run ends.
+    static std::vector<std::string>* statusLines = nullptr;
+    statusLines = &status;
     SetStatusHandler([](const std::string& text) { statusLines->push_back(text); });
+    struct RemoveHandler {
+        ~RemoveHandler() { SetStatusHandler(nullptr); }
+    } removeHandler;
 
     RunFrames(250);
     const size_t stateSize = CaptureState().size();
