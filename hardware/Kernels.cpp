@@ -1,5 +1,6 @@
 // The picture's inner loops. The background kernels draw a line's tiles
-// into a strip aligned to them and place it on the line by the fine scroll;
+// into a strip aligned to them and place it on the line by the fine scroll
+// (without one, straight onto the line);
 // the vector one gathers the patterns of eight tiles at once and then their
 // rows from the row table. The
 // conversion kernels keep the 32-entry colour table as byte planes and look
@@ -43,25 +44,44 @@ constexpr int32_t kStripStride = (kStripTiles + kTileReadAhead) * 8;
 constexpr int32_t kMostRows = 8;  // a tile's
 using Strip = uint8_t[kMostRows][kStripStride];
 
+// The two name rows side by side, with room for reading on.
+using Names = uint8_t[64 + kTileReadAhead];
+
 // Only the tiles on the screen: without a fine scroll the last one lies
 // wholly past it.
 int32_t TilesShown(int32_t fine) { return fine ? kStripTiles : kStripTiles - 1; }
 
-// What the lines hold, into the strip where the tiles will go over it.
-void StripFromLines(Strip& strip, const uint8_t* lines, int32_t fine, int32_t rowCount) {
-    for (int32_t k = 0; k < rowCount; ++k) {
-        std::memset(strip[k], 0, 8);  // off the screen: nothing in particular
-        std::memset(strip[k] + 256, 0, kStripStride - 256);
-        std::memcpy(strip[k] + fine, lines + k * 256, 256);
+// Where the tiles' rows go: without a fine scroll straight onto the lines,
+// which the shown tiles cover exactly; else into the strip, which takes what
+// the lines hold where the tiles will go over it.
+struct Target {
+    uint8_t* at;
+    int32_t stride;
+};
+Target TargetOf(const BackgroundLines& job, Strip& strip) {
+    if (job.fine == 0) return {job.lines, 256};
+    if (job.composite) {
+        for (int32_t k = 0; k < job.rowCount; ++k) {
+            std::memset(strip[k], 0, 8);  // off the screen: nothing in particular
+            std::memset(strip[k] + 256, 0, kStripStride - 256);
+            std::memcpy(strip[k] + job.fine, job.lines + k * 256, 256);
+        }
     }
+    return {strip[0], kStripStride};
 }
 
-void DrawTileRowsPlain(const uint8_t* names, const uint8_t* patterns, const uint64_t* masks, const uint64_t* rowTable,
-                       int32_t first, int32_t last, Strip& strip, int32_t rowCount, bool composite) {
+void DrawTileRowsPlain(const uint8_t* names, const BackgroundLines& job, int32_t first, int32_t last,
+                       Target target) {
+    // Read once: the stores to the lines might otherwise have changed them.
+    const uint8_t* patterns = job.patterns;
+    const uint64_t* masks = job.masks + job.coarse;
+    const uint64_t* rowTable = job.rowTable;
+    const int32_t rowCount = job.rowCount < kMostRows ? job.rowCount : kMostRows;
+    const bool composite = job.composite;
     for (int32_t t = first; t < last; ++t) {
         const uint8_t* pattern = patterns + names[t] * 16u;
-        for (int32_t k = 0; k < rowCount && k < kMostRows; ++k) {
-            uint8_t* dst = strip[k] + t * 8;
+        uint8_t* dst = target.at + t * 8;
+        for (int32_t k = 0; k < rowCount; ++k, dst += target.stride) {
             uint64_t pixels = rowTable[uint32_t{pattern[k]} << 8 | pattern[k + 8]] & masks[t];
             if (composite) {
                 uint64_t below;
@@ -73,13 +93,16 @@ void DrawTileRowsPlain(const uint8_t* names, const uint8_t* patterns, const uint
     }
 }
 
-void DrawBackgroundLinesPlain(const uint8_t* names, const uint8_t* patterns, const uint64_t* masks,
-                              const uint64_t* rowTable, int32_t fine, uint8_t* lines, int32_t rowCount,
-                              bool composite) {
-    alignas(32) Strip strip;
-    if (composite) StripFromLines(strip, lines, fine, rowCount);
-    DrawTileRowsPlain(names, patterns, masks, rowTable, 0, TilesShown(fine), strip, rowCount, composite);
-    for (int32_t k = 0; k < rowCount; ++k) std::memcpy(lines + k * 256, strip[k] + fine, 256);
+void DrawBackgroundLinesPlain(const BackgroundLines& job) {
+    Names names;
+    std::memcpy(names, job.names[0], 32);
+    std::memcpy(names + 32, job.names[1], 32);
+    std::memset(names + 64, 0, kTileReadAhead);
+    Strip strip;
+    const Target target = TargetOf(job, strip);
+    DrawTileRowsPlain(names + job.coarse, job, 0, TilesShown(job.fine), target);
+    if (target.at == job.lines) return;
+    for (int32_t k = 0; k < job.rowCount; ++k) std::memcpy(job.lines + k * 256, strip[k] + job.fine, 256);
 }
 
 bool AllBackdropPlain(const uint8_t* bytes, std::size_t count) {
@@ -134,31 +157,52 @@ __attribute__((target("avx2"), always_inline)) inline void DrawEightTileRows(con
     _mm256_storeu_si256(target + 1, pixels1);
 }
 
-__attribute__((target("avx2"))) void DrawBackgroundLinesAvx2(const uint8_t* names, const uint8_t* patterns,
-                                                              const uint64_t* masks, const uint64_t* rowTable,
-                                                              int32_t fine, uint8_t* lines, int32_t rowCount,
-                                                              bool composite) {
-    alignas(32) Strip strip;
-    if (composite) StripFromLines(strip, lines, fine, rowCount);
-    const auto* table = reinterpret_cast<const long long*>(rowTable);
-    // Eight tiles at a time, the 33rd on its own.
+// Tiles 0-31 of the strip, eight at a time.
+template <bool kComposite>
+__attribute__((target("avx2"), always_inline)) inline void DrawStripTilesAvx2(const uint8_t* shown,
+                                                                              const uint8_t* patterns,
+                                                                              const uint64_t* masks,
+                                                                              const long long* table, Target target,
+                                                                              int32_t rowCount) {
+#pragma GCC unroll 4
     for (int32_t t = 0; t < 32; t += 8) {
         // The eight tiles' pattern offsets, and their palette masks.
         const __m256i offsets = _mm256_slli_epi32(
-            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(names + t))), 4);
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shown + t))), 4);
         const __m256i mask0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + t));
         const __m256i mask1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + t + 4));
         if (rowCount == 1) {
-            DrawEightTileRows(patterns, offsets, mask0, mask1, table, strip[0] + t * 8, composite);
+            DrawEightTileRows(patterns, offsets, mask0, mask1, table, target.at + t * 8, kComposite);
             continue;
         }
         for (int32_t k = 0; k < rowCount; ++k)
-            DrawEightTileRows(patterns + k, offsets, mask0, mask1, table, strip[k] + t * 8, composite);
+            DrawEightTileRows(patterns + k, offsets, mask0, mask1, table, target.at + k * target.stride + t * 8,
+                              kComposite);
     }
-    DrawTileRowsPlain(names, patterns, masks, rowTable, 32, TilesShown(fine), strip, rowCount, composite);
-    for (int32_t k = 0; k < rowCount; ++k) {
-        auto* line = reinterpret_cast<__m256i*>(lines + k * 256);
-        const auto* from = reinterpret_cast<const __m256i*>(strip[k] + fine);
+}
+
+__attribute__((target("avx2"))) void DrawBackgroundLinesAvx2(const BackgroundLines& job) {
+    Names names;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(names),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.names[0])));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(names + 32),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.names[1])));
+    std::memset(names + 64, 0, kTileReadAhead);
+    Strip strip;
+    const Target target = TargetOf(job, strip);
+    const uint8_t* shown = names + job.coarse;
+    // Read once: the stores to the lines might otherwise have changed them.
+    const uint8_t* patterns = job.patterns;
+    const uint64_t* masks = job.masks + job.coarse;
+    const auto* table = reinterpret_cast<const long long*>(job.rowTable);
+    const int32_t rowCount = job.rowCount;
+    if (job.composite) DrawStripTilesAvx2<true>(shown, patterns, masks, table, target, rowCount);
+    else DrawStripTilesAvx2<false>(shown, patterns, masks, table, target, rowCount);
+    if (target.at == job.lines) return;
+    DrawTileRowsPlain(shown, job, 32, kStripTiles, target);
+    for (int32_t k = 0; k < job.rowCount; ++k) {
+        auto* line = reinterpret_cast<__m256i*>(job.lines + k * 256);
+        const auto* from = reinterpret_cast<const __m256i*>(strip[k] + job.fine);
         for (int i = 0; i < 8; ++i) _mm256_storeu_si256(line + i, _mm256_loadu_si256(from + i));
     }
 }
@@ -260,22 +304,34 @@ bool Available(Kernel kernel) {
 }
 
 namespace {
-Kernel chosen = Available(Kernel::Avx2) ? Kernel::Avx2 : Kernel::Plain;
+BackgroundKernel BackgroundKernelOf(Kernel kernel) {
+#ifdef TP_X86_KERNELS
+    if (kernel == Kernel::Avx2) return DrawBackgroundLinesAvx2;
+#endif
+    (void)kernel;
+    return DrawBackgroundLinesPlain;
+}
 }  // namespace
 
-Kernel Best() { return chosen; }
+// The plain kernels until the processor has been asked, so that a static
+// initializer elsewhere that draws finds kernels that work.
+Chosen chosen = {Kernel::Plain, DrawBackgroundLinesPlain};
 
-void UseKernel(Kernel kernel) { chosen = Available(kernel) ? kernel : Kernel::Plain; }
+void UseKernel(Kernel kernel) {
+    if (!Available(kernel)) kernel = Kernel::Plain;
+    chosen = {kernel, BackgroundKernelOf(kernel)};
+}
 
-void DrawBackgroundLines(Kernel kernel, const uint8_t* names, const uint8_t* patterns, const uint64_t* masks,
-                         const uint64_t* rowTable, int32_t fine, uint8_t* lines, int32_t rowCount, bool composite) {
-    rowCount = rowCount < 0 ? 0 : rowCount > kMostRows ? kMostRows : rowCount;
-    fine &= 7;
-#ifdef TP_X86_KERNELS
-    if (kernel == Kernel::Avx2)
-        return DrawBackgroundLinesAvx2(names, patterns, masks, rowTable, fine, lines, rowCount, composite);
-#endif
-    DrawBackgroundLinesPlain(names, patterns, masks, rowTable, fine, lines, rowCount, composite);
+namespace {
+[[maybe_unused]] const bool bestChosen = (UseKernel(Kernel::Avx2), true);
+}  // namespace
+
+void DrawBackgroundLines(Kernel kernel, BackgroundLines job) {
+    if (job.rowCount <= 0) return;
+    if (job.rowCount > kMostRows) job.rowCount = kMostRows;
+    job.fine &= 7;
+    job.coarse &= 31;
+    BackgroundKernelOf(Available(kernel) ? kernel : Kernel::Plain)(job);
 }
 
 bool AllBackdrop(Kernel kernel, const uint8_t* bytes, std::size_t count) {

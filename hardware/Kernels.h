@@ -15,21 +15,43 @@ enum class Kernel { Plain, Avx2 };
 // The kernel the picture is made with: the fastest this processor runs,
 // unless UseKernel chose another (to compare them; an unavailable kernel
 // means the plain one).
-Kernel Best();
+inline Kernel Best();
 void UseKernel(Kernel kernel);
 bool Available(Kernel kernel);
 
-// The background of rowCount (up to 8) consecutive lines (256 bytes apart,
-// from lines): the 33 tiles of a strip that starts fine pixels left of the
-// screen. Tile t (names[t]) shows pattern rows 0..rowCount-1 from patterns
-// + names[t] x 16, row k on line k as the 8 bytes rowTable[low x 256 + high]
-// AND masks[t] (its palette mask). Composite: bytes that stay the backdrop
-// ($10, bit 4) leave what the line holds. names and masks are read up to
-// kTileReadAhead entries past the strip.
+// The background of rowCount (1 to 8) consecutive lines (256 bytes apart,
+// from lines): the 33 tiles of a strip that starts fine (0 to 7) pixels left
+// of the screen, from tile coarse (0 to 31) of a name-table row (names[0],
+// 32 names) continued by the same row of the table to its right (names[1]).
+// Tile t of the two rows shows pattern rows 0..rowCount-1 from patterns +
+// its name x 16, row k on line k as the 8 bytes rowTable[low x 256 + high]
+// AND masks[t] (its palette mask; masks holds 64 + kTileReadAhead of them).
+// Composite: bytes that stay the backdrop ($10, bit 4) leave what the line
+// holds.
 constexpr int32_t kStripTiles = 33;
 constexpr int32_t kTileReadAhead = 7;
-void DrawBackgroundLines(Kernel kernel, const uint8_t* names, const uint8_t* patterns, const uint64_t* masks,
-                         const uint64_t* rowTable, int32_t fine, uint8_t* lines, int32_t rowCount, bool composite);
+struct BackgroundLines {
+    const uint8_t* names[2];
+    const uint8_t* patterns;
+    const uint64_t* masks;
+    const uint64_t* rowTable;
+    uint8_t* lines;
+    int32_t coarse;
+    int32_t fine;
+    int32_t rowCount;
+    bool composite;
+};
+using BackgroundKernel = void (*)(const BackgroundLines& job);
+
+// Any values: out-of-range ones are brought into range.
+void DrawBackgroundLines(Kernel kernel, BackgroundLines job);
+
+// The kernels of Best(), chosen once for callers that draw line after line.
+struct Chosen {
+    Kernel kernel;
+    BackgroundKernel drawBackgroundLines;  // for a job whose values are in range
+};
+extern Chosen chosen;
 
 // Whether all count bytes (a multiple of 32) are the backdrop $10, and
 // making them so.
@@ -43,5 +65,7 @@ void Convert32(Kernel kernel, const uint8_t* indices, uint8_t* shadow, uint32_t*
                const uint32_t* lut, bool all);
 void Convert16(Kernel kernel, const uint8_t* indices, uint8_t* shadow, uint16_t* out, std::size_t count,
                const uint16_t* lut, bool all);
+
+inline Kernel Best() { return chosen.kernel; }
 
 }  // namespace tp::kernels

@@ -134,14 +134,18 @@ PaletteMasks paletteMasks;
 [[gnu::always_inline]] inline void DrawBackgroundStrip(uint8_t* dst, int32_t table, int32_t r, int32_t rowStart,
                                                        int32_t rowCount, int32_t coarse, int32_t fine,
                                                        int32_t patternTable, bool composite) {
-    alignas(32) uint8_t names[64 + kernels::kTileReadAhead];
-    std::memcpy(names, vram + table + r * 32, 32);
-    std::memcpy(names + 32, vram + (table ^ 0x400) + r * 32, 32);
-    std::memset(names + 64, 0, kernels::kTileReadAhead);
     // Without a latch to tell, the tile that would lie wholly at x = 256 may
     // as well be drawn: it is never shown.
-    kernels::DrawBackgroundLines(kernels::Best(), names + coarse, vram + patternTable + rowStart,
-                                 paletteMasks.For(table, r) + coarse, rowsOverBackdrop, fine, dst, rowCount, composite);
+    const kernels::BackgroundLines job{{vram + table + r * 32, vram + (table ^ 0x400) + r * 32},
+                                       vram + patternTable + rowStart,
+                                       paletteMasks.For(table, r),
+                                       rowsOverBackdrop,
+                                       dst,
+                                       coarse,
+                                       fine,
+                                       rowCount,
+                                       composite};
+    kernels::chosen.drawBackgroundLines(job);
 }
 
 // Tiles first..last of one name-table row, the first at screen x, with the

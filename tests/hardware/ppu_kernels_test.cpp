@@ -33,7 +33,7 @@ TEST(Kernels, EveryKernelDrawsThePlainBackgroundLines) {
     const std::vector<uint64_t> table = RandomRowTable(random);
     std::vector<uint8_t> memory(0x4000);
     for (uint8_t& byte : memory) byte = static_cast<uint8_t>(random());
-    std::vector<uint64_t> masks(kernels::kStripTiles + kernels::kTileReadAhead);
+    std::vector<uint64_t> masks(64 + kernels::kTileReadAhead);
     for (uint64_t& mask : masks) mask = (0xF3u | (random() % 4) << 2) * 0x0101010101010101ull;
     // Ten lines: the eight drawn at most, and one either side that must stay.
     std::vector<uint8_t> lines(10 * 256);
@@ -41,17 +41,29 @@ TEST(Kernels, EveryKernelDrawsThePlainBackgroundLines) {
 
     for (bool composite : {false, true}) {
         for (int32_t rows : {1, 3, 8}) {
-            for (int32_t fine = 0; fine < 8; ++fine) {
-                std::vector<uint8_t> want = lines;
-                kernels::DrawBackgroundLines(Kernel::Plain, memory.data() + 0x2100, memory.data() + 0x1005,
-                                             masks.data(), table.data(), fine, want.data() + 256, rows, composite);
-                for (Kernel kernel : kKernels) {
-                    if (!kernels::Available(kernel)) continue;
-                    std::vector<uint8_t> got = lines;
-                    kernels::DrawBackgroundLines(kernel, memory.data() + 0x2100, memory.data() + 0x1005, masks.data(),
-                                                 table.data(), fine, got.data() + 256, rows, composite);
-                    ASSERT_TRUE(got == want) << "kernel " << static_cast<int>(kernel) << ", composite " << composite
-                                             << ", rows " << rows << ", fine " << fine;
+            for (int32_t coarse : {0, 5, 31}) {
+                for (int32_t fine = 0; fine < 8; ++fine) {
+                    kernels::BackgroundLines job{{memory.data() + 0x2100, memory.data() + 0x2520},
+                                                 memory.data() + 0x1005,
+                                                 masks.data(),
+                                                 table.data(),
+                                                 nullptr,
+                                                 coarse,
+                                                 fine,
+                                                 rows,
+                                                 composite};
+                    std::vector<uint8_t> want = lines;
+                    job.lines = want.data() + 256;
+                    kernels::DrawBackgroundLines(Kernel::Plain, job);
+                    for (Kernel kernel : kKernels) {
+                        if (!kernels::Available(kernel)) continue;
+                        std::vector<uint8_t> got = lines;
+                        job.lines = got.data() + 256;
+                        kernels::DrawBackgroundLines(kernel, job);
+                        ASSERT_TRUE(got == want) << "kernel " << static_cast<int>(kernel) << ", composite "
+                                                 << composite << ", rows " << rows << ", coarse " << coarse
+                                                 << ", fine " << fine;
+                    }
                 }
             }
         }
