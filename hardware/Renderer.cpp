@@ -9,6 +9,7 @@
 // yet needs no clearing and no look at what lies below.
 #include "hardware/NESHardware.h"
 
+#include <array>
 #include <cstring>
 
 #include "cartridge/CommandMappers.h"
@@ -95,34 +96,45 @@ constexpr uint8_t kPaletteKeep = 0xF3;  // everything but the palette bits
 
 // The palette masks of the 64 tiles of a name-table row and the same row
 // of the table to its right, for every row of the four tables, each kept
-// while the two rows' attribute bytes stay as they were.
+// while the two rows' attribute bytes stay as they were. They start as the
+// masks of attribute bytes 0.
 struct PaletteMasks {
     struct Row {
-        bool made = false;
         uint64_t attributes[2] = {};
         uint64_t mask[64 + kernels::kTileReadAhead] = {};  // room for a kernel's reading on
     };
     Row rows[4][32];  // rows 30 and 31 are the attribute bytes, reached by accurate scrolling
 
+    PaletteMasks() {
+        for (auto& table : rows)
+            for (Row& row : table)
+                for (int32_t t = 0; t < 64; ++t) row.mask[t] = kPaletteKeep * kEveryByte;
+    }
+
     const uint64_t* For(int32_t base, int32_t r) {
-        const int32_t bases[2] = {base, base ^ 0x400};
-        uint64_t bytes[2];
-        for (int side = 0; side < 2; ++side) std::memcpy(&bytes[side], vram + bases[side] + 0x3C0 + (r / 4) * 8, 8);
+        const uint8_t* left = vram + base + 0x3C0 + (r / 4) * 8;
+        const uint8_t* right = vram + (base ^ 0x400) + 0x3C0 + (r / 4) * 8;
+        uint64_t leftBytes, rightBytes;
+        std::memcpy(&leftBytes, left, 8);
+        std::memcpy(&rightBytes, right, 8);
         Row& row = rows[(base >> 10) & 3][r];
-        if (!row.made || bytes[0] != row.attributes[0] || bytes[1] != row.attributes[1]) {
-            row.made = true;
-            const int32_t rowShift = (r & 2) * 2;
-            for (int side = 0; side < 2; ++side) {
-                row.attributes[side] = bytes[side];
-                const uint8_t* attribute = vram + bases[side] + 0x3C0 + (r / 4) * 8;
-                for (int32_t t = 0; t < 32; ++t) {
-                    int32_t quadrant = (t & 2) | rowShift;
-                    uint8_t bits = static_cast<uint8_t>(((attribute[t / 4] >> quadrant) & 3) << 2);
-                    row.mask[side * 32 + t] = (bits | kPaletteKeep) * kEveryByte;
-                }
+        if (leftBytes != row.attributes[0] || rightBytes != row.attributes[1]) [[unlikely]]
+            Make(row, {leftBytes, rightBytes}, r);
+        return row.mask;
+    }
+
+    [[gnu::noinline]] static void Make(Row& row, std::array<uint64_t, 2> bytes, int32_t r) {
+        const int32_t rowShift = (r & 2) * 2;
+        for (int side = 0; side < 2; ++side) {
+            row.attributes[side] = bytes[side];
+            uint8_t attribute[8];
+            std::memcpy(attribute, &bytes[side], 8);
+            for (int32_t t = 0; t < 32; ++t) {
+                int32_t quadrant = (t & 2) | rowShift;
+                uint8_t bits = static_cast<uint8_t>(((attribute[t / 4] >> quadrant) & 3) << 2);
+                row.mask[side * 32 + t] = (bits | kPaletteKeep) * kEveryByte;
             }
         }
-        return row.mask;
     }
 };
 PaletteMasks paletteMasks;
