@@ -229,7 +229,7 @@ void PowerOnMmc2Latches() { mmc2Latch0 = mmc2Latch1 = 0xFE; }
 void PowerOnMapper64() { mapper64Command = mapper64PrgMode = mapper64ChrMode = 0; }
 
 // Read into and written from, and used by nothing else.
-uint8_t mmc3Reserved[1] = {};
+uint8_t (&mmc3Reserved)[1] = transitionalMachine.cartridge.mmc3.reserved;
 
 // The latches are no part of a state: after a restore they hold what the
 // last drawn frame left.

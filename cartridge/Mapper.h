@@ -73,10 +73,6 @@ struct MapperRecord {
 // at all: writes ignored, no steps.
 inline constexpr MapperRecord kNoMapper{};
 
-// The loaded image's record, chosen by SelectMapper and never null. The hot
-// paths read it instead of testing the number.
-inline const MapperRecord* loadedMapper = &kNoMapper;
-
 // Every supported mapper, in the table's order.
 std::span<const MapperRecord* const> SupportedMappers();
 // The record of a supported mapper number; nullptr when none answers to it.

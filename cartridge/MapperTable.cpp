@@ -19,7 +19,7 @@ constexpr const MapperRecord* kMappers[] = {
 
 // An unsupported number still names the image's mapper (in messages, in the
 // state check); its record does nothing else.
-MapperRecord unsupportedMapper;
+MapperRecord& unsupportedMapper = transitionalMachine.cartridge.unsupportedMapper;
 
 }  // namespace
 

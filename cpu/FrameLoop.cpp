@@ -1,5 +1,6 @@
 // The frame loop: instructions scanline by scanline, and everything tied to
 // the video timing.
+#include "cartridge/MMC.h"
 #include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 #include "cpu/m6502Instruct.h"

@@ -92,20 +92,8 @@ constexpr bool ClosesLoops(Instr instr) {
 // registers to compare with, and the next iteration without effects is the
 // one marked.
 //
-// The machine as it was at the last backward jump or branch. A branch back
-// past $0000 leaves pc at -1 to -128, so no mark has a pc below those.
-constexpr int32_t kNoLoopMark = INT32_MIN;
-struct LoopMark {
-    int32_t pc = kNoLoopMark;
-    uint32_t effects = 0;
-    // Registers a word each: bytes side by side would be stored and compared
-    // as one, and the compiler would keep the registers packed for it.
-    int32_t a = 0, x = 0, y = 0, s = 0, p = 0;
-    int32_t effAddr = 0, operandValue = 0, sumValue = 0;
-    int32_t cycles = 0;
-    uint64_t executed = 0;
-};
-LoopMark loopMark;
+// The machine as it was at the last backward jump or branch (LoopMark).
+LoopMark& loopMark = transitionalMachine.cpu.loopMark;
 
 // A new line: its effects count starts again.
 void ForgetLoops() { loopMark.pc = kNoLoopMark; }

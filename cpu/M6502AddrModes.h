@@ -5,58 +5,56 @@
 #include <string>
 
 #include "cpu/m6502Commands.h"
+#include "machine/Machine.h"
 
 namespace tp {
 
 // Registers.
-inline uint8_t regA = 0;
-inline uint8_t regX = 0;
-inline uint8_t regY = 0;
-inline uint8_t regS = 0;
-inline uint8_t regP = 0;
-inline int32_t regPC = 0;  // never reduced to 16 bits
+inline uint8_t& regA = transitionalMachine.cpu.a;
+inline uint8_t& regX = transitionalMachine.cpu.x;
+inline uint8_t& regY = transitionalMachine.cpu.y;
+inline uint8_t& regS = transitionalMachine.cpu.s;
+inline uint8_t& regP = transitionalMachine.cpu.p;
+inline int32_t& regPC = transitionalMachine.cpu.pc;  // never reduced to 16 bits
 
 // Working state of the instruction being executed.
-inline uint8_t opcode = 0;
-inline int32_t effAddr = 0;
-inline int32_t cycleCount = 0;
-inline int32_t operandValue = 0;
-inline int32_t sumValue = 0;
+inline uint8_t& opcode = transitionalMachine.cpu.opcode;
+inline int32_t& effAddr = transitionalMachine.cpu.effectiveAddress;
+inline int32_t& cycleCount = transitionalMachine.cpu.cycles;
+inline int32_t& operandValue = transitionalMachine.cpu.operandValue;
+inline int32_t& sumValue = transitionalMachine.cpu.sumValue;
 
 // Opcode tables; all zero until the first BuildOpcodeTables.
-inline uint8_t opCycles[256] = {};
-inline uint8_t opInstr[256] = {};
-inline uint8_t opMode[256] = {};
-
-// The cycles a scanline has at the normal execution setting.
-constexpr int32_t kNominalLineCycles = 114;
+inline uint8_t (&opCycles)[256] = transitionalMachine.cpu.opcodes.cycles;
+inline uint8_t (&opInstr)[256] = transitionalMachine.cpu.opcodes.instruction;
+inline uint8_t (&opMode)[256] = transitionalMachine.cpu.opcodes.mode;
 
 // Frame loop state.
-inline int32_t scanline = 0;
-inline int32_t frameCount = 0;
-inline int32_t renderedFrames = 0;
-inline bool renderFrame = false;
-inline int32_t frameSkip = 1;
-inline bool autoSpeed = true;
-inline int32_t cyclesPerLine = kNominalLineCycles;
-inline int32_t lineBudget = 0;
-inline bool execAutoAdjust = false;
-inline bool romRunning = false;
-inline bool cpuPaused = false;
-inline bool idleDetect = false;
-inline uint8_t idleCount[65536] = {};
-inline int32_t idleStartLine = 0;
-inline int32_t executedCycles = 0;
-inline int32_t nominalCycles = 0;
+inline int32_t& scanline = transitionalMachine.ppu.scanline;
+inline int32_t& frameCount = transitionalMachine.frameLoop.frameCount;
+inline int32_t& renderedFrames = transitionalMachine.frameLoop.renderedFrames;
+inline bool& renderFrame = transitionalMachine.frameLoop.renderFrame;
+inline int32_t& frameSkip = transitionalMachine.speed.frameSkip;
+inline bool& autoSpeed = transitionalMachine.speed.autoSpeed;
+inline int32_t& cyclesPerLine = transitionalMachine.frameLoop.cyclesPerLine;
+inline int32_t& lineBudget = transitionalMachine.frameLoop.lineBudget;
+inline bool& execAutoAdjust = transitionalMachine.frameLoop.keepLineBudget;
+inline bool& romRunning = transitionalMachine.frameLoop.running;
+inline bool& cpuPaused = transitionalMachine.frameLoop.paused;
+inline bool& idleDetect = transitionalMachine.cpu.idleDetection;
+inline uint8_t (&idleCount)[65536] = transitionalMachine.cpu.idleCounts;
+inline int32_t& idleStartLine = transitionalMachine.cpu.idleStartLine;
+inline int32_t& executedCycles = transitionalMachine.cpu.executedCycles;
+inline int32_t& nominalCycles = transitionalMachine.cpu.nominalCycles;
 
 // Auto-speed state, kept from call to call and never reset.
-inline double timeBalance = 0.0;
-inline double lastTimer = 0.0;
-inline double skipCredit = 0.0;
-inline int32_t lastRenderedFrame = 0;
+inline double& timeBalance = transitionalMachine.speed.timeBalance;
+inline double& lastTimer = transitionalMachine.speed.lastTimer;
+inline double& skipCredit = transitionalMachine.speed.skipCredit;
+inline int32_t& lastRenderedFrame = transitionalMachine.speed.lastRenderedFrame;
 
 // Instructions executed since program start; read by the benchmark.
-inline uint64_t instructionsExecuted = 0;
+inline uint64_t& instructionsExecuted = transitionalMachine.cpu.instructionsExecuted;
 // Called before every instruction when set (the headless runner's trace).
 inline void (*instructionTraceHook)() = nullptr;
 

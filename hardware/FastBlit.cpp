@@ -15,19 +15,15 @@ namespace tp {
 
 namespace {
 
-constexpr int32_t kFrameWidth = 256;
-constexpr int32_t kFrameHeight = 240;
-constexpr int32_t kFramePixels = kFrameWidth * kFrameHeight;
-
 // The surface that made blitDC and blitBitmap, so they go back to it.
-Surface* blitOwner = nullptr;
+Surface*& blitOwner = transitionalMachine.presentation.bitmapOwner;
 
 // What the bitmap shows: the frame's palette indices and the colour table it
 // was converted from. A frame is converted into it only where it differs;
 // anything else that writes the bitmap, or makes a new one, invalidates it.
-uint8_t shownIndices[kFramePixels];
-uint32_t shownLut[32];
-bool shownValid = false;
+uint8_t (&shownIndices)[kFramePixels] = transitionalMachine.presentation.shownIndices;
+uint32_t (&shownLut)[32] = transitionalMachine.presentation.shownLut;
+bool& shownValid = transitionalMachine.presentation.shownValid;
 
 void DeleteCachedBitmap() {
     if (blitOwner) {

@@ -5,25 +5,26 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/Machine.h"
 #include "platform/Surface.h"
 
 namespace tp {
 
-inline int32_t screenDepth = 0;  // 15, 16 or 32; 0 until first detected
+inline int32_t& screenDepth = transitionalMachine.presentation.screenDepth;  // 15, 16 or 32; 0 until first detected
 // Pixel of each palette-memory entry $3F00-$3F1F for the frame being shown;
 // 16-bit formats use the low half.
-inline uint32_t frameLut[32] = {};
+inline uint32_t (&frameLut)[32] = transitionalMachine.presentation.frameLut;
 // The converted frame where no bitmap takes it (no surface, or no bitmap
 // could be made); a frame with a bitmap is converted straight into it.
-inline uint16_t pixels16[256 * 240] = {};
-inline uint32_t pixels32[256 * 240] = {};
-inline int32_t blitWidth = 0;
-inline int32_t blitHeight = 0;
-inline int32_t blitFormat = 0;  // 15, 16 or 32; 0 before the first blit
-inline SurfaceHandle blitDC = 0;
-inline SurfaceHandle blitBitmap = 0;
-inline void* blitBits = nullptr;
-inline std::string mirroringText;
+inline uint16_t (&pixels16)[256 * 240] = transitionalMachine.presentation.pixels16;
+inline uint32_t (&pixels32)[256 * 240] = transitionalMachine.presentation.pixels32;
+inline int32_t& blitWidth = transitionalMachine.presentation.bitmapWidth;
+inline int32_t& blitHeight = transitionalMachine.presentation.bitmapHeight;
+inline int32_t& blitFormat = transitionalMachine.presentation.bitmapFormat;  // 15, 16 or 32; 0 before the first blit
+inline SurfaceHandle& blitDC = transitionalMachine.presentation.context;
+inline SurfaceHandle& blitBitmap = transitionalMachine.presentation.bitmap;
+inline void*& blitBits = transitionalMachine.presentation.bitmapBits;
+inline std::string& mirroringText = transitionalMachine.cartridge.mirroringText;
 
 void PresentFrame();
 int32_t DetectScreenDepth(Surface* box);

@@ -4,26 +4,28 @@
 
 #include <cstdint>
 
+#include "machine/Machine.h"
+
 namespace tp {
 
 // ---- Memory bus ----
-inline uint8_t cpuRam[2048] = {};
-inline uint8_t sramWindow[8192] = {};
+inline uint8_t (&cpuRam)[2048] = transitionalMachine.cpu.ram;
+inline uint8_t (&sramWindow)[8192] = transitionalMachine.cartridge.prgRam;
 // The four 8 KB PRG windows at $8000, $A000, $C000, $E000, one block so a
 // read is a single index.
-inline uint8_t prgWindows[4][8192] = {};
-inline uint8_t (&prgWindow0)[8192] = prgWindows[0];
-inline uint8_t (&prgWindow1)[8192] = prgWindows[1];
-inline uint8_t (&prgWindow2)[8192] = prgWindows[2];
-inline uint8_t (&prgWindow3)[8192] = prgWindows[3];
-inline uint8_t apuRegs[22] = {};
-inline uint8_t apuEnable = 0;
-inline int16_t channelWritten[4] = {};  // -1 written, 0 consumed
-inline uint8_t joypad1[8] = {};         // A, B, Select, Start, Up, Down, Left, Right
+inline uint8_t (&prgWindows)[4][8192] = transitionalMachine.cartridge.prgWindows;
+inline uint8_t (&prgWindow0)[8192] = transitionalMachine.cartridge.prgWindows[0];
+inline uint8_t (&prgWindow1)[8192] = transitionalMachine.cartridge.prgWindows[1];
+inline uint8_t (&prgWindow2)[8192] = transitionalMachine.cartridge.prgWindows[2];
+inline uint8_t (&prgWindow3)[8192] = transitionalMachine.cartridge.prgWindows[3];
+inline uint8_t (&apuRegs)[22] = transitionalMachine.sound.registers;
+inline uint8_t& apuEnable = transitionalMachine.sound.enabledChannels;
+inline int16_t (&channelWritten)[4] = transitionalMachine.sound.channelWritten;  // -1 written, 0 consumed
+inline uint8_t (&joypad1)[8] = transitionalMachine.joypad.buttons;         // A, B, Select, Start, Up, Down, Left, Right
 // A joypad byte as a $4016 read returns it: bit 0 the button, bit 6 always set.
 constexpr uint8_t kButtonReleased = 0x40;
 constexpr uint8_t kButtonPressed = 0x41;
-inline uint8_t joypadIndex = 0;
+inline uint8_t& joypadIndex = transitionalMachine.joypad.index;
 // A $4016 read: the button at the index, which then moves on.
 inline uint8_t ReadJoypadPort() {
     const uint8_t value = joypad1[joypadIndex & 7];
@@ -39,9 +41,8 @@ uint8_t CpuReadDevice(int32_t address);
 // while it is enabled, the PRG windows) holds a base such that base +
 // address is the byte; 0 sends the read to CpuReadDevice. Pages 32-63 lie
 // past $FFFF, where indexed addresses can reach, and read 0.
-constexpr int kCpuPageShift = 11;
-inline uintptr_t cpuReadPages[64] = {};
-inline bool cpuPagesSram = false;  // the table maps cartridge RAM
+inline uintptr_t (&cpuReadPages)[64] = transitionalMachine.cpu.readPages;
+inline bool& cpuPagesSram = transitionalMachine.cpu.readPagesMapCartridgeRam;  // the table maps cartridge RAM
 // Fills the table for the current sramEnabled.
 void MapCpuPages();
 void CpuWrite(int32_t address, uint8_t value);
@@ -70,22 +71,22 @@ constexpr uint8_t kMaskSprites = 0x10;
 constexpr uint8_t kStatusSprite0 = 0x40;
 constexpr uint8_t kStatusVblank = 0x80;
 
-inline uint8_t ppuCtrl = 0;
-inline uint8_t ppuMask = 0;
-inline uint8_t ppuStatus = 0;
-inline int32_t spriteAddr = 0;
-inline uint8_t spriteRam[256] = {};
-inline uint8_t scrollX = 0;
-inline int32_t scrollY = 0;
-inline int16_t ppuLatchFirst = 0;  // -1: the next $2005/$2006 write is the first of its pair
-inline int32_t ppuAddrHigh = 0;
-inline int32_t ppuAddr = 0;
-inline int16_t ppuReadHold = 0;  // phase of $2007 reads
-inline uint8_t vram[16384] = {};
-inline bool scrollFix = false;
+inline uint8_t& ppuCtrl = transitionalMachine.ppu.ctrl;
+inline uint8_t& ppuMask = transitionalMachine.ppu.mask;
+inline uint8_t& ppuStatus = transitionalMachine.ppu.status;
+inline int32_t& spriteAddr = transitionalMachine.ppu.spriteAddress;
+inline uint8_t (&spriteRam)[256] = transitionalMachine.ppu.spriteRam;
+inline uint8_t& scrollX = transitionalMachine.ppu.scrollX;
+inline int32_t& scrollY = transitionalMachine.ppu.scrollY;
+inline int16_t& ppuLatchFirst = transitionalMachine.ppu.firstWrite;  // -1: the next $2005/$2006 write is the first of its pair
+inline int32_t& ppuAddrHigh = transitionalMachine.ppu.addressHigh;
+inline int32_t& ppuAddr = transitionalMachine.ppu.address;
+inline int16_t& ppuReadHold = transitionalMachine.ppu.holdNextRead;  // phase of $2007 reads
+inline uint8_t (&vram)[16384] = transitionalMachine.ppu.vram;
+inline bool& scrollFix = transitionalMachine.ppu.scrollFix;
 // Sprite memory was written ($2004 or sprite DMA) since the last frame end;
 // the frame loop's idle detection reads and clears it.
-inline bool spriteWritten = false;
+inline bool& spriteWritten = transitionalMachine.ppu.spriteWritten;
 
 // Accurate scrolling: the scroll registers as the machine has them. The
 // current address is ppuAddr itself, with all 15 bits, the one $2007 uses
@@ -95,9 +96,9 @@ inline bool spriteWritten = false;
 // as fine Y (3 bits), name table (2), coarse Y (5), coarse X (5). The
 // stored-register fields (scrollX, scrollY, ppuAddrHigh) still follow the
 // writes, so a state is meaningful with the switch either way.
-inline bool accurateScroll = false;
-inline uint16_t ppuTempAddr = 0;
-inline uint8_t ppuFineX = 0;
+inline bool& accurateScroll = transitionalMachine.ppu.accurateScroll;
+inline uint16_t& ppuTempAddr = transitionalMachine.ppu.tempAddress;
+inline uint8_t& ppuFineX = transitionalMachine.ppu.fineX;
 
 constexpr int32_t kScrollCoarseX = 0x001F;
 constexpr int32_t kScrollCoarseY = 0x03E0;
@@ -156,21 +157,21 @@ inline void EndScrollLine(int32_t line) {
 }
 
 // ---- Scanline renderer ----
-inline uint8_t frameBuffer[256 * 240] = {};
+inline uint8_t (&frameBuffer)[256 * 240] = transitionalMachine.ppu.frameBuffer;
 inline uint8_t tilePixels[524288] = {};
 inline int32_t bitMask[32] = {};
 // The pattern table ($0000 or $1000) drawn from last, kept in states; the
 // CHR latch is told its half for an 8 x 16 sprite.
-inline int32_t patternBase = 0;
-inline int32_t nameTableBase = 0;
-inline int32_t lastScrollX = 0;
-inline int32_t lastScrollY = 0;
+inline int32_t& patternBase = transitionalMachine.ppu.patternBase;
+inline int32_t& nameTableBase = transitionalMachine.ppu.nameTableBase;
+inline int32_t& lastScrollX = transitionalMachine.ppu.lastScrollX;
+inline int32_t& lastScrollY = transitionalMachine.ppu.lastScrollY;
 // The same with accurate scrolling: the current address, fine X and the line
 // at the last tile-row boundary.
-inline int32_t lastRowAddr = 0;
-inline int32_t lastRowFineX = 0;
-inline int32_t lastRowLine = 0;
-inline bool tileBased = false;
+inline int32_t& lastRowAddr = transitionalMachine.ppu.lastRowAddress;
+inline int32_t& lastRowFineX = transitionalMachine.ppu.lastRowFineX;
+inline int32_t& lastRowLine = transitionalMachine.ppu.lastRowLine;
+inline bool& tileBased = transitionalMachine.ppu.tileBased;
 
 void BuildBitMask();
 void BuildTilePixelTable();
@@ -179,9 +180,9 @@ void RenderScanline(int32_t line);
 void RenderSpritesFrame(bool behindPass);
 
 // ---- Palette ----
-inline uint32_t colour32[256] = {};
-inline uint16_t colour16[256] = {};
-inline uint16_t colour15[256] = {};
+inline uint32_t (&colour32)[256] = transitionalMachine.presentation.colours32;
+inline uint16_t (&colour16)[256] = transitionalMachine.presentation.colours16;
+inline uint16_t (&colour15)[256] = transitionalMachine.presentation.colours15;
 
 void LoadPalette();
 uint16_t RgbTo565(int red, int green, int blue);

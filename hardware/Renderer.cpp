@@ -13,9 +13,11 @@
 #include <cstring>
 
 #include "cartridge/CommandMappers.h"
+#include "cartridge/MMC.h"
 #include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/Kernels.h"
+#include "ppu/Renderer.h"
 
 namespace tp {
 
@@ -94,50 +96,35 @@ uint64_t rowsOverBackdrop[65536];
 constexpr uint8_t kOpaqueMark = 0x0C;
 constexpr uint8_t kPaletteKeep = 0xF3;  // everything but the palette bits
 
-// The palette masks of the 64 tiles of a name-table row and the same row
-// of the table to its right, for every row of the four tables, each kept
-// while the two rows' attribute bytes stay as they were. They start as the
-// masks of attribute bytes 0.
-struct PaletteMasks {
-    struct Row {
-        uint64_t attributes[2] = {};
-        uint64_t mask[64 + kernels::kTileReadAhead] = {};  // room for a kernel's reading on
-    };
-    Row rows[4][32];  // rows 30 and 31 are the attribute bytes, reached by accurate scrolling
-
-    PaletteMasks() {
-        for (auto& table : rows)
-            for (Row& row : table)
-                for (int32_t t = 0; t < 64; ++t) row.mask[t] = kPaletteKeep * kEveryByte;
-    }
-
-    const uint64_t* For(int32_t base, int32_t r) {
-        const uint8_t* left = vram + base + 0x3C0 + (r / 4) * 8;
-        const uint8_t* right = vram + (base ^ 0x400) + 0x3C0 + (r / 4) * 8;
-        uint64_t leftBytes, rightBytes;
-        std::memcpy(&leftBytes, left, 8);
-        std::memcpy(&rightBytes, right, 8);
-        Row& row = rows[(base >> 10) & 3][r];
-        if (leftBytes != row.attributes[0] || rightBytes != row.attributes[1]) [[unlikely]]
-            Make(row, {leftBytes, rightBytes}, r);
-        return row.mask;
-    }
-
-    [[gnu::noinline]] static void Make(Row& row, std::array<uint64_t, 2> bytes, int32_t r) {
-        const int32_t rowShift = (r & 2) * 2;
-        for (int side = 0; side < 2; ++side) {
-            row.attributes[side] = bytes[side];
-            uint8_t attribute[8];
-            std::memcpy(attribute, &bytes[side], 8);
-            for (int32_t t = 0; t < 32; ++t) {
-                int32_t quadrant = (t & 2) | rowShift;
-                uint8_t bits = static_cast<uint8_t>(((attribute[t / 4] >> quadrant) & 3) << 2);
-                row.mask[side * 32 + t] = (bits | kPaletteKeep) * kEveryByte;
-            }
+// The palette masks of a name-table row and the row of the table to its
+// right (PaletteMasks), made again when their attribute bytes changed.
+[[gnu::noinline]] void MakePaletteMasks(PaletteMasks::Row& row, std::array<uint64_t, 2> bytes, int32_t r) {
+    const int32_t rowShift = (r & 2) * 2;
+    for (int side = 0; side < 2; ++side) {
+        row.attributes[side] = bytes[side];
+        uint8_t attribute[8];
+        std::memcpy(attribute, &bytes[side], 8);
+        for (int32_t t = 0; t < 32; ++t) {
+            int32_t quadrant = (t & 2) | rowShift;
+            uint8_t bits = static_cast<uint8_t>(((attribute[t / 4] >> quadrant) & 3) << 2);
+            row.mask[side * 32 + t] = (bits | kPaletteKeep) * kEveryByte;
         }
     }
-};
-PaletteMasks paletteMasks;
+}
+
+inline const uint64_t* PaletteMasksFor(PaletteMasks& masks, int32_t base, int32_t r) {
+    const uint8_t* left = vram + base + 0x3C0 + (r / 4) * 8;
+    const uint8_t* right = vram + (base ^ 0x400) + 0x3C0 + (r / 4) * 8;
+    uint64_t leftBytes, rightBytes;
+    std::memcpy(&leftBytes, left, 8);
+    std::memcpy(&rightBytes, right, 8);
+    PaletteMasks::Row& row = masks.rows[(base >> 10) & 3][r];
+    if (leftBytes != row.attributes[0] || rightBytes != row.attributes[1]) [[unlikely]]
+        MakePaletteMasks(row, {leftBytes, rightBytes}, r);
+    return row.mask;
+}
+
+PaletteMasks& paletteMasks = transitionalMachine.ppu.paletteMasks;
 
 // The background of the lines line .. line + rowCount - 1 (pattern rows
 // rowStart onwards of tile row r): tiles from coarse on of the row of the
@@ -150,7 +137,7 @@ PaletteMasks paletteMasks;
     // as well be drawn: it is never shown.
     const kernels::BackgroundLines job{{vram + table + r * 32, vram + (table ^ 0x400) + r * 32},
                                        vram + patternTable + rowStart,
-                                       paletteMasks.For(table, r),
+                                       PaletteMasksFor(paletteMasks, table, r),
                                        rowsOverBackdrop,
                                        dst,
                                        coarse,
@@ -284,64 +271,44 @@ inline uint64_t SpriteRowColours(int32_t table, uint8_t tile, uint8_t attributes
 
 uint8_t SpritePaletteBits(uint8_t attributes) { return static_cast<uint8_t>(0x10 + (attributes & kSpritePalette) * 4); }
 
-// The sprites whose rows cover each line, highest number first, one list for
-// each pass (behind the background, in front), as sprite memory and the
-// sprite height stood when the lists were made: once a frame, unless sprite
-// memory changes during it. Nothing between the two passes of a line changes
-// sprite memory, so one look serves both. Each entry holds what the line
-// needs of its sprite: where the pattern row lies (for 8 x 16 sprites with
-// their pattern table, for 8 x 8 ones from the start of the table ppuCtrl
-// names as the line is drawn), its X, palette bits, mirroring and number.
-struct LineSprites {
-    struct SpriteRow {
-        uint16_t pattern;
-        uint8_t x;
-        uint8_t paletteBits;
-        bool flipX;
-        uint8_t number;
-    };
-    uint8_t madeFrom[256] = {};
-    int32_t height = 0;     // 0: never made
-    int32_t lookedAt = -1;  // the line whose look found the lists current
-    uint8_t count[240][2] = {};
-    SpriteRow rows[240][2][64] = {};
-
-    struct Pass {
-        const SpriteRow* rows;
-        int32_t count;
-    };
-    // The lists of the line; index 1 is the behind pass. The game writes
-    // sprite memory only through the registers, which raise spriteWritten,
-    // and the frame loop lowers it only between frames: from one line to the
-    // next, while it stays low, sprite memory stands as the last look found it.
-    const uint8_t (&For(int32_t line))[2] {
-        const int32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
-        const bool mayDiffer = spriteWritten || line != lookedAt + 1;
-        if (h != height || (mayDiffer && std::memcmp(madeFrom, spriteRam, sizeof madeFrom) != 0)) Make(h);
-        lookedAt = line;
-        return count[line];
-    }
-    Pass Of(int32_t line, bool behindPass) const { return {rows[line][behindPass], count[line][behindPass]}; }
-
-    void Make(int32_t h) {
-        std::memcpy(madeFrom, spriteRam, sizeof madeFrom);
-        height = h;
-        std::memset(count, 0, sizeof count);
-        for (int32_t n = 63; n >= 0; --n) {
-            const uint8_t* sprite = spriteRam + n * 4;
-            const int32_t top = sprite[0] + 1;
-            const int pass = (sprite[2] & kSpriteBehind) ? 1 : 0;
-            const int32_t table = (h == 16 && (sprite[1] & 1)) ? 0x1000 : 0;
-            for (int32_t line = top; line < top + h && line < 240; ++line) {
-                const int32_t pattern = table + SpritePatternRow(sprite[1], sprite[2], line - top, h);
-                rows[line][pass][count[line][pass]++] = {static_cast<uint16_t>(pattern), sprite[3],
-                                                         SpritePaletteBits(sprite[2]),
-                                                         (sprite[2] & kSpriteFlipX) != 0, static_cast<uint8_t>(n)};
-            }
+// The lists of the line (LineSprites); index 1 is the behind pass. The
+// game writes sprite memory only through the registers, which raise
+// spriteWritten, and the frame loop lowers it only between frames: from one
+// line to the next, while it stays low, sprite memory stands as the last
+// look found it.
+inline void MakeLineSprites(LineSprites& sprites, int32_t h) {
+    std::memcpy(sprites.madeFrom, spriteRam, sizeof sprites.madeFrom);
+    sprites.height = h;
+    std::memset(sprites.count, 0, sizeof sprites.count);
+    for (int32_t n = 63; n >= 0; --n) {
+        const uint8_t* sprite = spriteRam + n * 4;
+        const int32_t top = sprite[0] + 1;
+        const int pass = (sprite[2] & kSpriteBehind) ? 1 : 0;
+        const int32_t table = (h == 16 && (sprite[1] & 1)) ? 0x1000 : 0;
+        for (int32_t line = top; line < top + h && line < 240; ++line) {
+            const int32_t pattern = table + SpritePatternRow(sprite[1], sprite[2], line - top, h);
+            sprites.rows[line][pass][sprites.count[line][pass]++] = {static_cast<uint16_t>(pattern), sprite[3],
+                                                                     SpritePaletteBits(sprite[2]),
+                                                                     (sprite[2] & kSpriteFlipX) != 0,
+                                                                     static_cast<uint8_t>(n)};
         }
     }
-};
-LineSprites lineSprites;
+}
+
+inline const uint8_t (&LineSpritesFor(LineSprites& sprites, int32_t line))[2] {
+    const int32_t h = (ppuCtrl & kCtrlTallSprites) ? 16 : 8;
+    const bool mayDiffer = spriteWritten || line != sprites.lookedAt + 1;
+    if (h != sprites.height || (mayDiffer && std::memcmp(sprites.madeFrom, spriteRam, sizeof sprites.madeFrom) != 0))
+        MakeLineSprites(sprites, h);
+    sprites.lookedAt = line;
+    return sprites.count[line];
+}
+
+inline LineSprites::Pass LineSpritesOf(const LineSprites& sprites, int32_t line, bool behindPass) {
+    return {sprites.rows[line][behindPass], sprites.count[line][behindPass]};
+}
+
+LineSprites& lineSprites = transitionalMachine.ppu.lineSprites;
 
 // One sprite's row of a priority pass over the line (all of the pass have
 // its priority bit), 8 x 16 sprites when kTall, a latch mapper told of
@@ -396,7 +363,7 @@ template <bool kAccurate, bool kTall, bool kLatch, bool kUnder = false>
 // it before the background).
 template <bool kAccurate>
 bool BehindPassCanFollow(int32_t line) {
-    const LineSprites::Pass behind = lineSprites.Of(line, true);
+    const LineSprites::Pass behind = LineSpritesOf(lineSprites, line, true);
     return !loadedMapper->chrLatch && (kAccurate || behind.rows[behind.count - 1].number != 0);
 }
 
@@ -406,7 +373,7 @@ template <bool kAccurate>
 [[gnu::always_inline]] inline void DrawLineSpritesUnder(int32_t line) {
     const int32_t recorded = patternBase;
     const SpriteShape shape = BeginSpritePass();
-    const LineSprites::Pass pass = lineSprites.Of(line, true);
+    const LineSprites::Pass pass = LineSpritesOf(lineSprites, line, true);
     if (shape.height == 16) DrawLineSpritesOf<kAccurate, true, false, true>(line, shape, pass);
     else DrawLineSpritesOf<kAccurate, false, false, true>(line, shape, pass);
     patternBase = recorded;
@@ -428,7 +395,7 @@ template <bool kAccurate>
 template <bool kAccurate>
 void DrawLineSprites(int32_t line, bool behindPass) {
     const SpriteShape shape = BeginSpritePass();
-    const LineSprites::Pass pass = lineSprites.Of(line, behindPass);
+    const LineSprites::Pass pass = LineSpritesOf(lineSprites, line, behindPass);
     if (pass.count > 0) DrawLinePass<kAccurate>(line, shape, pass);
 }
 
@@ -509,14 +476,14 @@ void DrawLine(int32_t line) {
         // A pass without sprites of its kind leaves nothing behind but the
         // pattern table, which the background then records anyway; mostly
         // the pass can be drawn after the background, under it.
-        if (spritesOn && lineSprites.For(line)[1] > 0) {
+        if (spritesOn && LineSpritesFor(lineSprites, line)[1] > 0) {
             behindAfter = BehindPassCanFollow<kAccurate>(line);
             if (!behindAfter) {
                 std::memset(frameBuffer + line * 256, kBackdrop, 256);
                 DrawLineSprites<kAccurate>(line, true);
             }
         }
-        overBackdrop = !spritesOn || lineSprites.Of(line, true).count == 0 || behindAfter;
+        overBackdrop = !spritesOn || LineSpritesOf(lineSprites, line, true).count == 0 || behindAfter;
     }
     if (kAccurate && !(ppuMask & (kMaskBackground | kMaskSprites))) {
         // Rendering off: the machine shows the backdrop, and the current

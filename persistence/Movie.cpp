@@ -17,8 +17,8 @@ namespace {
 constexpr std::size_t kRecordSize = sizeof joypad1;
 
 // The one open movie, recording or playing, and how messages name it.
-BinaryFile movieFile;
-std::string movieWhere;
+BinaryFile& movieFile = transitionalMachine.movie.file;
+std::string& movieWhere = transitionalMachine.movie.where;
 
 // The slot's file; like every file command, it works in the program directory.
 std::string MoviePath(int32_t slot) {

@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/Machine.h"
+
 namespace tp {
 
-inline bool movieRecording = false;
-inline bool moviePlaying = false;
-inline int16_t movieSlot = 0;
+inline bool& movieRecording = transitionalMachine.movie.recording;
+inline bool& moviePlaying = transitionalMachine.movie.playing;
+inline int16_t& movieSlot = transitionalMachine.movie.slot;
 // The last recording lost records (a full disk, say): its file ends early,
 // possibly inside a record. A new recording clears it.
-inline bool movieRecordingFailed = false;
+inline bool& movieRecordingFailed = transitionalMachine.movie.recordingFailed;
 
 // The slot's movie file is romName + ".mv" + slot in the program directory.
 // Starting closes a movie that is open. They return false, with the reason

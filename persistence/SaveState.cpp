@@ -19,7 +19,7 @@ namespace tp {
 namespace {
 
 // Read into and written from, and used by nothing else.
-uint8_t stateReserved[17] = {};
+uint8_t (&stateReserved)[17] = transitionalMachine.stateReserved;
 
 // The CPU steps past either end of the address space by at most one
 // instruction: a branch from the first or the last bytes, 127 bytes on.
@@ -79,7 +79,7 @@ constexpr StateField kBaseFields[] = {
 // layout's ppuAddr and ppuLatchFirst again; read after them, they win.
 // Without the switch they are neither written nor read, and a state without
 // them gets them derived from the stored-register fields.
-uint16_t storedCurrentAddr = 0;
+uint16_t& storedCurrentAddr = transitionalMachine.stateScrollAddress;
 constexpr StateField kScrollFields[] = {
     F<2>(storedCurrentAddr, Within<0, kScrollAddressBits>),
     F<2>(ppuTempAddr, Within<0, kScrollAddressBits>),

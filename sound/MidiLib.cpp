@@ -43,8 +43,8 @@ void RecordHandle(int32_t handle) {
 
 int32_t ClampNote(int32_t note) { return note < 0 ? 0 : note > 255 ? 255 : note; }
 
-MidiTap midiTap = nullptr;
-void* midiTapContext = nullptr;
+MidiTap& midiTap = transitionalMachine.sound.midi.tap;
+void*& midiTapContext = transitionalMachine.sound.midi.tapContext;
 
 void Send(int32_t status, int32_t data1, int32_t data2) {
     uint32_t message = PackMidiMessage(status, data1, data2);

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
+#include "machine/Machine.h"
+
 namespace tp {
 
-inline int32_t midiHandle = 0;
-inline int16_t midiOpen = 0;
+inline int32_t& midiHandle = transitionalMachine.sound.midi.handle;
+inline int16_t& midiOpen = transitionalMachine.sound.midi.open;
 
 // In the program's directory: the handle of the last successful open.
 inline constexpr const char* kMidiRecoveryFile = "pmidi.tmp";
@@ -22,7 +24,6 @@ uint32_t PackMidiMessage(int32_t status, int32_t data1, int32_t data2);
 
 // Sees every message the program sends, packed, also while no device is open
 // (the sends then go nowhere else). nullptr removes the tap.
-using MidiTap = void (*)(uint32_t message, void* context);
 void SetMidiTap(MidiTap tap, void* context);
 
 }  // namespace tp

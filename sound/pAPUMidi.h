@@ -3,14 +3,16 @@
 
 #include <cstdint>
 
+#include "machine/Machine.h"
+
 namespace tp {
 
-inline int32_t lastNote[4] = {};      // MIDI note sounding on channel c; 0 = none
-inline int32_t lastVolume[4] = {};    // volume (1-15) that note started with; 0 = none
-inline int32_t noteEndFrame[4] = {};  // frameCount at which the note is stopped
-inline int32_t lengthTable[32] = {};  // note lengths in frames by bits 3-7 of the fourth register
-inline int16_t soundOn = -1;
-inline int32_t channelOff[4] = {};  // -1 silences the channel
+inline int32_t (&lastNote)[4] = transitionalMachine.sound.soundingNote;      // MIDI note sounding on channel c; 0 = none
+inline int32_t (&lastVolume)[4] = transitionalMachine.sound.noteVolume;    // volume (1-15) that note started with; 0 = none
+inline int32_t (&noteEndFrame)[4] = transitionalMachine.sound.noteEndFrame;  // frameCount at which the note is stopped
+inline int32_t (&lengthTable)[32] = transitionalMachine.sound.noteLengths;  // note lengths in frames by bits 3-7 of the fourth register
+inline int16_t& soundOn = transitionalMachine.sound.soundOn;
+inline int32_t (&channelOff)[4] = transitionalMachine.sound.channelOff;  // -1 silences the channel
 
 void BuildSoundTables();
 void UpdateSound();

@@ -1,0 +1,92 @@
+// The whole emulated machine: one of each component, and the state of what
+// wires them together (the frame loop, the joypad, the speed regulation, the
+// movie). Everything that changes while a game runs is in here, so two
+// machines run side by side and a test makes its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cartridge/Cartridge.h"
+#include "cpu/Cpu.h"
+#include "platform/Platform.h"
+#include "ppu/Ppu.h"
+#include "ppu/Presentation.h"
+#include "sound/Sound.h"
+
+namespace tp {
+
+// The cycles a scanline has at the normal execution setting.
+constexpr int32_t kNominalLineCycles = 114;
+
+// Joypad 1 as the CPU reads it through $4016.
+struct Joypad {
+    uint8_t buttons[8] = {};  // A, B, Select, Start, Up, Down, Left, Right: kButtonPressed or kButtonReleased
+    uint8_t index = 0;        // the button the next read returns
+};
+
+struct FrameLoop {
+    int32_t frameCount = 0;      // frames since the game was loaded
+    int32_t renderedFrames = 0;  // of them drawn
+    bool renderFrame = false;    // the frame being run is drawn
+    int32_t cyclesPerLine = kNominalLineCycles;  // the execution setting
+    int32_t lineBudget = 0;      // the cycles of the scanline being run
+    // The execution setting "auto adjust": lines keep the budget they have.
+    bool keepLineBudget = false;
+    bool running = false;  // a game is loaded and runs
+    bool paused = false;
+};
+
+// "Auto Speed" and frame skip. The regulation's balance is kept from frame
+// to frame and never reset.
+struct SpeedRegulation {
+    bool autoSpeed = true;
+    int32_t frameSkip = 1;  // every frameSkip-th frame is drawn (0: none) without automatic speed
+    double timeBalance = 0.0;
+    double lastTimer = 0.0;
+    double skipCredit = 0.0;
+    int32_t lastRenderedFrame = 0;
+};
+
+// The one open movie, recording or playing, and how messages name it.
+struct MovieState {
+    bool recording = false;
+    bool playing = false;
+    int16_t slot = 0;
+    // The last recording lost records (a full disk, say): its file ends
+    // early, possibly inside a record. A new recording clears it.
+    bool recordingFailed = false;
+    BinaryFile file;
+    std::string where;
+};
+
+struct Machine {
+    Machine() = default;
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    Cpu cpu;
+    Ppu ppu;
+    Cartridge cartridge;
+    Sound sound;
+    Joypad joypad;
+    FrameLoop frameLoop;
+    SpeedRegulation speed;
+    MovieState movie;
+    Presentation presentation;
+
+    // The game's name: its file name without folders and extension; slot and
+    // movie files are named after it.
+    std::string gameName;
+
+    // Bytes of the state layout that no part of the machine uses: read into
+    // and written from, nothing else. And the current address of accurate
+    // scrolling as a state stores it.
+    uint8_t stateReserved[17] = {};
+    uint16_t stateScrollAddress = 0;
+};
+
+// The one machine of the process, until every part takes its machine.
+inline Machine transitionalMachine;
+
+}  // namespace tp
