@@ -83,26 +83,18 @@ struct Cartridge {
 
     // ---- Interrupt counters ----
     uint8_t irqLatchLow = 0;  // the low byte of a 16-bit load (mappers 6, 16, 19)
-    struct {
-        int32_t counter = 0;
-        uint8_t enabled = 0;
-    } mapper6Irq;
-    struct {
-        int32_t counter = 0;
-        uint8_t enabled = 0;
-    } mapper16Irq;
-    struct {
-        int32_t counter = 0;
-        int16_t enabled = 0;
-    } mapper17Irq;
-    struct {
-        int32_t counter = 0;
-        uint8_t enabled = 0;
-    } mapper19Irq;
-    struct {
-        uint8_t counter = 0;
-        uint8_t enabled = 0;
-    } mapper24Irq, mapper40Irq;
+    int32_t mapper6IrqCounter = 0;
+    uint8_t mapper6IrqEnabled = 0;
+    int32_t mapper16IrqCounter = 0;
+    uint8_t mapper16IrqEnabled = 0;
+    int32_t mapper17IrqCounter = 0;
+    int16_t mapper17IrqEnabled = 0;
+    int32_t mapper19IrqCounter = 0;
+    uint8_t mapper19IrqEnabled = 0;
+    uint8_t mapper24IrqCounter = 0;
+    uint8_t mapper24IrqEnabled = 0;
+    uint8_t mapper40IrqCounter = 0;
+    uint8_t mapper40IrqEnabled = 0;
 };
 
 }  // namespace tp

@@ -9,7 +9,7 @@
 #include "cartridge/MMC.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
-#include "persistence/StateField.h"
+#include "core/StateField.h"
 
 namespace tp {
 
@@ -234,15 +234,15 @@ uint8_t (&mmc3Reserved)[1] = transitionalMachine.cartridge.mmc3.reserved;
 // The latches are no part of a state: after a restore they hold what the
 // last drawn frame left.
 // Between two writes the serial port holds at most four bits.
-constexpr StateField kMapper1State[] = {F<5>(mmc1Reg), F<4>(mmc1Shift, Within<0, 15>), F<4>(mmc1BitCount, Within<0, 4>)};
-constexpr StateField kMapper4State[] = {
-    F<1>(mmc3Command, Within<0, 7>), F<1>(mmc3Reserved),  F<2>(mmc3ChrXor, OneOf<0, 4096>),
-    F<1>(mmc3IrqCounter),            F<1>(mmc3IrqLatch),  F<2>(mmc3IrqEnabled, StoredFlag),
-    F<2>(mmc3PrgSwap, StoredFlag),   F<1>(mmc3Prg6),      F<1>(mmc3Prg7),
+constexpr StateField<Cartridge> kMapper1State[] = {Field<5, &Cartridge::mmc1, &Cartridge::Mmc1::registers>(), Field<4, &Cartridge::mmc1, &Cartridge::Mmc1::shift>(Within<0, 15>), Field<4, &Cartridge::mmc1, &Cartridge::Mmc1::bitCount>(Within<0, 4>)};
+constexpr StateField<Cartridge> kMapper4State[] = {
+    Field<1, &Cartridge::mmc3, &Cartridge::Mmc3::command>(Within<0, 7>), Field<1, &Cartridge::mmc3, &Cartridge::Mmc3::reserved>(),  Field<2, &Cartridge::mmc3, &Cartridge::Mmc3::chrXor>(OneOf<0, 4096>),
+    Field<1, &Cartridge::mmc3, &Cartridge::Mmc3::irqCounter>(),            Field<1, &Cartridge::mmc3, &Cartridge::Mmc3::irqLatch>(),  Field<2, &Cartridge::mmc3, &Cartridge::Mmc3::irqEnabled>(StoredFlag),
+    Field<2, &Cartridge::mmc3, &Cartridge::Mmc3::prgSwap>(StoredFlag),   Field<1, &Cartridge::mmc3, &Cartridge::Mmc3::prg6>(),      Field<1, &Cartridge::mmc3, &Cartridge::Mmc3::prg7>(),
 };
-constexpr StateField kMmc2State[] = {F<1>(mmc2ChrB000), F<1>(mmc2ChrC000), F<1>(mmc2ChrD000), F<1>(mmc2ChrE000)};
-constexpr StateField kMapper64State[] = {F<1>(mapper64Command, Within<0, 15>), F<1>(mapper64PrgMode, OneOf<0, 0x40>),
-                                         F<1>(mapper64ChrMode, OneOf<0, 0x80>)};
+constexpr StateField<Cartridge> kMmc2State[] = {Field<1, &Cartridge::mmc2, &Cartridge::Mmc2::chrB000>(), Field<1, &Cartridge::mmc2, &Cartridge::Mmc2::chrC000>(), Field<1, &Cartridge::mmc2, &Cartridge::Mmc2::chrD000>(), Field<1, &Cartridge::mmc2, &Cartridge::Mmc2::chrE000>()};
+constexpr StateField<Cartridge> kMapper64State[] = {Field<1, &Cartridge::mapper64, &Cartridge::Mapper64::command>(Within<0, 15>), Field<1, &Cartridge::mapper64, &Cartridge::Mapper64::prgMode>(OneOf<0, 0x40>),
+                                         Field<1, &Cartridge::mapper64, &Cartridge::Mapper64::chrMode>(OneOf<0, 0x80>)};
 
 }  // namespace
 

@@ -73,18 +73,18 @@ inline uint8_t& mapper69Command = transitionalMachine.cartridge.mapper69Command;
 
 // ---- Interrupt counters ----
 inline uint8_t& irqLatchLow = transitionalMachine.cartridge.irqLatchLow;
-inline int32_t& mapper6IrqCounter = transitionalMachine.cartridge.mapper6Irq.counter;
-inline uint8_t& mapper6IrqEnabled = transitionalMachine.cartridge.mapper6Irq.enabled;
-inline int32_t& mapper16IrqCounter = transitionalMachine.cartridge.mapper16Irq.counter;
-inline uint8_t& mapper16IrqEnabled = transitionalMachine.cartridge.mapper16Irq.enabled;
-inline int32_t& mapper17IrqCounter = transitionalMachine.cartridge.mapper17Irq.counter;
-inline int16_t& mapper17IrqEnabled = transitionalMachine.cartridge.mapper17Irq.enabled;
-inline int32_t& mapper19IrqCounter = transitionalMachine.cartridge.mapper19Irq.counter;
-inline uint8_t& mapper19IrqEnabled = transitionalMachine.cartridge.mapper19Irq.enabled;
-inline uint8_t& mapper24IrqCounter = transitionalMachine.cartridge.mapper24Irq.counter;
-inline uint8_t& mapper24IrqEnabled = transitionalMachine.cartridge.mapper24Irq.enabled;
-inline uint8_t& mapper40IrqCounter = transitionalMachine.cartridge.mapper40Irq.counter;
-inline uint8_t& mapper40IrqEnabled = transitionalMachine.cartridge.mapper40Irq.enabled;
+inline int32_t& mapper6IrqCounter = transitionalMachine.cartridge.mapper6IrqCounter;
+inline uint8_t& mapper6IrqEnabled = transitionalMachine.cartridge.mapper6IrqEnabled;
+inline int32_t& mapper16IrqCounter = transitionalMachine.cartridge.mapper16IrqCounter;
+inline uint8_t& mapper16IrqEnabled = transitionalMachine.cartridge.mapper16IrqEnabled;
+inline int32_t& mapper17IrqCounter = transitionalMachine.cartridge.mapper17IrqCounter;
+inline int16_t& mapper17IrqEnabled = transitionalMachine.cartridge.mapper17IrqEnabled;
+inline int32_t& mapper19IrqCounter = transitionalMachine.cartridge.mapper19IrqCounter;
+inline uint8_t& mapper19IrqEnabled = transitionalMachine.cartridge.mapper19IrqEnabled;
+inline uint8_t& mapper24IrqCounter = transitionalMachine.cartridge.mapper24IrqCounter;
+inline uint8_t& mapper24IrqEnabled = transitionalMachine.cartridge.mapper24IrqEnabled;
+inline uint8_t& mapper40IrqCounter = transitionalMachine.cartridge.mapper40IrqCounter;
+inline uint8_t& mapper40IrqEnabled = transitionalMachine.cartridge.mapper40IrqEnabled;
 
 // ---- Bank primitives ----
 void InvalidateBankCache();

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <span>
 
-#include "persistence/StateField.h"
+#include "core/StateField.h"
 
 namespace tp {
+
+struct Cartridge;
 
 using MapperWrite = void (*)(int32_t address, uint8_t& value);
 
@@ -66,7 +68,7 @@ struct MapperRecord {
     bool lowRegisters = false;   // the bus hands it CPU writes to $4018-$5FFF
     bool chrLatch = false;       // the picture fetches and the data port flip its CHR latches
     bool invertsSmallChr = false;  // 1 and 2 KB CHR copies land at the slot XOR mmc3ChrXor
-    std::span<const StateField> state = {};  // what a state stores after the base layout
+    std::span<const StateField<Cartridge>> state = {};  // what a state stores after the base layout
 };
 
 // The record of an image whose number no mapper answers to, and of no image

@@ -6,7 +6,7 @@
 #include "cartridge/IrqCounters.h"
 #include "cartridge/MMC.h"
 #include "hardware/NESHardware.h"
-#include "persistence/StateField.h"
+#include "core/StateField.h"
 #include "platform/Platform.h"
 
 namespace tp {
@@ -219,16 +219,16 @@ void EnableSram() { sramEnabled = true; }
 
 // Mapper 16's counter is loaded with 0..$FFFF and, enabled at 0, runs down
 // without end until its floor; mapper 19's runs up past $7FFF to its ceiling.
-constexpr StateField kMapper16State[] = {F<1>(irqLatchLow), F<1>(mapper16IrqEnabled, Within<0, 1>),
-                                         F<4>(mapper16IrqCounter, Within<INT32_MIN, 0xFFFF>)};
-constexpr StateField kMapper17State[] = {F<2>(mapper17IrqEnabled, StoredFlag), F<4>(mapper17IrqCounter, Within<0, 0xFFFF>)};
-constexpr StateField kMapper19State[] = {F<1>(irqLatchLow), F<1>(mapper19IrqEnabled, Within<0, 1>),
-                                         F<4>(mapper19IrqCounter, Within<0, INT32_MAX>)};
+constexpr StateField<Cartridge> kMapper16State[] = {Field<1, &Cartridge::irqLatchLow>(), Field<1, &Cartridge::mapper16IrqEnabled>(Within<0, 1>),
+                                         Field<4, &Cartridge::mapper16IrqCounter>(Within<INT32_MIN, 0xFFFF>)};
+constexpr StateField<Cartridge> kMapper17State[] = {Field<2, &Cartridge::mapper17IrqEnabled>(StoredFlag), Field<4, &Cartridge::mapper17IrqCounter>(Within<0, 0xFFFF>)};
+constexpr StateField<Cartridge> kMapper19State[] = {Field<1, &Cartridge::irqLatchLow>(), Field<1, &Cartridge::mapper19IrqEnabled>(Within<0, 1>),
+                                         Field<4, &Cartridge::mapper19IrqCounter>(Within<0, INT32_MAX>)};
 // The counter is stored twice; on reading, the second copy wins.
-constexpr StateField kMapper24State[] = {F<1>(mapper24IrqCounter), F<1>(mapper24IrqEnabled, Within<0, 1>),
-                                         F<1>(mapper24IrqCounter)};
-constexpr StateField kMapper32State[] = {F<1>(mapper32Control)};
-constexpr StateField kMapper40State[] = {F<1>(mapper40IrqEnabled, Within<0, 1>), F<1>(mapper40IrqCounter, OnlyBits<0x24>)};
+constexpr StateField<Cartridge> kMapper24State[] = {Field<1, &Cartridge::mapper24IrqCounter>(), Field<1, &Cartridge::mapper24IrqEnabled>(Within<0, 1>),
+                                         Field<1, &Cartridge::mapper24IrqCounter>()};
+constexpr StateField<Cartridge> kMapper32State[] = {Field<1, &Cartridge::mapper32Control>()};
+constexpr StateField<Cartridge> kMapper40State[] = {Field<1, &Cartridge::mapper40IrqEnabled>(Within<0, 1>), Field<1, &Cartridge::mapper40IrqCounter>(OnlyBits<0x24>)};
 
 }  // namespace
 

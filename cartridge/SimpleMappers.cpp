@@ -5,7 +5,7 @@
 
 #include "cartridge/MMC.h"
 #include "hardware/NESHardware.h"
-#include "persistence/StateField.h"
+#include "core/StateField.h"
 #include "platform/Platform.h"
 
 namespace tp {
@@ -134,8 +134,8 @@ void PowerOnMapper78() {
     Mapper78Write(0, value);
 }
 
-constexpr StateField kMapper13State[] = {F<1>(mapper13Value)};
-constexpr StateField kMapper15State[] = {F<1>(mapper15Base, OnlyBits<0x7E>), F<1>(mapper15Flip, OneOf<0, 0x80>)};
+constexpr StateField<Cartridge> kMapper13State[] = {Field<1, &Cartridge::mapper13Value>()};
+constexpr StateField<Cartridge> kMapper15State[] = {Field<1, &Cartridge::mapper15Base>(OnlyBits<0x7E>), Field<1, &Cartridge::mapper15Flip>(OneOf<0, 0x80>)};
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
 #include "persistence/Movie.h"
-#include "persistence/StateField.h"
+#include "core/StateField.h"
 #include "persistence/misc.h"
 #include "platform/Platform.h"
 
@@ -33,44 +33,41 @@ constexpr int32_t kHighestEffAddr = 0xFFFF + 0xFF;
 // The one description of the layout: writing, checking and reading all walk
 // it. Every integer with fewer values than its width says what it may hold;
 // the rest (registers, bank numbers, latches) take any value of their width.
-constexpr StateField kBaseFields[] = {
-    F<1>(regA),
-    F<1>(regX),
-    F<1>(regY),
-    F<4>(regPC, Within<kLowestPc, kHighestPc>),
-    F<4>(effAddr, Within<kLowestEffAddr, kHighestEffAddr>),
-    F<1>(regP, WithBits<kFlag5>),  // no instruction clears bit 5
-    F<1>(regS),
-    F<4>(operandValue, Within<0, 0xFF>),
-    F<4>(sumValue, Within<0, 0xFF + 0xFF + 1>),  // A + M + C
-    F<2>(ppuReadHold, StoredFlag),
-    F<8>(joypad1),  // movie records put any byte here
-    F<1>(joypadIndex, Within<0, 7>),
-    F<1>(mirroring, OneOf<0, 1, 2, 3, 255>),
-    F<1>(mapperNumber),  // checked against the loaded cartridge
-    F<1>(hasTrainer, OneOf<0, 4>),
-    F<4>(mirrorXor, OneOf<0, 0x400, 0x800>),
-    F<1>(scrollX),
-    F<4>(scrollY, Within<0, 0xFF>),
-    F<17>(stateReserved),
-    F<1>(ppuCtrl),
-    F<1>(ppuMask),
-    F<1>(ppuStatus, OnlyBits<0xC0>),  // vertical blank and sprite 0
-    F<4>(spriteAddr, Within<0, 0xFF>),
-    F<4>(ppuAddrHigh, OnlyBits<0xFF00>),
-    F<4>(ppuAddr, Within<0, 0xFFFF>),
-    F<2>(ppuLatchFirst, StoredFlag),
-    F<4>(patternBase, OneOf<0, 0x1000>),
-    F<4>(nameTableBase, OneOf<0, 0x2000, 0x2400, 0x2800, 0x2C00>),
-    F<1>(prgBank0),
-    F<1>(prgBank1),
-    F<1>(prgBank2),
-    F<1>(prgBank3),
-    F<4>(scanline, Within<0, 262>),
-    F<2048>(cpuRam),
-    F<8192>(sramWindow),
-    F<16384>(vram),
-    F<256>(spriteRam),
+constexpr StateField<Machine> kBaseFields[] = {
+    Field<1, &Machine::cpu, &Cpu::a>(),
+    Field<1, &Machine::cpu, &Cpu::x>(),
+    Field<1, &Machine::cpu, &Cpu::y>(),
+    Field<4, &Machine::cpu, &Cpu::pc>(Within<kLowestPc, kHighestPc>),
+    Field<4, &Machine::cpu, &Cpu::effectiveAddress>(Within<kLowestEffAddr, kHighestEffAddr>),
+    Field<1, &Machine::cpu, &Cpu::p>(WithBits<kFlag5>),  // no instruction clears bit 5
+    Field<1, &Machine::cpu, &Cpu::s>(),
+    Field<4, &Machine::cpu, &Cpu::operandValue>(Within<0, 0xFF>),
+    Field<4, &Machine::cpu, &Cpu::sumValue>(Within<0, 0xFF + 0xFF + 1>),  // A + M + C
+    Field<2, &Machine::ppu, &Ppu::holdNextRead>(StoredFlag),
+    Field<8, &Machine::joypad, &Joypad::buttons>(),  // movie records put any byte here
+    Field<1, &Machine::joypad, &Joypad::index>(Within<0, 7>),
+    Field<1, &Machine::cartridge, &Cartridge::mirroring>(OneOf<0, 1, 2, 3, 255>),
+    Field<1, &Machine::cartridge, &Cartridge::mapperNumber>(),  // checked against the loaded cartridge
+    Field<1, &Machine::cartridge, &Cartridge::hasTrainer>(OneOf<0, 4>),
+    Field<4, &Machine::cartridge, &Cartridge::mirrorXor>(OneOf<0, 0x400, 0x800>),
+    Field<1, &Machine::ppu, &Ppu::scrollX>(),
+    Field<4, &Machine::ppu, &Ppu::scrollY>(Within<0, 0xFF>),
+    Field<17, &Machine::stateReserved>(),
+    Field<1, &Machine::ppu, &Ppu::ctrl>(),
+    Field<1, &Machine::ppu, &Ppu::mask>(),
+    Field<1, &Machine::ppu, &Ppu::status>(OnlyBits<0xC0>),  // vertical blank and sprite 0
+    Field<4, &Machine::ppu, &Ppu::spriteAddress>(Within<0, 0xFF>),
+    Field<4, &Machine::ppu, &Ppu::addressHigh>(OnlyBits<0xFF00>),
+    Field<4, &Machine::ppu, &Ppu::address>(Within<0, 0xFFFF>),
+    Field<2, &Machine::ppu, &Ppu::firstWrite>(StoredFlag),
+    Field<4, &Machine::ppu, &Ppu::patternBase>(OneOf<0, 0x1000>),
+    Field<4, &Machine::ppu, &Ppu::nameTableBase>(OneOf<0, 0x2000, 0x2400, 0x2800, 0x2C00>),
+    Field<4, &Machine::cartridge, &Cartridge::prgBanks>(),  // of the four PRG windows
+    Field<4, &Machine::ppu, &Ppu::scanline>(Within<0, 262>),
+    Field<2048, &Machine::cpu, &Cpu::ram>(),
+    Field<8192, &Machine::cartridge, &Cartridge::prgRam>(),
+    Field<16384, &Machine::ppu, &Ppu::vram>(),
+    Field<256, &Machine::ppu, &Ppu::spriteRam>(),
 };
 
 // With accurate scrolling a state carries the machine's four scroll
@@ -79,22 +76,22 @@ constexpr StateField kBaseFields[] = {
 // layout's ppuAddr and ppuLatchFirst again; read after them, they win.
 // Without the switch they are neither written nor read, and a state without
 // them gets them derived from the stored-register fields.
-uint16_t& storedCurrentAddr = transitionalMachine.stateScrollAddress;
-constexpr StateField kScrollFields[] = {
-    F<2>(storedCurrentAddr, Within<0, kScrollAddressBits>),
-    F<2>(ppuTempAddr, Within<0, kScrollAddressBits>),
-    F<1>(ppuFineX, Within<0, 7>),
-    F<2>(ppuLatchFirst, StoredFlag),
+constexpr StateField<Machine> kScrollFields[] = {
+    Field<2, &Machine::stateScrollAddress>(Within<0, kScrollAddressBits>),
+    Field<2, &Machine::ppu, &Ppu::tempAddress>(Within<0, kScrollAddressBits>),
+    Field<1, &Machine::ppu, &Ppu::fineX>(Within<0, 7>),
+    Field<2, &Machine::ppu, &Ppu::firstWrite>(StoredFlag),
 };
 
-constexpr std::size_t SizeOf(std::span<const StateField> fields) {
+template <class Owner>
+constexpr std::size_t SizeOf(std::span<const StateField<Owner>> fields) {
     std::size_t size = 0;
-    for (const StateField& field : fields) size += field.size;
+    for (const StateField<Owner>& field : fields) size += field.size;
     return size;
 }
 
-static_assert(SizeOf(kBaseFields) == kStateBaseSize);
-static_assert(SizeOf(kScrollFields) == kScrollStateSize);
+static_assert(SizeOf<Machine>(kBaseFields) == kStateBaseSize);
+static_assert(SizeOf<Machine>(kScrollFields) == kScrollStateSize);
 
 std::size_t MaxStateSize() {
     std::size_t largest = 0;
@@ -102,15 +99,17 @@ std::size_t MaxStateSize() {
     return kStateBaseSize + largest + kScrollStateSize;
 }
 
-uint8_t* StoreFields(std::span<const StateField> fields, uint8_t* out) {
-    for (const StateField& field : fields) {
+template <class Owner>
+uint8_t* StoreFields(std::span<const StateField<Owner>> fields, Owner& owner, uint8_t* out) {
+    for (const StateField<Owner>& field : fields) {
+        const void* data = field.locate(owner);
         if (!field.integer) {
-            std::memcpy(out, field.data, field.size);
+            std::memcpy(out, data, field.size);
         } else {
             uint32_t value = 0;
-            if (field.size == 1) value = *static_cast<const uint8_t*>(field.data);
-            else if (field.size == 2) value = *static_cast<const uint16_t*>(field.data);
-            else value = *static_cast<const uint32_t*>(field.data);
+            if (field.size == 1) value = *static_cast<const uint8_t*>(data);
+            else if (field.size == 2) value = *static_cast<const uint16_t*>(data);
+            else value = *static_cast<const uint32_t*>(data);
             for (int i = 0; i < field.size; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
         }
         out += field.size;
@@ -118,38 +117,42 @@ uint8_t* StoreFields(std::span<const StateField> fields, uint8_t* out) {
     return out;
 }
 
-uint32_t StoredValue(const StateField& field, const uint8_t* in) {
+uint32_t StoredValue(uint16_t size, const uint8_t* in) {
     uint32_t value = 0;
-    for (int i = 0; i < field.size; ++i) value |= static_cast<uint32_t>(in[i]) << (8 * i);
+    for (int i = 0; i < size; ++i) value |= static_cast<uint32_t>(in[i]) << (8 * i);
     return value;
 }
 
 // The stored bits as the variable's own value (a 16-bit Boolean -1 is -1).
-int32_t StoredInteger(const StateField& field, const uint8_t* in) {
-    uint32_t value = StoredValue(field, in);
+template <class Owner>
+int32_t StoredInteger(const StateField<Owner>& field, const uint8_t* in) {
+    uint32_t value = StoredValue(field.size, in);
     if (!field.isSigned) return static_cast<int32_t>(value);
     if (field.size == 1) return static_cast<int8_t>(value);
     if (field.size == 2) return static_cast<int16_t>(value);
     return static_cast<int32_t>(value);
 }
 
-bool InRange(std::span<const StateField> fields, const uint8_t* in) {
-    for (const StateField& field : fields) {
+template <class Owner>
+bool InRange(std::span<const StateField<Owner>> fields, const uint8_t* in) {
+    for (const StateField<Owner>& field : fields) {
         if (field.valid && !field.valid(StoredInteger(field, in))) return false;
         in += field.size;
     }
     return true;
 }
 
-const uint8_t* LoadFields(std::span<const StateField> fields, const uint8_t* in) {
-    for (const StateField& field : fields) {
+template <class Owner>
+const uint8_t* LoadFields(std::span<const StateField<Owner>> fields, Owner& owner, const uint8_t* in) {
+    for (const StateField<Owner>& field : fields) {
+        void* data = field.locate(owner);
         if (!field.integer) {
-            std::memcpy(field.data, in, field.size);
+            std::memcpy(data, in, field.size);
         } else {
-            uint32_t value = StoredValue(field, in);
-            if (field.size == 1) *static_cast<uint8_t*>(field.data) = static_cast<uint8_t>(value);
-            else if (field.size == 2) *static_cast<uint16_t*>(field.data) = static_cast<uint16_t>(value);
-            else *static_cast<uint32_t*>(field.data) = value;
+            uint32_t value = StoredValue(field.size, in);
+            if (field.size == 1) *static_cast<uint8_t*>(data) = static_cast<uint8_t>(value);
+            else if (field.size == 2) *static_cast<uint16_t*>(data) = static_cast<uint16_t>(value);
+            else *static_cast<uint32_t*>(data) = value;
         }
         in += field.size;
     }
@@ -158,14 +161,14 @@ const uint8_t* LoadFields(std::span<const StateField> fields, const uint8_t* in)
 
 // What a state of the mapper stores after the base layout; nothing for a
 // number no mapper answers to.
-std::span<const StateField> FieldsOfMapper(uint8_t number) {
+std::span<const StateField<Cartridge>> FieldsOfMapper(uint8_t number) {
     const MapperRecord* mapper = FindMapper(number);
-    return mapper ? mapper->state : std::span<const StateField>{};
+    return mapper ? mapper->state : std::span<const StateField<Cartridge>>{};
 }
 
 std::string InProgramDirectory(const std::string& name) { return ProgramDirectory() + "/" + name; }
 
-std::string SlotFile(int32_t slot) { return romName + ".sv" + std::to_string(slot); }
+std::string SlotFile(const Machine& m, int32_t slot) { return m.gameName + ".sv" + std::to_string(slot); }
 
 // The whole expanded file, but no more than the largest state: bytes after
 // the last field mean nothing.
@@ -186,63 +189,64 @@ bool Fail(const std::string& message) {
 
 std::size_t StateSize(uint8_t mapper) { return kStateBaseSize + SizeOf(FieldsOfMapper(mapper)); }
 
-std::vector<uint8_t> CaptureStateLayout() {
-    std::vector<uint8_t> data(kStateBaseSize + SizeOf(loadedMapper->state));
-    uint8_t* end = StoreFields(kBaseFields, data.data());
-    StoreFields(loadedMapper->state, end);
+std::vector<uint8_t> CaptureStateLayout(Machine& m) {
+    const MapperRecord& mapper = *m.cartridge.mapper;
+    std::vector<uint8_t> data(kStateBaseSize + SizeOf(mapper.state));
+    uint8_t* end = StoreFields<Machine>(kBaseFields, m, data.data());
+    StoreFields(mapper.state, m.cartridge, end);
     return data;
 }
 
-std::vector<uint8_t> CaptureState() {
-    std::vector<uint8_t> data = CaptureStateLayout();
-    if (accurateScroll) {
+std::vector<uint8_t> CaptureState(Machine& m) {
+    std::vector<uint8_t> data = CaptureStateLayout(m);
+    if (m.ppu.accurateScroll) {
         const std::size_t layout = data.size();
         data.resize(layout + kScrollStateSize);
-        storedCurrentAddr = static_cast<uint16_t>(ppuAddr);
-        StoreFields(kScrollFields, data.data() + layout);
+        m.stateScrollAddress = static_cast<uint16_t>(m.ppu.address);
+        StoreFields<Machine>(kScrollFields, m, data.data() + layout);
     }
     return data;
 }
 
-StateCheck CheckState(const uint8_t* data, std::size_t size) {
+StateCheck CheckState(const Machine& m, const uint8_t* data, std::size_t size) {
     if (size <= kStateMapperOffset) return StateCheck::Short;
     uint8_t stored = data[kStateMapperOffset];
     const std::size_t layout = StateSize(stored);
     if (size < layout) return StateCheck::Short;
-    if (stored != loadedMapper->number) return StateCheck::OtherMapper;
-    if (!InRange(kBaseFields, data) || !InRange(FieldsOfMapper(stored), data + kStateBaseSize))
+    if (stored != m.cartridge.mapper->number) return StateCheck::OtherMapper;
+    if (!InRange<Machine>(kBaseFields, data) || !InRange(FieldsOfMapper(stored), data + kStateBaseSize))
         return StateCheck::OutOfRange;
-    if (accurateScroll && size >= layout + kScrollStateSize && !InRange(kScrollFields, data + layout))
+    if (m.ppu.accurateScroll && size >= layout + kScrollStateSize && !InRange<Machine>(kScrollFields, data + layout))
         return StateCheck::OutOfRange;
     return StateCheck::Ok;
 }
 
-void RestoreState(const uint8_t* data, std::size_t size) {
-    const uint8_t* mapperPart = LoadFields(kBaseFields, data);
-    const uint8_t* end = LoadFields(loadedMapper->state, mapperPart);
-    if (accurateScroll) {
+void RestoreState(Machine& m, const uint8_t* data, std::size_t size) {
+    const uint8_t* mapperPart = LoadFields<Machine>(kBaseFields, m, data);
+    const uint8_t* end = LoadFields(m.cartridge.mapper->state, m.cartridge, mapperPart);
+    if (m.ppu.accurateScroll) {
         if (size >= static_cast<std::size_t>(end - data) + kScrollStateSize) {
-            LoadFields(kScrollFields, end);
-            ppuAddr = storedCurrentAddr;
+            LoadFields<Machine>(kScrollFields, m, end);
+            m.ppu.address = m.stateScrollAddress;
         } else {
             DeriveScrollRegisters();
         }
     }
     // The pattern tables now hold whatever the state's vram held, so no
     // record of a copied CHR page can be trusted.
-    for (int32_t& record : loadedChrPage) record = -1;
+    for (int32_t& record : m.cartridge.slotPages) record = -1;
     ApplyPrgBanks();
 }
 
-bool SaveState(int32_t slot) {
+bool SaveState(Machine& m, int32_t slot) {
     const std::string slotName = "slot " + std::to_string(slot);
     const std::string rawPath = InProgramDirectory("nessave.tmp");
-    const std::string slotPath = InProgramDirectory(SlotFile(slot));
+    const std::string slotPath = InProgramDirectory(SlotFile(m, slot));
     // The slot is replaced only by a complete file.
     const std::string packedPath = slotPath + ".tmp";
     ChangeDirectory(ProgramDirectory());
 
-    std::vector<uint8_t> state = CaptureState();
+    std::vector<uint8_t> state = CaptureState(m);
     BinaryFile raw;
     bool written = raw.Open(rawPath, BinaryFile::Mode::Write) && raw.Write(state.data(), state.size());
     raw.Close();
@@ -256,10 +260,10 @@ bool SaveState(int32_t slot) {
     return true;
 }
 
-bool LoadState(int32_t slot) {
+bool LoadState(Machine& m, int32_t slot) {
     const std::string slotName = "slot " + std::to_string(slot);
     const std::string rawPath = InProgramDirectory("nesload.tmp");
-    const std::string slotPath = InProgramDirectory(SlotFile(slot));
+    const std::string slotPath = InProgramDirectory(SlotFile(m, slot));
     ChangeDirectory(ProgramDirectory());
 
     if (!FileExists(slotPath)) return Fail("No state saved in " + slotName);
@@ -277,17 +281,18 @@ bool LoadState(int32_t slot) {
         case CoderResult::TooLong: return Fail("The state in " + slotName + " is damaged");
     }
     if (!read) return Fail("Cannot restore " + slotName + ": nesload.tmp cannot be read");
-    switch (CheckState(state.data(), state.size())) {
+    switch (CheckState(m, state.data(), state.size())) {
         case StateCheck::Ok: break;
         case StateCheck::Short:
         case StateCheck::OutOfRange: return Fail("The state in " + slotName + " is damaged");
         case StateCheck::OtherMapper:
             return Fail("The state in " + slotName + " is of mapper " +
-                        std::to_string(state[kStateMapperOffset]) + ", not " + std::to_string(loadedMapper->number));
+                        std::to_string(state[kStateMapperOffset]) + ", not " +
+                        std::to_string(m.cartridge.mapper->number));
     }
     // A movie's input belongs to the machine it started from.
     EndAnyMovie();
-    RestoreState(state.data(), state.size());
+    RestoreState(m, state.data(), state.size());
     return true;
 }
 

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "machine/Machine.h"
+
 namespace tp {
 
 // Save or restore the slot's state (romName + ".sv" + slot in the program
 // directory). True on success; on failure the status line already says why
 // and nothing was changed: neither the machine nor the old slot file.
-bool SaveState(int32_t slot);
-bool LoadState(int32_t slot);
+bool SaveState(Machine& m, int32_t slot);
+bool LoadState(Machine& m, int32_t slot);
 
 // ---- The state layout, also the start of every movie file ----
 
@@ -30,17 +32,25 @@ enum class StateCheck { Ok, Short, OtherMapper, OutOfRange };
 constexpr std::size_t kScrollStateSize = 7;
 
 // The machine as the state layout, as a movie starts.
-std::vector<uint8_t> CaptureStateLayout();
+std::vector<uint8_t> CaptureStateLayout(Machine& m);
 // The machine as a slot holds it: the layout, then the scroll registers
 // while accurate scrolling is on.
-std::vector<uint8_t> CaptureState();
+std::vector<uint8_t> CaptureState(Machine& m);
 // Whether the bytes hold a whole, sound state of the loaded cartridge's
 // mapper (and, with accurate scrolling, sound scroll registers if it has them).
-StateCheck CheckState(const uint8_t* data, std::size_t size);
+StateCheck CheckState(const Machine& m, const uint8_t* data, std::size_t size);
 // Reads a checked state of size bytes into the machine: the fields, the
 // scroll registers while accurate scrolling is on (derived when the state
 // has none), then the PRG windows and fresh CHR records (the pattern tables
 // came with vram).
-void RestoreState(const uint8_t* data, std::size_t size);
+void RestoreState(Machine& m, const uint8_t* data, std::size_t size);
+
+// The same on the process's one machine, for callers not yet given theirs.
+inline bool SaveState(int32_t slot) { return SaveState(transitionalMachine, slot); }
+inline bool LoadState(int32_t slot) { return LoadState(transitionalMachine, slot); }
+inline std::vector<uint8_t> CaptureStateLayout() { return CaptureStateLayout(transitionalMachine); }
+inline std::vector<uint8_t> CaptureState() { return CaptureState(transitionalMachine); }
+inline StateCheck CheckState(const uint8_t* data, std::size_t size) { return CheckState(transitionalMachine, data, size); }
+inline void RestoreState(const uint8_t* data, std::size_t size) { RestoreState(transitionalMachine, data, size); }
 
 }  // namespace tp
