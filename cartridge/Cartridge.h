@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cartridge/Mapper.h"
+#include "core/VideoMemory.h"
 
 namespace tp {
 
@@ -44,6 +45,11 @@ struct Cartridge {
     uint8_t prgWindows[4][8192] = {};
     // Cartridge RAM at $6000-$7FFF; some mappers copy a PRG bank there.
     uint8_t prgRam[8192] = {};
+
+    // The PPU's video memory, which CHR banks are copied into, and the name
+    // table it drew from last, which mapper 6 sets; wired by the machine.
+    uint8_t* vram = nullptr;
+    int32_t* nameTableBase = nullptr;
 
     // ---- Mapper registers ----
     struct Mmc1 {  // mapper 1

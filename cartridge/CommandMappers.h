@@ -5,13 +5,18 @@
 #include <cstdint>
 
 #include "cartridge/Mapper.h"
+#include "machine/Machine.h"
 
 namespace tp {
 
 extern const MapperRecord kMapper1, kMapper4, kMapper9, kMapper10, kMapper64, kMapper118;
 
-// The CHR latch of mappers 9 and 10, flipped by tiles $FD and $FE; idle
+// The CHR latch of the loaded mapper (9 and 10 flip on tiles $FD and $FE)
+// on the process's one machine, for callers not yet given theirs; idle
 // under every other mapper.
-void Mmc2LatchHook(uint8_t tile, bool upperHalf);
+inline void Mmc2LatchHook(uint8_t tile, bool upperHalf) {
+    if (ChrLatch latch = transitionalMachine.cartridge.mapper->chrLatch)
+        latch(transitionalMachine.cartridge, tile, upperHalf);
+}
 
 }  // namespace tp

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "cartridge/Cartridge.h"
 #include "cartridge/MMC.h"
 #include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
@@ -14,75 +15,67 @@ namespace tp {
 
 namespace {
 
-void SelectPowerOnChr(PowerOnChr chr) {
-    if (chrRomBanks == 0) return;  // CHR RAM: the pattern tables keep their zeros
+void SelectPowerOnChr(Cartridge& cartridge, PowerOnChr chr) {
+    if (cartridge.chrRomBanks == 0) return;  // CHR RAM: the pattern tables keep their zeros
     uint8_t bank = 0;
     switch (chr) {
         case PowerOnChr::None: break;
-        case PowerOnChr::Bank0: SelectChr8k(bank); break;
+        case PowerOnChr::Bank0: SelectChr8k(cartridge, bank); break;
         case PowerOnChr::BothHalves0: {
             uint8_t second = 0;
-            SelectChr4k(bank, 0);
-            SelectChr4k(second, 1);
+            SelectChr4k(cartridge, bank, 0);
+            SelectChr4k(cartridge, second, 1);
             break;
         }
         case PowerOnChr::LastBank:
-            bank = static_cast<uint8_t>(chrRomBanks - 1);
-            SelectChr8k(bank);
+            bank = static_cast<uint8_t>(cartridge.chrRomBanks - 1);
+            SelectChr8k(cartridge, bank);
             break;
     }
 }
 
-void Arrange(const MapperRecord& mapper) {
+void Arrange(Cartridge& cartridge, const MapperRecord& mapper) {
     const PowerOnArrangement& powerOn = mapper.powerOn;
-    if (powerOn.before) powerOn.before();
+    if (powerOn.before) powerOn.before(cartridge);
     if (powerOn.prg[0] != kNoBanks) {
-        for (int w = 0; w < 4; ++w) PrgBank(w) = static_cast<uint8_t>(powerOn.prg[w]);
-        ApplyPrgBanks();
+        for (int w = 0; w < 4; ++w) cartridge.prgBanks[w] = static_cast<uint8_t>(powerOn.prg[w]);
+        ApplyPrgBanks(cartridge);
     }
-    SelectPowerOnChr(powerOn.chr);
-    if (powerOn.after) powerOn.after();
-    mapperAt6000 = mapper.writes6000 == Writes6000::ToMapper;
+    SelectPowerOnChr(cartridge, powerOn.chr);
+    if (powerOn.after) powerOn.after(cartridge);
+    cartridge.mapperAt6000 = mapper.writes6000 == Writes6000::ToMapper;
 }
 
-void ReleaseImages() {
-    prgRom.clear();
-    prgRom.shrink_to_fit();
-    chrRom.clear();
-    chrRom.shrink_to_fit();
-}
-
-// The memories every load and Free ROM clear; the arrays are fixed, so
-// releasing them means zeroing them.
-void ClearMachineMemory() {
-    std::memset(vram, 0, sizeof vram);
-    std::memset(cpuRam, 0, sizeof cpuRam);
-    std::memset(sramWindow, 0, sizeof sramWindow);
-    std::memset(prgWindows, 0, sizeof prgWindows);
-    ReleaseImages();
-}
-
-void ClearScratchState() {
-    irqLatchLow = 0;
-    ClearMachineMemory();
-    mapperAt6000 = false;
+void ReleaseImages(Cartridge& cartridge) {
+    cartridge.prgRom.clear();
+    cartridge.prgRom.shrink_to_fit();
+    cartridge.chrRom.clear();
+    cartridge.chrRom.shrink_to_fit();
 }
 
 }  // namespace
 
-bool LoadRomImage(const std::string& path) {
-    ClearScratchState();
+void ClearCartridgeMemory(Cartridge& cartridge) {
+    std::memset(cartridge.prgRam, 0, sizeof cartridge.prgRam);
+    std::memset(cartridge.prgWindows, 0, sizeof cartridge.prgWindows);
+    ReleaseImages(cartridge);
+}
+
+bool LoadCartridge(Cartridge& cartridge, const std::string& path) {
+    cartridge.irqLatchLow = 0;
+    ClearCartridgeMemory(cartridge);
+    cartridge.mapperAt6000 = false;
     if (!FileExists(path)) {
         ShowMessage("File Not Found.", MessageIcon::Error, "Ironwood");
         return false;
     }
-    prgRomBanks = 0;
-    chrRomBanks = 0;
+    cartridge.prgRomBanks = 0;
+    cartridge.chrRomBanks = 0;
     BinaryFile file(path, BinaryFile::Mode::Read);
     // There, but no permission or a failing read: not the cartridge's fault.
     auto unreadable = [&] {
         ShowMessage("The file " + path + " cannot be read.", MessageIcon::Error, "Tinplate");
-        ReleaseImages();
+        ReleaseImages(cartridge);
         return false;
     };
 
@@ -96,51 +89,60 @@ bool LoadRomImage(const std::string& path) {
     }
     uint8_t control1 = header[6];
     uint8_t control2 = header[7];
-    prgRomBanks = header[4];
-    chrRomBanks = header[5];
-    const MapperRecord* mapper = SelectMapper(static_cast<uint8_t>((control2 & 0xF0) | (control1 >> 4)));
-    mirroring = control1 & 1;
-    hasTrainer = control1 & 4;
-    fourScreen = control1 & 8;
-    sramEnabled = (control1 & 2) != 0;
+    cartridge.prgRomBanks = header[4];
+    cartridge.chrRomBanks = header[5];
+    const MapperRecord* mapper = SelectMapper(cartridge, static_cast<uint8_t>((control2 & 0xF0) | (control1 >> 4)));
+    cartridge.mirroring = control1 & 1;
+    cartridge.hasTrainer = control1 & 4;
+    cartridge.fourScreen = control1 & 8;
+    cartridge.prgRamEnabled = (control1 & 2) != 0;
     // A header without PRG banks cannot hold a program.
-    if (prgRomBanks == 0) {
+    if (cartridge.prgRomBanks == 0) {
         ShowMessage("Invalid Header", MessageIcon::Error, "Tinplate");
         return false;
     }
 
-    if (hasTrainer) {
+    if (cartridge.hasTrainer) {
         uint8_t trainer[512];
         file.Read(trainer, sizeof trainer);
     }
-    prgRom.assign(static_cast<size_t>(prgRomBanks) * 16384, 0);
-    file.Read(prgRom.data(), prgRom.size());
-    chrRom.assign(static_cast<size_t>(chrRomBanks) * 8192, 0);
-    if (chrRomBanks != 0) file.Read(chrRom.data(), chrRom.size());
+    cartridge.prgRom.assign(static_cast<size_t>(cartridge.prgRomBanks) * 16384, 0);
+    file.Read(cartridge.prgRom.data(), cartridge.prgRom.size());
+    cartridge.chrRom.assign(static_cast<size_t>(cartridge.chrRomBanks) * 8192, 0);
+    if (cartridge.chrRomBanks != 0) file.Read(cartridge.chrRom.data(), cartridge.chrRom.size());
     if (!file.Good()) return unreadable();
 
-    InvalidateBankCache();
+    InvalidateBankCache(cartridge);
     // Number 8 is refused with a hint to number the image 66 instead; its
     // header fields and images stay.
-    if (mapperNumber == 8) {
+    if (cartridge.mapperNumber == 8) {
         ShowMessage("Set your ROM's Info to Mapper #66[GNROM], as this is Mapper 8", MessageIcon::Error,
                     "Tinplate v1.4");
         return false;
     }
     if (!mapper) {
-        ShowMessage("Mapper #" + std::to_string(mapperNumber) + " is not supported.", MessageIcon::Error,
+        ShowMessage("Mapper #" + std::to_string(cartridge.mapperNumber) + " is not supported.", MessageIcon::Error,
                     "Tinplate v1.4");
-        ReleaseImages();
+        ReleaseImages(cartridge);
         return false;
     }
-    Arrange(*mapper);
+    Arrange(cartridge, *mapper);
+    cartridge.mirrorXor = cartridge.mirroring == 1 ? 2048 : 1024;
+    return true;
+}
 
+// The machine's part of a load, on the process's one machine: its memories
+// cleared before, the CPU reset and the frame counters started after.
+bool LoadRomImage(const std::string& path) {
+    Machine& m = transitionalMachine;
+    std::memset(m.ppu.vram, 0, sizeof m.ppu.vram);
+    std::memset(m.cpu.ram, 0, sizeof m.cpu.ram);
+    if (!LoadCartridge(m.cartridge, path)) return false;
     ResetCpu();
-    mirrorXor = mirroring == 1 ? 2048 : 1024;
-    for (uint8_t& button : joypad1) button = kButtonReleased;
-    scanline = 0;
-    frameCount = 0;
-    cpuPaused = false;
+    for (uint8_t& button : m.joypad.buttons) button = kButtonReleased;
+    m.ppu.scanline = 0;
+    m.frameLoop.frameCount = 0;
+    m.frameLoop.paused = false;
     return true;
 }
 
@@ -154,9 +156,12 @@ std::string ExtractRomName(const std::string& path) {
 }
 
 void ReleaseGameMemory() {
-    ClearMachineMemory();
-    std::memset(spriteRam, 0, sizeof spriteRam);
-    std::memset(joypad1, 0, sizeof joypad1);
+    Machine& m = transitionalMachine;
+    std::memset(m.ppu.vram, 0, sizeof m.ppu.vram);
+    std::memset(m.cpu.ram, 0, sizeof m.cpu.ram);
+    ClearCartridgeMemory(m.cartridge);
+    std::memset(m.ppu.spriteRam, 0, sizeof m.ppu.spriteRam);
+    std::memset(m.joypad.buttons, 0, sizeof m.joypad.buttons);
 }
 
 }  // namespace tp

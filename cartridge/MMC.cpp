@@ -2,8 +2,8 @@
 // each window holds make a switch to the bank already there free.
 #include "cartridge/MMC.h"
 
+#include "cartridge/Cartridge.h"
 #include "cartridge/Mapper.h"
-#include "hardware/NESHardware.h"
 #include "platform/Platform.h"
 
 namespace tp {
@@ -13,29 +13,27 @@ namespace {
 constexpr int kPrgBankSize = 8192;
 constexpr int kChrPageSize = 1024;
 
-constexpr uint8_t* kPrgBankRegisters[4] = {&prgBank0, &prgBank1, &prgBank2, &prgBank3};
-
 // The mask of a CHR selection of pagesPerBank pages, counted in 8 bits.
-uint8_t ChrBankMask(int pagesPerBank) {
-    uint8_t count = static_cast<uint8_t>(chrRomBanks * (8 / pagesPerBank));
+uint8_t ChrBankMask(const Cartridge& cartridge, int pagesPerBank) {
+    uint8_t count = static_cast<uint8_t>(cartridge.chrRomBanks * (8 / pagesPerBank));
     return static_cast<uint8_t>(count - 1);
 }
 
-void SelectChr(uint8_t& bank, int pagesPerBank, int firstSlot) {
-    bank &= ChrBankMask(pagesPerBank);
-    if (chrRomBanks == 0) return;  // CHR RAM: pattern memory keeps what the program wrote
-    SwitchChrPages(firstSlot, bank * pagesPerBank, pagesPerBank);
+void SelectChr(Cartridge& cartridge, uint8_t& bank, int pagesPerBank, int firstSlot) {
+    bank &= ChrBankMask(cartridge, pagesPerBank);
+    if (cartridge.chrRomBanks == 0) return;  // CHR RAM: pattern memory keeps what the program wrote
+    SwitchChrPages(cartridge, firstSlot, bank * pagesPerBank, pagesPerBank);
 }
 
 }  // namespace
 
-void InvalidateBankCache() {
-    for (int32_t& record : loadedPrgBank) record = -1;
-    for (int32_t& record : loadedChrPage) record = -1;
+void InvalidateBankCache(Cartridge& cartridge) {
+    for (int32_t& record : cartridge.windowBanks) record = -1;
+    for (int32_t& record : cartridge.slotPages) record = -1;
 }
 
-uint8_t ReduceBankNumber(uint8_t bank) {
-    int limit = 2 * prgRomBanks;
+uint8_t ReduceBankNumber(const Cartridge& cartridge, uint8_t bank) {
+    int limit = 2 * cartridge.prgRomBanks;
     if (bank < limit) return bank;
     if (limit == 0) return 0;  // no PRG at all; the loader refuses such images
     int mask = 255;
@@ -43,53 +41,55 @@ uint8_t ReduceBankNumber(uint8_t bank) {
     return static_cast<uint8_t>(bank & mask);
 }
 
-uint8_t& PrgBank(int window) { return *kPrgBankRegisters[window]; }
-
-void ApplyPrgBanks() {
+void ApplyPrgBanks(Cartridge& cartridge) {
     for (int w = 0; w < 4; ++w) {
-        uint8_t& bank = PrgBank(w);
-        bank = ReduceBankNumber(bank);
-        if (loadedPrgBank[w] != bank) {
+        uint8_t& bank = cartridge.prgBanks[w];
+        bank = ReduceBankNumber(cartridge, bank);
+        if (cartridge.windowBanks[w] != bank) {
             size_t offset = static_cast<size_t>(bank) * kPrgBankSize;
-            if (offset + kPrgBankSize <= prgRom.size()) CopyBytes(prgWindows[w], prgRom.data() + offset, kPrgBankSize);
-            loadedPrgBank[w] = bank;
+            if (offset + kPrgBankSize <= cartridge.prgRom.size())
+                CopyBytes(cartridge.prgWindows[w], cartridge.prgRom.data() + offset, kPrgBankSize);
+            cartridge.windowBanks[w] = bank;
         }
     }
 }
 
-void SelectPrg16k(uint8_t value) {
-    prgBank0 = static_cast<uint8_t>(2 * value);
-    prgBank1 = static_cast<uint8_t>(prgBank0 + 1);
-    ApplyPrgBanks();
+void SelectPrg16k(Cartridge& cartridge, uint8_t value) {
+    cartridge.prgBanks[0] = static_cast<uint8_t>(2 * value);
+    cartridge.prgBanks[1] = static_cast<uint8_t>(cartridge.prgBanks[0] + 1);
+    ApplyPrgBanks(cartridge);
 }
 
-void ApplyMmc3PrgLayout() {
-    if (mmc3PrgSwap) {
-        prgBank0 = 254;
-        prgBank1 = mmc3Prg6;
-        prgBank2 = mmc3Prg7;
+void ApplyMmc3PrgLayout(Cartridge& cartridge) {
+    const Cartridge::Mmc3& mmc3 = cartridge.mmc3;
+    uint8_t* banks = cartridge.prgBanks;
+    if (mmc3.prgSwap) {
+        banks[0] = 254;
+        banks[1] = mmc3.prg6;
+        banks[2] = mmc3.prg7;
     } else {
-        prgBank0 = mmc3Prg6;
-        prgBank1 = mmc3Prg7;
-        prgBank2 = 254;
+        banks[0] = mmc3.prg6;
+        banks[1] = mmc3.prg7;
+        banks[2] = 254;
     }
-    prgBank3 = 255;
-    ApplyPrgBanks();
+    banks[3] = 255;
+    ApplyPrgBanks(cartridge);
 }
 
-void SelectChr8k(uint8_t& bank) { SelectChr(bank, 8, 0); }
-void SelectChr4k(uint8_t& bank, int half) { SelectChr(bank, 4, half * 4); }
-void SelectChr2k(uint8_t& bank, int quarter) { SelectChr(bank, 2, quarter * 2); }
-void SelectChr1k(uint8_t& bank, int slot) { SelectChr(bank, 1, slot); }
+void SelectChr8k(Cartridge& cartridge, uint8_t& bank) { SelectChr(cartridge, bank, 8, 0); }
+void SelectChr4k(Cartridge& cartridge, uint8_t& bank, int half) { SelectChr(cartridge, bank, 4, half * 4); }
+void SelectChr2k(Cartridge& cartridge, uint8_t& bank, int quarter) { SelectChr(cartridge, bank, 2, quarter * 2); }
+void SelectChr1k(Cartridge& cartridge, uint8_t& bank, int slot) { SelectChr(cartridge, bank, 1, slot); }
 
-uint8_t CopyPrgBankToSram(uint8_t bank) {
-    bank = ReduceBankNumber(bank);
+uint8_t CopyPrgBankToRam(Cartridge& cartridge, uint8_t bank) {
+    bank = ReduceBankNumber(cartridge, bank);
     size_t offset = static_cast<size_t>(bank) * kPrgBankSize;
-    if (offset + kPrgBankSize <= prgRom.size()) CopyBytes(sramWindow, prgRom.data() + offset, kPrgBankSize);
+    if (offset + kPrgBankSize <= cartridge.prgRom.size())
+        CopyBytes(cartridge.prgRam, cartridge.prgRom.data() + offset, kPrgBankSize);
     return bank;
 }
 
-void SwitchChrPages(int firstSlot, int firstPage, int count) {
+void SwitchChrPages(Cartridge& cartridge, int firstSlot, int firstPage, int count) {
     // Mapper 4's inversion applies to 1 and 2 KB selections, also when only
     // part of a larger one changed.
     const bool small = count <= 2;
@@ -98,34 +98,35 @@ void SwitchChrPages(int firstSlot, int firstPage, int count) {
     for (int j = 0; j < count; ++j) {
         int slot = firstSlot + j;
         int page = firstPage + j;
-        if (loadedChrPage[slot] == page) {
-            if (pending > 0) CopyChrPages(firstSlot + runStart, firstPage + runStart, pending, small);
+        if (cartridge.slotPages[slot] == page) {
+            if (pending > 0) CopyChrPages(cartridge, firstSlot + runStart, firstPage + runStart, pending, small);
             pending = 0;
             runStart = j + 1;
         } else {
             ++pending;
-            loadedChrPage[slot] = page;
+            cartridge.slotPages[slot] = page;
         }
     }
-    CopyChrPages(firstSlot + runStart, firstPage + runStart, pending, small);
+    CopyChrPages(cartridge, firstSlot + runStart, firstPage + runStart, pending, small);
 }
 
-void CopyChrPages(int slot, int page, int count, bool small) {
+void CopyChrPages(Cartridge& cartridge, int slot, int page, int count, bool small) {
     if (count <= 0) return;
-    if (loadedMapper->invertsSmallChr && small) {
+    const std::vector<uint8_t>& chrRom = cartridge.chrRom;
+    if (cartridge.mapper->invertsSmallChr && small) {
         for (int i = 0; i < count; ++i) {
             size_t source = static_cast<size_t>(page + i) * kChrPageSize;
-            size_t target = static_cast<size_t>(((slot + i) * kChrPageSize) ^ mmc3ChrXor);
-            if (source + kChrPageSize <= chrRom.size() && target + kChrPageSize <= sizeof vram)
-                CopyBytes(vram + target, chrRom.data() + source, kChrPageSize);
+            size_t target = static_cast<size_t>(((slot + i) * kChrPageSize) ^ cartridge.mmc3.chrXor);
+            if (source + kChrPageSize <= chrRom.size() && target + kChrPageSize <= kVideoMemorySize)
+                CopyBytes(cartridge.vram + target, chrRom.data() + source, kChrPageSize);
         }
         return;
     }
     size_t source = static_cast<size_t>(page) * kChrPageSize;
     size_t target = static_cast<size_t>(slot) * kChrPageSize;
     size_t bytes = static_cast<size_t>(count) * kChrPageSize;
-    if (source + bytes <= chrRom.size() && target + bytes <= sizeof vram)
-        CopyBytes(vram + target, chrRom.data() + source, bytes);
+    if (source + bytes <= chrRom.size() && target + bytes <= kVideoMemorySize)
+        CopyBytes(cartridge.vram + target, chrRom.data() + source, bytes);
 }
 
 }  // namespace tp

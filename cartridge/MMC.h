@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cartridge/Mapper.h"
 #include "machine/Machine.h"
 
 namespace tp {
@@ -87,24 +88,35 @@ inline uint8_t& mapper40IrqCounter = transitionalMachine.cartridge.mapper40IrqCo
 inline uint8_t& mapper40IrqEnabled = transitionalMachine.cartridge.mapper40IrqEnabled;
 
 // ---- Bank primitives ----
-void InvalidateBankCache();
-uint8_t ReduceBankNumber(uint8_t bank);
-void ApplyPrgBanks();
-// The bank register of PRG window 0-3 ($8000, $A000, $C000, $E000).
-uint8_t& PrgBank(int window);
-void SelectPrg16k(uint8_t value);
-void ApplyMmc3PrgLayout();
+void InvalidateBankCache(Cartridge& cartridge);
+uint8_t ReduceBankNumber(const Cartridge& cartridge, uint8_t bank);
+void ApplyPrgBanks(Cartridge& cartridge);
+void SelectPrg16k(Cartridge& cartridge, uint8_t value);
+void ApplyMmc3PrgLayout(Cartridge& cartridge);
 // The bank is written back masked into the caller's variable.
-void SelectChr8k(uint8_t& bank);
-void SelectChr4k(uint8_t& bank, int half);
-void SelectChr2k(uint8_t& bank, int quarter);
-void SelectChr1k(uint8_t& bank, int slot);
-// The 8 KB PRG bank, reduced, copied into sramWindow (there is no record for
+void SelectChr8k(Cartridge& cartridge, uint8_t& bank);
+void SelectChr4k(Cartridge& cartridge, uint8_t& bank, int half);
+void SelectChr2k(Cartridge& cartridge, uint8_t& bank, int quarter);
+void SelectChr1k(Cartridge& cartridge, uint8_t& bank, int slot);
+// The 8 KB PRG bank, reduced, copied into prgRam (there is no record for
 // that window, so it is always copied); returns the reduced bank.
-uint8_t CopyPrgBankToSram(uint8_t bank);
-void SwitchChrPages(int firstSlot, int firstPage, int count);
+uint8_t CopyPrgBankToRam(Cartridge& cartridge, uint8_t bank);
+void SwitchChrPages(Cartridge& cartridge, int firstSlot, int firstPage, int count);
 // small: the pages belong to a selection of 1 or 2 KB, which mapper 4's
 // inversion applies to.
-void CopyChrPages(int slot, int page, int count, bool small);
+void CopyChrPages(Cartridge& cartridge, int slot, int page, int count, bool small);
+
+// The same on the process's one machine, for callers not yet given theirs.
+inline void InvalidateBankCache() { InvalidateBankCache(transitionalMachine.cartridge); }
+inline uint8_t ReduceBankNumber(uint8_t bank) { return ReduceBankNumber(transitionalMachine.cartridge, bank); }
+inline void ApplyPrgBanks() { ApplyPrgBanks(transitionalMachine.cartridge); }
+inline uint8_t& PrgBank(int window) { return transitionalMachine.cartridge.prgBanks[window]; }
+inline void SelectPrg16k(uint8_t value) { SelectPrg16k(transitionalMachine.cartridge, value); }
+inline void ApplyMmc3PrgLayout() { ApplyMmc3PrgLayout(transitionalMachine.cartridge); }
+inline void SelectChr8k(uint8_t& bank) { SelectChr8k(transitionalMachine.cartridge, bank); }
+inline void SelectChr4k(uint8_t& bank, int half) { SelectChr4k(transitionalMachine.cartridge, bank, half); }
+inline void SelectChr2k(uint8_t& bank, int quarter) { SelectChr2k(transitionalMachine.cartridge, bank, quarter); }
+inline void SelectChr1k(uint8_t& bank, int slot) { SelectChr1k(transitionalMachine.cartridge, bank, slot); }
+inline const MapperRecord* SelectMapper(uint8_t number) { return SelectMapper(transitionalMachine.cartridge, number); }
 
 }  // namespace tp

@@ -4,12 +4,22 @@
 
 #include <cstdint>
 
+#include "machine/Machine.h"
+
 namespace tp {
 
+struct Cartridge;
+
 // The value is by reference: CHR selections write the masked bank back.
-void DispatchMapperWrite(int32_t address, uint8_t& value);
-void ApplyResetBanks();
+void DispatchMapperWrite(Cartridge& cartridge, int32_t address, uint8_t& value);
+void ApplyResetBanks(Cartridge& cartridge);
 // The "&Reset" command's emulation part: Reset banks, CPU reset, mirrorXor.
 void ResetGame();
+
+// The same on the process's one machine, for callers not yet given theirs.
+inline void DispatchMapperWrite(int32_t address, uint8_t& value) {
+    DispatchMapperWrite(transitionalMachine.cartridge, address, value);
+}
+inline void ApplyResetBanks() { ApplyResetBanks(transitionalMachine.cartridge); }
 
 }  // namespace tp

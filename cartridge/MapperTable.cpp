@@ -1,7 +1,7 @@
 // The supported mappers. A number loads only if its record is in this table;
 // adding a mapper means its file (handler and record) and one row here.
+#include "cartridge/Cartridge.h"
 #include "cartridge/CommandMappers.h"
-#include "cartridge/MMC.h"
 #include "cartridge/Mapper.h"
 #include "cartridge/RegisterMappers.h"
 #include "cartridge/SimpleMappers.h"
@@ -17,10 +17,6 @@ constexpr const MapperRecord* kMappers[] = {
     &kMapper68, &kMapper69, &kMapper70, &kMapper71, &kMapper78, &kMapper90, &kMapper91,  &kMapper118, &kMapper160,
 };
 
-// An unsupported number still names the image's mapper (in messages, in the
-// state check); its record does nothing else.
-MapperRecord& unsupportedMapper = transitionalMachine.cartridge.unsupportedMapper;
-
 }  // namespace
 
 std::span<const MapperRecord* const> SupportedMappers() { return kMappers; }
@@ -31,14 +27,16 @@ const MapperRecord* FindMapper(uint8_t number) {
     return nullptr;
 }
 
-const MapperRecord* SelectMapper(uint8_t number) {
-    mapperNumber = number;
+const MapperRecord* SelectMapper(Cartridge& cartridge, uint8_t number) {
+    cartridge.mapperNumber = number;
     const MapperRecord* record = FindMapper(number);
     if (record) {
-        loadedMapper = record;
+        cartridge.mapper = record;
     } else {
-        unsupportedMapper = MapperRecord{.number = number};
-        loadedMapper = &unsupportedMapper;
+        // An unsupported number still names the image's mapper (in messages,
+        // in the state check); its record does nothing else.
+        cartridge.unsupportedMapper = MapperRecord{.number = number};
+        cartridge.mapper = &cartridge.unsupportedMapper;
     }
     return record;
 }

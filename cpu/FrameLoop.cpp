@@ -94,7 +94,8 @@ void FinishScanline() {
     AddWrapping(executedCycles, lineBudget);
     AddWrapping(nominalCycles, kNominalLineCycles);
     RenderScanline(scanline);
-    if (auto step = loadedMapper->lineStep) step();
+    Cartridge& cartridge = transitionalMachine.cartridge;
+    if (MapperLineStep step = cartridge.mapper->lineStep; step && step(cartridge, scanline, RenderingOn())) TakeIrq();
 
     if (scanline == kVblankLine) {
         if (renderFrame) PresentFrame();
@@ -110,7 +111,8 @@ void FinishScanline() {
             if (idleDetect) idleCount[regPC & 0xFFFF] = 1;
             TakeNmi();
         }
-        if (auto step = loadedMapper->blankLineStep) step();
+        if (MapperLineStep step = cartridge.mapper->blankLineStep; step && step(cartridge, scanline, RenderingOn()))
+            TakeIrq();
     }
     if (scanline == kLastLine) EndOfFrame();
     else scanline += 1;

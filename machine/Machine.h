@@ -61,7 +61,10 @@ struct MovieState {
 };
 
 struct Machine {
-    Machine() = default;
+    Machine() {
+        cartridge.vram = ppu.vram;
+        cartridge.nameTableBase = &ppu.nameTableBase;
+    }
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/VideoMemory.h"
 #include "ppu/Renderer.h"
 
 namespace tp {
@@ -23,7 +24,7 @@ struct Ppu {
     int16_t holdNextRead = 0;   // -1: the next $2007 read leaves the address where it is
 
     uint8_t spriteRam[256] = {};
-    uint8_t vram[16384] = {};
+    uint8_t vram[kVideoMemorySize] = {};
 
     // The scanline being run (0-239 visible, 240-261 vertical blank, 262 the
     // line before line 0).
