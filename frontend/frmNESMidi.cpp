@@ -49,13 +49,13 @@ void frmNES::TapMessage(uint32_t message, void* context) {
 
 void frmNES::MidiFrameDone() {
     if (!midiRecorder_) return;
-    if (!midiRecorder_->Flush() || midiRecorder_->Failed()) FinishMidiRecording({});
+    if (!midiRecorder_->Flush(frameCount) || midiRecorder_->Failed()) FinishMidiRecording({});
 }
 
 void frmNES::FinishMidiRecording(const QString& status) {
     if (!midiRecorder_) return;
     SetMidiTap(nullptr, nullptr);
-    const bool written = !midiRecorder_->Failed() && midiRecorder_->Close();
+    const bool written = !midiRecorder_->Failed() && midiRecorder_->Close(frameCount);
     midiRecorder_.reset();
     menus_->SetCaption(Menu::mMidi, kRecordCaption);
     // A failure is always told; the file keeps what was written before it.

@@ -15,6 +15,8 @@ constexpr const char* kCannotOpen =
 
 std::string RecoveryFilePath() { return ProgramDirectory() + "/" + kMidiRecoveryFile; }
 
+MidiOutBackend& Device(const MidiOutput& output) { return output.device ? *output.device : CurrentMidiOutBackend(); }
+
 // A number as printed into a text file: a blank where the plus sign would
 // be, the digits, one trailing blank.
 std::string PrintedNumber(int32_t value) {
@@ -26,13 +28,13 @@ std::string PrintedNumber(int32_t value) {
 
 // A previous run that crashed may still hold the device; its handle is the
 // only way to let it go. Any file trouble just means nothing to recover.
-void CloseRecordedHandle() {
+void CloseRecordedHandle(MidiOutBackend& device) {
     BinaryFile file(RecoveryFilePath(), BinaryFile::Mode::Read);
     if (!file.IsOpen()) return;
     std::string heading;
     file.ReadLine(heading);
     long long recorded = 0;
-    if (file.ReadInt(recorded)) MidiOutClose(static_cast<int32_t>(recorded));
+    if (file.ReadInt(recorded)) device.Close(static_cast<int32_t>(recorded));
 }
 
 void RecordHandle(int32_t handle) {
@@ -43,13 +45,10 @@ void RecordHandle(int32_t handle) {
 
 int32_t ClampNote(int32_t note) { return note < 0 ? 0 : note > 255 ? 255 : note; }
 
-MidiTap& midiTap = transitionalMachine.sound.midi.tap;
-void*& midiTapContext = transitionalMachine.sound.midi.tapContext;
-
-void Send(int32_t status, int32_t data1, int32_t data2) {
+void Send(MidiOutput& output, int32_t status, int32_t data1, int32_t data2) {
     uint32_t message = PackMidiMessage(status, data1, data2);
-    if (midiTap) midiTap(message, midiTapContext);
-    if (midiOpen) MidiOutShortMsg(midiHandle, message);
+    if (output.tap) output.tap(message, output.tapContext);
+    if (output.open) Device(output).ShortMsg(output.handle, message);
 }
 
 }  // namespace
@@ -58,37 +57,42 @@ uint32_t PackMidiMessage(int32_t status, int32_t data1, int32_t data2) {
     return static_cast<uint32_t>(status) | static_cast<uint32_t>(data1) << 8 | static_cast<uint32_t>(data2) << 16;
 }
 
-void SetMidiTap(MidiTap tap, void* context) {
-    midiTap = tap;
-    midiTapContext = tap ? context : nullptr;
+void SetMidiTap(MidiOutput& output, MidiTap tap, void* context) {
+    output.tap = tap;
+    output.tapContext = tap ? context : nullptr;
 }
 
-void OpenMidiOut() {
+void OpenMidiOut(MidiOutput& output) {
+    MidiOutBackend& device = Device(output);
     int32_t handle = 0;
-    if (MidiOutOpen(handle, 0) != kMidiOk) {
-        CloseRecordedHandle();
-        if (MidiOutOpen(handle, 0) != kMidiOk) {
+    if (device.Open(0, handle) != kMidiOk) {
+        CloseRecordedHandle(device);
+        if (device.Open(0, handle) != kMidiOk) {
             ShowMessage(kCannotOpen, MessageIcon::None, "Tinplate");
             return;
         }
     }
-    midiHandle = handle;
+    output.handle = handle;
     RecordHandle(handle);
-    midiOpen = -1;
+    output.open = -1;
 }
 
-void CloseMidiOut() {
-    if (!midiOpen) return;
-    MidiOutClose(midiHandle);
-    midiOpen = 0;
+void CloseMidiOut(MidiOutput& output) {
+    if (!output.open) return;
+    Device(output).Close(output.handle);
+    output.open = 0;
 }
 
-void MidiProgramChange(int32_t channel, int32_t program) { Send(0xC0 | channel, program, 0); }
-
-void MidiNoteOn(int32_t channel, int32_t note, int32_t velocity) {
-    Send(0x90 | channel, ClampNote(note), velocity);
+void MidiProgramChange(MidiOutput& output, int32_t channel, int32_t program) {
+    Send(output, 0xC0 | channel, program, 0);
 }
 
-void MidiNoteOff(int32_t channel, int32_t note) { Send(0x80 | channel, ClampNote(note), 0); }
+void MidiNoteOn(MidiOutput& output, int32_t channel, int32_t note, int32_t velocity) {
+    Send(output, 0x90 | channel, ClampNote(note), velocity);
+}
+
+void MidiNoteOff(MidiOutput& output, int32_t channel, int32_t note) {
+    Send(output, 0x80 | channel, ClampNote(note), 0);
+}
 
 }  // namespace tp

@@ -8,7 +8,6 @@ namespace tp {
 namespace {
 
 MidiOutBackend* backend = nullptr;
-int32_t lastHandle = 0;
 
 }  // namespace
 
@@ -17,7 +16,7 @@ uint32_t MidiOutDevice::Open(uint32_t deviceId, int32_t& handle) {
     if (open_) return kMidiAllocated;
     if (uint32_t result = Start(); result != kMidiOk) return result;
     open_ = true;
-    handle_ = ++lastHandle;
+    handle_ = ++lastHandle_;
     handle = handle_;
     return kMidiOk;
 }

@@ -30,8 +30,8 @@ public:
 };
 
 // A backend with the single device 0, which is open at most once at a time.
-// Handles are numbered across the process, so a stale one never names a
-// device that was opened later.
+// Each open gets a new handle, so a stale one never names the device once it
+// was opened again.
 class MidiOutDevice : public MidiOutBackend {
 public:
     uint32_t Open(uint32_t deviceId, int32_t& handle) override;
@@ -48,6 +48,7 @@ protected:
 private:
     bool open_ = false;
     int32_t handle_ = 0;
+    int32_t lastHandle_ = 0;
 };
 
 // The operations the MIDI library calls, on the current backend.

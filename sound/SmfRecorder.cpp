@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "cpu/M6502AddrModes.h"
 
 namespace tp {
 
@@ -49,10 +48,10 @@ std::vector<uint8_t> TrackEnd(uint32_t delta) {
 
 }  // namespace
 
-SmfRecorder::~SmfRecorder() { Close(); }
+SmfRecorder::~SmfRecorder() { Close(toldFrame_); }
 
 bool SmfRecorder::Open(const std::string& path) {
-    Close();
+    Close(toldFrame_);
     failed_ = false;
     started_ = false;
     lastFrame_ = 0;
@@ -92,14 +91,16 @@ void SmfRecorder::Add(int32_t frame, uint32_t message) {
     AppendVariableLength(pending_, started_ ? FramesBetween(lastFrame_, frame) : 0);
     started_ = true;
     lastFrame_ = frame;
+    toldFrame_ = frame;
     pending_.push_back(static_cast<uint8_t>(message));
     pending_.push_back(static_cast<uint8_t>(message >> 8));
     if (dataBytes == 2) pending_.push_back(static_cast<uint8_t>(message >> 16));
 }
 
-bool SmfRecorder::Flush() {
+bool SmfRecorder::Flush(int32_t currentFrame) {
     if (!IsOpen()) return false;
-    int32_t end = started_ && frameCount > lastFrame_ ? frameCount : lastFrame_;
+    toldFrame_ = currentFrame;
+    int32_t end = started_ && currentFrame > lastFrame_ ? currentFrame : lastFrame_;
     if (pending_.empty() && end == writtenEnd_) return true;
 
     // The new events go where the old end of the track stands; the track
@@ -120,9 +121,9 @@ bool SmfRecorder::Flush() {
     return true;
 }
 
-bool SmfRecorder::Close() {
+bool SmfRecorder::Close(int32_t currentFrame) {
     if (!IsOpen()) return !failed_;
-    bool written = Flush();
+    bool written = Flush(currentFrame);
     if (IsOpen()) {
         if (::close(fd_) != 0) written = false;
         fd_ = -1;

@@ -27,12 +27,13 @@ public:
     // takes no time. Messages that are no channel message are left out.
     // Kept in memory until the next flush.
     void Add(int32_t frame, uint32_t message);
-    // Writes what was added and ends the track at the current frame
-    // (frameCount). False, and the recording stops, when the write fails;
-    // the file then holds everything up to the previous flush.
-    bool Flush();
+    // Writes what was added and ends the track at the frame now running.
+    // False, and the recording stops, when the write fails; the file then
+    // holds everything up to the previous flush.
+    bool Flush(int32_t currentFrame);
     // Flushes and closes. False when the recording had failed or fails now.
-    bool Close();
+    // The destructor closes at the last frame the recorder was told of.
+    bool Close(int32_t currentFrame);
 
     bool IsOpen() const { return fd_ >= 0; }
     // True once a write failed; the recording stopped then.
@@ -47,6 +48,7 @@ private:
     bool failed_ = false;
     bool started_ = false;      // a message was added since Open
     int32_t lastFrame_ = 0;     // frame of the last message added
+    int32_t toldFrame_ = 0;     // the last frame added or flushed at
     int32_t writtenEnd_ = -1;   // frame the track on disk ends at
     long long eventsEnd_ = 0;   // file offset after the last event on disk
     std::vector<uint8_t> pending_;   // events added since the last flush

@@ -6,12 +6,16 @@
 
 namespace tp {
 
+class MidiOutBackend;
+
 // Sees every message the machine sends, packed, also while no device is open
 // (the sends then go nowhere else).
 using MidiTap = void (*)(uint32_t message, void* context);
 
-// The machine's end of the MIDI output: the handle it opened, and a tap.
+// The machine's end of the MIDI output: the device its messages go to, the
+// handle it opened there, and a tap.
 struct MidiOutput {
+    MidiOutBackend* device = nullptr;  // not owned; none: the process's default device
     int32_t handle = 0;
     int16_t open = 0;  // -1 while the handle is open
     MidiTap tap = nullptr;

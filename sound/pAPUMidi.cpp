@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
 #include "sound/MidiLib.h"
 
 namespace tp {
@@ -23,64 +21,67 @@ constexpr int32_t kNoiseVolume = 5;     // velocity 42
 // What every channel shares once its volume and period are known.
 // checkVolume is false for the triangle and the noise, which have no
 // volume of their own to silence them.
-void UpdateChannel(int32_t c, int32_t volume, int32_t period, bool checkVolume) {
-    if ((apuEnable & bitMask[c]) == 0) {
+void UpdateChannel(Sound& sound, int32_t c, int32_t volume, int32_t period, bool checkVolume, int32_t frameCount) {
+    if ((sound.enabledChannels & (1 << c)) == 0) {
         // Marked written, so enabling the channel again starts its note at once.
-        channelWritten[c] = -1;
-        StopNote(c);
+        sound.channelWritten[c] = -1;
+        StopNote(sound, c);
     } else if ((checkVolume && volume == 0) || period <= 1) {
-        StopNote(c);
-    } else if (channelWritten[c]) {
-        channelWritten[c] = 0;
-        noteEndFrame[c] = frameCount + lengthTable[apuRegs[4 * c + 3] >> 3];
-        StartOrHoldNote(c, PeriodToNote(period), volume);
+        StopNote(sound, c);
+    } else if (sound.channelWritten[c]) {
+        sound.channelWritten[c] = 0;
+        sound.noteEndFrame[c] = frameCount + sound.noteLengths[sound.registers[4 * c + 3] >> 3];
+        StartOrHoldNote(sound, c, PeriodToNote(period), volume);
     }
-    if (frameCount >= noteEndFrame[c]) StopNote(c);
+    if (frameCount >= sound.noteEndFrame[c]) StopNote(sound, c);
 }
 
-int32_t TonePeriod(int32_t c) { return (apuRegs[4 * c + 3] & 7) * 256 + apuRegs[4 * c + 2]; }
+int32_t TonePeriod(const Sound& sound, int32_t c) {
+    return (sound.registers[4 * c + 3] & 7) * 256 + sound.registers[4 * c + 2];
+}
 
 }  // namespace
 
-void BuildSoundTables() {
-    for (int i = 0; i < 32; ++i) lengthTable[i] = kLengths[i];
-    for (int32_t c = 0; c < 4; ++c) MidiProgramChange(c, kPrograms[c]);
+void BuildSoundTables(Sound& sound) {
+    for (int i = 0; i < 32; ++i) sound.noteLengths[i] = kLengths[i];
+    for (int32_t c = 0; c < 4; ++c) MidiProgramChange(sound.midi, c, kPrograms[c]);
 }
 
-void UpdateSound() {
-    if (!soundOn) {
-        SilenceAll();
+void UpdateSound(Sound& sound, int32_t frameCount) {
+    if (!sound.soundOn) {
+        SilenceAll(sound);
         return;
     }
-    if (channelOff[0]) StopNote(0);
-    else UpdateSquare(0);
-    if (channelOff[1]) StopNote(1);
-    else UpdateSquare(1);
-    if (channelOff[2]) StopNote(2);
-    else UpdateTriangle(2);
-    if (channelOff[3]) StopNote(3);
-    else UpdateNoise(3);
+    if (sound.channelOff[0]) StopNote(sound, 0);
+    else UpdateSquare(sound, 0, frameCount);
+    if (sound.channelOff[1]) StopNote(sound, 1);
+    else UpdateSquare(sound, 1, frameCount);
+    if (sound.channelOff[2]) StopNote(sound, 2);
+    else UpdateTriangle(sound, 2, frameCount);
+    if (sound.channelOff[3]) StopNote(sound, 3);
+    else UpdateNoise(sound, 3, frameCount);
 }
 
-void SilenceAll() {
-    for (int32_t c = 0; c < 4; ++c) StopNote(c);
+void SilenceAll(Sound& sound) {
+    for (int32_t c = 0; c < 4; ++c) StopNote(sound, c);
 }
 
-void StopNote(int32_t c) {
-    if (lastNote[c] == 0) return;
-    MidiNoteOff(c, lastNote[c]);
-    lastNote[c] = 0;
-    lastVolume[c] = 0;
+void StopNote(Sound& sound, int32_t c) {
+    if (sound.soundingNote[c] == 0) return;
+    MidiNoteOff(sound.midi, c, sound.soundingNote[c]);
+    sound.soundingNote[c] = 0;
+    sound.noteVolume[c] = 0;
 }
 
-void StartOrHoldNote(int32_t c, int32_t note, int32_t volume) {
+void StartOrHoldNote(Sound& sound, int32_t c, int32_t note, int32_t volume) {
     // A note that fades by up to three steps from its start keeps sounding.
-    if (note == lastNote[c] && volume >= lastVolume[c] - 3 && volume <= lastVolume[c] && volume != 0) return;
-    StopNote(c);
-    if (note != 0 && soundOn && volume > 0) {
-        lastVolume[c] = volume;
-        lastNote[c] = note;
-        MidiNoteOn(c, note, static_cast<int32_t>(std::nearbyint(volume * 127.0 / 15.0)));
+    const int32_t started = sound.noteVolume[c];
+    if (note == sound.soundingNote[c] && volume >= started - 3 && volume <= started && volume != 0) return;
+    StopNote(sound, c);
+    if (note != 0 && sound.soundOn && volume > 0) {
+        sound.noteVolume[c] = volume;
+        sound.soundingNote[c] = note;
+        MidiNoteOn(sound.midi, c, note, static_cast<int32_t>(std::nearbyint(volume * 127.0 / 15.0)));
     }
 }
 
@@ -92,10 +93,16 @@ int32_t PeriodToNote(int32_t period) {
     return n < 1 ? 1 : n > 127 ? 127 : n;
 }
 
-void UpdateSquare(int32_t c) { UpdateChannel(c, apuRegs[4 * c] & 0x0F, TonePeriod(c), true); }
+void UpdateSquare(Sound& sound, int32_t c, int32_t frameCount) {
+    UpdateChannel(sound, c, sound.registers[4 * c] & 0x0F, TonePeriod(sound, c), true, frameCount);
+}
 
-void UpdateTriangle(int32_t c) { UpdateChannel(c, kTriangleVolume, TonePeriod(c), false); }
+void UpdateTriangle(Sound& sound, int32_t c, int32_t frameCount) {
+    UpdateChannel(sound, c, kTriangleVolume, TonePeriod(sound, c), false, frameCount);
+}
 
-void UpdateNoise(int32_t c) { UpdateChannel(c, kNoiseVolume, (apuRegs[4 * c + 2] & 0x0F) * 128, false); }
+void UpdateNoise(Sound& sound, int32_t c, int32_t frameCount) {
+    UpdateChannel(sound, c, kNoiseVolume, (sound.registers[4 * c + 2] & 0x0F) * 128, false, frameCount);
+}
 
 }  // namespace tp

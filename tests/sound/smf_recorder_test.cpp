@@ -84,7 +84,6 @@ Smf ReadSmf(const std::vector<uint8_t>& bytes) {
 
 class SmfRecorderTest : public ::testing::Test {
 protected:
-    void TearDown() override { frameCount = 0; }
     Smf FileNow() const { return ReadSmf(test::ReadFile(path)); }
 
     test::TempDir dir;
@@ -110,8 +109,7 @@ TEST_F(SmfRecorderTest, WritesTheBytesOfTheRunnersEarlierWriter) {
     };
     ASSERT_TRUE(recorder.Open(path));
     for (const Event& event : sent) recorder.Add(static_cast<int32_t>(event.tick), event.message);
-    frameCount = 30;
-    EXPECT_TRUE(recorder.Close());
+    EXPECT_TRUE(recorder.Close(30));
     EXPECT_EQ(test::ReadFile(path), written);
 }
 
@@ -142,8 +140,7 @@ TEST_F(SmfRecorderTest, EveryFlushLeavesACompleteFileOfWhatWasAdded) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         for (auto [frame, message] : step.added) recorder.Add(frame, message);
-        frameCount = step.frameAtFlush;
-        ASSERT_TRUE(recorder.Flush());
+        ASSERT_TRUE(recorder.Flush(step.frameAtFlush));
         expected.insert(expected.end(), step.newEvents.begin(), step.newEvents.end());
         Smf smf = FileNow();
         ASSERT_EQ(smf.error, "");
@@ -151,8 +148,7 @@ TEST_F(SmfRecorderTest, EveryFlushLeavesACompleteFileOfWhatWasAdded) {
         EXPECT_EQ(smf.length, step.length);
     }
     recorder.Add(40, 0x3C81);  // added after the last flush: Close writes it
-    frameCount = 41;
-    EXPECT_TRUE(recorder.Close());
+    EXPECT_TRUE(recorder.Close(41));
     expected.push_back({32 + 35, 0x3C81});
     EXPECT_EQ(FileNow().events, expected);
     EXPECT_FALSE(recorder.IsOpen());
@@ -177,14 +173,13 @@ TEST_F(SmfRecorderTest, AFailedWriteStopsTheRecordingAndLeavesAValidFile) {
         if (!child_recorder.Open(path)) _exit(11);
         int i = 0;
         for (; i < 1000; ++i) {
-            frameCount = i;
             child_recorder.Add(i, ScriptedMessage(i));
-            if (!child_recorder.Flush()) break;
+            if (!child_recorder.Flush(i)) break;
         }
         if (i == 1000) _exit(12);                       // the limit was never reached
         if (!child_recorder.Failed() || child_recorder.IsOpen()) _exit(13);
         child_recorder.Add(i + 1, ScriptedMessage(i + 1));
-        if (child_recorder.Flush() || child_recorder.Close()) _exit(14);  // it stays stopped
+        if (child_recorder.Flush(i) || child_recorder.Close(i)) _exit(14);  // it stays stopped
         _exit(0);
     }
     int status = 0;
@@ -209,7 +204,7 @@ TEST_F(SmfRecorderTest, AFileThatCannotBeWrittenIsRefusedAtOpen) {
         EXPECT_FALSE(refused.Open(target));
         EXPECT_FALSE(refused.IsOpen());
         refused.Add(1, 0x7F3C90);
-        EXPECT_FALSE(refused.Flush());
+        EXPECT_FALSE(refused.Flush(1));
     }
 }
 

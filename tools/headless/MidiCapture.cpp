@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cpu/M6502AddrModes.h"
 #include "platform/Platform.h"
 #include "sound/MidiOut.h"
 #include "sound/SmfRecorder.h"
@@ -39,7 +40,7 @@ bool WriteStandardMidiFile(const std::string& path) {
     SmfRecorder recorder;
     if (!recorder.Open(path)) return false;
     for (const CapturedMidiMessage& message : capture.messages) recorder.Add(message.frame, message.message);
-    return recorder.Close();
+    return recorder.Close(frameCount);
 }
 
 }  // namespace tp::headless
