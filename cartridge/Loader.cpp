@@ -137,7 +137,9 @@ bool LoadRomImage(const std::string& path) {
     Machine& m = transitionalMachine;
     std::memset(m.ppu.vram, 0, sizeof m.ppu.vram);
     std::memset(m.cpu.ram, 0, sizeof m.cpu.ram);
-    if (!LoadCartridge(m.cartridge, path)) return false;
+    const bool loaded = LoadCartridge(m.cartridge, path);
+    ConnectChrLatch(m);
+    if (!loaded) return false;
     ResetCpu();
     for (uint8_t& button : m.joypad.buttons) button = kButtonReleased;
     m.ppu.scanline = 0;

@@ -117,6 +117,10 @@ inline void SelectChr8k(uint8_t& bank) { SelectChr8k(transitionalMachine.cartrid
 inline void SelectChr4k(uint8_t& bank, int half) { SelectChr4k(transitionalMachine.cartridge, bank, half); }
 inline void SelectChr2k(uint8_t& bank, int quarter) { SelectChr2k(transitionalMachine.cartridge, bank, quarter); }
 inline void SelectChr1k(uint8_t& bank, int slot) { SelectChr1k(transitionalMachine.cartridge, bank, slot); }
-inline const MapperRecord* SelectMapper(uint8_t number) { return SelectMapper(transitionalMachine.cartridge, number); }
+inline const MapperRecord* SelectMapper(uint8_t number) {
+    const MapperRecord* record = SelectMapper(transitionalMachine.cartridge, number);
+    ConnectChrLatch(transitionalMachine);
+    return record;
+}
 
 }  // namespace tp

@@ -56,6 +56,14 @@ void EndOfFrame() {
 
 }  // namespace
 
+void PresentFrame(Machine& m) {
+    // The information display names the mirroring as of the last frame shown.
+    Cartridge& cartridge = m.cartridge;
+    if (cartridge.mirroring == 0) cartridge.mirroringText = "Horizontal";
+    else if (cartridge.mirroring == 1) cartridge.mirroringText = "Vertical";
+    PresentFrame(m.presentation, m.ppu, m.frameLoop.frameCount);
+}
+
 void DecideAutoSpeedFrame() {
     double t = SecondsSinceMidnight();
     double elapsed = t - lastTimer;
@@ -98,7 +106,7 @@ void FinishScanline() {
     if (MapperLineStep step = cartridge.mapper->lineStep; step && step(cartridge, scanline, RenderingOn())) TakeIrq();
 
     if (scanline == kVblankLine) {
-        if (renderFrame) PresentFrame();
+        if (renderFrame) PresentFrame(transitionalMachine);
         frameCount += 1;
         if (renderFrame) renderedFrames += 1;
         PumpEvents();

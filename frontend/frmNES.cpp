@@ -119,7 +119,7 @@ frmNES::~frmNES() {
     // The cached bitmap belongs to the picture area, which goes with the window.
     ReleaseDib();
     CloseJoysticks();
-    SetSurface(nullptr);
+    transitionalMachine.presentation.surface = nullptr;
     SetMessageHandler(nullptr);
     SetPumpHandler(nullptr);
     SetStatusHandler(nullptr);
@@ -137,7 +137,7 @@ void frmNES::InstallPlatformHooks() {
     SetCaptionHandler(WindowCaption);
     SetCheckHandler(WindowCheck);
     SetJoypadSampler(SampleJoypadHook);
-    SetSurface(picScreen_);
+    transitionalMachine.presentation.surface = picScreen_;
 }
 
 void frmNES::Open() {
@@ -176,8 +176,6 @@ void frmNES::Load() {
     show();
 
     LoadPalette();
-    BuildBitMask();
-    BuildTilePixelTable();
     SelectSaveSlot(0);
     SelectMovieSlot(0);
     NoGame();

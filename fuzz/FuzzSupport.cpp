@@ -39,9 +39,7 @@ void PrepareOnce() {
     if (!mkdtemp(pattern)) std::abort();
     folder = pattern;
     std::atexit(RemoveFolder);
-    BuildBitMask();
     LoadPalette();  // beside the executable; zeros without it, which is fine here
-    BuildTilePixelTable();
     SetProgramDirectory(folder);
     SetMessageHandler(Quiet);
     SetPumpHandler(RunPendingStep);

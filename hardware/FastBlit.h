@@ -7,6 +7,7 @@
 
 #include "machine/Machine.h"
 #include "platform/Surface.h"
+#include "ppu/Presentation.h"
 
 namespace tp {
 
@@ -26,19 +27,21 @@ inline SurfaceHandle& blitBitmap = transitionalMachine.presentation.bitmap;
 inline void*& blitBits = transitionalMachine.presentation.bitmapBits;
 inline std::string& mirroringText = transitionalMachine.cartridge.mirroringText;
 
-void PresentFrame();
-int32_t DetectScreenDepth(Surface* box);
-// Each shows width x height pixels of the buffer on the box, scaled to its size.
-void BlitFrame32(const uint32_t* pixels, Surface* box, int32_t width, int32_t height);
-void BlitFrame15(const uint16_t* pixels, Surface* box, int32_t width, int32_t height);
-void BlitFrame16(const uint16_t* pixels, Surface* box, int32_t width, int32_t height);
-void ReleaseDib();
-
-// FNV-1a 64 over bytes, continuing from hash; a fingerprint of frames for
-// the headless runner and the tests.
-constexpr uint64_t kHashStart = 0xcbf29ce484222325ull;
-uint64_t HashBytes(uint64_t hash, const uint8_t* data, size_t size);
-// The picture as shown: frameBuffer and palette memory $3F00-$3F1F.
-uint64_t FrameHash();
+// The same on the process's one machine, for callers not yet given theirs.
+// The machine's finished frame on its surface, and its mirroring named for
+// the information display.
+void PresentFrame(Machine& m);
+inline void PresentFrame() { PresentFrame(transitionalMachine); }
+inline void BlitFrame32(const uint32_t* pixels, Surface* box, int32_t width, int32_t height) {
+    BlitFrame32(transitionalMachine.presentation, pixels, box, width, height);
+}
+inline void BlitFrame15(const uint16_t* pixels, Surface* box, int32_t width, int32_t height) {
+    BlitFrame15(transitionalMachine.presentation, pixels, box, width, height);
+}
+inline void BlitFrame16(const uint16_t* pixels, Surface* box, int32_t width, int32_t height) {
+    BlitFrame16(transitionalMachine.presentation, pixels, box, width, height);
+}
+inline void ReleaseDib() { ReleaseDib(transitionalMachine.presentation); }
+inline uint64_t FrameHash() { return FrameHash(transitionalMachine.ppu); }
 
 }  // namespace tp

@@ -292,8 +292,8 @@ bool Available(Kernel kernel) {
         case Kernel::Plain: return true;
         case Kernel::Avx2:
 #ifdef TP_X86_KERNELS
-            // Also asked from a static initializer, maybe before the
-            // compiler's own detection has run.
+            // Maybe asked from a static initializer (a machine made there),
+            // before the compiler's own detection has run.
             __builtin_cpu_init();
             return __builtin_cpu_supports("avx2");
 #else
@@ -313,18 +313,10 @@ BackgroundKernel BackgroundKernelOf(Kernel kernel) {
 }
 }  // namespace
 
-// The plain kernels until the processor has been asked, so that a static
-// initializer elsewhere that draws finds kernels that work.
-Chosen chosen = {Kernel::Plain, DrawBackgroundLinesPlain};
-
-void UseKernel(Kernel kernel) {
-    if (!Available(kernel)) kernel = Kernel::Plain;
-    chosen = {kernel, BackgroundKernelOf(kernel)};
+Chosen Choose(Kernel preferred) {
+    const Kernel kernel = Available(preferred) ? preferred : Kernel::Plain;
+    return {kernel, BackgroundKernelOf(kernel)};
 }
-
-namespace {
-[[maybe_unused]] const bool bestChosen = (UseKernel(Kernel::Avx2), true);
-}  // namespace
 
 void DrawBackgroundLines(Kernel kernel, BackgroundLines job) {
     if (job.rowCount <= 0) return;

@@ -12,11 +12,6 @@ namespace tp::kernels {
 // A kernel given to the functions below must be Available.
 enum class Kernel { Plain, Avx2 };
 
-// The kernel the picture is made with: the fastest this processor runs,
-// unless UseKernel chose another (to compare them; an unavailable kernel
-// means the plain one).
-inline Kernel Best();
-void UseKernel(Kernel kernel);
 bool Available(Kernel kernel);
 
 // The background of rowCount (1 to 8) consecutive lines (256 bytes apart,
@@ -46,12 +41,13 @@ using BackgroundKernel = void (*)(const BackgroundLines& job);
 // Any values: out-of-range ones are brought into range.
 void DrawBackgroundLines(Kernel kernel, BackgroundLines job);
 
-// The kernels of Best(), chosen once for callers that draw line after line.
+// The kernels of one choice, for callers that draw line after line.
 struct Chosen {
     Kernel kernel;
     BackgroundKernel drawBackgroundLines;  // for a job whose values are in range
 };
-extern Chosen chosen;
+// The kernel asked for where the processor has it, else the plain one.
+Chosen Choose(Kernel preferred);
 
 // Whether all count bytes (a multiple of 32) are the backdrop $10, and
 // making them so.
@@ -66,6 +62,5 @@ void Convert32(Kernel kernel, const uint8_t* indices, uint8_t* shadow, uint32_t*
 void Convert16(Kernel kernel, const uint8_t* indices, uint8_t* shadow, uint16_t* out, std::size_t count,
                const uint16_t* lut, bool all);
 
-inline Kernel Best() { return chosen.kernel; }
 
 }  // namespace tp::kernels

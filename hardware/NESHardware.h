@@ -56,21 +56,6 @@ inline uint8_t CpuRead(int32_t address) {
 }
 
 // ---- PPU registers and video memory ----
-// $2000 bits.
-constexpr uint8_t kCtrlNameTable = 0x03;        // the name table the picture starts in
-constexpr uint8_t kCtrlIncrement32 = 0x04;      // $2007 moves on by 32, else by 1
-constexpr uint8_t kCtrlSpriteTable = 0x08;      // 8 x 8 sprite patterns from $1000
-constexpr uint8_t kCtrlBackgroundTable = 0x10;  // background patterns from $1000
-constexpr uint8_t kCtrlTallSprites = 0x20;      // 8 x 16 sprites
-constexpr uint8_t kCtrlNmi = 0x80;              // an NMI when vertical blank starts
-// $2001 bits. The background is drawn whatever its bit says; the bit lets
-// sprites into the left eight columns.
-constexpr uint8_t kMaskBackground = 0x08;
-constexpr uint8_t kMaskSprites = 0x10;
-// $2002 bits; no other bit is ever set.
-constexpr uint8_t kStatusSprite0 = 0x40;
-constexpr uint8_t kStatusVblank = 0x80;
-
 inline uint8_t& ppuCtrl = transitionalMachine.ppu.ctrl;
 inline uint8_t& ppuMask = transitionalMachine.ppu.mask;
 inline uint8_t& ppuStatus = transitionalMachine.ppu.status;
@@ -100,66 +85,19 @@ inline bool& accurateScroll = transitionalMachine.ppu.accurateScroll;
 inline uint16_t& ppuTempAddr = transitionalMachine.ppu.tempAddress;
 inline uint8_t& ppuFineX = transitionalMachine.ppu.fineX;
 
-constexpr int32_t kScrollCoarseX = 0x001F;
-constexpr int32_t kScrollCoarseY = 0x03E0;
-constexpr int32_t kScrollTableX = 0x0400;
-constexpr int32_t kScrollTableY = 0x0800;
-constexpr int32_t kScrollFineY = 0x7000;
-constexpr int32_t kScrollAddressBits = 0x7FFF;
-// The line before line 0, on which rendering restarts the vertical scroll.
-constexpr int32_t kPreRenderLine = 262;
-
-// Register access from the bus, address $2000-$2007.
-uint8_t PpuReadRegister(int32_t address);
-void PpuWriteRegister(int32_t address, uint8_t value);
-// What the loading commands do to the PPU before a game starts.
-void ResetPpuRegisters();
-
-// Switches accurate scrolling; switched on, the registers start from the
-// stored-register fields (DeriveScrollRegisters).
-void SetAccurateScroll(bool on);
-// The scroll registers from scrollX, scrollY, the name table of ppuCtrl and
-// ppuAddr: what a state without them, or the stored-register model, means.
-void DeriveScrollRegisters();
-// What rendering does to the current address on a line, while $2001 shows
-// the background or sprites: at the start of a visible line the horizontal
-// bits come from the temporary address (on the pre-render line the vertical
-// bits); at its end fine Y steps, and past fine row 7 coarse Y, which wraps
-// from row 29 into the other name table and from row 31 within it. Defined
-// here so that the renderer's line has them inline.
-inline bool RenderingOn() { return (ppuMask & (kMaskBackground | kMaskSprites)) != 0; }
-
-inline void CopyScrollBits(int32_t bits) { ppuAddr = (ppuAddr & ~bits) | (ppuTempAddr & bits); }
-
-inline void BeginScrollLine(int32_t line) {
-    if (!RenderingOn()) return;
-    if (line < 240) CopyScrollBits(kScrollCoarseX | kScrollTableX);
-    else if (line == kPreRenderLine) CopyScrollBits(kScrollFineY | kScrollTableY | kScrollCoarseY);
-}
-
-inline void EndScrollLine(int32_t line) {
-    if (line >= 240 || !RenderingOn()) return;
-    if ((ppuAddr & kScrollFineY) != kScrollFineY) {
-        ppuAddr += 0x1000;
-        return;
-    }
-    ppuAddr &= ~kScrollFineY;
-    int32_t row = (ppuAddr & kScrollCoarseY) >> 5;
-    if (row == 29) {
-        row = 0;
-        ppuAddr ^= kScrollTableY;
-    } else if (row == 31) {
-        row = 0;  // the attribute rows a scroll of 240 or more starts in
-    } else {
-        ++row;
-    }
-    ppuAddr = (ppuAddr & ~kScrollCoarseY) | row << 5;
-}
+// The same on the process's one machine, for callers not yet given theirs.
+inline uint8_t PpuReadRegister(int32_t address) { return PpuReadRegister(transitionalMachine.ppu, address); }
+inline void PpuWriteRegister(int32_t address, uint8_t value) { PpuWriteRegister(transitionalMachine.ppu, address, value); }
+inline void ResetPpuRegisters() { ResetPpuRegisters(transitionalMachine.ppu); }
+inline void SetAccurateScroll(bool on) { SetAccurateScroll(transitionalMachine.ppu, on); }
+inline void DeriveScrollRegisters() { DeriveScrollRegisters(transitionalMachine.ppu); }
+inline bool RenderingOn() { return RenderingOn(transitionalMachine.ppu); }
+inline void BeginScrollLine(int32_t line) { BeginScrollLine(transitionalMachine.ppu, line); }
+inline void EndScrollLine(int32_t line) { EndScrollLine(transitionalMachine.ppu, line); }
 
 // ---- Scanline renderer ----
 inline uint8_t (&frameBuffer)[256 * 240] = transitionalMachine.ppu.frameBuffer;
-inline uint8_t tilePixels[524288] = {};
-inline int32_t bitMask[32] = {};
+inline const uint8_t (&tilePixels)[524288] = kTilePixels;
 // The pattern table ($0000 or $1000) drawn from last, kept in states; the
 // CHR latch is told its half for an 8 x 16 sprite.
 inline int32_t& patternBase = transitionalMachine.ppu.patternBase;
@@ -173,19 +111,16 @@ inline int32_t& lastRowFineX = transitionalMachine.ppu.lastRowFineX;
 inline int32_t& lastRowLine = transitionalMachine.ppu.lastRowLine;
 inline bool& tileBased = transitionalMachine.ppu.tileBased;
 
-void BuildBitMask();
-void BuildTilePixelTable();
-void RenderScanline(int32_t line);
-// One priority pass of all sprites of the frame (the tile-based renderer).
-void RenderSpritesFrame(bool behindPass);
+inline void RenderScanline(int32_t line) {
+    RenderScanline(transitionalMachine.ppu, line, transitionalMachine.frameLoop.renderFrame);
+}
+inline void RenderSpritesFrame(bool behindPass) { RenderSpritesFrame(transitionalMachine.ppu, behindPass); }
 
 // ---- Palette ----
 inline uint32_t (&colour32)[256] = transitionalMachine.presentation.colours32;
 inline uint16_t (&colour16)[256] = transitionalMachine.presentation.colours16;
 inline uint16_t (&colour15)[256] = transitionalMachine.presentation.colours15;
 
-void LoadPalette();
-uint16_t RgbTo565(int red, int green, int blue);
-uint16_t RgbTo555(int red, int green, int blue);
+inline void LoadPalette() { LoadPalette(transitionalMachine.presentation); }
 
 }  // namespace tp

@@ -64,6 +64,8 @@ struct Machine {
     Machine() {
         cartridge.vram = ppu.vram;
         cartridge.nameTableBase = &ppu.nameTableBase;
+        ppu.mirrorXor = &cartridge.mirrorXor;
+        ppu.chrRomBanks = &cartridge.chrRomBanks;
     }
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -88,6 +90,19 @@ struct Machine {
     uint8_t stateReserved[17] = {};
     uint16_t stateScrollAddress = 0;
 };
+
+// Gives the PPU the loaded mapper's CHR latch, or none; after every load.
+inline void ConnectChrLatch(Machine& m) {
+    if (m.cartridge.mapper->chrLatch) {
+        m.ppu.chrLatch = {[](void* cartridge, uint8_t tile, bool upperHalf) {
+                              Cartridge& loaded = *static_cast<Cartridge*>(cartridge);
+                              loaded.mapper->chrLatch(loaded, tile, upperHalf);
+                          },
+                          &m.cartridge};
+    } else {
+        m.ppu.chrLatch = {};
+    }
+}
 
 // The one machine of the process, until every part takes its machine.
 inline Machine transitionalMachine;

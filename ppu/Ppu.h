@@ -6,9 +6,42 @@
 #include <cstdint>
 
 #include "core/VideoMemory.h"
+#include "hardware/Kernels.h"
 #include "ppu/Renderer.h"
 
 namespace tp {
+
+// $2000 bits.
+constexpr uint8_t kCtrlNameTable = 0x03;        // the name table the picture starts in
+constexpr uint8_t kCtrlIncrement32 = 0x04;      // $2007 moves on by 32, else by 1
+constexpr uint8_t kCtrlSpriteTable = 0x08;      // 8 x 8 sprite patterns from $1000
+constexpr uint8_t kCtrlBackgroundTable = 0x10;  // background patterns from $1000
+constexpr uint8_t kCtrlTallSprites = 0x20;      // 8 x 16 sprites
+constexpr uint8_t kCtrlNmi = 0x80;              // an NMI when vertical blank starts
+// $2001 bits. The background is drawn whatever its bit says; the bit lets
+// sprites into the left eight columns.
+constexpr uint8_t kMaskBackground = 0x08;
+constexpr uint8_t kMaskSprites = 0x10;
+// $2002 bits; no other bit is ever set.
+constexpr uint8_t kStatusSprite0 = 0x40;
+constexpr uint8_t kStatusVblank = 0x80;
+
+// The scroll registers of accurate scrolling.
+constexpr int32_t kScrollCoarseX = 0x001F;
+constexpr int32_t kScrollCoarseY = 0x03E0;
+constexpr int32_t kScrollTableX = 0x0400;
+constexpr int32_t kScrollTableY = 0x0800;
+constexpr int32_t kScrollFineY = 0x7000;
+constexpr int32_t kScrollAddressBits = 0x7FFF;
+// The line before line 0, on which rendering restarts the vertical scroll.
+constexpr int32_t kPreRenderLine = 262;
+
+// A cartridge that switches CHR banks on the tiles the PPU fetches (mappers
+// 9 and 10) is told of each, in the lower or upper pattern table.
+struct ChrLatchHook {
+    void (*call)(void* context, uint8_t tile, bool upperHalf) = nullptr;  // none: the mapper has no latch
+    void* context = nullptr;
+};
 
 struct Ppu {
     // The registers behind $2000-$2007.
@@ -66,6 +99,80 @@ struct Ppu {
 
     LineSprites lineSprites;
     PaletteMasks paletteMasks;
+    // The background and conversion kernels the picture is made with: the
+    // fastest this processor runs, unless a test chose another.
+    kernels::Chosen kernels = kernels::Choose(kernels::Kernel::Avx2);
+
+    // The cartridge's side of video memory, wired by the machine: how
+    // name-table writes are mirrored (repeated at the address XOR this),
+    // whether the pattern tables are ROM (CHR ROM banks, not 0), and the
+    // loaded mapper's CHR latch.
+    const int32_t* mirrorXor = &kNoMirroring;
+    const uint8_t* chrRomBanks = &kNoChrRom;
+    ChrLatchHook chrLatch;
+
+    static constexpr int32_t kNoMirroring = 0;
+    static constexpr uint8_t kNoChrRom = 0;
 };
+
+// Register access from the bus, address $2000-$2007.
+uint8_t PpuReadRegister(Ppu& ppu, int32_t address);
+void PpuWriteRegister(Ppu& ppu, int32_t address, uint8_t value);
+// What the loading commands do to the PPU before a game starts.
+void ResetPpuRegisters(Ppu& ppu);
+
+// Switches accurate scrolling; switched on, the registers start from the
+// stored-register fields (DeriveScrollRegisters).
+void SetAccurateScroll(Ppu& ppu, bool on);
+// The scroll registers from scrollX, scrollY, the name table of ctrl and
+// address: what a state without them, or the stored-register model, means.
+void DeriveScrollRegisters(Ppu& ppu);
+
+// What rendering does to the current address on a line, while $2001 shows
+// the background or sprites: at the start of a visible line the horizontal
+// bits come from the temporary address (on the pre-render line the vertical
+// bits); at its end fine Y steps, and past fine row 7 coarse Y, which wraps
+// from row 29 into the other name table and from row 31 within it. Defined
+// here so that the renderer's line has them inline.
+inline bool RenderingOn(const Ppu& ppu) { return (ppu.mask & (kMaskBackground | kMaskSprites)) != 0; }
+
+inline void CopyScrollBits(Ppu& ppu, int32_t bits) { ppu.address = (ppu.address & ~bits) | (ppu.tempAddress & bits); }
+
+inline void BeginScrollLine(Ppu& ppu, int32_t line) {
+    if (!RenderingOn(ppu)) return;
+    if (line < 240) CopyScrollBits(ppu, kScrollCoarseX | kScrollTableX);
+    else if (line == kPreRenderLine) CopyScrollBits(ppu, kScrollFineY | kScrollTableY | kScrollCoarseY);
+}
+
+inline void EndScrollLine(Ppu& ppu, int32_t line) {
+    if (line >= 240 || !RenderingOn(ppu)) return;
+    int32_t address = ppu.address;
+    if ((address & kScrollFineY) != kScrollFineY) {
+        ppu.address = address + 0x1000;
+        return;
+    }
+    address &= ~kScrollFineY;
+    int32_t row = (address & kScrollCoarseY) >> 5;
+    if (row == 29) {
+        row = 0;
+        address ^= kScrollTableY;
+    } else if (row == 31) {
+        row = 0;  // the attribute rows a scroll of 240 or more starts in
+    } else {
+        ++row;
+    }
+    ppu.address = (address & ~kScrollCoarseY) | row << 5;
+}
+
+// One scanline of the picture and its status flags; drawn: the frame is
+// shown (an undrawn frame still raises the flags games wait for).
+void RenderScanline(Ppu& ppu, int32_t line, bool drawn);
+// One priority pass of all sprites of the frame (the tile-based renderer).
+void RenderSpritesFrame(Ppu& ppu, bool behindPass);
+
+// Every row of pattern bits as its eight colours 0..3 (the byte at the
+// lowest address of a row of eight, bit 0 of the planes first), indexed by
+// low x 2048 + high x 8; built once.
+extern const uint8_t (&kTilePixels)[524288];
 
 }  // namespace tp

@@ -3,6 +3,7 @@
 // it shows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/Surface.h"
@@ -13,7 +14,13 @@ constexpr int32_t kFrameWidth = 256;
 constexpr int32_t kFrameHeight = 240;
 constexpr int32_t kFramePixels = kFrameWidth * kFrameHeight;
 
+struct Ppu;
+
 struct Presentation {
+    // Where frames are shown: the window's picture area or the runner's
+    // memory; none, and nothing is shown.
+    Surface* surface = nullptr;
+
     // The 64 colours of the palette file in the three pixel formats,
     // repeated four times (bits 6 and 7 of a palette byte select nothing).
     uint32_t colours32[256] = {};
@@ -46,5 +53,28 @@ struct Presentation {
     uint32_t shownLut[32] = {};
     bool shownValid = false;
 };
+
+// Reads the palette file from the program's own files. A missing or short
+// file reads as zeros: the colours it lacks are black.
+void LoadPalette(Presentation& presentation);
+uint16_t RgbTo565(int red, int green, int blue);
+uint16_t RgbTo555(int red, int green, int blue);
+
+// The PPU's finished frame on the surface, in the screen's pixel format.
+void PresentFrame(Presentation& presentation, const Ppu& ppu, int32_t frameCount);
+int32_t DetectScreenDepth(Surface* box);
+// Each shows width x height pixels of the buffer on the box, scaled to its size.
+void BlitFrame32(Presentation& presentation, const uint32_t* pixels, Surface* box, int32_t width, int32_t height);
+void BlitFrame15(Presentation& presentation, const uint16_t* pixels, Surface* box, int32_t width, int32_t height);
+void BlitFrame16(Presentation& presentation, const uint16_t* pixels, Surface* box, int32_t width, int32_t height);
+// Gives the cached bitmap back to its surface; the next frame makes a new one.
+void ReleaseDib(Presentation& presentation);
+
+// FNV-1a 64 over bytes, continuing from hash; a fingerprint of frames for
+// the headless runner and the tests.
+constexpr uint64_t kHashStart = 0xcbf29ce484222325ull;
+uint64_t HashBytes(uint64_t hash, const uint8_t* data, size_t size);
+// The picture as shown: the frame buffer and palette memory $3F00-$3F1F.
+uint64_t FrameHash(const Ppu& ppu);
 
 }  // namespace tp

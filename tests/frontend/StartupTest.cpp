@@ -43,7 +43,6 @@ TEST_F(Startup, FirstRunWithAnEmptyStore) {
                       Menu::mnuEmuReset})
         EXPECT_FALSE(Menus().Action(item)->isEnabled()) << Menus().Name(item);
     EXPECT_EQ(midiOpen, -1) << "the MIDI output opens at start-up";
-    EXPECT_EQ(bitMask[31], static_cast<int32_t>(0x80000000));
     EXPECT_TRUE(messages.empty());
 }
 

@@ -29,8 +29,6 @@ const uint8_t* Line(int line) { return frameBuffer + line * 256; }
 class AccurateRenderer : public ::testing::Test {
 protected:
     void SetUp() override {
-        BuildBitMask();
-        BuildTilePixelTable();
         std::memset(vram, 0, sizeof vram);
         std::memset(spriteRam, 0xF0, sizeof spriteRam);  // every sprite below the picture
         std::memset(frameBuffer, 0, sizeof frameBuffer);

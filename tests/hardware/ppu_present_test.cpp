@@ -59,7 +59,7 @@ protected:
     void SetUp() override {
         CaptureMessages();
         ClearMessages();
-        SetSurface(&surface);
+        transitionalMachine.presentation.surface = &surface;
         // Distinct colours so a wrong entry shows.
         for (int i = 0; i < 256; ++i) {
             colour32[i] = 0x00010203u * static_cast<uint32_t>(i % 64 + 1);
@@ -72,7 +72,7 @@ protected:
     }
     void TearDown() override {
         ReleaseDib();
-        SetSurface(nullptr);
+        transitionalMachine.presentation.surface = nullptr;
         SetMessageHandler(nullptr);
     }
     RecordingSurface surface;
@@ -228,7 +228,7 @@ TEST_F(Presentation, EveryFrameIsShownWholeWhateverChangedSinceTheLast) {
         {"every pixel", [] { std::memset(frameBuffer, 0x01, sizeof frameBuffer); }},
         {"a direct blit of other pixels", [] {
              std::memset(pixels32, 0x55, sizeof pixels32);
-             BlitFrame32(pixels32, CurrentSurface(), 256, 240);
+             BlitFrame32(pixels32, transitionalMachine.presentation.surface, 256, 240);
          }},
         {"the bitmap, made again", [] {
              ReleaseDib();
@@ -244,7 +244,7 @@ TEST_F(Presentation, EveryFrameIsShownWholeWhateverChangedSinceTheLast) {
 }
 
 TEST_F(Presentation, WithoutASurfaceTheFrameIsStillConverted) {
-    SetSurface(nullptr);
+    transitionalMachine.presentation.surface = nullptr;
     vram[0x3F10] = 0x07;
     PresentFrame();
     EXPECT_EQ(pixels32[100], colour32[7]);

@@ -29,8 +29,6 @@ protected:
     // Each test normally has a process of its own; a clean machine also lets
     // them share one.
     void SetUp() override {
-        BuildBitMask();
-        BuildTilePixelTable();
         std::memset(vram, 0, sizeof vram);
         std::memset(spriteRam, 0, sizeof spriteRam);
         std::memset(frameBuffer, 0, sizeof frameBuffer);
@@ -464,12 +462,12 @@ TEST_F(Sprites, EveryKernelDrawsTheSameFrames) {
         uint8_t scrollX;
         int32_t scrollY;
     } cases[] = {{false, 0, 0}, {false, 13, 5}, {false, 255, 250}, {true, 0, 0}, {true, 13, 5}, {true, 200, 239}};
-    const kernels::Kernel chosen = kernels::Best();
+    const kernels::Chosen chosen = transitionalMachine.ppu.kernels;
     for (const Case& c : cases) {
         std::vector<uint8_t> frames[2];
         for (kernels::Kernel kernel : {kernels::Kernel::Plain, kernels::Kernel::Avx2}) {
             if (!kernels::Available(kernel)) continue;
-            kernels::UseKernel(kernel);
+            transitionalMachine.ppu.kernels = kernels::Choose(kernel);
             tileBased = c.tiles;
             std::memset(frameBuffer, 0, sizeof frameBuffer);
             ppuStatus = 0;
@@ -487,7 +485,7 @@ TEST_F(Sprites, EveryKernelDrawsTheSameFrames) {
                                                 << c.scrollY;
         }
     }
-    kernels::UseKernel(chosen);
+    transitionalMachine.ppu.kernels = chosen;
 }
 
 TEST_F(Sprites, LatchMapperSeesTilesAsTheyAreDrawn) {

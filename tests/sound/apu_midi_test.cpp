@@ -18,7 +18,6 @@ class ApuMidiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetProgramDirectory(dir.path());
-        BuildBitMask();
         SetMidiOutBackend(&device);
         OpenMidiOut();
         BuildSoundTables();

@@ -109,9 +109,7 @@ void SetSolidTile(int32_t base, int tile, uint8_t colour) {
 
 void PrepareMachine() {
     SetProgramDirectory(TP_BIN_DIR);
-    BuildBitMask();
     LoadPalette();
-    BuildTilePixelTable();
 }
 
 std::vector<uint8_t> InesImage(int prgUnits, int chrUnits, uint8_t control1, uint8_t control2,

@@ -72,7 +72,7 @@ MemorySurface surface;
 
 }  // namespace
 
-void InstallSurface() { SetSurface(&surface); }
+void InstallSurface() { transitionalMachine.presentation.surface = &surface; }
 
 bool WriteFramePng(const std::string& path) {
     // Nothing shown yet (no frame ran): show the buffer as it stands, as the

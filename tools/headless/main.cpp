@@ -269,9 +269,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     // Start-up as the main window does it, without a window.
-    BuildBitMask();
     LoadPalette();
-    BuildTilePixelTable();
     headless::InstallSurface();
     PrivateDirectory privateDirectory;
     if (options.dir.empty()) {
