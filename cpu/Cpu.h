@@ -73,7 +73,17 @@ struct Cpu {
     // Instructions executed since the machine was made; read by the benchmark.
     uint64_t instructionsExecuted = 0;
 
+    // Called before every instruction when set (the headless runner's trace).
+    void (*traceHook)(void* context) = nullptr;
+    void* traceContext = nullptr;
+
     LoopMark loopMark;
 };
+
+// Copies the opcode grid into the opcode tables.
+void BuildOpcodeTables(Cpu& cpu);
+// Whether the tables hold what BuildOpcodeTables stores, so that each opcode
+// may run as its grid entry compiled.
+bool OpcodeTablesHoldTheGrid(const Cpu& cpu);
 
 }  // namespace tp

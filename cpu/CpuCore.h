@@ -1,14 +1,20 @@
 // The 6502 as one object: the registers and working values, the addressing
-// modes and the instruction routines. Whoever runs instructions loads a Core
-// from the module-wide variables (regA, regPC, cycleCount...), runs, and
-// stores it back wherever anything outside the CPU can look; the frame loop
-// does so once a scanline, so that the registers live in host registers
-// while a line runs. Internal to the CPU files.
+// modes and the instruction routines, over any bus. Whoever runs
+// instructions loads a Core from the Cpu state, runs, and stores it back
+// wherever anything outside the CPU can look; the frame loop does so once a
+// scanline, so that the registers live in host registers while a line runs.
+//
+// The bus is a small handle that the core keeps by value (a pointer to the
+// machine); it gives the Cpu state and everything of the address space the
+// core does not reach itself: the read of any address, device reads with
+// whether they changed something, writes above RAM, the joypad port, and the
+// page table kept current. Its functions take the handle, never the core,
+// so the core's address is never taken.
 //
 // One set of routines serves two ways of running an opcode:
-// - table-driven: instruction, mode and cycles from opInstr, opMode and
-//   opCycles, every byte through CpuRead; for single steps, traces and
-//   opcode tables that are not the grid;
+// - table-driven: instruction, mode and cycles from the opcode tables, every
+//   byte through the bus's Read; for single steps, traces and opcode tables
+//   that are not the grid;
 // - compiled: one case per opcode with its grid entry known at compile time,
 //   operand bytes from the code window and data through the page table.
 #pragma once
@@ -18,13 +24,24 @@
 #include <cstring>
 #include <cstdint>
 
-#include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
+#include "cpu/Cpu.h"
 #include "cpu/OpcodeGrid.h"
 #include "cpu/m6502Commands.h"
-#include "hardware/NESHardware.h"
 
-namespace tp::cpu_internal {
+namespace tp::cpu {
+
+using cpu_internal::kOpcodeGrid;
+using cpu_internal::OpcodeCell;
+
+// A read of a device register, and whether it changed anything: $2004 (the
+// sprite address), $2007 (the video address; and a latch mapper may switch
+// banks on it), $4016 (the joypad index), and $2002 where it clears a flag
+// or the pair latch; after the first of them a waiting loop's $2002 reads
+// change nothing.
+struct DeviceRead {
+    uint8_t value;
+    bool changed;
+};
 
 // Z and N of every 8-bit result.
 inline constexpr std::array<uint8_t, 256> kZeroNegative = [] {
@@ -33,7 +50,9 @@ inline constexpr std::array<uint8_t, 256> kZeroNegative = [] {
     return flags;
 }();
 
+template <class Bus>
 struct Core {
+    Bus bus;
     uint8_t a, x, y, s, p;
     uint8_t op;  // the opcode byte just fetched
     int32_t pc;
@@ -47,100 +66,88 @@ struct Core {
     const uint8_t* codeWindow = nullptr;
     uint32_t codeStart = 0;
     uint32_t codeSize = 0;
-    // Instructions run, for instructionsExecuted.
+    // Instructions run, for the count the benchmark reads.
     uint64_t executed = 0;
     // Counts every write, push and device read with an effect: between two
     // moments with the same count nothing outside the registers changed.
     uint32_t effects = 0;
 
-    static Core Load() {
-        if (cpuReadPages[0] == 0 || cpuPagesSram != sramEnabled) MapCpuPages();
-        return Core{regA, regX, regY, regS, regP, opcode, regPC, cycleCount, tp::effAddr, tp::operandValue, tp::sumValue};
+    static Core Load(Bus bus) {
+        const Cpu& cpu = bus.cpu();
+        if (cpu.readPages[0] == 0 || bus.PagesStale()) bus.MapPages();
+        return Core{bus,        cpu.a,      cpu.x,
+                    cpu.y,      cpu.s,      cpu.p,
+                    cpu.opcode, cpu.pc,     cpu.cycles,
+                    cpu.effectiveAddress,   cpu.operandValue, cpu.sumValue};
     }
     // The registers and working values again, after a step made through the
-    // module-wide variables.
+    // Cpu state.
     void Reload() {
-        a = regA;
-        x = regX;
-        y = regY;
-        s = regS;
-        p = regP;
-        op = opcode;
-        pc = regPC;
-        cycles = cycleCount;
-        effAddr = tp::effAddr;
-        operandValue = tp::operandValue;
-        sumValue = tp::sumValue;
+        const Cpu& cpu = bus.cpu();
+        a = cpu.a;
+        x = cpu.x;
+        y = cpu.y;
+        s = cpu.s;
+        p = cpu.p;
+        op = cpu.opcode;
+        pc = cpu.pc;
+        cycles = cpu.cycles;
+        effAddr = cpu.effectiveAddress;
+        operandValue = cpu.operandValue;
+        sumValue = cpu.sumValue;
     }
     void Store() const {
-        regA = a;
-        regX = x;
-        regY = y;
-        regS = s;
-        regP = p;
-        opcode = op;
-        regPC = pc;
-        cycleCount = cycles;
-        tp::effAddr = effAddr;
-        tp::operandValue = operandValue;
-        tp::sumValue = sumValue;
+        Cpu& cpu = bus.cpu();
+        cpu.a = a;
+        cpu.x = x;
+        cpu.y = y;
+        cpu.s = s;
+        cpu.p = p;
+        cpu.opcode = op;
+        cpu.pc = pc;
+        cpu.cycles = cycles;
+        cpu.effectiveAddress = effAddr;
+        cpu.operandValue = operandValue;
+        cpu.sumValue = sumValue;
     }
 
     // ---- Memory ----
+    uint8_t* Ram() const { return bus.cpu().ram; }
     // Any address, as the bus decodes it.
-    static uint8_t Read(int32_t address) { return CpuRead(address); }
+    uint8_t Read(int32_t address) const { return bus.Read(address); }
     // An address below $20000, as effective addresses are: one index and one
     // load for RAM, cartridge RAM and PRG.
     [[gnu::always_inline]] uint8_t ReadMapped(int32_t address) {
         const uint32_t a = static_cast<uint32_t>(address);
-        if (uintptr_t base = cpuReadPages[a >> kCpuPageShift]) return *reinterpret_cast<const uint8_t*>(base + a);
+        if (uintptr_t base = bus.cpu().readPages[a >> kCpuPageShift]) return *reinterpret_cast<const uint8_t*>(base + a);
         // The joypad port, which input loops read eight times in a row,
         // without the call and its saved registers.
         if (address == 0x4016) {
             ++effects;
-            return ReadJoypadPort();
+            return bus.ReadJoypadPort();
         }
-        const DeviceRead read = ReadDevice(address);
+        const DeviceRead read = bus.ReadDevice(address);
         effects += read.changed;
         return read.value;
-    }
-    // A device read is an effect where it changes something: $2004 (the
-    // sprite address), $2007 (the video address; and a latch mapper may
-    // switch banks on it), $4016 (the joypad index), and $2002 where it
-    // clears a flag or the pair latch; after the first of them a waiting
-    // loop's $2002 reads change nothing. Static, so that the core's address
-    // is never taken.
-    struct DeviceRead {
-        uint8_t value;
-        bool changed;
-    };
-    [[gnu::noinline]] static DeviceRead ReadDevice(int32_t address) {
-        if (address == 0x2002) {
-            const uint8_t status = ppuStatus;
-            const int16_t latch = ppuLatchFirst;
-            const uint8_t value = CpuReadDevice(address);
-            return {value, ppuStatus != status || ppuLatchFirst != latch};
-        }
-        return {CpuReadDevice(address), address == 0x2004 || address == 0x2007 || address == 0x4016};
     }
     [[gnu::always_inline]] void Write(int32_t address, uint8_t value) {
         ++effects;
         if (static_cast<uint32_t>(address) < 0x2000) {
-            cpuRam[address & 0x7FF] = value;
+            Ram()[address & 0x7FF] = value;
             return;
         }
-        CpuWrite(address, value);
+        bus.Write(address, value);
         // A mapper may have switched cartridge RAM on or off.
-        if (cpuPagesSram != sramEnabled) {
-            MapCpuPages();
+        if (bus.PagesStale()) {
+            bus.MapPages();
             codeSize = 0;
         }
     }
     // Bytes of page zero and the stack are internal RAM whatever the mapper.
-    static uint8_t Ram(int32_t address) { return cpuRam[address]; }
+    uint8_t RamByte(int32_t address) const { return Ram()[address]; }
     [[gnu::always_inline]] void WriteRam(int32_t address, uint8_t value) {
         ++effects;
-        cpuRam[address] = value;
+        Ram()[address] = value;
     }
 
     // Maps the code window around pc; false where pc is not in plain memory
@@ -149,7 +156,7 @@ struct Core {
         codeSize = 0;
         const uint32_t at = static_cast<uint32_t>(pc);
         if (at > 0xFFFF) return false;
-        const uintptr_t base = cpuReadPages[at >> kCpuPageShift];
+        const uintptr_t base = bus.cpu().readPages[at >> kCpuPageShift];
         if (!base) return false;
         // RAM mirrors are 2 KB apart, cartridge RAM is 8 KB, the four PRG
         // windows are one block.
@@ -169,12 +176,12 @@ struct Core {
     [[gnu::always_inline]] void SetCarry(uint8_t bit) { p = static_cast<uint8_t>((p & ~kFlagC) | bit); }
     [[gnu::always_inline]] void Push(uint8_t value) {
         ++effects;
-        cpuRam[0x100 + s] = value;
+        Ram()[0x100 + s] = value;
         s = static_cast<uint8_t>(s - 1);
     }
     [[gnu::always_inline]] uint8_t Pull() {
         s = static_cast<uint8_t>(s + 1);
-        return cpuRam[0x100 + s];
+        return Ram()[0x100 + s];
     }
 
     // ---- Addressing ----
@@ -235,7 +242,7 @@ struct Core {
         if (opCost == readingCost && (base >> 8) != ((base + index) >> 8)) cycles += 1;
     }
     // A pointer at $FF takes its high byte from $0100: nothing wraps.
-    static int32_t ZeroPageWord(int32_t z) { return cpuRam[z] + 256 * cpuRam[z + 1]; }
+    int32_t ZeroPageWord(int32_t z) const { return Ram()[z] + 256 * Ram()[z + 1]; }
     [[gnu::always_inline]] int32_t ReadWordMapped(int32_t address) {
         int32_t low = ReadMapped(address);
         return low + 256 * ReadMapped(address + 1);
@@ -366,16 +373,17 @@ struct Core {
     static constexpr uint8_t kIdleThreshold = 8;  // also the step down
     static constexpr uint8_t kIdleCountCap = 240;
     void IdleStep(int32_t at, int32_t line) {
-        uint8_t& counter = idleCount[at & 0xFFFF];
+        Cpu& cpu = bus.cpu();
+        uint8_t& counter = cpu.idleCounts[at & 0xFFFF];
         if (counter > kIdleThreshold) {
-            if (line > kIdleWindowEnd || line < idleStartLine) {
+            if (line > kIdleWindowEnd || line < cpu.idleStartLine) {
                 counter = static_cast<uint8_t>(counter - kIdleThreshold);
             } else {
                 cycles += line / 2;
                 // The speed display zeroes the sum; without it (a headless
                 // run) it wraps instead of overflowing.
-                executedCycles = static_cast<int32_t>(static_cast<uint32_t>(executedCycles) -
-                                                      static_cast<uint32_t>(line / 2));
+                cpu.executedCycles = static_cast<int32_t>(static_cast<uint32_t>(cpu.executedCycles) -
+                                                          static_cast<uint32_t>(line / 2));
             }
         }
         if (counter < kIdleCountCap && line >= kIdleWatchFirst && line <= kIdleWatchLast) ++counter;
@@ -384,43 +392,47 @@ struct Core {
 
 // ---- The two ways of reaching operands ----
 
-// Table-driven: the mode from opMode, every byte through the bus.
+// Table-driven: the mode from the opcode tables, every byte through the bus.
+template <class Bus>
 struct BusOperands {
+    Bus bus;
     int32_t pc;
-    uint8_t Byte() const { return CpuRead(pc); }
+    uint8_t Byte() const { return bus.Read(pc); }
     int32_t Word() const {
-        int32_t low = CpuRead(pc);
-        return low + 256 * CpuRead(pc + 1);
+        int32_t low = bus.Read(pc);
+        return low + 256 * bus.Read(pc + 1);
     }
 };
 
+template <class Bus>
 struct TableAccess {
     uint8_t op;
-    BusOperands operands;
+    BusOperands<Bus> operands;
 
-    void Resolve(Core& core) {
+    void Resolve(Core<Bus>& core) {
         operands.pc = core.pc;
-        const uint8_t cost = opCycles[op];
-        switch (opMode[op]) {
-            case kAbs: core.Resolve<kAbs>(operands, cost); break;
-            case kAbsX: core.Resolve<kAbsX>(operands, cost); break;
-            case kAbsY: core.Resolve<kAbsY>(operands, cost); break;
-            case kImm: core.Resolve<kImm>(operands, cost); break;
-            case kAbsXInd: core.Resolve<kAbsXInd>(operands, cost); break;
-            case kAbsInd: core.Resolve<kAbsInd>(operands, cost); break;
-            case kZpXInd: core.Resolve<kZpXInd>(operands, cost); break;
-            case kZpIndY: core.Resolve<kZpIndY>(operands, cost); break;
-            case kZpInd: core.Resolve<kZpInd>(operands, cost); break;
-            case kRel: core.Resolve<kRel>(operands, cost); break;
-            case kZp: core.Resolve<kZp>(operands, cost); break;
-            case kZpX: core.Resolve<kZpX>(operands, cost); break;
-            case kZpY: core.Resolve<kZpY>(operands, cost); break;
+        const OpcodeTables& tables = core.bus.cpu().opcodes;
+        const uint8_t cost = tables.cycles[op];
+        switch (tables.mode[op]) {
+            case kAbs: core.template Resolve<kAbs>(operands, cost); break;
+            case kAbsX: core.template Resolve<kAbsX>(operands, cost); break;
+            case kAbsY: core.template Resolve<kAbsY>(operands, cost); break;
+            case kImm: core.template Resolve<kImm>(operands, cost); break;
+            case kAbsXInd: core.template Resolve<kAbsXInd>(operands, cost); break;
+            case kAbsInd: core.template Resolve<kAbsInd>(operands, cost); break;
+            case kZpXInd: core.template Resolve<kZpXInd>(operands, cost); break;
+            case kZpIndY: core.template Resolve<kZpIndY>(operands, cost); break;
+            case kZpInd: core.template Resolve<kZpInd>(operands, cost); break;
+            case kRel: core.template Resolve<kRel>(operands, cost); break;
+            case kZp: core.template Resolve<kZp>(operands, cost); break;
+            case kZpX: core.template Resolve<kZpX>(operands, cost); break;
+            case kZpY: core.template Resolve<kZpY>(operands, cost); break;
             default: break;  // implied: nothing is read
         }
     }
-    void PrepareBranch(Core& core) { operands.pc = core.pc; }
-    static uint8_t Read(Core&, int32_t address) { return CpuRead(address); }
-    static void Write(Core& core, int32_t address, uint8_t value) { core.Write(address, value); }
+    void PrepareBranch(Core<Bus>& core) { operands.pc = core.pc; }
+    static uint8_t Read(Core<Bus>& core, int32_t address) { return core.Read(address); }
+    static void Write(Core<Bus>& core, int32_t address, uint8_t value) { core.Write(address, value); }
 };
 
 // Compiled: the opcode's grid entry at compile time, operand bytes from the
@@ -446,21 +458,28 @@ struct CompiledAccess {
     static constexpr bool kZeroPage = kCell.mode == kZp || kCell.mode == kZpX || kCell.mode == kZpY;
     WindowOperands operands;
 
-    [[gnu::always_inline]] void Resolve(Core& core) const { core.Resolve<kCell.mode>(operands, kCell.cycles); }
-    static void PrepareBranch(Core&) {}
-    [[gnu::always_inline]] uint8_t Read(Core& core, int32_t address) const {
+    template <class Bus>
+    [[gnu::always_inline]] void Resolve(Core<Bus>& core) const {
+        core.template Resolve<kCell.mode>(operands, kCell.cycles);
+    }
+    template <class Bus>
+    static void PrepareBranch(Core<Bus>&) {}
+    template <class Bus>
+    [[gnu::always_inline]] uint8_t Read(Core<Bus>& core, int32_t address) const {
         if constexpr (kCell.mode == kImm) return operands.Byte();
-        else if constexpr (kZeroPage) return Core::Ram(address);
+        else if constexpr (kZeroPage) return core.RamByte(address);
         else return core.ReadMapped(address);
     }
-    [[gnu::always_inline]] static void Write(Core& core, int32_t address, uint8_t value) {
+    template <class Bus>
+    [[gnu::always_inline]] static void Write(Core<Bus>& core, int32_t address, uint8_t value) {
         if constexpr (kZeroPage) core.WriteRam(address, value);
         else core.Write(address, value);
     }
 };
 
+template <class Bus>
 template <Instr I, class Access>
-[[gnu::always_inline]] inline void Core::Execute(Access access) {
+[[gnu::always_inline]] inline void Core<Bus>::Execute(Access access) {
     // Loads, stores, transfers.
     if constexpr (I == LDA) { a = Operand(access); SetZN(a); }
     else if constexpr (I == LDX) { x = Operand(access); SetZN(x); }
@@ -565,4 +584,4 @@ template <Instr I, class Access>
     else static_assert(I == NOP);
 }
 
-}  // namespace tp::cpu_internal
+}  // namespace tp::cpu

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cpu/m6502Commands.h"
+#include "machine/CpuSteps.h"
 #include "machine/Machine.h"
 
 namespace tp {
@@ -55,11 +56,8 @@ inline int32_t& lastRenderedFrame = transitionalMachine.speed.lastRenderedFrame;
 
 // Instructions executed since program start; read by the benchmark.
 inline uint64_t& instructionsExecuted = transitionalMachine.cpu.instructionsExecuted;
-// Called before every instruction when set (the headless runner's trace).
-inline void (*instructionTraceHook)() = nullptr;
-
-void ResetCpu();
-void BuildOpcodeTables();
+inline void ResetCpu() { ResetCpu(transitionalMachine); }
+inline void BuildOpcodeTables() { BuildOpcodeTables(transitionalMachine.cpu); }
 void RunFrame();
 // "Auto Speed": every frame drawn unless the regulator skips it.
 void SelectAutoSpeed();
@@ -72,13 +70,9 @@ void SelectAutoSpeed();
 bool StartGame(const std::string& path);
 
 // The pieces of RunFrame, for tests that drive them one at a time.
-void ExecuteOneInstruction();  // fetch, idle step, base cycles, routine, as the tables say
-// Instructions until the scanline's budget is used up, at least one, as
-// ExecuteOneInstruction would run them. compiled: the tables hold what
-// BuildOpcodeTables stores (OpcodeTablesHoldTheGrid), so each opcode may run
-// as its grid entry compiled; a trace hook always takes the tables' way.
-void RunScanlineInstructions(bool compiled);
-bool OpcodeTablesHoldTheGrid();
+inline void ExecuteOneInstruction() { ExecuteOneInstruction(transitionalMachine); }
+inline void RunScanlineInstructions(bool compiled) { RunScanlineInstructions(transitionalMachine, compiled); }
+inline bool OpcodeTablesHoldTheGrid() { return OpcodeTablesHoldTheGrid(transitionalMachine.cpu); }
 // The end of a scanline: the cycle sums, drawing, the mapper's step, the
 // frame's end at line 240 (presentation, events, input, movie), vertical
 // blank and the NMI, the end of the frame at line 262, the next budget.

@@ -3,12 +3,14 @@
 
 #include <cstdint>
 
+#include "machine/CpuSteps.h"
+#include "machine/Machine.h"
+
 namespace tp {
 
-// Runs the routine of instruction number opInstr[opcode].
-void ExecuteInstruction(uint8_t instructionNumber);
-
-void TakeNmi();
-void TakeIrq();  // dropped, and not remembered, while I is set
+// The same on the process's one machine, for callers not yet given theirs.
+inline void ExecuteInstruction(uint8_t instructionNumber) { ExecuteInstruction(transitionalMachine, instructionNumber); }
+inline void TakeNmi() { TakeNmi(transitionalMachine); }
+inline void TakeIrq() { TakeIrq(transitionalMachine); }
 
 }  // namespace tp

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "machine/Bus.h"
 #include "machine/Machine.h"
 
 namespace tp {
@@ -26,15 +27,8 @@ inline uint8_t (&joypad1)[8] = transitionalMachine.joypad.buttons;         // A,
 constexpr uint8_t kButtonReleased = 0x40;
 constexpr uint8_t kButtonPressed = 0x41;
 inline uint8_t& joypadIndex = transitionalMachine.joypad.index;
-// A $4016 read: the button at the index, which then moves on.
-inline uint8_t ReadJoypadPort() {
-    const uint8_t value = joypad1[joypadIndex & 7];
-    joypadIndex = static_cast<uint8_t>((joypadIndex + 1) & 7);
-    return value;
-}
-
-// Everything but RAM and PRG ROM.
-uint8_t CpuReadDevice(int32_t address);
+inline uint8_t ReadJoypadPort() { return ReadJoypadPort(transitionalMachine.joypad); }
+inline uint8_t CpuReadDevice(int32_t address) { return CpuReadDevice(transitionalMachine, address); }
 
 // The interpreter's view of the address space in 2 KB pages. A page whose
 // reads have no side effects (internal RAM and its mirrors, cartridge RAM
@@ -43,17 +37,9 @@ uint8_t CpuReadDevice(int32_t address);
 // past $FFFF, where indexed addresses can reach, and read 0.
 inline uintptr_t (&cpuReadPages)[64] = transitionalMachine.cpu.readPages;
 inline bool& cpuPagesSram = transitionalMachine.cpu.readPagesMapCartridgeRam;  // the table maps cartridge RAM
-// Fills the table for the current sramEnabled.
-void MapCpuPages();
-void CpuWrite(int32_t address, uint8_t value);
-
-// The hottest procedure of the program: RAM and the PRG windows resolve with
-// one range test and one mask; the rest goes to CpuReadDevice.
-inline uint8_t CpuRead(int32_t address) {
-    if (static_cast<uint32_t>(address) < 0x2000) return cpuRam[address & 0x7FF];
-    if (static_cast<uint32_t>(address - 0x8000) < 0x8000) return prgWindows[(address >> 13) & 3][address & 0x1FFF];
-    return CpuReadDevice(address);
-}
+inline void MapCpuPages() { MapCpuPages(transitionalMachine); }
+inline void CpuWrite(int32_t address, uint8_t value) { CpuWrite(transitionalMachine, address, value); }
+inline uint8_t CpuRead(int32_t address) { return CpuRead(transitionalMachine, address); }
 
 // ---- PPU registers and video memory ----
 inline uint8_t& ppuCtrl = transitionalMachine.ppu.ctrl;

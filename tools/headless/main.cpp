@@ -243,7 +243,7 @@ int InstructionLength(uint8_t op) {
     }
 }
 
-void TraceInstruction() {
+void TraceInstruction(void*) {
     uint8_t op = Peek(regPC);
     int length = InstructionLength(op);
     char bytes[12];
@@ -308,7 +308,7 @@ int main(int argc, char** argv) {
             std::cerr << "tinplate-headless: cannot write " << options.trace << '\n';
             return 1;
         }
-        instructionTraceHook = TraceInstruction;
+        transitionalMachine.cpu.traceHook = TraceInstruction;
     }
     if (!options.movie.empty() && !headless::StartMovieFile(options.movie, false)) return 1;
     if (!options.record.empty() && !headless::StartMovieFile(options.record, true)) return 1;
@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
     headless::FinishMovie();
     if (!options.record.empty() && movieRecordingFailed) status = std::max(status, 1);
     if (traceFile) std::fclose(traceFile);
-    instructionTraceHook = nullptr;
+    transitionalMachine.cpu.traceHook = nullptr;
 
     auto writeFailed = [&](const std::string& path) {
         std::cerr << "tinplate-headless: cannot write " << path << '\n';

@@ -1,75 +1,58 @@
-// Running instructions: one at a time from the opcode tables, or a whole
-// scanline's worth compiled per opcode; and the two interrupt entries.
-#include "cpu/m6502Instruct.h"
+// Running instructions over a bus: one at a time from the opcode tables, or a
+// whole scanline's worth compiled per opcode; and the reset and the two
+// interrupt entries. Templates over the bus, instantiated by the machine,
+// which gives the CPU its memory.
+#pragma once
 
-#include <climits>
 #include <cstring>
 #include <utility>
 
+#include "cpu/Cpu.h"
 #include "cpu/CpuCore.h"
-#include "cpu/M6502AddrModes.h"
 #include "cpu/m6502Commands.h"
-#include "hardware/NESHardware.h"
 
-namespace tp {
-
-namespace {
-
-using cpu_internal::CompiledAccess;
-using cpu_internal::Core;
-using cpu_internal::kOpcodeGrid;
-using cpu_internal::TableAccess;
-using cpu_internal::WindowOperands;
+namespace tp::cpu {
 
 // ---- Table-driven ----
 
-template <std::size_t I>
-void RunFromTables(Core& core, uint8_t op) {
-    core.Execute<static_cast<Instr>(I)>(TableAccess{op, {}});
+template <class Bus, std::size_t I>
+void RunFromTables(Core<Bus>& core, uint8_t op) {
+    core.template Execute<static_cast<Instr>(I)>(TableAccess<Bus>{op, {core.bus, 0}});
 }
 
-template <std::size_t... I>
+template <class Bus, std::size_t... I>
 constexpr auto MakeRoutines(std::index_sequence<I...>) {
-    return std::array<void (*)(Core&, uint8_t), sizeof...(I)>{&RunFromTables<I>...};
+    return std::array<void (*)(Core<Bus>&, uint8_t), sizeof...(I)>{&RunFromTables<Bus, I>...};
 }
 
 // One routine per instruction number.
-constexpr auto kRoutines = MakeRoutines(std::make_index_sequence<kInstructionCount>{});
+template <class Bus>
+inline constexpr auto kRoutines = MakeRoutines<Bus>(std::make_index_sequence<kInstructionCount>{});
 
-void RunInstructionNumber(Core& core, uint8_t instructionNumber) {
-    if (instructionNumber < kInstructionCount) kRoutines[instructionNumber](core, core.op);
+template <class Bus>
+void RunInstructionNumber(Core<Bus>& core, uint8_t instructionNumber) {
+    if (instructionNumber < kInstructionCount) kRoutines<Bus>[instructionNumber](core, core.op);
 }
 
 // Fetch, idle step, base cycles, routine: one instruction as the tables say.
-[[gnu::noinline]] void StepFromTables(Core& core, int32_t line) {
-    core.op = Core::Read(core.pc);
+template <class Bus>
+[[gnu::noinline]] void StepFromTables(Core<Bus>& core, int32_t line) {
+    core.op = core.Read(core.pc);
     core.pc += 1;
-    if (idleDetect) core.IdleStep(core.pc, line);
-    core.cycles += opCycles[core.op];
-    RunInstructionNumber(core, opInstr[core.op]);
+    const Cpu& cpu = core.bus.cpu();
+    if (cpu.idleDetection) core.IdleStep(core.pc, line);
+    core.cycles += cpu.opcodes.cycles[core.op];
+    RunInstructionNumber(core, cpu.opcodes.instruction[core.op]);
 }
 
-[[gnu::noinline]] void StepFromTablesOutOfLine(int32_t line) {
-    Core core = Core::Load();
+template <class Bus>
+[[gnu::noinline]] void StepFromTablesOutOfLine(Bus bus, int32_t line) {
+    Core<Bus> core = Core<Bus>::Load(bus);
     StepFromTables(core, line);
     core.Store();
 }
 
 // ---- Compiled ----
-
-// The tables as BuildOpcodeTables leaves them, for the compiled cases.
-struct GridTables {
-    uint8_t cycles[256], instr[256], mode[256];
-};
-constexpr GridTables kGridTables = [] {
-    GridTables tables{};
-    for (int op = 0; op < 256; ++op) {
-        tables.cycles[op] = kOpcodeGrid[op].cycles;
-        tables.instr[op] = kOpcodeGrid[op].instr;
-        tables.mode[op] = kOpcodeGrid[op].mode;
-    }
-    return tables;
-}();
 
 // Where a loop can close: a branch or a jump.
 constexpr bool ClosesLoops(Instr instr) {
@@ -90,21 +73,15 @@ constexpr bool ClosesLoops(Instr instr) {
 // found one iteration late changes nothing but the time taken. An iteration
 // with an effect cannot repeat: it leaves only its effects count and no
 // registers to compare with, and the next iteration without effects is the
-// one marked.
-//
-// The machine as it was at the last backward jump or branch (LoopMark).
-LoopMark& loopMark = transitionalMachine.cpu.loopMark;
-
-// A new line: its effects count starts again.
-void ForgetLoops() { loopMark.pc = kNoLoopMark; }
-
-template <uint8_t Op, bool kSkipLoops>
-[[gnu::always_inline]] inline void StepCompiled(Core& core, const uint8_t* opcodeByte, int32_t at, int32_t budget) {
+// one marked (Cpu::loopMark).
+template <class Bus, uint8_t Op, bool kSkipLoops>
+[[gnu::always_inline]] inline void StepCompiled(Core<Bus>& core, const uint8_t* opcodeByte, int32_t at,
+                                                int32_t budget) {
     core.cycles += kOpcodeGrid[Op].cycles;
-    core.Execute<kOpcodeGrid[Op].instr>(CompiledAccess<Op>{WindowOperands{opcodeByte}});
+    core.template Execute<kOpcodeGrid[Op].instr>(CompiledAccess<Op>{WindowOperands{opcodeByte}});
     if constexpr (kSkipLoops && ClosesLoops(kOpcodeGrid[Op].instr)) {
         if (core.pc > at) return;
-        LoopMark& mark = loopMark;
+        LoopMark& mark = core.bus.cpu().loopMark;
         if (mark.effects != core.effects) {
             mark.effects = core.effects;
             mark.pc = kNoLoopMark;
@@ -137,19 +114,18 @@ template <uint8_t Op, bool kSkipLoops>
 // the code window, and a pc outside plain memory (or where an instruction
 // could run past its window) takes the table-driven step. Without idle
 // detection, loops that provably repeat are counted instead of run.
-template <bool kIdle>
-[[gnu::flatten]] void RunCompiled(int32_t budget) {
-    Core core = Core::Load();
-    const int32_t line = scanline;
-    ForgetLoops();  // the effects count starts again
+template <class Bus, bool kIdle>
+[[gnu::flatten]] void RunCompiled(Bus bus, int32_t budget, int32_t line) {
+    Core<Bus> core = Core<Bus>::Load(bus);
+    core.bus.cpu().loopMark.pc = kNoLoopMark;  // a new line: its effects count starts again
     do {
         uint32_t offset = static_cast<uint32_t>(core.pc) - core.codeStart;
         if (offset >= core.codeSize) [[unlikely]] {
             if (!core.MapCodeWindow()) {
-                // Through the module-wide registers, so that the loop's core
-                // never has its address taken and stays in registers.
+                // Through the Cpu state, so that the loop's core never has
+                // its address taken and stays in registers.
                 core.Store();
-                StepFromTablesOutOfLine(line);
+                StepFromTablesOutOfLine(bus, line);
                 core.Reload();
                 ++core.executed;
                 ++core.effects;  // its reads went through the bus
@@ -166,7 +142,7 @@ template <bool kIdle>
 
         // One case per opcode; each is its grid entry compiled.
 #define TP_OPCODE(n) \
-    case n: StepCompiled<n, !kIdle>(core, opcodeByte, at, budget); break;
+    case n: StepCompiled<Bus, n, !kIdle>(core, opcodeByte, at, budget); break;
 #define TP_OPCODE_ROW(h)                                                                                    \
     TP_OPCODE(h + 0x0) TP_OPCODE(h + 0x1) TP_OPCODE(h + 0x2) TP_OPCODE(h + 0x3) TP_OPCODE(h + 0x4)          \
     TP_OPCODE(h + 0x5) TP_OPCODE(h + 0x6) TP_OPCODE(h + 0x7) TP_OPCODE(h + 0x8) TP_OPCODE(h + 0x9)          \
@@ -182,53 +158,75 @@ template <bool kIdle>
 #undef TP_OPCODE
     } while (core.cycles <= budget);
     core.Store();
-    instructionsExecuted += core.executed;
+    core.bus.cpu().instructionsExecuted += core.executed;
 }
 
-}  // namespace
+// ---- What the machine runs ----
 
-void ExecuteInstruction(uint8_t instructionNumber) {
-    Core core = Core::Load();
+// The reset: registers to their power-on values, pc from the reset vector.
+template <class Bus>
+void Reset(Bus bus) {
+    Cpu& cpu = bus.cpu();
+    std::memset(cpu.idleCounts, 0, sizeof cpu.idleCounts);
+    cpu.a = cpu.x = cpu.y = 0;
+    cpu.p = 0x22;
+    cpu.s = 0xFF;
+    int32_t low = bus.Read(0xFFFC);
+    cpu.pc = bus.Read(0xFFFD) * 256 + low;
+}
+
+// The routine of one instruction number on the current registers.
+template <class Bus>
+void RunInstruction(Bus bus, uint8_t instructionNumber) {
+    Core<Bus> core = Core<Bus>::Load(bus);
     RunInstructionNumber(core, instructionNumber);
     core.Store();
 }
 
-void ExecuteOneInstruction() {
-    if (instructionTraceHook) instructionTraceHook();
-    Core core = Core::Load();
-    StepFromTables(core, scanline);
+// One instruction as the tables say: fetch, idle step, base cycles, routine.
+template <class Bus>
+void Step(Bus bus, int32_t line) {
+    Cpu& cpu = bus.cpu();
+    if (cpu.traceHook) cpu.traceHook(cpu.traceContext);
+    Core<Bus> core = Core<Bus>::Load(bus);
+    StepFromTables(core, line);
     core.Store();
-    ++instructionsExecuted;
+    ++cpu.instructionsExecuted;
 }
 
-bool OpcodeTablesHoldTheGrid() {
-    return std::memcmp(opCycles, kGridTables.cycles, 256) == 0 && std::memcmp(opInstr, kGridTables.instr, 256) == 0 &&
-           std::memcmp(opMode, kGridTables.mode, 256) == 0;
+// Instructions until the line's budget is used up, at least one, as Step
+// would run them. compiled: the tables hold the grid
+// (OpcodeTablesHoldTheGrid), so each opcode may run as its grid entry
+// compiled; a trace hook always takes the tables' way.
+template <class Bus>
+[[gnu::noinline]] void RunLineFromTables(Bus bus, int32_t budget, int32_t line) {
+    const Cpu& cpu = bus.cpu();
+    do Step(bus, line);
+    while (cpu.cycles <= budget);
 }
 
-void RunScanlineInstructions(bool compiled) {
-    if (!compiled || instructionTraceHook) {
-        do ExecuteOneInstruction();
-        while (cycleCount <= lineBudget);
-    } else if (idleDetect) {
-        RunCompiled<true>(lineBudget);
-    } else {
-        RunCompiled<false>(lineBudget);
-    }
+template <class Bus>
+void RunLine(Bus bus, bool compiled, int32_t budget, int32_t line) {
+    const Cpu& cpu = bus.cpu();
+    if (!compiled || cpu.traceHook) RunLineFromTables(bus, budget, line);
+    else if (cpu.idleDetection) RunCompiled<Bus, true>(bus, budget, line);
+    else RunCompiled<Bus, false>(bus, budget, line);
 }
 
-void TakeNmi() {
-    Core core = Core::Load();
+template <class Bus>
+void Nmi(Bus bus) {
+    Core<Bus> core = Core<Bus>::Load(bus);
     core.Interrupt(0xFFFA);
     core.Store();
 }
 
-void TakeIrq() {
+template <class Bus>
+void Irq(Bus bus) {
     // No interrupt line is modelled: a request while I is set is lost.
-    if (regP & kFlagI) return;
-    Core core = Core::Load();
+    if (bus.cpu().p & kFlagI) return;
+    Core<Bus> core = Core<Bus>::Load(bus);
     core.Interrupt(0xFFFE);
     core.Store();
 }
 
-}  // namespace tp
+}  // namespace tp::cpu
