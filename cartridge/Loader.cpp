@@ -7,8 +7,6 @@
 #include "cartridge/Cartridge.h"
 #include "cartridge/MMC.h"
 #include "cartridge/Mapper.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
 #include "platform/Platform.h"
 
 namespace tp {
@@ -129,41 +127,6 @@ bool LoadCartridge(Cartridge& cartridge, const std::string& path) {
     Arrange(cartridge, *mapper);
     cartridge.mirrorXor = cartridge.mirroring == 1 ? 2048 : 1024;
     return true;
-}
-
-// The machine's part of a load, on the process's one machine: its memories
-// cleared before, the CPU reset and the frame counters started after.
-bool LoadRomImage(const std::string& path) {
-    Machine& m = transitionalMachine;
-    std::memset(m.ppu.vram, 0, sizeof m.ppu.vram);
-    std::memset(m.cpu.ram, 0, sizeof m.cpu.ram);
-    const bool loaded = LoadCartridge(m.cartridge, path);
-    ConnectChrLatch(m);
-    if (!loaded) return false;
-    ResetCpu();
-    for (uint8_t& button : m.joypad.buttons) button = kButtonReleased;
-    m.ppu.scanline = 0;
-    m.frameLoop.frameCount = 0;
-    m.frameLoop.paused = false;
-    return true;
-}
-
-std::string ExtractRomName(const std::string& path) {
-    std::string name = path;
-    auto separator = name.find_last_of("/\\");
-    if (separator != std::string::npos) name = name.substr(separator + 1);
-    auto dot = name.find('.');
-    if (dot != std::string::npos) name = name.substr(0, dot);
-    return name;
-}
-
-void ReleaseGameMemory() {
-    Machine& m = transitionalMachine;
-    std::memset(m.ppu.vram, 0, sizeof m.ppu.vram);
-    std::memset(m.cpu.ram, 0, sizeof m.cpu.ram);
-    ClearCartridgeMemory(m.cartridge);
-    std::memset(m.ppu.spriteRam, 0, sizeof m.ppu.spriteRam);
-    std::memset(m.joypad.buttons, 0, sizeof m.joypad.buttons);
 }
 
 }  // namespace tp

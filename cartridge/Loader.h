@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
+
 namespace tp {
 
 struct Cartridge;
@@ -16,13 +19,8 @@ bool LoadCartridge(Cartridge& cartridge, const std::string& path);
 // Zeroes cartridge RAM and the PRG windows and releases the images.
 void ClearCartridgeMemory(Cartridge& cartridge);
 
-bool LoadRomImage(const std::string& path);
-
-// The game name of a path: directories dropped, then everything from the
-// first dot on.
-std::string ExtractRomName(const std::string& path);
-
-// Releases the game and machine memory (zeroes it; the arrays are fixed).
-void ReleaseGameMemory();
+// The same on the process's one machine, for callers not yet given theirs.
+inline bool LoadRomImage(const std::string& path) { return LoadRomImage(transitionalMachine, path); }
+inline void ReleaseGameMemory() { ReleaseGameMemory(transitionalMachine); }
 
 }  // namespace tp

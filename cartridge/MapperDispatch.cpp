@@ -5,7 +5,6 @@
 #include "cartridge/Cartridge.h"
 #include "cartridge/MMC.h"
 #include "cartridge/Mapper.h"
-#include "cpu/M6502AddrModes.h"
 
 namespace tp {
 
@@ -34,13 +33,6 @@ void ApplyResetBanks(Cartridge& cartridge) {
     ApplyPrgBanks(cartridge);
     if (reset.chrLast) SelectChrBank0(cartridge);
     if (reset.after) reset.after(cartridge);
-}
-
-void ResetGame() {
-    Cartridge& cartridge = transitionalMachine.cartridge;
-    ApplyResetBanks(cartridge);
-    ResetCpu();
-    cartridge.mirrorXor = cartridge.mirroring == 1 ? 2048 : 1024;
 }
 
 }  // namespace tp

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "machine/GameStart.h"
 #include "machine/Machine.h"
 
 namespace tp {
@@ -13,8 +14,7 @@ struct Cartridge;
 // The value is by reference: CHR selections write the masked bank back.
 void DispatchMapperWrite(Cartridge& cartridge, int32_t address, uint8_t& value);
 void ApplyResetBanks(Cartridge& cartridge);
-// The "&Reset" command's emulation part: Reset banks, CPU reset, mirrorXor.
-void ResetGame();
+inline void ResetGame() { ResetGame(transitionalMachine); }
 
 // The same on the process's one machine, for callers not yet given theirs.
 inline void DispatchMapperWrite(int32_t address, uint8_t& value) {

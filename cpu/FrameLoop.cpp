@@ -1,13 +1,14 @@
 // The frame loop: instructions scanline by scanline, and everything tied to
 // the video timing.
-#include "cartridge/MMC.h"
+#include "machine/FrameLoop.h"
+
 #include "cartridge/Mapper.h"
-#include "cpu/M6502AddrModes.h"
-#include "cpu/m6502Instruct.h"
-#include "hardware/FastBlit.h"
-#include "hardware/NESHardware.h"
+#include "machine/CpuSteps.h"
+#include "machine/Machine.h"
 #include "persistence/Movie.h"
 #include "platform/Platform.h"
+#include "ppu/Ppu.h"
+#include "ppu/Presentation.h"
 #include "sound/pAPUMidi.h"
 
 namespace tp {
@@ -40,21 +41,64 @@ void AddWrapping(int32_t& sum, int32_t amount) {
     sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(amount));
 }
 
-void EndOfFrame() {
-    if (idleStartLine < kVblankLine && !spriteWritten) {
-        idleStartLine += kIdleWindowLater;
+void EndOfFrame(Machine& m) {
+    Cpu& cpu = m.cpu;
+    Ppu& ppu = m.ppu;
+    if (cpu.idleStartLine < kVblankLine && !ppu.spriteWritten) {
+        cpu.idleStartLine += kIdleWindowLater;
     } else {
-        if (idleStartLine > kIdleWindowEarlier) idleStartLine -= kIdleWindowEarlier;
-        spriteWritten = false;
+        if (cpu.idleStartLine > kIdleWindowEarlier) cpu.idleStartLine -= kIdleWindowEarlier;
+        ppu.spriteWritten = false;
     }
-    UpdateSound();
-    scanline = 0;
-    if (autoSpeed) DecideAutoSpeedFrame();
-    else renderFrame = frameSkip > 0 && frameCount % frameSkip == 0;
-    ppuStatus = 0;
+    UpdateSound(m.sound, m.frameLoop.frameCount);
+    ppu.scanline = 0;
+    if (m.speed.autoSpeed) DecideAutoSpeedFrame(m);
+    else m.frameLoop.renderFrame = m.speed.frameSkip > 0 && m.frameLoop.frameCount % m.speed.frameSkip == 0;
+    ppu.status = 0;
+}
+
+// A mapper's interrupt counter steps after the line; it may raise an interrupt.
+void StepMapper(Machine& m, MapperLineStep step) {
+    if (step && step(m.cartridge, m.ppu.scanline, RenderingOn(m.ppu))) TakeIrq(m);
 }
 
 }  // namespace
+
+void DecideAutoSpeedFrame(Machine& m) {
+    SpeedRegulation& speed = m.speed;
+    FrameLoop& loop = m.frameLoop;
+    double t = SecondsSinceMidnight();
+    double elapsed = t - speed.lastTimer;
+    // A negative interval (midnight) is charged as nothing, a long one not at all.
+    if (elapsed < 0) elapsed = 0;
+    if (elapsed < kLongestCharged) speed.timeBalance -= elapsed;
+    loop.renderFrame = true;
+    speed.timeBalance += kFrameSeconds;
+    if (speed.timeBalance > kMostAhead) speed.timeBalance = kMostAhead;
+    speed.lastTimer = t;
+    if (speed.timeBalance >= 0) {
+        // Ahead of real time: wait, on a steady clock, until real time has
+        // caught up. The game sleeps through most of it.
+        WaitUntil(SteadySeconds() + speed.timeBalance);
+    } else if (speed.timeBalance < kSkipBehind) {
+        if (speed.timeBalance < kMostBehind) speed.timeBalance = kMostBehind;
+        // At least one whole unit a frame: every frame the seven-frame rule
+        // allows goes undrawn.
+        speed.skipCredit += -kSkipBehind - speed.timeBalance;
+        if (speed.skipCredit > 1) {
+            speed.skipCredit -= 1;
+            loop.renderFrame = false;
+        }
+    }
+    if (loop.frameCount - speed.lastRenderedFrame > kMostFramesUndrawn) loop.renderFrame = true;
+    if (loop.renderFrame) speed.lastRenderedFrame = loop.frameCount;
+}
+
+void SelectAutoSpeed(Machine& m) {
+    m.speed.frameSkip = 1;
+    m.speed.autoSpeed = true;
+    SetMenuCheck(MenuItem::AutoSpeed, true);
+}
 
 void PresentFrame(Machine& m) {
     // The information display names the mirroring as of the last frame shown.
@@ -64,84 +108,55 @@ void PresentFrame(Machine& m) {
     PresentFrame(m.presentation, m.ppu, m.frameLoop.frameCount);
 }
 
-void DecideAutoSpeedFrame() {
-    double t = SecondsSinceMidnight();
-    double elapsed = t - lastTimer;
-    // A negative interval (midnight) is charged as nothing, a long one not at all.
-    if (elapsed < 0) elapsed = 0;
-    if (elapsed < kLongestCharged) timeBalance -= elapsed;
-    renderFrame = true;
-    timeBalance += kFrameSeconds;
-    if (timeBalance > kMostAhead) timeBalance = kMostAhead;
-    lastTimer = t;
-    if (timeBalance >= 0) {
-        // Ahead of real time: wait, on a steady clock, until real time has
-        // caught up. The game sleeps through most of it.
-        WaitUntil(SteadySeconds() + timeBalance);
-    } else if (timeBalance < kSkipBehind) {
-        if (timeBalance < kMostBehind) timeBalance = kMostBehind;
-        // At least one whole unit a frame: every frame the seven-frame rule
-        // allows goes undrawn.
-        skipCredit += -kSkipBehind - timeBalance;
-        if (skipCredit > 1) {
-            skipCredit -= 1;
-            renderFrame = false;
-        }
-    }
-    if (frameCount - lastRenderedFrame > kMostFramesUndrawn) renderFrame = true;
-    if (renderFrame) lastRenderedFrame = frameCount;
-}
+void FinishScanline(Machine& m) {
+    Cpu& cpu = m.cpu;
+    Ppu& ppu = m.ppu;
+    FrameLoop& loop = m.frameLoop;
+    AddWrapping(cpu.executedCycles, loop.lineBudget);
+    AddWrapping(cpu.nominalCycles, kNominalLineCycles);
+    RenderScanline(ppu, ppu.scanline, loop.renderFrame);
+    StepMapper(m, m.cartridge.mapper->lineStep);
 
-void SelectAutoSpeed() {
-    frameSkip = 1;
-    autoSpeed = true;
-    SetMenuCheck(MenuItem::AutoSpeed, true);
-}
-
-void FinishScanline() {
-    AddWrapping(executedCycles, lineBudget);
-    AddWrapping(nominalCycles, kNominalLineCycles);
-    RenderScanline(scanline);
-    Cartridge& cartridge = transitionalMachine.cartridge;
-    if (MapperLineStep step = cartridge.mapper->lineStep; step && step(cartridge, scanline, RenderingOn())) TakeIrq();
-
-    if (scanline == kVblankLine) {
-        if (renderFrame) PresentFrame(transitionalMachine);
-        frameCount += 1;
-        if (renderFrame) renderedFrames += 1;
+    // The window's commands run in the event delivery, and may change
+    // anything of the machine: nothing is kept across it.
+    if (ppu.scanline == kVblankLine) {
+        if (loop.renderFrame) PresentFrame(m);
+        loop.frameCount += 1;
+        if (loop.renderFrame) loop.renderedFrames += 1;
         PumpEvents();
-        SampleJoypad();
-        MovieFrameStep();
+        SampleJoypad(m.joypad.buttons, loop.frameCount);
+        MovieFrameStep(m);
     }
-    if (scanline >= kVblankLine) {
-        ppuStatus = kStatusVblank;  // the whole byte: the sprite-0 flag goes
-        if (scanline == kVblankLine && (ppuCtrl & kCtrlNmi)) {
-            if (idleDetect) idleCount[regPC & 0xFFFF] = 1;
-            TakeNmi();
+    if (ppu.scanline >= kVblankLine) {
+        ppu.status = kStatusVblank;  // the whole byte: the sprite-0 flag goes
+        if (ppu.scanline == kVblankLine && (ppu.ctrl & kCtrlNmi)) {
+            if (cpu.idleDetection) cpu.idleCounts[cpu.pc & 0xFFFF] = 1;
+            TakeNmi(m);
         }
-        if (MapperLineStep step = cartridge.mapper->blankLineStep; step && step(cartridge, scanline, RenderingOn()))
-            TakeIrq();
+        StepMapper(m, m.cartridge.mapper->blankLineStep);
     }
-    if (scanline == kLastLine) EndOfFrame();
-    else scanline += 1;
+    if (ppu.scanline == kLastLine) EndOfFrame(m);
+    else ppu.scanline += 1;
 
-    cycleCount -= lineBudget;
-    if (!execAutoAdjust)
-        lineBudget =
-            (scanline >= kFullBudgetLine && cyclesPerLine <= kNominalLineCycles) ? kNominalLineCycles : cyclesPerLine;
+    cpu.cycles -= loop.lineBudget;
+    if (!loop.keepLineBudget)
+        loop.lineBudget = (ppu.scanline >= kFullBudgetLine && loop.cyclesPerLine <= kNominalLineCycles)
+                              ? kNominalLineCycles
+                              : loop.cyclesPerLine;
 }
 
-void RunFrame() {
-    int32_t frameAtEntry = frameCount;
-    while (cpuPaused) PumpEvents();
+void RunFrame(Machine& m) {
+    FrameLoop& loop = m.frameLoop;
+    int32_t frameAtEntry = loop.frameCount;
+    while (loop.paused) PumpEvents();
     // Only the event delivery of line 240 can rebuild the tables, and the
     // call returns right after it.
-    const bool compiled = OpcodeTablesHoldTheGrid();
+    const bool compiled = OpcodeTablesHoldTheGrid(m.cpu);
     // Nothing an instruction does can count a frame or stop the game, so the
     // test before every instruction needs making only once a scanline.
-    while (frameCount == frameAtEntry && romRunning) {
-        RunScanlineInstructions(compiled);
-        FinishScanline();
+    while (loop.frameCount == frameAtEntry && loop.running) {
+        RunScanlineInstructions(m, compiled);
+        FinishScanline(m);
     }
 }
 

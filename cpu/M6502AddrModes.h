@@ -6,6 +6,8 @@
 
 #include "cpu/m6502Commands.h"
 #include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
 #include "machine/Machine.h"
 
 namespace tp {
@@ -58,25 +60,15 @@ inline int32_t& lastRenderedFrame = transitionalMachine.speed.lastRenderedFrame;
 inline uint64_t& instructionsExecuted = transitionalMachine.cpu.instructionsExecuted;
 inline void ResetCpu() { ResetCpu(transitionalMachine); }
 inline void BuildOpcodeTables() { BuildOpcodeTables(transitionalMachine.cpu); }
-void RunFrame();
-// "Auto Speed": every frame drawn unless the regulator skips it.
-void SelectAutoSpeed();
-// What the loading commands ("&Load ROM", the favourite) do before they run
-// the game's frames: silence, the end of any movie, the name, the loader, the
-// PPU's start state, the opcode tables and automatic speed, with "NAME
-// loaded" and "NAME initialized" in the status line. False when the loader
-// refused the file (it has shown its message); a game that was running has
-// then ended.
-bool StartGame(const std::string& path);
+inline void RunFrame() { RunFrame(transitionalMachine); }
+inline void SelectAutoSpeed() { SelectAutoSpeed(transitionalMachine); }
+inline bool StartGame(const std::string& path) { return StartGame(transitionalMachine, path); }
 
 // The pieces of RunFrame, for tests that drive them one at a time.
 inline void ExecuteOneInstruction() { ExecuteOneInstruction(transitionalMachine); }
 inline void RunScanlineInstructions(bool compiled) { RunScanlineInstructions(transitionalMachine, compiled); }
 inline bool OpcodeTablesHoldTheGrid() { return OpcodeTablesHoldTheGrid(transitionalMachine.cpu); }
-// The end of a scanline: the cycle sums, drawing, the mapper's step, the
-// frame's end at line 240 (presentation, events, input, movie), vertical
-// blank and the NMI, the end of the frame at line 262, the next budget.
-void FinishScanline();
-void DecideAutoSpeedFrame();   // the auto-speed rule at the end of a frame
+inline void FinishScanline() { FinishScanline(transitionalMachine); }
+inline void DecideAutoSpeedFrame() { DecideAutoSpeedFrame(transitionalMachine); }
 
 }  // namespace tp

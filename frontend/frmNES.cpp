@@ -185,8 +185,8 @@ void frmNES::Load() {
     timer1_.start();
 }
 
-void frmNES::SampleJoypadHook() {
-    SampleJoypadFromSources();
+void frmNES::SampleJoypadHook(uint8_t (&buttons)[8], int32_t frameCount) {
+    SampleJoypadFromSources(buttons, frameCount);
     if (theWindow) theWindow->MidiFrameDone();
 }
 

@@ -90,7 +90,7 @@ private:
     void SetOuterSize(int width, int height);
     void KeepOuterSize();
     void ApplyColours(bool full);
-    static void SampleJoypadHook();
+    static void SampleJoypadHook(uint8_t (&buttons)[8], int32_t frameCount);
     void PollJoystick();
 
     // Game commands.

@@ -58,10 +58,10 @@ void SetInteger(Bytes& state, std::size_t offset, int32_t value) {
 }
 
 int heldFrame = 0;
-void SampleSomeKeys() {
+void SampleSomeKeys(uint8_t (&buttons)[8], int32_t) {
     ++heldFrame;
-    for (uint8_t& button : joypad1) button = 0x40;
-    joypad1[heldFrame / 8 % 8] = 0x41;
+    for (uint8_t& button : buttons) button = 0x40;
+    buttons[heldFrame / 8 % 8] = 0x41;
 }
 
 // A slot and a movie of the running game, under the name.

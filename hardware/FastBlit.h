@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/FrameLoop.h"
 #include "machine/Machine.h"
 #include "platform/Surface.h"
 #include "ppu/Presentation.h"
@@ -28,9 +29,6 @@ inline void*& blitBits = transitionalMachine.presentation.bitmapBits;
 inline std::string& mirroringText = transitionalMachine.cartridge.mirroringText;
 
 // The same on the process's one machine, for callers not yet given theirs.
-// The machine's finished frame on its surface, and its mirroring named for
-// the information display.
-void PresentFrame(Machine& m);
 inline void PresentFrame() { PresentFrame(transitionalMachine); }
 inline void BlitFrame32(const uint32_t* pixels, Surface* box, int32_t width, int32_t height) {
     BlitFrame32(transitionalMachine.presentation, pixels, box, width, height);

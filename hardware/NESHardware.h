@@ -23,9 +23,6 @@ inline uint8_t (&apuRegs)[22] = transitionalMachine.sound.registers;
 inline uint8_t& apuEnable = transitionalMachine.sound.enabledChannels;
 inline int16_t (&channelWritten)[4] = transitionalMachine.sound.channelWritten;  // -1 written, 0 consumed
 inline uint8_t (&joypad1)[8] = transitionalMachine.joypad.buttons;         // A, B, Select, Start, Up, Down, Left, Right
-// A joypad byte as a $4016 read returns it: bit 0 the button, bit 6 always set.
-constexpr uint8_t kButtonReleased = 0x40;
-constexpr uint8_t kButtonPressed = 0x41;
 inline uint8_t& joypadIndex = transitionalMachine.joypad.index;
 inline uint8_t ReadJoypadPort() { return ReadJoypadPort(transitionalMachine.joypad); }
 inline uint8_t CpuReadDevice(int32_t address) { return CpuReadDevice(transitionalMachine, address); }

@@ -19,6 +19,10 @@ namespace tp {
 // The cycles a scanline has at the normal execution setting.
 constexpr int32_t kNominalLineCycles = 114;
 
+// A joypad byte as a $4016 read returns it: bit 0 the button, bit 6 always set.
+constexpr uint8_t kButtonReleased = 0x40;
+constexpr uint8_t kButtonPressed = 0x41;
+
 // Joypad 1 as the CPU reads it through $4016.
 struct Joypad {
     uint8_t buttons[8] = {};  // A, B, Select, Start, Up, Down, Left, Right: kButtonPressed or kButtonReleased

@@ -15,23 +15,37 @@ inline int16_t& movieSlot = transitionalMachine.movie.slot;
 // possibly inside a record. A new recording clears it.
 inline bool& movieRecordingFailed = transitionalMachine.movie.recordingFailed;
 
-// The slot's movie file is romName + ".mv" + slot in the program directory.
-// Starting closes a movie that is open. They return false, with the reason
-// in the status line and the machine unchanged, when the file cannot be
-// created, or is missing, too short or of another mapper.
-bool StartMovieRecording(int32_t slot);
-void StopMovieRecording();
-bool StartMoviePlayback(int32_t slot);
-void StopMoviePlayback();
+// The slot's movie file is the game name + ".mv" + slot in the program
+// directory. Starting closes a movie that is open. They return false, with
+// the reason in the status line and the machine unchanged, when the file
+// cannot be created, or is missing, too short or of another mapper.
+bool StartMovieRecording(Machine& m, int32_t slot);
+void StopMovieRecording(Machine& m);
+bool StartMoviePlayback(Machine& m, int32_t slot);
+void StopMoviePlayback(Machine& m);
 
 // The same on any file; failures go to the status line under the given name.
-bool StartMovieRecordingFile(const std::string& path, const std::string& name);
-bool StartMoviePlaybackFile(const std::string& path, const std::string& name);
+bool StartMovieRecordingFile(Machine& m, const std::string& path, const std::string& name);
+bool StartMoviePlaybackFile(Machine& m, const std::string& path, const std::string& name);
 
 // Ends a movie that records or plays (a game being loaded, a state restored).
-void EndAnyMovie();
+void EndAnyMovie(Machine& m);
 
 // The frame loop's movie step at scanline 240: append or replay one record.
-void MovieFrameStep();
+void MovieFrameStep(Machine& m);
+
+// The same on the process's one machine, for callers not yet given theirs.
+inline bool StartMovieRecording(int32_t slot) { return StartMovieRecording(transitionalMachine, slot); }
+inline void StopMovieRecording() { StopMovieRecording(transitionalMachine); }
+inline bool StartMoviePlayback(int32_t slot) { return StartMoviePlayback(transitionalMachine, slot); }
+inline void StopMoviePlayback() { StopMoviePlayback(transitionalMachine); }
+inline bool StartMovieRecordingFile(const std::string& path, const std::string& name) {
+    return StartMovieRecordingFile(transitionalMachine, path, name);
+}
+inline bool StartMoviePlaybackFile(const std::string& path, const std::string& name) {
+    return StartMoviePlaybackFile(transitionalMachine, path, name);
+}
+inline void EndAnyMovie() { EndAnyMovie(transitionalMachine); }
+inline void MovieFrameStep() { MovieFrameStep(transitionalMachine); }
 
 }  // namespace tp

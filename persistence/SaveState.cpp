@@ -18,9 +18,6 @@ namespace tp {
 
 namespace {
 
-// Read into and written from, and used by nothing else.
-uint8_t (&stateReserved)[17] = transitionalMachine.stateReserved;
-
 // The CPU steps past either end of the address space by at most one
 // instruction: a branch from the first or the last bytes, 127 bytes on.
 // Every opcode fetched out there reads as BRK, which jumps back in.
@@ -229,13 +226,13 @@ void RestoreState(Machine& m, const uint8_t* data, std::size_t size) {
             LoadFields<Machine>(kScrollFields, m, end);
             m.ppu.address = m.stateScrollAddress;
         } else {
-            DeriveScrollRegisters();
+            DeriveScrollRegisters(m.ppu);
         }
     }
     // The pattern tables now hold whatever the state's vram held, so no
     // record of a copied CHR page can be trusted.
     for (int32_t& record : m.cartridge.slotPages) record = -1;
-    ApplyPrgBanks();
+    ApplyPrgBanks(m.cartridge);
 }
 
 bool SaveState(Machine& m, int32_t slot) {
@@ -291,7 +288,7 @@ bool LoadState(Machine& m, int32_t slot) {
                         std::to_string(m.cartridge.mapper->number));
     }
     // A movie's input belongs to the machine it started from.
-    EndAnyMovie();
+    EndAnyMovie(m);
     RestoreState(m, state.data(), state.size());
     return true;
 }

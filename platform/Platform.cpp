@@ -275,8 +275,8 @@ void SetMenuCheck(MenuItem item, bool checked) {
 }
 void SetCheckHandler(CheckHandler handler) { checkHandler = handler; }
 
-void SampleJoypad() {
-    if (joypadSampler) joypadSampler();
+void SampleJoypad(uint8_t (&buttons)[8], int32_t frameCount) {
+    if (joypadSampler) joypadSampler(buttons, frameCount);
 }
 void SetJoypadSampler(JoypadSampler sampler) { joypadSampler = sampler; }
 

@@ -100,12 +100,13 @@ private:
 };
 
 // Front-end hooks that emulation code calls: the status line, the caption or
-// check mark of a menu item, and the once-per-frame joypad sample.
+// check mark of a menu item, and the once-per-frame joypad sample, which
+// writes the eight buttons of the machine whose frame it is.
 enum class MenuItem { PlayMovie, RecordMovie, AutoSpeed };
 using StatusHandler = void (*)(const std::string& text);
 using CaptionHandler = void (*)(MenuItem item, const std::string& caption);
 using CheckHandler = void (*)(MenuItem item, bool checked);
-using JoypadSampler = void (*)();
+using JoypadSampler = void (*)(uint8_t (&buttons)[8], int32_t frameCount);
 void ShowStatus(const std::string& text);
 void SetStatusHandler(StatusHandler handler);
 void SetMenuCaption(MenuItem item, const std::string& caption);
@@ -114,7 +115,7 @@ void SetCaptionHandler(CaptionHandler handler);
 // chooses "Auto Speed", say).
 void SetMenuCheck(MenuItem item, bool checked);
 void SetCheckHandler(CheckHandler handler);
-void SampleJoypad();
+void SampleJoypad(uint8_t (&buttons)[8], int32_t frameCount);
 void SetJoypadSampler(JoypadSampler sampler);
 
 }  // namespace tp

@@ -24,10 +24,10 @@ struct Press {
 };
 std::vector<Press> script;
 
-void SampleScript() {
-    for (int i = 0; i < 8; ++i) joypad1[i] = 0x40;
+void SampleScript(uint8_t (&buttons)[8], int32_t frameCount) {
+    for (int i = 0; i < 8; ++i) buttons[i] = 0x40;
     for (const Press& press : script)
-        if (frameCount >= press.from && frameCount <= press.to) joypad1[press.button] = press.value;
+        if (frameCount >= press.from && frameCount <= press.to) buttons[press.button] = press.value;
 }
 
 class DemoCartridge : public ::testing::Test {

@@ -95,7 +95,7 @@ TEST_F(JoypadSample, FirstRunWithoutJoystickHoldsUpAndLeftButNeverAOrB) {
     for (int frame = 1; frame <= 4; ++frame) {
         CheckJoystick();
         frameCount = frame;
-        SampleJoypadFromSources();
+        SampleJoypadFromSources(joypad1, frameCount);
         EXPECT_EQ(Joypad(), (Bytes{0x40, 0x40, 0x41, 0x40, 0x41, 0x40, 0x41, 0x40})) << frame;
     }
     CloseJoysticks();
@@ -109,13 +109,13 @@ TEST_F(JoypadSample, KeyboardSourceFollowsTheKeysAndTheAutoFireKey) {
     keyState[39] = 0x41;  // Right
     keyState[37] = 0x40;
     frameCount = 10;
-    SampleJoypadFromSources();
+    SampleJoypadFromSources(joypad1, frameCount);
     EXPECT_EQ(Joypad(), (Bytes{0x41, 0x40, 0, 0, 0, 0, 0x40, 0x41})) << "keys never touched read 0";
 
     keyState[65] = 0x41;  // the letter A held: A and B drop out on even frames
     for (int frame = 11; frame <= 14; ++frame) {
         frameCount = frame;
-        SampleJoypadFromSources();
+        SampleJoypadFromSources(joypad1, frameCount);
         EXPECT_EQ(joypad1[0], frame % 2 ? 0x41 : 0x40) << frame;
         EXPECT_EQ(joypad1[1], 0x40) << frame;
         EXPECT_EQ(joypad1[7], 0x41) << frame;
@@ -126,7 +126,7 @@ TEST_F(JoypadSample, KeyboardSourceFollowsTheKeysAndTheAutoFireKey) {
     joyA = 2;
     for (int frame = 21; frame <= 22; ++frame) {
         frameCount = frame;
-        SampleJoypadFromSources();
+        SampleJoypadFromSources(joypad1, frameCount);
         EXPECT_EQ(joypad1[0], frame % 2 ? 2 : 0x40) << frame;
     }
 }
@@ -136,7 +136,7 @@ TEST_F(JoypadSample, CodesOutsideTheKeyTableReadAsNeverTouched) {
     keyA = 300;
     keyB = -1;
     keyState[300 & 0xFF] = 0x41;
-    SampleJoypadFromSources();
+    SampleJoypadFromSources(joypad1, frameCount);
     EXPECT_EQ(joypad1[0], 0);
     EXPECT_EQ(joypad1[1], 0);
 }

@@ -21,13 +21,13 @@ using Bytes = std::vector<uint8_t>;
 // same keys as the frames after the save: Start now and then, and a
 // direction or A in between.
 int inputStep = 0;
-void SampleScript() {
+void SampleScript(uint8_t (&buttons)[8], int32_t) {
     ++inputStep;
-    for (uint8_t& button : joypad1) button = 0x40;
+    for (uint8_t& button : buttons) button = 0x40;
     int phase = inputStep % 97;
-    if (phase < 4) joypad1[3] = 0x41;                                 // Start
-    else if (phase > 20 && phase < 30) joypad1[4 + inputStep % 4] = 0x41;  // a direction
-    else if (phase > 60 && phase < 64) joypad1[0] = 0x41;             // A
+    if (phase < 4) buttons[3] = 0x41;                                 // Start
+    else if (phase > 20 && phase < 30) buttons[4 + inputStep % 4] = 0x41;  // a direction
+    else if (phase > 60 && phase < 64) buttons[0] = 0x41;             // A
 }
 
 std::vector<uint64_t> RunHashes(int frames) {

@@ -29,9 +29,9 @@ Bytes PatternFor(int32_t frame) {
     for (int i = 0; i < 8; ++i) pad[i] = holdAll || ((frame * 37 + frame / 7) >> i & 1) ? 0x41 : 0x40;
     return pad;
 }
-void SamplePattern() {
+void SamplePattern(uint8_t (&buttons)[8], int32_t frameCount) {
     Bytes pad = PatternFor(frameCount);
-    std::memcpy(joypad1, pad.data(), 8);
+    std::memcpy(buttons, pad.data(), 8);
 }
 
 // What a frame leaves behind: the picture, palette memory and RAM.

@@ -13,12 +13,12 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Keys that change now and then, so the game goes somewhere.
-void SampleKeys() {
-    for (uint8_t& button : joypad1) button = 0x40;
+void SampleKeys(uint8_t (&buttons)[8], int32_t frameCount) {
+    for (uint8_t& button : buttons) button = 0x40;
     int phase = frameCount % 120;
-    if (phase < 3) joypad1[3] = 0x41;                               // Start
-    else if (phase > 30 && phase < 70) joypad1[4 + frameCount / 120 % 4] = 0x41;  // a direction
-    if (frameCount % 7 == 0) joypad1[0] = 0x41;                     // A
+    if (phase < 3) buttons[3] = 0x41;                               // Start
+    else if (phase > 30 && phase < 70) buttons[4 + frameCount / 120 % 4] = 0x41;  // a direction
+    if (frameCount % 7 == 0) buttons[0] = 0x41;                     // A
 }
 
 struct Soak {

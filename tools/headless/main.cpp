@@ -221,10 +221,10 @@ int ReportTestRom(const headless::TestReport& report, long limit) {
     return report.outcome == headless::TestOutcome::Passed ? 0 : 1;
 }
 
-void SampleHeldButtons() {
-    for (int i = 0; i < 8; ++i) joypad1[i] = 0x40;
+void SampleHeldButtons(uint8_t (&buttons)[8], int32_t frameCount) {
+    for (int i = 0; i < 8; ++i) buttons[i] = 0x40;
     for (const Hold& hold : holds)
-        if (frameCount >= hold.first && frameCount <= hold.last) joypad1[hold.button] = 0x41;
+        if (frameCount >= hold.first && frameCount <= hold.last) buttons[hold.button] = 0x41;
 }
 
 // Reads without the side effects of the device registers.
