@@ -124,7 +124,8 @@ void FinishScanline(Machine& m) {
         loop.frameCount += 1;
         if (loop.renderFrame) loop.renderedFrames += 1;
         PumpEvents();
-        SampleJoypad(m.joypad.buttons, loop.frameCount);
+        Joypad& joypad = m.joypad;
+        if (joypad.sampler) joypad.sampler(joypad.samplerContext, joypad.buttons, loop.frameCount);
         MovieFrameStep(m);
     }
     if (ppu.scanline >= kVblankLine) {

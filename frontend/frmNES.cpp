@@ -82,6 +82,7 @@ frmNES::frmNES(Settings& settings, QWidget* parent)
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       settings_(settings) {
     theWindow = this;
+    transitionalMachine.sound.midi.device = &synthesizer_;
     menus_ = new MenuBar(menuBar());
     connect(menus_, &MenuBar::chosen, this, &frmNES::Command, Qt::QueuedConnection);
     // Shortcuts keep working while the menu bar is hidden.
@@ -125,7 +126,8 @@ frmNES::~frmNES() {
     SetStatusHandler(nullptr);
     SetCaptionHandler(nullptr);
     SetCheckHandler(nullptr);
-    SetJoypadSampler(nullptr);
+    transitionalMachine.joypad.sampler = nullptr;
+    transitionalMachine.sound.midi.device = nullptr;
     if (theWindow == this) theWindow = nullptr;
 }
 
@@ -136,7 +138,7 @@ void frmNES::InstallPlatformHooks() {
     SetStatusHandler(WindowStatus);
     SetCaptionHandler(WindowCaption);
     SetCheckHandler(WindowCheck);
-    SetJoypadSampler(SampleJoypadHook);
+    transitionalMachine.joypad.sampler = SampleJoypadHook;
     transitionalMachine.presentation.surface = picScreen_;
 }
 
@@ -185,7 +187,7 @@ void frmNES::Load() {
     timer1_.start();
 }
 
-void frmNES::SampleJoypadHook(uint8_t (&buttons)[8], int32_t frameCount) {
+void frmNES::SampleJoypadHook(void*, uint8_t (&buttons)[8], int32_t frameCount) {
     SampleJoypadFromSources(buttons, frameCount);
     if (theWindow) theWindow->MidiFrameDone();
 }

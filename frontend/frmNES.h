@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "frontend/MenuBar.h"
+#include "sound/FluidSynthDevice.h"
 
 class QDialog;
 class QLabel;
@@ -90,7 +91,7 @@ private:
     void SetOuterSize(int width, int height);
     void KeepOuterSize();
     void ApplyColours(bool full);
-    static void SampleJoypadHook(uint8_t (&buttons)[8], int32_t frameCount);
+    static void SampleJoypadHook(void* context, uint8_t (&buttons)[8], int32_t frameCount);
     void PollJoystick();
 
     // Game commands.
@@ -153,6 +154,7 @@ private:
     QSize outerSize_;        // the size the window is given, frame included
     QPointer<QDialog> keysDialog_;
     std::unique_ptr<SmfRecorder> midiRecorder_;
+    FluidSynthDevice synthesizer_;  // the MIDI device the game plays through
     QString midiFileName_;
 };
 

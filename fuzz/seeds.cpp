@@ -58,7 +58,7 @@ void SetInteger(Bytes& state, std::size_t offset, int32_t value) {
 }
 
 int heldFrame = 0;
-void SampleSomeKeys(uint8_t (&buttons)[8], int32_t) {
+void SampleSomeKeys(void*, uint8_t (&buttons)[8], int32_t) {
     ++heldFrame;
     for (uint8_t& button : buttons) button = 0x40;
     buttons[heldFrame / 8 % 8] = 0x41;
@@ -72,13 +72,13 @@ void TakeStates(const std::string& name) {
         if (SaveState(slot)) Put("slot", name + "-" + std::to_string(frames) + ".sv", ReadAll(ProgramDirectory() + "/" + romName + ".sv0"));
     }
     std::string movie = ProgramDirectory() + "/seed.mv";
-    SetJoypadSampler(SampleSomeKeys);
+    transitionalMachine.joypad.sampler = SampleSomeKeys;
     if (StartMovieRecordingFile(movie, "seed")) {
         fuzz::RunFrames(60);
         StopMovieRecording();
         Put("movie", name + ".mv", ReadAll(movie));
     }
-    SetJoypadSampler(nullptr);
+    transitionalMachine.joypad.sampler = nullptr;
 }
 
 // The states of the faults found by trying bad input: each would once have

@@ -23,10 +23,18 @@ constexpr int32_t kNominalLineCycles = 114;
 constexpr uint8_t kButtonReleased = 0x40;
 constexpr uint8_t kButtonPressed = 0x41;
 
+// Writes the eight buttons as the player holds them in the frame of that
+// number (the keyboard or a joystick, the runner's held buttons, a test's
+// script); called once a frame, at line 240.
+using JoypadSampler = void (*)(void* context, uint8_t (&buttons)[8], int32_t frameCount);
+
 // Joypad 1 as the CPU reads it through $4016.
 struct Joypad {
     uint8_t buttons[8] = {};  // A, B, Select, Start, Up, Down, Left, Right: kButtonPressed or kButtonReleased
     uint8_t index = 0;        // the button the next read returns
+    // Where the buttons come from; none: they stay as they are.
+    JoypadSampler sampler = nullptr;
+    void* samplerContext = nullptr;
 };
 
 struct FrameLoop {

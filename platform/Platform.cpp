@@ -58,7 +58,6 @@ std::string resourceDirectoryOverride;
 StatusHandler statusHandler = nullptr;
 CaptionHandler captionHandler = nullptr;
 CheckHandler checkHandler = nullptr;
-JoypadSampler joypadSampler = nullptr;
 
 }  // namespace
 
@@ -275,9 +274,5 @@ void SetMenuCheck(MenuItem item, bool checked) {
 }
 void SetCheckHandler(CheckHandler handler) { checkHandler = handler; }
 
-void SampleJoypad(uint8_t (&buttons)[8], int32_t frameCount) {
-    if (joypadSampler) joypadSampler(buttons, frameCount);
-}
-void SetJoypadSampler(JoypadSampler sampler) { joypadSampler = sampler; }
 
 }  // namespace tp

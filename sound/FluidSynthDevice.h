@@ -49,7 +49,4 @@ private:
     std::unique_ptr<Engine> engine_;
 };
 
-// The device 0 that the program plays through.
-FluidSynthDevice& SynthesizerDevice();
-
 }  // namespace tp

@@ -15,7 +15,6 @@ constexpr const char* kCannotOpen =
 
 std::string RecoveryFilePath() { return ProgramDirectory() + "/" + kMidiRecoveryFile; }
 
-MidiOutBackend& Device(const MidiOutput& output) { return output.device ? *output.device : CurrentMidiOutBackend(); }
 
 // A number as printed into a text file: a blank where the plus sign would
 // be, the digits, one trailing blank.
@@ -48,7 +47,7 @@ int32_t ClampNote(int32_t note) { return note < 0 ? 0 : note > 255 ? 255 : note;
 void Send(MidiOutput& output, int32_t status, int32_t data1, int32_t data2) {
     uint32_t message = PackMidiMessage(status, data1, data2);
     if (output.tap) output.tap(message, output.tapContext);
-    if (output.open) Device(output).ShortMsg(output.handle, message);
+    if (output.open) output.device->ShortMsg(output.handle, message);
 }
 
 }  // namespace
@@ -63,11 +62,13 @@ void SetMidiTap(MidiOutput& output, MidiTap tap, void* context) {
 }
 
 void OpenMidiOut(MidiOutput& output) {
-    MidiOutBackend& device = Device(output);
+    // Without a device the open fails as it would on a machine without a
+    // sound card.
+    MidiOutBackend* device = output.device;
     int32_t handle = 0;
-    if (device.Open(0, handle) != kMidiOk) {
-        CloseRecordedHandle(device);
-        if (device.Open(0, handle) != kMidiOk) {
+    if (!device || device->Open(0, handle) != kMidiOk) {
+        if (device) CloseRecordedHandle(*device);
+        if (!device || device->Open(0, handle) != kMidiOk) {
             ShowMessage(kCannotOpen, MessageIcon::None, "Tinplate");
             return;
         }
@@ -79,7 +80,7 @@ void OpenMidiOut(MidiOutput& output) {
 
 void CloseMidiOut(MidiOutput& output) {
     if (!output.open) return;
-    Device(output).Close(output.handle);
+    output.device->Close(output.handle);
     output.open = 0;
 }
 

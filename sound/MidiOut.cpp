@@ -1,15 +1,6 @@
 #include "sound/MidiOut.h"
 
-#include "cpu/M6502AddrModes.h"
-#include "sound/FluidSynthDevice.h"
-
 namespace tp {
-
-namespace {
-
-MidiOutBackend* backend = nullptr;
-
-}  // namespace
 
 uint32_t MidiOutDevice::Open(uint32_t deviceId, int32_t& handle) {
     if (deviceId != 0) return kMidiBadDeviceId;
@@ -34,15 +25,6 @@ uint32_t MidiOutDevice::Close(int32_t handle) {
     return kMidiOk;
 }
 
-uint32_t MidiOutOpen(int32_t& handle, uint32_t deviceId) { return CurrentMidiOutBackend().Open(deviceId, handle); }
-uint32_t MidiOutShortMsg(int32_t handle, uint32_t message) {
-    return CurrentMidiOutBackend().ShortMsg(handle, message);
-}
-uint32_t MidiOutClose(int32_t handle) { return CurrentMidiOutBackend().Close(handle); }
-
-void SetMidiOutBackend(MidiOutBackend* replacement) { backend = replacement; }
-MidiOutBackend& CurrentMidiOutBackend() { return backend ? *backend : SynthesizerDevice(); }
-
 uint32_t MidiCaptureDevice::Open(uint32_t deviceId, int32_t& handle) {
     ++openRequests;
     if (opensToRefuse != 0) {
@@ -59,6 +41,6 @@ uint32_t MidiCaptureDevice::Close(int32_t handle) {
 
 uint32_t MidiCaptureDevice::Start() { return kMidiOk; }
 
-void MidiCaptureDevice::Play(uint32_t message) { messages.push_back({frameCount, message}); }
+void MidiCaptureDevice::Play(uint32_t message) { messages.push_back({frameClock ? *frameClock : 0, message}); }
 
 }  // namespace tp

@@ -1,7 +1,8 @@
 // The platform's MIDI output as the MIDI library sees it: numbered devices,
 // integer handles and packed short messages (status in bits 0-7, data 1 in
-// bits 8-15, data 2 in bits 16-23). Device 0 is the built-in synthesizer
-// unless a test or the headless runner puts another backend in its place.
+// bits 8-15, data 2 in bits 16-23). Each machine sends to the backend its
+// MIDI output names: the window's built-in synthesizer, or a recorder in the
+// headless runner and the tests.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,8 @@ enum MidiResult : uint32_t {
     kMidiNoDriver = 6,  // no sound bank or no audio output
 };
 
-// The whole output interface; replaceable so that nothing reaches a sound
-// card in tests and in the headless runner.
+// The whole output interface; a recorder stands in for it so that nothing
+// reaches a sound card in tests and in the headless runner.
 class MidiOutBackend {
 public:
     virtual ~MidiOutBackend() = default;
@@ -51,18 +52,8 @@ private:
     int32_t lastHandle_ = 0;
 };
 
-// The operations the MIDI library calls, on the current backend.
-uint32_t MidiOutOpen(int32_t& handle, uint32_t deviceId);
-uint32_t MidiOutShortMsg(int32_t handle, uint32_t message);
-uint32_t MidiOutClose(int32_t handle);
-
-// Makes backend the MIDI output; nullptr restores the synthesizer. The
-// backend is not owned and must outlive its use.
-void SetMidiOutBackend(MidiOutBackend* backend);
-MidiOutBackend& CurrentMidiOutBackend();
-
 struct CapturedMidiMessage {
-    int32_t frame;  // frameCount when sent
+    int32_t frame;  // the frame when sent
     uint32_t message;
     uint8_t Status() const { return static_cast<uint8_t>(message); }
     uint8_t Data1() const { return static_cast<uint8_t>(message >> 8); }
@@ -70,9 +61,12 @@ struct CapturedMidiMessage {
 };
 
 // Device 0 as a recorder: keeps every message instead of playing it, opens
-// no audio device, and can be told to refuse opens.
+// no audio device, and can be told to refuse opens. Messages are stamped
+// with the frame count it is given (a machine's), 0 without.
 class MidiCaptureDevice : public MidiOutDevice {
 public:
+    const int32_t* frameClock = nullptr;
+
     uint32_t Open(uint32_t deviceId, int32_t& handle) override;
     uint32_t Close(int32_t handle) override;
 

@@ -15,7 +15,7 @@ using MidiTap = void (*)(uint32_t message, void* context);
 // The machine's end of the MIDI output: the device its messages go to, the
 // handle it opened there, and a tap.
 struct MidiOutput {
-    MidiOutBackend* device = nullptr;  // not owned; none: the process's default device
+    MidiOutBackend* device = nullptr;  // not owned; none: nothing can be opened
     int32_t handle = 0;
     int16_t open = 0;  // -1 while the handle is open
     MidiTap tap = nullptr;

@@ -67,7 +67,8 @@ TEST_F(GameStart, PreparesTheFirstFrame) {
 // new one loads or not.
 TEST_F(GameStart, EndsTheSoundAndTheMovieOfTheGameBefore) {
     MidiCaptureDevice capture;
-    SetMidiOutBackend(&capture);
+    transitionalMachine.sound.midi.device = &capture;
+        capture.frameClock = &transitionalMachine.frameLoop.frameCount;
     OpenMidiOut();
     for (bool loads : {true, false}) {
         SCOPED_TRACE(loads ? "next game loads" : "next game is refused");
@@ -84,7 +85,7 @@ TEST_F(GameStart, EndsTheSoundAndTheMovieOfTheGameBefore) {
         EXPECT_EQ(capture.messages[0].Data1(), 60);
     }
     CloseMidiOut();
-    SetMidiOutBackend(nullptr);
+    transitionalMachine.sound.midi.device = nullptr;
 }
 
 }  // namespace

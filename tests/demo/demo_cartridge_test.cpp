@@ -24,7 +24,7 @@ struct Press {
 };
 std::vector<Press> script;
 
-void SampleScript(uint8_t (&buttons)[8], int32_t frameCount) {
+void SampleScript(void*, uint8_t (&buttons)[8], int32_t frameCount) {
     for (int i = 0; i < 8; ++i) buttons[i] = 0x40;
     for (const Press& press : script)
         if (frameCount >= press.from && frameCount <= press.to) buttons[press.button] = press.value;
@@ -34,18 +34,19 @@ class DemoCartridge : public ::testing::Test {
 protected:
     void SetUp() override {
         test::PrepareMachine();
-        SetMidiOutBackend(&device);
+        transitionalMachine.sound.midi.device = &device;
+        device.frameClock = &transitionalMachine.frameLoop.frameCount;
         soundOn = -1;
         OpenMidiOut();
         BuildSoundTables();
         script.clear();
-        SetJoypadSampler(SampleScript);
+        transitionalMachine.joypad.sampler = SampleScript;
         ASSERT_TRUE(test::StartForTest(std::string(TP_BIN_DIR) + "/demo.nes"));
     }
     void TearDown() override {
-        SetJoypadSampler(nullptr);
+        transitionalMachine.joypad.sampler = nullptr;
         CloseMidiOut();
-        SetMidiOutBackend(nullptr);
+        transitionalMachine.sound.midi.device = nullptr;
     }
     // The robot's top left corner: its first sprite shows one line below
     // its Y.

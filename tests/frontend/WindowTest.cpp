@@ -55,7 +55,6 @@ void WindowTest::SetUp() {
     SetOpenFileFunction(AnswerOpen);
     SetSaveFileFunction(AnswerSave);
     frmNES::SetProcessEnd(RecordProcessEnd);
-    SetMidiOutBackend(&midi);
     SetProgramDirectory(dir.path());
     SetResourceDirectory(TP_BIN_DIR);
     // As a program starts: every test of the process sees the same.
@@ -77,7 +76,7 @@ void WindowTest::TearDown() {
     if (romRunning) romRunning = false;
     window.reset();
     settings.reset();
-    SetMidiOutBackend(nullptr);
+    transitionalMachine.sound.midi.device = nullptr;
     SetMessageBoxFunction(nullptr);
     SetOpenFileFunction(nullptr);
     SetSaveFileFunction(nullptr);
@@ -90,6 +89,8 @@ frmNES& WindowTest::MakeWindow() {
     window.reset();
     settings = std::make_unique<Settings>(SettingsFile());
     window = std::make_unique<frmNES>(*settings);
+    transitionalMachine.sound.midi.device = &midi;
+    midi.frameClock = &transitionalMachine.frameLoop.frameCount;
     QObject::connect(window.get(), &frmNES::statusShown, [](const QString& text) { statusHistory << text; });
     return *window;
 }

@@ -21,7 +21,7 @@ using Bytes = std::vector<uint8_t>;
 // same keys as the frames after the save: Start now and then, and a
 // direction or A in between.
 int inputStep = 0;
-void SampleScript(uint8_t (&buttons)[8], int32_t) {
+void SampleScript(void*, uint8_t (&buttons)[8], int32_t) {
     ++inputStep;
     for (uint8_t& button : buttons) button = 0x40;
     int phase = inputStep % 97;
@@ -47,7 +47,7 @@ protected:
         TP_REQUIRE_SHARED_ROM(GetParam());
         PrepareMachine();
         SetProgramDirectory(dir.path());
-        SetJoypadSampler(SampleScript);
+        transitionalMachine.joypad.sampler = SampleScript;
         ASSERT_TRUE(StartForTest(SharedRomPath(GetParam())));
     }
     TempDir dir;

@@ -29,7 +29,7 @@ Bytes PatternFor(int32_t frame) {
     for (int i = 0; i < 8; ++i) pad[i] = holdAll || ((frame * 37 + frame / 7) >> i & 1) ? 0x41 : 0x40;
     return pad;
 }
-void SamplePattern(uint8_t (&buttons)[8], int32_t frameCount) {
+void SamplePattern(void*, uint8_t (&buttons)[8], int32_t frameCount) {
     Bytes pad = PatternFor(frameCount);
     std::memcpy(buttons, pad.data(), 8);
 }
@@ -53,7 +53,7 @@ protected:
         SetProgramDirectory(dir.path());
         SetStatusHandler(RecordStatus);
         SetCaptionHandler(RecordCaption);
-        SetJoypadSampler(SamplePattern);
+        transitionalMachine.joypad.sampler = SamplePattern;
         holdAll = false;
         ASSERT_TRUE(StartForTest(TestRomPath("state_input.nes")));
         RunFrames(5);
@@ -104,14 +104,14 @@ TEST_F(Movies, ReRecordingReplacesTheSlotAndReleasedRecordsWin) {
     ASSERT_TRUE(StartMovieRecording(2));
     RunFrames(40);
     StopMovieRecording();
-    SetJoypadSampler(nullptr);
+    transitionalMachine.joypad.sampler = nullptr;
     for (uint8_t& button : joypad1) button = 0x40;
     ASSERT_TRUE(StartMovieRecording(2));
     RunFrames(10);
     StopMovieRecording();
     EXPECT_EQ(ReadFile(MovieFile(2)).size(), 26974u + 80u);
 
-    SetJoypadSampler(SamplePattern);
+    transitionalMachine.joypad.sampler = SamplePattern;
     holdAll = true;
     ASSERT_TRUE(StartMoviePlayback(2));
     for (int frame = 0; frame < 10; ++frame) {

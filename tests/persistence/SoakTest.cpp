@@ -13,7 +13,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Keys that change now and then, so the game goes somewhere.
-void SampleKeys(uint8_t (&buttons)[8], int32_t frameCount) {
+void SampleKeys(void*, uint8_t (&buttons)[8], int32_t frameCount) {
     for (uint8_t& button : buttons) button = 0x40;
     int phase = frameCount % 120;
     if (phase < 3) buttons[3] = 0x41;                               // Start
@@ -58,7 +58,7 @@ TEST_P(SoakTest, EveryRestoreReproducesTheSavedState) {
     TempDir dir;
     PrepareMachine();
     SetProgramDirectory(dir.path());
-    SetJoypadSampler(SampleKeys);
+    transitionalMachine.joypad.sampler = SampleKeys;
     Soak state;
     soak = &state;
     SetPumpHandler(SaveAndRestore);

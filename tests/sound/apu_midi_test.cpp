@@ -18,14 +18,15 @@ class ApuMidiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetProgramDirectory(dir.path());
-        SetMidiOutBackend(&device);
+        transitionalMachine.sound.midi.device = &device;
+        device.frameClock = &transitionalMachine.frameLoop.frameCount;
         OpenMidiOut();
         BuildSoundTables();
         startUp = Sent();
     }
     void TearDown() override {
         CloseMidiOut();
-        SetMidiOutBackend(nullptr);
+        transitionalMachine.sound.midi.device = nullptr;
         SetProgramDirectory("");
     }
 

@@ -17,12 +17,13 @@ class MidiLibTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetProgramDirectory(dir.path());
-        SetMidiOutBackend(&device);
+        transitionalMachine.sound.midi.device = &device;
+        device.frameClock = &transitionalMachine.frameLoop.frameCount;
         test::CaptureMessages();
     }
     void TearDown() override {
         CloseMidiOut();
-        SetMidiOutBackend(nullptr);
+        transitionalMachine.sound.midi.device = nullptr;
         SetProgramDirectory("");
     }
     std::string RecoveryFile() const {
@@ -148,7 +149,7 @@ TEST_F(MidiLibTest, SynthesizerWithoutBankOrAudioOutputFailsToTheMessage) {
     noAudio.audioDrivers = {"no-such-audio-output"};
     for (const auto& options : {noBank, noAudio}) {
         FluidSynthDevice synth(options);
-        SetMidiOutBackend(&synth);
+        transitionalMachine.sound.midi.device = &synth;
         test::ClearMessages();
         OpenMidiOut();
         EXPECT_FALSE(midiOpen);
@@ -157,7 +158,7 @@ TEST_F(MidiLibTest, SynthesizerWithoutBankOrAudioOutputFailsToTheMessage) {
         EXPECT_EQ(test::Messages()[0].text, kCannotOpen);
         MidiNoteOn(0, 60, 100);
         CloseMidiOut();
-        SetMidiOutBackend(&device);
+        transitionalMachine.sound.midi.device = &device;
     }
 }
 

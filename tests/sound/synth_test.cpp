@@ -36,14 +36,14 @@ protected:
         if (!AnySoundFont()) GTEST_SKIP() << "no General MIDI sound bank in /usr/share/sounds/sf2";
         SetProgramDirectory(dir.path());
         test::CaptureMessages();
-        SetMidiOutBackend(&synth);
+        transitionalMachine.sound.midi.device = &synth;
         OpenMidiOut();
         ASSERT_TRUE(midiOpen);
         BuildSoundTables();
     }
     void TearDown() override {
         CloseMidiOut();
-        SetMidiOutBackend(nullptr);
+        transitionalMachine.sound.midi.device = nullptr;
         SetProgramDirectory("");
     }
     std::vector<float> Render(int samples) {
@@ -131,7 +131,7 @@ TEST(SynthAudioOutput, FallsBackAlongTheDriversAndPlaysThroughTheFirstThatOpens)
     options.audioDrivers = {"no-such-audio-output", "file"};
     options.settings = {{"audio.file.name", dir.File("out.wav")}};
     FluidSynthDevice synth(options);
-    SetMidiOutBackend(&synth);
+    transitionalMachine.sound.midi.device = &synth;
     OpenMidiOut();
     ASSERT_TRUE(midiOpen);
     EXPECT_EQ(synth.AudioDriver(), "file");
@@ -144,7 +144,7 @@ TEST(SynthAudioOutput, FallsBackAlongTheDriversAndPlaysThroughTheFirstThatOpens)
     for (int poll = 0; poll < 3000 && FileLength(dir.File("out.wav")) < wanted; ++poll)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     CloseMidiOut();
-    SetMidiOutBackend(nullptr);
+    transitionalMachine.sound.midi.device = nullptr;
     SetProgramDirectory("");
 
     auto wav = test::ReadFile(dir.File("out.wav"));

@@ -22,7 +22,10 @@ bool WriteWhole(const std::string& path, const void* data, size_t size) {
 
 }  // namespace
 
-void UseMidiCapture() { SetMidiOutBackend(&capture); }
+void UseMidiCapture() {
+    transitionalMachine.sound.midi.device = &capture;
+    capture.frameClock = &transitionalMachine.frameLoop.frameCount;
+}
 
 bool WriteMidiLog(const std::string& path) {
     std::string text;

@@ -221,7 +221,7 @@ int ReportTestRom(const headless::TestReport& report, long limit) {
     return report.outcome == headless::TestOutcome::Passed ? 0 : 1;
 }
 
-void SampleHeldButtons(uint8_t (&buttons)[8], int32_t frameCount) {
+void SampleHeldButtons(void*, uint8_t (&buttons)[8], int32_t frameCount) {
     for (int i = 0; i < 8; ++i) buttons[i] = 0x40;
     for (const Hold& hold : holds)
         if (frameCount >= hold.first && frameCount <= hold.last) buttons[hold.button] = 0x41;
@@ -295,7 +295,7 @@ int main(int argc, char** argv) {
     tileBased = options.tileBased;
     SetAccurateScroll(options.accurateScroll);
     holds = options.holds;
-    if (!holds.empty()) SetJoypadSampler(SampleHeldButtons);
+    if (!holds.empty()) transitionalMachine.joypad.sampler = SampleHeldButtons;
 
     if (options.forcePc) {
         regPC = options.pc;
