@@ -15,6 +15,7 @@
 #include "cpu/M6502AddrModes.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Layout.h"
+#include "frontend/ProgramInfo.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/Settings.h"
 #include "frontend/SpeedDisplay.h"
@@ -171,7 +172,7 @@ void frmNES::Load() {
     SetAccurateScroll(settings_.AccurateScroll());
     menus_->SetChecked(Menu::mAccurateScroll, accurateScroll);
 
-    setWindowTitle("Tinplate v1.4");
+    setWindowTitle(ProgramCaption());
     SetPaused(false);
     show();
 

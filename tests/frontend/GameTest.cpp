@@ -127,10 +127,10 @@ TEST_F(GameCommands, LoaderFailuresAreMessageBoxesAndTheProgramStaysUsable) {
         const char* title;
     };
     const Case cases[] = {
-        {dir.File("missing.nes"), "File Not Found.", MessageIcon::Error, "Ironwood"},
-        {dir.path(), "File Not Found.", MessageIcon::Error, "Ironwood"},
+        {dir.File("missing.nes"), "File Not Found.", MessageIcon::Error, "Tinplate"},
+        {dir.path(), "File Not Found.", MessageIcon::Error, "Tinplate"},
         {dir.File("notes.nes"), "Invalid Header", MessageIcon::Error, "Tinplate"},
-        {dir.File("mapper99.nes"), "Mapper #99 is not supported.", MessageIcon::Error, "Tinplate v1.4"},
+        {dir.File("mapper99.nes"), "Mapper #99 is not supported.", MessageIcon::Error, "Tinplate"},
     };
     OpenWindow();
     for (const Case& c : cases) {
