@@ -9,6 +9,7 @@
 #include "cpu/M6502AddrModes.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Info.h"
+#include "frontend/ProgramInfo.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/frmAbout.h"
 #include "frontend/frmNES.h"
@@ -74,9 +75,10 @@ void frmNES::Command(Menu item, int index) {
 }
 
 QString frmNES::AskRomPath() {
-    // The dialog's answer becomes RomPath even when it is empty (cancelled).
-    RomPath = AskOpenFileName(this, "Open *.NES ROM", RomPath, "NES ROMs (*.nes);;All Files (*.*)");
-    return RomPath;
+    // A cancel keeps the folder the next dialog opens in.
+    const QString chosen = AskOpenFileName(this, "Open *.NES ROM", RomPath, "NES ROMs (*.nes);;All Files (*.*)");
+    if (!chosen.isEmpty()) RomPath = chosen;
+    return chosen;
 }
 
 void frmNES::LoadRomFrom(const QString& path) { LoadRom(false, path); }
@@ -142,10 +144,12 @@ constexpr Menu kGameItems[] = {Menu::msave,          Menu::mrestore,    Menu::mn
 
 void frmNES::GameRunning() {
     for (Menu item : kGameItems) menus_->SetEnabled(item, true);
+    setWindowTitle(QString::fromStdString(romName) + " - " + ProgramCaption());
 }
 
 void frmNES::NoGame() {
     for (Menu item : kGameItems) menus_->SetEnabled(item, false);
+    setWindowTitle(ProgramCaption());
 }
 
 }  // namespace tp

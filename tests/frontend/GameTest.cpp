@@ -36,12 +36,16 @@ TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
     frmNES& w = OpenWindow();
     openAnswers << path;
     bool ranWithItems = false;
+    QString titleWhileRunning;
     RunGame([&] { Click(Menu::mnuFileLoad); },
             [&](int step) {
                 if (step < 10) return false;
                 ranWithItems = AllEnabled(Menus(), true) && w.RunningLoops() == 1 && w.Screen().ShowsFrame();
+                titleWhileRunning = w.windowTitle();
                 return true;
             });
+    EXPECT_EQ(titleWhileRunning, "Game - Tinplate v1.4");
+    EXPECT_EQ(w.windowTitle(), "Tinplate v1.4") << "no game";
     EXPECT_EQ(openDialogs, 1);
     EXPECT_EQ(w.RomPath, path) << "the dialog's answer";
     EXPECT_EQ(romName, "Game");
@@ -59,12 +63,13 @@ TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
     EXPECT_EQ(std::count(std::begin(prgWindow3), std::end(prgWindow3), 0), 8192);
 }
 
-TEST_F(GameCommands, ACancelledDialogLoadsNothingAndEmptiesRomPath) {
+TEST_F(GameCommands, ACancelledDialogLoadsNothingAndKeepsRomPath) {
     frmNES& w = OpenWindow();
+    w.RomPath = "/home/player/games/Last.nes";
     cpuPaused = true;
     Click(Menu::mnuFileLoad);
     EXPECT_EQ(openDialogs, 1);
-    EXPECT_EQ(w.RomPath, "");
+    EXPECT_EQ(w.RomPath, "/home/player/games/Last.nes") << "where the next dialog opens";
     EXPECT_FALSE(cpuPaused);
     EXPECT_FALSE(romRunning);
     EXPECT_TRUE(AllEnabled(Menus(), false));
@@ -226,6 +231,30 @@ TEST_F(GameCommands, TheRightButtonOnThePictureOpensTheFileMenu) {
         EXPECT_TRUE(Menus().Submenu(Menu::mnuFile)->isVisible()) << (hidden ? "menu bar hidden" : "menu bar shown");
         Menus().Submenu(Menu::mnuFile)->hide();
     }
+}
+
+TEST_F(GameCommands, ALongStatusEndsInAnEllipsisBeforeTheSpeedLine) {
+    frmNES& w = OpenWindow();
+    ASSERT_EQ(w.zIndex, 0) << "1x";
+    w.SpeedLine().setText("3948 fps (3948 virtual)");
+    const QLabel& status = w.StatusLine();
+    const QLabel& speed = w.SpeedLine();
+    const int speedLeft = speed.x() + speed.contentsRect().right() + 1 - speed.fontMetrics().horizontalAdvance(speed.text());
+    for (const QString& text : {QString("quantum_disco_brothers initialized"), QString("Saved to slot 4")}) {
+        SCOPED_TRACE(text.toStdString());
+        w.ShowStatusText(text);
+        const bool cut = status.x() + status.fontMetrics().horizontalAdvance(text) >= speedLeft;
+        if (cut) {
+            EXPECT_TRUE(Status().endsWith(QChar(0x2026))) << Status().toStdString();
+            EXPECT_TRUE(text.startsWith(Status().chopped(1)));
+        } else {
+            EXPECT_EQ(Status(), text);
+        }
+        EXPECT_LT(status.x() + status.fontMetrics().horizontalAdvance(Status()), speedLeft);
+        EXPECT_EQ(statusHistory.last(), text) << "said in full";
+    }
+    w.ShowStatusText("quantum_disco_brothers initialized");
+    EXPECT_NE(Status(), "quantum_disco_brothers initialized") << "the long one is cut at 1x";
 }
 
 TEST_F(GameCommands, TheStatusLineClearsOnTheThirtySixthSpeedTick) {
