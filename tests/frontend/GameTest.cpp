@@ -2,6 +2,7 @@
 // Reset, Pause, loader failures, and a second Load ROM inside a running game.
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -231,6 +232,46 @@ TEST_F(GameCommands, TheRightButtonOnThePictureOpensTheFileMenu) {
         EXPECT_TRUE(Menus().Submenu(Menu::mnuFile)->isVisible()) << (hidden ? "menu bar hidden" : "menu bar shown");
         Menus().Submenu(Menu::mnuFile)->hide();
     }
+}
+
+// Pixels of the picture area's inner part that are not its background.
+int DrawnPixels(ScreenSurface& screen) {
+    const QImage inner = screen.grab(screen.contentsRect()).toImage();
+    const QRgb background = screen.palette().color(QPalette::Window).rgb();
+    int drawn = 0;
+    for (int y = 0; y < inner.height(); ++y)
+        for (int x = 0; x < inner.width(); ++x) drawn += inner.pixel(x, y) != background;
+    return drawn;
+}
+
+TEST_F(GameCommands, AnEmptyPictureSaysHowToOpenAGameAndOffersTheDemo) {
+    frmNES& w = OpenWindow();
+    EXPECT_TRUE(w.Screen().Hint().contains("File > Load ROM (Ctrl+L)")) << w.Screen().Hint().toStdString();
+    EXPECT_TRUE(w.Screen().Hint().contains("Help > Play the Demo"));
+    EXPECT_GT(DrawnPixels(w.Screen()), 200) << "the text is on the picture area";
+    ASSERT_TRUE(Menus().Action(Menu::mnuHelpDemo)->isEnabled());
+
+    QString hintWhileRunning = "unset", titleWhileRunning;
+    RunGame([&] { Click(Menu::mnuHelpDemo); },
+            [&](int step) {
+                if (step < 3) return false;
+                hintWhileRunning = w.Screen().Hint();
+                titleWhileRunning = w.windowTitle();
+                return true;
+            });
+    EXPECT_EQ(hintWhileRunning, "");
+    EXPECT_EQ(romName, "demo");
+    EXPECT_EQ(titleWhileRunning, "demo - Tinplate v1.4");
+    EXPECT_TRUE(w.Screen().Hint().contains("Ctrl+L")) << "back after Free ROM";
+
+    // A copy without the demo beside its palette offers none.
+    TempDir bare;
+    SetResourceDirectory(bare.path());
+    frmNES& again = Restart();
+    EXPECT_FALSE(Menus().Action(Menu::mnuHelpDemo)->isEnabled());
+    EXPECT_TRUE(again.Screen().Hint().contains("Ctrl+L"));
+    EXPECT_FALSE(again.Screen().Hint().contains("Demo"));
+    SetResourceDirectory(TP_BIN_DIR);
 }
 
 TEST_F(GameCommands, ALongStatusEndsInAnEllipsisBeforeTheSpeedLine) {
