@@ -9,10 +9,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
 #include "cartridge/Loader.h"
+#include "cartridge/MMC.h"
 #include "cpu/M6502AddrModes.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Layout.h"
@@ -195,16 +197,48 @@ void frmNES::SampleJoypadHook() {
     if (theWindow) theWindow->MidiFrameDone();
 }
 
+namespace {
+
+// The machine as a slot holds it, and what running it changes beyond that:
+// the frame loop's counters and the sound registers, which no state keeps.
+struct RunningMachine {
+    std::vector<uint8_t> state = CaptureState();
+    int32_t frames = frameCount, rendered = renderedFrames, budget = lineBudget, cycles = cycleCount;
+    int32_t idleStart = idleStartLine, executed = executedCycles, nominal = nominalCycles;
+    bool drawing = renderFrame, sprites = spriteWritten, sram = sramEnabled;
+    uint8_t op = opcode, apuOn = apuEnable;
+    std::array<uint8_t, sizeof apuRegs> apu = std::to_array(apuRegs);
+    std::array<int16_t, 4> written = std::to_array(channelWritten);
+
+    void Restore() const {
+        RestoreState(state.data(), state.size());
+        frameCount = frames;
+        renderedFrames = rendered;
+        lineBudget = budget;
+        cycleCount = cycles;
+        idleStartLine = idleStart;
+        executedCycles = executed;
+        nominalCycles = nominal;
+        renderFrame = drawing;
+        spriteWritten = sprites;
+        sramEnabled = sram;
+        opcode = op;
+        apuEnable = apuOn;
+        std::copy(apu.begin(), apu.end(), apuRegs);
+        std::copy(written.begin(), written.end(), channelWritten);
+    }
+};
+
+}  // namespace
+
 void frmNES::DrawRestoredGame() {
     // While paused no frame runs, and a restored game would show the old
     // picture until it goes on. So the restored game runs up to its next
     // picture with nothing reaching the player (no sound, no input, no
     // events, no waiting) and is then put back as it was restored: the
     // picture is the one the game goes on from.
-    const std::vector<uint8_t> restored = CaptureState();
-    const int32_t frames = frameCount, rendered = renderedFrames, budget = lineBudget, cycles = cycleCount;
-    const int32_t idleStart = idleStartLine, executed = executedCycles, nominal = nominalCycles;
-    const bool wasAutoSpeed = autoSpeed, wasRendering = renderFrame, spritesWritten = spriteWritten;
+    const RunningMachine restored;
+    const bool wasAutoSpeed = autoSpeed;
     const int32_t skip = frameSkip;
     const int16_t sound = soundOn;
     autoSpeed = false;
@@ -220,16 +254,7 @@ void frmNES::DrawRestoredGame() {
     if (withinAFrame) RunFrame();
     SetJoypadSampler(SampleJoypadHook);
     SetPumpHandler(DeliverEvents);
-    RestoreState(restored.data(), restored.size());
-    frameCount = frames;
-    renderedFrames = rendered;
-    lineBudget = budget;
-    cycleCount = cycles;
-    idleStartLine = idleStart;
-    executedCycles = executed;
-    nominalCycles = nominal;
-    renderFrame = wasRendering;
-    spriteWritten = spritesWritten;
+    restored.Restore();
     autoSpeed = wasAutoSpeed;
     frameSkip = skip;
     soundOn = sound;

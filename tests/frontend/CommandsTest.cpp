@@ -130,8 +130,8 @@ TEST_F(Commands, F7WhilePausedShowsTheRestoredGameAtOnce) {
     frmNES& w = OpenWindow();
     std::vector<uint8_t> saved;
     QImage before, restored, resumed;
-    std::vector<uint8_t> afterRestore;
-    int32_t frameOfRestore = 0;
+    std::vector<uint8_t> afterRestore, soundBefore, soundAfter;
+    int32_t frameBeforeRestore = 0, frameOfRestore = 0;
     PlayGame(QString(TP_BIN_DIR) + "/demo.nes", [&](int step) {
         switch (step) {
             case 20: QTest::keyClick(&w, Qt::Key_F5); break;
@@ -145,12 +145,15 @@ TEST_F(Commands, F7WhilePausedShowsTheRestoredGameAtOnce) {
             case 62:
                 Click(Menu::mnuCPUPause);
                 before = w.Screen().ShownImage();
+                frameBeforeRestore = frameCount;
+                soundBefore.assign(std::begin(apuRegs), std::end(apuRegs));
                 QTest::keyClick(&w, Qt::Key_F7);
                 break;
             case 63:
                 restored = w.Screen().ShownImage();
                 afterRestore = CaptureState();
                 frameOfRestore = frameCount;
+                soundAfter.assign(std::begin(apuRegs), std::end(apuRegs));
                 Click(Menu::mnuCPUPause);
                 break;
             default:
@@ -164,6 +167,8 @@ TEST_F(Commands, F7WhilePausedShowsTheRestoredGameAtOnce) {
     });
     EXPECT_EQ(Status(), "Loaded from slot 0");
     EXPECT_EQ(afterRestore, saved) << "nothing of the picture's frame stays in the machine";
+    EXPECT_EQ(frameOfRestore, frameBeforeRestore);
+    EXPECT_EQ(soundAfter, soundBefore);
     ASSERT_FALSE(restored.isNull());
     EXPECT_NE(restored, before) << "the robot is back where the slot has it";
     EXPECT_EQ(restored, resumed);
