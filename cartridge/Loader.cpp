@@ -64,7 +64,7 @@ bool LoadCartridge(Cartridge& cartridge, const std::string& path) {
     ClearCartridgeMemory(cartridge);
     cartridge.mapperAt6000 = false;
     if (!FileExists(path)) {
-        ShowMessage("File Not Found.", MessageIcon::Error, "Ironwood");
+        ShowMessage("File Not Found.", MessageIcon::Error, "Tinplate");
         return false;
     }
     cartridge.prgRomBanks = 0;
@@ -114,13 +114,12 @@ bool LoadCartridge(Cartridge& cartridge, const std::string& path) {
     // Number 8 is refused with a hint to number the image 66 instead; its
     // header fields and images stay.
     if (cartridge.mapperNumber == 8) {
-        ShowMessage("Set your ROM's Info to Mapper #66[GNROM], as this is Mapper 8", MessageIcon::Error,
-                    "Tinplate v1.4");
+        ShowMessage("Set your ROM's Info to Mapper #66[GNROM], as this is Mapper 8", MessageIcon::Error, "Tinplate");
         return false;
     }
     if (!mapper) {
         ShowMessage("Mapper #" + std::to_string(cartridge.mapperNumber) + " is not supported.", MessageIcon::Error,
-                    "Tinplate v1.4");
+                    "Tinplate");
         ReleaseImages(cartridge);
         return false;
     }

@@ -71,6 +71,7 @@ public:
     QSize OuterSize() const;
 
     // The status line; the speed timer clears it 36 ticks after the last message.
+    // A text too long for the room left of the speed line ends in an ellipsis.
     void ShowStatusText(const QString& text);
 
 signals:
@@ -88,6 +89,7 @@ private:
     void InstallPlatformHooks();
     void LoadInputSettings();
     void SaveSettingsAndExit();
+    void FitStatusLine();
     void SetOuterSize(int width, int height);
     void KeepOuterSize();
     void ApplyColours(bool full);
@@ -101,6 +103,7 @@ private:
     void ResetGame();
     void PauseCommand();
     void SetPaused(bool paused);
+    void DrawRestoredGame();
     void GameRunning();
     void NoGame();
 
@@ -156,6 +159,7 @@ private:
     std::unique_ptr<SmfRecorder> midiRecorder_;
     FluidSynthDevice synthesizer_;  // the MIDI device the game plays through
     QString midiFileName_;
+    QString statusText_;  // the status line's whole text, before any ellipsis
 };
 
 }  // namespace tp

@@ -1,4 +1,5 @@
 // The speed, slot, movie, sound, zoom, favourite and menu-bar commands.
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTest>
@@ -120,6 +121,57 @@ TEST_F(Commands, F5AndF7SaveAndRestoreTheSelectedSlot) {
     EXPECT_TRUE(std::filesystem::exists(dir.File("Game.sv3")));
     EXPECT_EQ(afterRestore, "Loaded from slot 3");
     EXPECT_EQ(restored, saved);
+}
+
+// The demo's robot walks away from where the slot has it; F7 while paused
+// shows it back there at once, the picture the game then goes on from, and
+// leaves the machine as the slot holds it.
+TEST_F(Commands, F7WhilePausedShowsTheRestoredGameAtOnce) {
+    frmNES& w = OpenWindow();
+    std::vector<uint8_t> saved;
+    QImage before, restored, resumed;
+    std::vector<uint8_t> afterRestore, soundBefore, soundAfter;
+    int32_t frameBeforeRestore = 0, frameOfRestore = 0;
+    PlayGame(QString(TP_BIN_DIR) + "/demo.nes", [&](int step) {
+        switch (step) {
+            case 20: QTest::keyClick(&w, Qt::Key_F5); break;
+            case 21:
+                saved = CaptureState();
+                QTest::keyPress(&w, Qt::Key_Right);
+                break;
+            case 60:
+                QTest::keyRelease(&w, Qt::Key_Right);
+                break;
+            case 62:
+                Click(Menu::mnuCPUPause);
+                before = w.Screen().ShownImage();
+                frameBeforeRestore = frameCount;
+                soundBefore.assign(std::begin(apuRegs), std::end(apuRegs));
+                QTest::keyClick(&w, Qt::Key_F7);
+                break;
+            case 63:
+                restored = w.Screen().ShownImage();
+                afterRestore = CaptureState();
+                frameOfRestore = frameCount;
+                soundAfter.assign(std::begin(apuRegs), std::end(apuRegs));
+                Click(Menu::mnuCPUPause);
+                break;
+            default:
+                // The slot's line 240 comes first again, then the next frame.
+                if (step > 63 && frameCount >= frameOfRestore + 2) {
+                    resumed = w.Screen().ShownImage();
+                    return true;
+                }
+        }
+        return false;
+    });
+    EXPECT_EQ(Status(), "Loaded from slot 0");
+    EXPECT_EQ(afterRestore, saved) << "nothing of the picture's frame stays in the machine";
+    EXPECT_EQ(frameOfRestore, frameBeforeRestore);
+    EXPECT_EQ(soundAfter, soundBefore);
+    ASSERT_FALSE(restored.isNull());
+    EXPECT_NE(restored, before) << "the robot is back where the slot has it";
+    EXPECT_EQ(restored, resumed);
 }
 
 TEST_F(Commands, RecordThenStopKeepsTheStartAndOneRecordAFrame) {

@@ -62,6 +62,7 @@ void WindowTest::SetUp() {
     cpuPaused = false;
     romName.clear();
     std::fill(std::begin(keyState), std::end(keyState), 0);
+    joystickConnected = false;
     keyA = kDefaultKeyA;
     keyB = kDefaultKeyB;
     keySelect = kDefaultKeySelect;
