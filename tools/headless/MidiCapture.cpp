@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cpu/M6502AddrModes.h"
+#include "machine/Machine.h"
 #include "platform/Platform.h"
 #include "sound/MidiOut.h"
 #include "sound/SmfRecorder.h"
@@ -13,8 +13,6 @@ namespace tp::headless {
 
 namespace {
 
-MidiCaptureDevice capture;
-
 bool WriteWhole(const std::string& path, const void* data, size_t size) {
     BinaryFile file(path, BinaryFile::Mode::Write);
     return file.IsOpen() && file.Write(data, size) && file.Flush();
@@ -22,12 +20,12 @@ bool WriteWhole(const std::string& path, const void* data, size_t size) {
 
 }  // namespace
 
-void UseMidiCapture() {
-    transitionalMachine.sound.midi.device = &capture;
-    capture.frameClock = &transitionalMachine.frameLoop.frameCount;
+void UseMidiCapture(Machine& m, MidiCaptureDevice& capture) {
+    m.sound.midi.device = &capture;
+    capture.frameClock = &m.frameLoop.frameCount;
 }
 
-bool WriteMidiLog(const std::string& path) {
+bool WriteMidiLog(const MidiCaptureDevice& capture, const std::string& path) {
     std::string text;
     char line[48];
     for (const CapturedMidiMessage& message : capture.messages) {
@@ -39,11 +37,11 @@ bool WriteMidiLog(const std::string& path) {
 }
 
 // The program's own recorder, fed afterwards with what was captured.
-bool WriteStandardMidiFile(const std::string& path) {
+bool WriteStandardMidiFile(const MidiCaptureDevice& capture, int32_t endFrame, const std::string& path) {
     SmfRecorder recorder;
     if (!recorder.Open(path)) return false;
     for (const CapturedMidiMessage& message : capture.messages) recorder.Add(message.frame, message.message);
-    return recorder.Close(frameCount);
+    return recorder.Close(endFrame);
 }
 
 }  // namespace tp::headless

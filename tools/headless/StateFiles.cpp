@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "machine/Machine.h"
 #include "persistence/Movie.h"
 #include "persistence/SaveState.h"
 #include "platform/Platform.h"
@@ -16,19 +17,19 @@ void PrintStatus(const std::string& text) { std::fprintf(stderr, "tinplate-headl
 
 }  // namespace
 
-bool DumpState(const std::string& path) {
-    std::vector<uint8_t> state = CaptureState();
+bool DumpState(Machine& m, const std::string& path) {
+    std::vector<uint8_t> state = CaptureState(m);
     BinaryFile file;
     bool written = file.Open(path, BinaryFile::Mode::Write) && file.Write(state.data(), state.size());
     file.Close();
     return written && file.Good();
 }
 
-bool StartMovieFile(const std::string& path, bool record) {
+bool StartMovieFile(Machine& m, const std::string& path, bool record) {
     SetStatusHandler(PrintStatus);
-    return record ? StartMovieRecordingFile(path, path) : StartMoviePlaybackFile(path, path);
+    return record ? StartMovieRecordingFile(m, path, path) : StartMoviePlaybackFile(m, path, path);
 }
 
-void FinishMovie() { EndAnyMovie(); }
+void FinishMovie(Machine& m) { EndAnyMovie(m); }
 
 }  // namespace tp::headless
