@@ -19,6 +19,7 @@ class QLabel;
 
 namespace tp {
 
+struct Machine;
 class ScreenSurface;
 class Settings;
 class SmfRecorder;
@@ -41,6 +42,8 @@ public:
     using ProcessEnd = void (*)(int status);
     static void SetProcessEnd(ProcessEnd end);
 
+    // The machine the window runs its games on.
+    Machine& Emulation() { return *machine_; }
     MenuBar& Menus() { return *menus_; }
     ScreenSurface& Screen() { return *picScreen_; }
     QLabel& StatusLine() { return *lblStatus_; }
@@ -144,6 +147,7 @@ private:
     void MidiFrameDone();
 
     Settings& settings_;
+    std::unique_ptr<Machine> machine_;
     MenuBar* menus_ = nullptr;
     ScreenSurface* picScreen_ = nullptr;
     QLabel* lblStatus_ = nullptr;

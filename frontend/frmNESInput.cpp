@@ -105,7 +105,7 @@ void frmNES::ControlsCommand() {
         connect(dialog, &frmKeys::keysStored, this, [this] { SetPaused(false); });
         keysDialog_ = dialog;
     }
-    SilenceAll();
+    SilenceAll(machine_->sound);
     SetPaused(true);
     keysDialog_->show();
     keysDialog_->raise();

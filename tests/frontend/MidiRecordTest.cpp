@@ -74,7 +74,7 @@ TEST_F(MidiRecording, TheFileHoldsWhatWasSentWithItsFrames) {
     PlayGame(QString(TP_BIN_DIR) + "/demo.nes", [&](int step) {
         if (step == 10) {
             firstMessage = midi.messages.size();
-            firstFrame = frameCount;
+            firstFrame = Emulation().frameLoop.frameCount;
             Click(Menu::mMidi);
             stopCaption = Menus().Caption(Menu::mMidi);
         }

@@ -28,9 +28,9 @@ TEST_F(Startup, FirstRunWithAnEmptyStore) {
     EXPECT_EQ(w.OuterSize(), QSize(296, 338));
     EXPECT_EQ(w.RomPath, QDir::homePath());
     EXPECT_TRUE(Menus().Checked(Menu::mAutoSpeed));
-    EXPECT_TRUE(autoSpeed);
-    EXPECT_EQ(frameSkip, 1);
-    EXPECT_EQ(cyclesPerLine, 114);
+    EXPECT_TRUE(Emulation().speed.autoSpeed);
+    EXPECT_EQ(Emulation().speed.frameSkip, 1);
+    EXPECT_EQ(Emulation().frameLoop.cyclesPerLine, 114);
     EXPECT_EQ((std::vector<int32_t>{keyA, keyB, keySelect, keyStart}), (std::vector<int32_t>{88, 90, 67, 86}));
     EXPECT_TRUE(Menus().Checked(Menu::mnuGamepad)) << "the default \"Gamepad\" is 0, the joystick";
     EXPECT_FALSE(Menus().Action(Menu::favGame)->isVisible());
@@ -42,7 +42,7 @@ TEST_F(Startup, FirstRunWithAnEmptyStore) {
     for (Menu item : {Menu::msave, Menu::mrestore, Menu::mnuStartRecord, Menu::mnuPlayMovie, Menu::mnuCPUPause,
                       Menu::mnuEmuReset})
         EXPECT_FALSE(Menus().Action(item)->isEnabled()) << Menus().Name(item);
-    EXPECT_EQ(midiOpen, -1) << "the MIDI output opens at start-up";
+    EXPECT_EQ(Emulation().sound.midi.open, -1) << "the MIDI output opens at start-up";
     EXPECT_TRUE(messages.empty());
 }
 
@@ -56,8 +56,8 @@ TEST_F(Startup, StoredValuesAreApplied) {
     EXPECT_EQ(w.RomPath, "/roms");
     EXPECT_FALSE(Menus().Checked(Menu::mAutoSpeed));
     EXPECT_TRUE(Menus().Checked(Menu::mnuFS, 3));
-    EXPECT_FALSE(autoSpeed);
-    EXPECT_EQ(frameSkip, 4);
+    EXPECT_FALSE(Emulation().speed.autoSpeed);
+    EXPECT_EQ(Emulation().speed.frameSkip, 4);
     EXPECT_EQ((std::vector<int32_t>{keyA, keyB, keySelect, keyStart}), (std::vector<int32_t>{32, 13, 16, 17}));
     EXPECT_FALSE(Menus().Checked(Menu::mnuGamepad));
     EXPECT_FALSE(GamepadIsSource());
@@ -103,7 +103,7 @@ TEST_F(Startup, ExitAndCloseBothStoreTheSettings) {
         if (c.close) {
             w.close();
             EXPECT_EQ(w.windowTitle(), "Unloading...");
-            EXPECT_EQ(midiOpen, 0) << "closing the window closes the MIDI output";
+            EXPECT_EQ(Emulation().sound.midi.open, 0) << "closing the window closes the MIDI output";
             EXPECT_TRUE(w.isVisible()) << "the process ends; the window is not destroyed first";
         } else {
             Click(Menu::mnuFileExit);
@@ -190,7 +190,7 @@ TEST_F(Startup, AGameNamedOnTheCommandLineStartsWithoutTheDialog) {
     QTimer watcher;
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (romRunning && ++framesRun == 5) w.Command(Menu::mnuFileFree);
+        if (Emulation().frameLoop.running && ++framesRun == 5) w.Command(Menu::mnuFileFree);
     });
     watcher.start();
     splash.Tick();

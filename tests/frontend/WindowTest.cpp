@@ -57,10 +57,8 @@ void WindowTest::SetUp() {
     frmNES::SetProcessEnd(RecordProcessEnd);
     SetProgramDirectory(dir.path());
     SetResourceDirectory(TP_BIN_DIR);
-    // As a program starts: every test of the process sees the same.
-    romRunning = false;
-    cpuPaused = false;
-    romName.clear();
+    // As a program starts: every test of the process sees the same (each
+    // window makes its machine anew).
     std::fill(std::begin(keyState), std::end(keyState), 0);
     joystickConnected = false;
     keyA = kDefaultKeyA;
@@ -68,16 +66,12 @@ void WindowTest::SetUp() {
     keySelect = kDefaultKeySelect;
     keyStart = kDefaultKeyStart;
     gamepadSetting.assign(1, '0');
-    std::fill(std::begin(channelOff), std::end(channelOff), 0);
-    tileBased = scrollFix = idleDetect = execAutoAdjust = false;
-    EndAnyMovie();
 }
 
 void WindowTest::TearDown() {
-    if (romRunning) romRunning = false;
+    if (window) window->Emulation().frameLoop.running = false;
     window.reset();
     settings.reset();
-    transitionalMachine.sound.midi.device = nullptr;
     SetMessageBoxFunction(nullptr);
     SetOpenFileFunction(nullptr);
     SetSaveFileFunction(nullptr);
@@ -90,8 +84,8 @@ frmNES& WindowTest::MakeWindow() {
     window.reset();
     settings = std::make_unique<Settings>(SettingsFile());
     window = std::make_unique<frmNES>(*settings);
-    transitionalMachine.sound.midi.device = &midi;
-    midi.frameClock = &transitionalMachine.frameLoop.frameCount;
+    window->Emulation().sound.midi.device = &midi;
+    midi.frameClock = &window->Emulation().frameLoop.frameCount;
     QObject::connect(window.get(), &frmNES::statusShown, [](const QString& text) { statusHistory << text; });
     return *window;
 }
@@ -134,7 +128,7 @@ void WindowTest::RunGame(const std::function<void()>& start, const std::function
     QTimer ticker;
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (!romRunning || window->RunningLoops() == 0) return;
+        if (!Emulation().frameLoop.running || window->RunningLoops() == 0) return;
         if (step == 0) window->Command(Menu::mnuFS, 0);  // flat out unless the script says otherwise
         if (script(step++)) window->Command(Menu::mnuFileFree);
     });

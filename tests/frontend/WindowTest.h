@@ -15,6 +15,7 @@
 #include "frontend/MenuBar.h"
 #include "frontend/Settings.h"
 #include "frontend/frmNES.h"
+#include "machine/Machine.h"
 #include "sound/MidiOut.h"
 #include "support/TestSupport.h"
 
@@ -70,6 +71,8 @@ protected:
 
     MenuBar& Menus();
     QString Status() const;
+    // The machine of the window.
+    Machine& Emulation() { return window->Emulation(); }
 
     TempDir dir;
     QString settingsFile = QString::fromStdString(dir.File("Tinplate.ini"));
