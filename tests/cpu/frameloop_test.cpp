@@ -13,53 +13,53 @@ namespace {
 
 // A machine whose PRG is all NOPs ($EA, 2 cycles) with the NMI and IRQ
 // vectors at $9000 and $A000, running from $8000.
-class FrameLoopTest : public ::testing::Test {
+class FrameLoopTest : public test::MachineTest {
 protected:
     void SetUp() override {
-        std::memset(prgWindows, 0xEA, sizeof prgWindows);
-        prgWindow3[0x1FFA] = 0x00;
-        prgWindow3[0x1FFB] = 0x90;
-        prgWindow3[0x1FFE] = 0x00;
-        prgWindow3[0x1FFF] = 0xA0;
-        BuildOpcodeTables();
-        SelectMapper(0);
-        regPC = 0x8000;
-        regS = 0xFF;
-        regP = 0x24;
-        scanline = 0;
-        cycleCount = 0;
-        executedCycles = nominalCycles = 0;
-        lineBudget = 114;
-        romRunning = true;
-        autoSpeed = false;
-        frameSkip = 1;
-        frameCount = renderedFrames = 0;
-        cyclesPerLine = 114;
-        execAutoAdjust = idleDetect = spriteWritten = false;
-        ppuCtrl = ppuStatus = 0;
+        std::memset(m.cartridge.prgWindows, 0xEA, sizeof m.cartridge.prgWindows);
+        m.cartridge.prgWindows[3][0x1FFA] = 0x00;
+        m.cartridge.prgWindows[3][0x1FFB] = 0x90;
+        m.cartridge.prgWindows[3][0x1FFE] = 0x00;
+        m.cartridge.prgWindows[3][0x1FFF] = 0xA0;
+        BuildOpcodeTables(m.cpu);
+        SelectMapper(m.cartridge, 0);
+        m.cpu.pc = 0x8000;
+        m.cpu.s = 0xFF;
+        m.cpu.p = 0x24;
+        m.ppu.scanline = 0;
+        m.cpu.cycles = 0;
+        m.cpu.executedCycles = m.cpu.nominalCycles = 0;
+        m.frameLoop.lineBudget = 114;
+        m.frameLoop.running = true;
+        m.speed.autoSpeed = false;
+        m.speed.frameSkip = 1;
+        m.frameLoop.frameCount = m.frameLoop.renderedFrames = 0;
+        m.frameLoop.cyclesPerLine = 114;
+        m.frameLoop.keepLineBudget = m.cpu.idleDetection = m.ppu.spriteWritten = false;
+        m.ppu.ctrl = m.ppu.status = 0;
     }
     // One scanline as RunFrame runs it.
-    static void RunScanline() {
-        while (cycleCount <= lineBudget) ExecuteOneInstruction();
-        FinishScanline();
+    void RunScanline() {
+        while (m.cpu.cycles <= m.frameLoop.lineBudget) ExecuteOneInstruction(m);
+        FinishScanline(m);
     }
-    static void RunToScanline(int line) {
-        while (scanline != line) RunScanline();
+    void RunToScanline(int line) {
+        while (m.ppu.scanline != line) RunScanline();
     }
 };
 
 TEST_F(FrameLoopTest, ScanlineEndsAboveItsBudgetAndTheExcessCarries) {
     int instructions = 0;
-    while (cycleCount <= lineBudget) {
-        ExecuteOneInstruction();
+    while (m.cpu.cycles <= m.frameLoop.lineBudget) {
+        ExecuteOneInstruction(m);
         ++instructions;
     }
     EXPECT_EQ(instructions, 58) << "58 NOPs bring 116 cycles, the first count above 114";
-    FinishScanline();
-    EXPECT_EQ(scanline, 1);
-    EXPECT_EQ(cycleCount, 2);
-    EXPECT_EQ(executedCycles, 114);
-    EXPECT_EQ(nominalCycles, 114);
+    FinishScanline(m);
+    EXPECT_EQ(m.ppu.scanline, 1);
+    EXPECT_EQ(m.cpu.cycles, 2);
+    EXPECT_EQ(m.cpu.executedCycles, 114);
+    EXPECT_EQ(m.cpu.nominalCycles, 114);
 }
 
 TEST_F(FrameLoopTest, LineBudgetsFollowTheExecutionSetting) {
@@ -68,104 +68,104 @@ TEST_F(FrameLoopTest, LineBudgetsFollowTheExecutionSetting) {
         int32_t early, late;  // budget of lines 0-217 and 218-262
     } cases[] = {{57, 57, 114}, {114, 114, 114}, {171, 171, 171}, {11, 11, 114}};
     for (const Case& c : cases) {
-        cyclesPerLine = c.perLine;
-        regPC = 0x8000;
+        m.frameLoop.cyclesPerLine = c.perLine;
+        m.cpu.pc = 0x8000;
         for (int line = 0; line < 263; ++line) {
             RunScanline();
-            int expected = (scanline >= 218) ? c.late : c.early;
-            ASSERT_EQ(lineBudget, expected) << "per line " << c.perLine << ", line " << scanline;
+            int expected = (m.ppu.scanline >= 218) ? c.late : c.early;
+            ASSERT_EQ(m.frameLoop.lineBudget, expected) << "per line " << c.perLine << ", line " << m.ppu.scanline;
         }
     }
 }
 
 TEST_F(FrameLoopTest, AutoAdjustKeepsTheBudgetInForce) {
-    lineBudget = 60;
-    cyclesPerLine = 171;
-    execAutoAdjust = true;
+    m.frameLoop.lineBudget = 60;
+    m.frameLoop.cyclesPerLine = 171;
+    m.frameLoop.keepLineBudget = true;
     for (int line = 0; line < 263; ++line) RunScanline();
-    EXPECT_EQ(lineBudget, 60);
+    EXPECT_EQ(m.frameLoop.lineBudget, 60);
 }
 
 TEST_F(FrameLoopTest, VerticalBlankStatusWithoutNmi) {
-    ppuCtrl = 0;
+    m.ppu.ctrl = 0;
     RunToScanline(240);
-    ppuStatus = 0;
+    m.ppu.status = 0;
     RunScanline();  // line 240
-    EXPECT_EQ(ppuStatus, 0x80);
-    EXPECT_EQ(frameCount, 1);
-    EXPECT_EQ(regS, 0xFF) << "no NMI was taken";
+    EXPECT_EQ(m.ppu.status, 0x80);
+    EXPECT_EQ(m.frameLoop.frameCount, 1);
+    EXPECT_EQ(m.cpu.s, 0xFF) << "no NMI was taken";
 
     RunToScanline(250);
-    ppuStatus = 0x00;  // as a $2002 read during line 250 leaves it
+    m.ppu.status = 0x00;  // as a $2002 read during line 250 leaves it
     RunScanline();
-    EXPECT_EQ(ppuStatus, 0x80);
+    EXPECT_EQ(m.ppu.status, 0x80);
     RunToScanline(262);
     RunScanline();
-    EXPECT_EQ(scanline, 0);
-    EXPECT_EQ(ppuStatus, 0);
+    EXPECT_EQ(m.ppu.scanline, 0);
+    EXPECT_EQ(m.ppu.status, 0);
 }
 
 TEST_F(FrameLoopTest, NmiAtLine240CountsAgainstTheNextLine) {
-    ppuCtrl = 0x80;
+    m.ppu.ctrl = 0x80;
     RunToScanline(240);
-    while (cycleCount <= lineBudget) ExecuteOneInstruction();
-    int32_t before = cycleCount;
-    int32_t returnAddress = regPC;
-    FinishScanline();
-    EXPECT_EQ(regPC, 0x9000);
-    EXPECT_EQ(cycleCount, before + 7 - 114);
-    EXPECT_EQ(cpuRam[0x1FF], returnAddress >> 8);
-    EXPECT_EQ(cpuRam[0x1FE], returnAddress & 0xFF);
-    EXPECT_EQ(regS, 0xFC);
+    while (m.cpu.cycles <= m.frameLoop.lineBudget) ExecuteOneInstruction(m);
+    int32_t before = m.cpu.cycles;
+    int32_t returnAddress = m.cpu.pc;
+    FinishScanline(m);
+    EXPECT_EQ(m.cpu.pc, 0x9000);
+    EXPECT_EQ(m.cpu.cycles, before + 7 - 114);
+    EXPECT_EQ(m.cpu.ram[0x1FF], returnAddress >> 8);
+    EXPECT_EQ(m.cpu.ram[0x1FE], returnAddress & 0xFF);
+    EXPECT_EQ(m.cpu.s, 0xFC);
 }
 
 TEST_F(FrameLoopTest, RunFrameReturnsRightAfterLine240) {
-    RunFrame();
-    EXPECT_EQ(frameCount, 1);
-    EXPECT_EQ(scanline, 241);
-    RunFrame();
-    EXPECT_EQ(frameCount, 2);
-    EXPECT_EQ(scanline, 241);
-    romRunning = false;
-    int32_t pc = regPC;
-    RunFrame();
-    EXPECT_EQ(regPC, pc) << "a call while no game runs returns at once";
+    RunFrame(m);
+    EXPECT_EQ(m.frameLoop.frameCount, 1);
+    EXPECT_EQ(m.ppu.scanline, 241);
+    RunFrame(m);
+    EXPECT_EQ(m.frameLoop.frameCount, 2);
+    EXPECT_EQ(m.ppu.scanline, 241);
+    m.frameLoop.running = false;
+    int32_t pc = m.cpu.pc;
+    RunFrame(m);
+    EXPECT_EQ(m.cpu.pc, pc) << "a call while no game runs returns at once";
 }
 
 TEST_F(FrameLoopTest, FrameSkipDrawsOneFrameInThree) {
-    frameSkip = 3;
-    renderFrame = false;
-    renderedFrames = 0;
-    for (int i = 0; i < 12; ++i) RunFrame();
+    m.speed.frameSkip = 3;
+    m.frameLoop.renderFrame = false;
+    m.frameLoop.renderedFrames = 0;
+    for (int i = 0; i < 12; ++i) RunFrame(m);
     // Frames 3, 6 and 9 ended with a multiple of 3, so frames 4, 7 and 10 were drawn.
-    EXPECT_EQ(renderedFrames, 3);
+    EXPECT_EQ(m.frameLoop.renderedFrames, 3);
 }
 
 TEST_F(FrameLoopTest, Mapper16CounterFiresOnceAtTheEndOfTheNextLine) {
-    SelectMapper(16);
-    mapper16IrqCounter = 1;
-    mapper16IrqEnabled = 1;
-    regP = 0x20;  // I clear
+    SelectMapper(m.cartridge, 16);
+    m.cartridge.mapper16IrqCounter = 1;
+    m.cartridge.mapper16IrqEnabled = 1;
+    m.cpu.p = 0x20;  // I clear
     RunScanline();
-    EXPECT_EQ(regPC, 0xA000);
-    EXPECT_EQ(mapper16IrqEnabled, 0);
-    EXPECT_EQ(mapper16IrqCounter, 0);
+    EXPECT_EQ(m.cpu.pc, 0xA000);
+    EXPECT_EQ(m.cartridge.mapper16IrqEnabled, 0);
+    EXPECT_EQ(m.cartridge.mapper16IrqCounter, 0);
     RunScanline();
-    EXPECT_EQ(mapper16IrqCounter, 0) << "counting stopped";
+    EXPECT_EQ(m.cartridge.mapper16IrqCounter, 0) << "counting stopped";
 }
 
 TEST_F(FrameLoopTest, Mapper40CounterRaisesAnIrqEveryFourthBlankLine) {
-    SelectMapper(40);
-    mapper40IrqEnabled = 1;
-    mapper40IrqCounter = 36;
+    SelectMapper(m.cartridge, 40);
+    m.cartridge.mapper40IrqEnabled = 1;
+    m.cartridge.mapper40IrqCounter = 36;
     RunToScanline(240);
     int irqs = 0;
     int firstLine = -1;
     for (int line = 240; line <= 262; ++line) {
-        regP = 0x20;
-        regPC = 0x8000;
+        m.cpu.p = 0x20;
+        m.cpu.pc = 0x8000;
         RunScanline();
-        if (regPC == 0xA000) {
+        if (m.cpu.pc == 0xA000) {
             ++irqs;
             if (firstLine < 0) firstLine = line;
         }
@@ -176,47 +176,47 @@ TEST_F(FrameLoopTest, Mapper40CounterRaisesAnIrqEveryFourthBlankLine) {
 
 TEST_F(FrameLoopTest, IdleDetectionChargesHalfTheScanline) {
     // $8000: JMP $8000, a program waiting for vertical blank.
-    prgWindow0[0] = 0x4C;
-    prgWindow0[1] = 0x00;
-    prgWindow0[2] = 0x80;
-    idleDetect = true;
-    idleStartLine = 100;
-    scanline = 235;
-    for (int i = 0; i < 9; ++i) ExecuteOneInstruction();
-    EXPECT_EQ(idleCount[0x8001], 9);
+    m.cartridge.prgWindows[0][0] = 0x4C;
+    m.cartridge.prgWindows[0][1] = 0x00;
+    m.cartridge.prgWindows[0][2] = 0x80;
+    m.cpu.idleDetection = true;
+    m.cpu.idleStartLine = 100;
+    m.ppu.scanline = 235;
+    for (int i = 0; i < 9; ++i) ExecuteOneInstruction(m);
+    EXPECT_EQ(m.cpu.idleCounts[0x8001], 9);
 
-    scanline = 120;
-    cycleCount = 0;
-    executedCycles = 0;
-    ExecuteOneInstruction();
-    EXPECT_EQ(cycleCount, 3 + 60);
-    EXPECT_EQ(executedCycles, -60);
+    m.ppu.scanline = 120;
+    m.cpu.cycles = 0;
+    m.cpu.executedCycles = 0;
+    ExecuteOneInstruction(m);
+    EXPECT_EQ(m.cpu.cycles, 3 + 60);
+    EXPECT_EQ(m.cpu.executedCycles, -60);
 
-    scanline = 50;  // before the window: the counter drops by 8
-    cycleCount = 0;
-    ExecuteOneInstruction();
-    EXPECT_EQ(cycleCount, 3);
-    EXPECT_EQ(idleCount[0x8001], 1);
+    m.ppu.scanline = 50;  // before the window: the counter drops by 8
+    m.cpu.cycles = 0;
+    ExecuteOneInstruction(m);
+    EXPECT_EQ(m.cpu.cycles, 3);
+    EXPECT_EQ(m.cpu.idleCounts[0x8001], 1);
 }
 
 TEST_F(FrameLoopTest, IdleWindowMovesWithSpriteWrites) {
-    idleStartLine = 100;
-    spriteWritten = false;
+    m.cpu.idleStartLine = 100;
+    m.ppu.spriteWritten = false;
     RunToScanline(262);
     RunScanline();
-    EXPECT_EQ(idleStartLine, 116);
+    EXPECT_EQ(m.cpu.idleStartLine, 116);
 
     RunToScanline(262);
-    spriteWritten = true;
+    m.ppu.spriteWritten = true;
     RunScanline();
-    EXPECT_EQ(idleStartLine, 108);
-    EXPECT_FALSE(spriteWritten);
+    EXPECT_EQ(m.cpu.idleStartLine, 108);
+    EXPECT_FALSE(m.ppu.spriteWritten);
 
-    idleStartLine = 8;
+    m.cpu.idleStartLine = 8;
     RunToScanline(262);
-    spriteWritten = true;
+    m.ppu.spriteWritten = true;
     RunScanline();
-    EXPECT_EQ(idleStartLine, 8) << "never below 8";
+    EXPECT_EQ(m.cpu.idleStartLine, 8) << "never below 8";
 }
 
 // The auto-speed decision with both clocks replaced: the time of day it
@@ -237,7 +237,9 @@ struct AutoSpeedCase {
     double waited;  // seconds on the steady clock
 };
 
-TEST(AutoSpeed, Decisions) {
+class AutoSpeed : public test::MachineTest {};
+
+TEST_F(AutoSpeed, Decisions) {
     const AutoSpeedCase cases[] = {
         {"on time: charged, drawn, no wait", 0.0, 10.0, 10.01667, 0, 5, 4, true, 0.0, 0, 0},
         {"a long gap is not charged", 0.0, 10.0, 10.5, 0, 5, 4, true, 0.01667, 0, 0.01667},
@@ -253,19 +255,19 @@ TEST(AutoSpeed, Decisions) {
     SetSteadyClock(FakeSteady, FakeSleep);
     for (const AutoSpeedCase& c : cases) {
         SCOPED_TRACE(c.what);
-        timeBalance = c.balance;
-        lastTimer = c.last;
+        m.speed.timeBalance = c.balance;
+        m.speed.lastTimer = c.last;
         fakeNow = c.now;
-        skipCredit = c.credit;
-        frameCount = c.frame;
-        lastRenderedFrame = c.lastRendered;
+        m.speed.skipCredit = c.credit;
+        m.frameLoop.frameCount = c.frame;
+        m.speed.lastRenderedFrame = c.lastRendered;
         const double steadyBefore = fakeSteady;
-        DecideAutoSpeedFrame();
-        EXPECT_EQ(renderFrame, c.render);
-        EXPECT_NEAR(timeBalance, c.balanceAfter, 1e-4);
-        EXPECT_NEAR(skipCredit, c.creditAfter, 1e-4);
-        EXPECT_DOUBLE_EQ(lastTimer, c.now);
-        EXPECT_EQ(lastRenderedFrame, c.render ? c.frame : c.lastRendered);
+        DecideAutoSpeedFrame(m);
+        EXPECT_EQ(m.frameLoop.renderFrame, c.render);
+        EXPECT_NEAR(m.speed.timeBalance, c.balanceAfter, 1e-4);
+        EXPECT_NEAR(m.speed.skipCredit, c.creditAfter, 1e-4);
+        EXPECT_DOUBLE_EQ(m.speed.lastTimer, c.now);
+        EXPECT_EQ(m.speed.lastRenderedFrame, c.render ? c.frame : c.lastRendered);
         EXPECT_NEAR(fakeSteady - steadyBefore, c.waited, 1e-4);
     }
     SetSteadyClock(nullptr, nullptr);

@@ -15,7 +15,7 @@ namespace {
 std::vector<std::string> statusLines;
 void RecordStatus(const std::string& text) { statusLines.push_back(text); }
 
-class GameStart : public ::testing::Test {
+class GameStart : public test::MachineTest {
 protected:
     void SetUp() override {
         test::CaptureMessages();
@@ -36,30 +36,30 @@ protected:
 };
 
 TEST_F(GameStart, FailedLoadDuringAGameEndsIt) {
-    ASSERT_TRUE(StartGame(Write("game.nes")));
-    EXPECT_TRUE(romRunning);
-    EXPECT_FALSE(StartGame(dir.File("nothing-here.nes")));
-    EXPECT_FALSE(romRunning);
+    ASSERT_TRUE(StartGame(m, Write("game.nes")));
+    EXPECT_TRUE(m.frameLoop.running);
+    EXPECT_FALSE(StartGame(m, dir.File("nothing-here.nes")));
+    EXPECT_FALSE(m.frameLoop.running);
 }
 
 TEST_F(GameStart, PreparesTheFirstFrame) {
-    ppuCtrl = 0x80;
-    ppuMask = 0x1E;
-    ppuStatus = 0x80;
-    autoSpeed = false;
-    frameSkip = 4;
-    cpuPaused = true;
-    ASSERT_TRUE(StartGame(Write("Super.Game.nes")));
-    EXPECT_EQ(romName, "Super");
-    EXPECT_EQ(ppuCtrl, 0);
-    EXPECT_EQ(ppuMask, 0);
-    EXPECT_EQ(ppuStatus, 0);
-    EXPECT_EQ(ppuReadHold, -1);
-    EXPECT_EQ(ppuLatchFirst, -1);
-    EXPECT_TRUE(autoSpeed);
-    EXPECT_EQ(frameSkip, 1);
-    EXPECT_FALSE(cpuPaused);
-    EXPECT_EQ(opCycles[0xA9], 3) << "opcode tables are built";
+    m.ppu.ctrl = 0x80;
+    m.ppu.mask = 0x1E;
+    m.ppu.status = 0x80;
+    m.speed.autoSpeed = false;
+    m.speed.frameSkip = 4;
+    m.frameLoop.paused = true;
+    ASSERT_TRUE(StartGame(m, Write("Super.Game.nes")));
+    EXPECT_EQ(m.gameName, "Super");
+    EXPECT_EQ(m.ppu.ctrl, 0);
+    EXPECT_EQ(m.ppu.mask, 0);
+    EXPECT_EQ(m.ppu.status, 0);
+    EXPECT_EQ(m.ppu.holdNextRead, -1);
+    EXPECT_EQ(m.ppu.firstWrite, -1);
+    EXPECT_TRUE(m.speed.autoSpeed);
+    EXPECT_EQ(m.speed.frameSkip, 1);
+    EXPECT_FALSE(m.frameLoop.paused);
+    EXPECT_EQ(m.cpu.opcodes.cycles[0xA9], 3) << "opcode tables are built";
     EXPECT_EQ(statusLines, (std::vector<std::string>{"Super loaded", "Super initialized"}));
 }
 
@@ -67,25 +67,25 @@ TEST_F(GameStart, PreparesTheFirstFrame) {
 // new one loads or not.
 TEST_F(GameStart, EndsTheSoundAndTheMovieOfTheGameBefore) {
     MidiCaptureDevice capture;
-    transitionalMachine.sound.midi.device = &capture;
-        capture.frameClock = &transitionalMachine.frameLoop.frameCount;
-    OpenMidiOut();
+    m.sound.midi.device = &capture;
+        capture.frameClock = &m.frameLoop.frameCount;
+    OpenMidiOut(m.sound.midi);
     for (bool loads : {true, false}) {
         SCOPED_TRACE(loads ? "next game loads" : "next game is refused");
-        ASSERT_TRUE(StartGame(Write("First.nes")));
-        ASSERT_TRUE(StartMovieRecording(1));
-        soundOn = -1;
-        StartOrHoldNote(0, 60, 15);
+        ASSERT_TRUE(StartGame(m, Write("First.nes")));
+        ASSERT_TRUE(StartMovieRecording(m, 1));
+        m.sound.soundOn = -1;
+        StartOrHoldNote(m.sound, 0, 60, 15);
         capture.messages.clear();
 
-        EXPECT_EQ(StartGame(loads ? Write("Second.nes") : dir.File("missing.nes")), loads);
-        EXPECT_FALSE(movieRecording);
+        EXPECT_EQ(StartGame(m, loads ? Write("Second.nes") : dir.File("missing.nes")), loads);
+        EXPECT_FALSE(m.movie.recording);
         ASSERT_EQ(capture.messages.size(), 1u);
         EXPECT_EQ(capture.messages[0].Status(), 0x80) << "a note-off";
         EXPECT_EQ(capture.messages[0].Data1(), 60);
     }
-    CloseMidiOut();
-    transitionalMachine.sound.midi.device = nullptr;
+    CloseMidiOut(m.sound.midi);
+    m.sound.midi.device = nullptr;
 }
 
 }  // namespace

@@ -92,25 +92,30 @@ void CaptureMessages() { SetMessageHandler(Capture); }
 const std::vector<Message>& Messages() { return captured; }
 void ClearMessages() { captured.clear(); }
 
-void SetPatternRow(int32_t base, int tile, int row, const Row colours) {
+void SetPatternRow(Ppu& ppu, int32_t base, int tile, int row, const Row colours) {
     uint8_t low = 0, high = 0;
     for (int i = 0; i < 8; ++i) {
         if (colours[i] & 1) low |= 0x80 >> i;
         if (colours[i] & 2) high |= 0x80 >> i;
     }
-    vram[base + tile * 16 + row] = low;
-    vram[base + tile * 16 + row + 8] = high;
+    ppu.vram[base + tile * 16 + row] = low;
+    ppu.vram[base + tile * 16 + row + 8] = high;
+}
+void SetPatternRow(int32_t base, int tile, int row, const Row colours) {
+    SetPatternRow(transitionalMachine.ppu, base, tile, row, colours);
 }
 
-void SetSolidTile(int32_t base, int tile, uint8_t colour) {
+void SetSolidTile(Ppu& ppu, int32_t base, int tile, uint8_t colour) {
     const Row row = {colour, colour, colour, colour, colour, colour, colour, colour};
-    for (int r = 0; r < 8; ++r) SetPatternRow(base, tile, r, row);
+    for (int r = 0; r < 8; ++r) SetPatternRow(ppu, base, tile, r, row);
 }
+void SetSolidTile(int32_t base, int tile, uint8_t colour) { SetSolidTile(transitionalMachine.ppu, base, tile, colour); }
 
-void PrepareMachine() {
+void PrepareMachine(Machine& m) {
     SetProgramDirectory(TP_BIN_DIR);
-    LoadPalette();
+    LoadPalette(m.presentation);
 }
+void PrepareMachine() { PrepareMachine(transitionalMachine); }
 
 std::vector<uint8_t> InesImage(int prgUnits, int chrUnits, uint8_t control1, uint8_t control2,
                                const std::vector<uint8_t>& data) {
@@ -145,16 +150,18 @@ std::string WriteNumberedImage(const TempDir& dir, int prgUnits, int chrUnits, i
     return path;
 }
 
-bool StartForTest(const std::string& path) {
-    if (!StartGame(path)) return false;
-    autoSpeed = false;
-    frameSkip = 1;
+bool StartForTest(Machine& m, const std::string& path) {
+    if (!StartGame(m, path)) return false;
+    m.speed.autoSpeed = false;
+    m.speed.frameSkip = 1;
     return true;
 }
+bool StartForTest(const std::string& path) { return StartForTest(transitionalMachine, path); }
 
-void RunFrames(int count) {
-    for (int i = 0; i < count && romRunning; ++i) RunFrame();
+void RunFrames(Machine& m, int count) {
+    for (int i = 0; i < count && m.frameLoop.running; ++i) RunFrame(m);
 }
+void RunFrames(int count) { RunFrames(transitionalMachine, count); }
 
 int RunHeadless(const std::string& arguments, std::string* output) {
     return RunCommand(std::string(TP_HEADLESS_PATH) + " " + arguments, output);
