@@ -17,51 +17,51 @@ using namespace test;
 
 constexpr uint8_t kBackdrop = 0x10;
 
-void SetSprite(int n, uint8_t y, uint8_t tile, uint8_t attributes, uint8_t x) {
-    spriteRam[n * 4] = y;
-    spriteRam[n * 4 + 1] = tile;
-    spriteRam[n * 4 + 2] = attributes;
-    spriteRam[n * 4 + 3] = x;
+void SetSprite(Machine& m, int n, uint8_t y, uint8_t tile, uint8_t attributes, uint8_t x) {
+    m.ppu.spriteRam[n * 4] = y;
+    m.ppu.spriteRam[n * 4 + 1] = tile;
+    m.ppu.spriteRam[n * 4 + 2] = attributes;
+    m.ppu.spriteRam[n * 4 + 3] = x;
 }
 
-const uint8_t* Line(int line) { return frameBuffer + line * 256; }
+const uint8_t* Line(Machine& m, int line) { return m.ppu.frameBuffer + line * 256; }
 
-class AccurateRenderer : public ::testing::Test {
+class AccurateRenderer : public test::MachineTest {
 protected:
     void SetUp() override {
-        std::memset(vram, 0, sizeof vram);
-        std::memset(spriteRam, 0xF0, sizeof spriteRam);  // every sprite below the picture
-        std::memset(frameBuffer, 0, sizeof frameBuffer);
-        renderFrame = true;
-        tileBased = false;
-        SelectMapper(0);
-        accurateScroll = false;
-        scrollX = 0;
-        scrollY = 0;
-        ResetPpuRegisters();
-        SetAccurateScroll(true);
-        ppuMask = kMaskBackground | kMaskSprites | 0x06;  // both shown, left columns too
+        std::memset(m.ppu.vram, 0, sizeof m.ppu.vram);
+        std::memset(m.ppu.spriteRam, 0xF0, sizeof m.ppu.spriteRam);  // every sprite below the picture
+        std::memset(m.ppu.frameBuffer, 0, sizeof m.ppu.frameBuffer);
+        m.frameLoop.renderFrame = true;
+        m.ppu.tileBased = false;
+        SelectMapper(m.cartridge, 0);
+        m.ppu.accurateScroll = false;
+        m.ppu.scrollX = 0;
+        m.ppu.scrollY = 0;
+        ResetPpuRegisters(m.ppu);
+        SetAccurateScroll(m.ppu, true);
+        m.ppu.mask = kMaskBackground | kMaskSprites | 0x06;  // both shown, left columns too
     }
-    void TearDown() override { accurateScroll = false; }
+    void TearDown() override { m.ppu.accurateScroll = false; }
 
     // Vertical blank as a game spends it: the name table and scroll set,
     // then the pre-render line.
-    static void StartFrame(uint8_t control, uint8_t x, uint8_t y) {
-        CpuRead(0x2002);
-        CpuWrite(0x2000, control);
-        CpuWrite(0x2005, x);
-        CpuWrite(0x2005, y);
-        ppuStatus = 0;
-        RenderScanline(kPreRenderLine);
+    void StartFrame(uint8_t control, uint8_t x, uint8_t y) {
+        CpuRead(m, 0x2002);
+        CpuWrite(m, 0x2000, control);
+        CpuWrite(m, 0x2005, x);
+        CpuWrite(m, 0x2005, y);
+        m.ppu.status = 0;
+        RenderScanline(m.ppu, kPreRenderLine, m.frameLoop.renderFrame);
     }
-    static void RenderLines(int first, int last) {
-        for (int line = first; line <= last; ++line) RenderScanline(line);
+    void RenderLines(int first, int last) {
+        for (int line = first; line <= last; ++line) RenderScanline(m.ppu, line, m.frameLoop.renderFrame);
     }
     // The first line after which the sprite-0 flag stands, or -1.
-    static int FirstHitLine() {
+    int FirstHitLine() {
         for (int line = 0; line < 240; ++line) {
-            RenderScanline(line);
-            if (ppuStatus & kStatusSprite0) return line;
+            RenderScanline(m.ppu, line, m.frameLoop.renderFrame);
+            if (m.ppu.status & kStatusSprite0) return line;
         }
         return -1;
     }
@@ -70,40 +70,40 @@ protected:
 // Tiles 1, 2, 3 solid in colours 1, 2, 3: a tile's colour tells which name
 // table and row a line comes from.
 TEST_F(AccurateRenderer, EachLineIsDrawnFromTheCurrentAddress) {
-    SetSolidTile(0, 1, 1);
-    SetSolidTile(0, 2, 2);
-    SetSolidTile(0, 3, 3);
-    std::memset(vram + 0x2000, 1, 960);        // table 0: colour 1
-    std::memset(vram + 0x2000 + 5 * 32, 3, 32);  // but row 5
-    std::memset(vram + 0x2400, 2, 960);        // table 1: colour 2
-    vram[0x23C0 + 0x38] = 3;                   // an attribute byte of table 0's row 31, read as a tile
+    SetSolidTile(m.ppu, 0, 1, 1);
+    SetSolidTile(m.ppu, 0, 2, 2);
+    SetSolidTile(m.ppu, 0, 3, 3);
+    std::memset(m.ppu.vram + 0x2000, 1, 960);        // table 0: colour 1
+    std::memset(m.ppu.vram + 0x2000 + 5 * 32, 3, 32);  // but row 5
+    std::memset(m.ppu.vram + 0x2400, 2, 960);        // table 1: colour 2
+    m.ppu.vram[0x23C0 + 0x38] = 3;                   // an attribute byte of table 0's row 31, read as a tile
 
     for (bool tiles : {false, true}) {
         SCOPED_TRACE(tiles ? "tile-based" : "line-based");
-        tileBased = tiles;
-        std::memset(frameBuffer, 0, sizeof frameBuffer);
+        m.ppu.tileBased = tiles;
+        std::memset(m.ppu.frameBuffer, 0, sizeof m.ppu.frameBuffer);
         StartFrame(0x00, 0, 36);  // row 4, fine row 4: row 5 from line 4
         RenderLines(0, 19);
         // A $2006 pair moves the next line to table 1, row 0, fine row 2...
-        CpuWrite(0x2006, 0x24);
-        CpuWrite(0x2006, 0x00);
+        CpuWrite(m, 0x2006, 0x24);
+        CpuWrite(m, 0x2006, 0x00);
         RenderLines(20, 29);
         // ...and another to table 0's row 31 (the attribute bytes), column 24.
-        CpuWrite(0x2006, 0x03);
-        CpuWrite(0x2006, 0xF8);
+        CpuWrite(m, 0x2006, 0x03);
+        CpuWrite(m, 0x2006, 0xF8);
         RenderLines(30, 39);
 
-        EXPECT_EQ(Line(3)[0], 0x01);
-        EXPECT_EQ(Line(4)[0], 0x03) << "row 5 from line 4";
-        EXPECT_EQ(Line(11)[0], 0x03);
-        EXPECT_EQ(Line(12)[0], 0x01);
-        for (int line = 20; line < 30; ++line) EXPECT_EQ(Line(line)[0], 0x02) << line;
-        EXPECT_EQ(Line(30)[0], 0x03) << "attribute byte $23F8 is tile 3";
+        EXPECT_EQ(Line(m, 3)[0], 0x01);
+        EXPECT_EQ(Line(m, 4)[0], 0x03) << "row 5 from line 4";
+        EXPECT_EQ(Line(m, 11)[0], 0x03);
+        EXPECT_EQ(Line(m, 12)[0], 0x01);
+        for (int line = 20; line < 30; ++line) EXPECT_EQ(Line(m, line)[0], 0x02) << line;
+        EXPECT_EQ(Line(m, 30)[0], 0x03) << "attribute byte $23F8 is tile 3";
         // The next byte is 0, a blank tile; the tile-based renderer drew row
         // 1 of table 1 over these lines from line 26.
-        EXPECT_EQ(Line(30)[8], tiles ? 0x02 : kBackdrop);
-        EXPECT_EQ(Line(37)[0], 0x03) << "row 31 to its fine row 7";
-        EXPECT_EQ(Line(38)[0], 0x01) << "then row 0 of the same table";
+        EXPECT_EQ(Line(m, 30)[8], tiles ? 0x02 : kBackdrop);
+        EXPECT_EQ(Line(m, 37)[0], 0x03) << "row 31 to its fine row 7";
+        EXPECT_EQ(Line(m, 38)[0], 0x01) << "then row 0 of the same table";
     }
 }
 
@@ -111,54 +111,54 @@ TEST_F(AccurateRenderer, EachLineIsDrawnFromTheCurrentAddress) {
 // column 31 comes from the table to the right.
 TEST_F(AccurateRenderer, HorizontalScrollReachesIntoTheTableToTheRight) {
     const Row firstPixel = {1, 0, 0, 0, 0, 0, 0, 0};
-    for (int r = 0; r < 8; ++r) SetPatternRow(0, 1, r, firstPixel);
-    SetSolidTile(0, 2, 2);
-    std::memset(vram + 0x2000, 1, 960);
-    std::memset(vram + 0x2400, 2, 960);
+    for (int r = 0; r < 8; ++r) SetPatternRow(m.ppu, 0, 1, r, firstPixel);
+    SetSolidTile(m.ppu, 0, 2, 2);
+    std::memset(m.ppu.vram + 0x2000, 1, 960);
+    std::memset(m.ppu.vram + 0x2400, 2, 960);
     for (bool tiles : {false, true}) {
         SCOPED_TRACE(tiles ? "tile-based" : "line-based");
-        tileBased = tiles;
+        m.ppu.tileBased = tiles;
         StartFrame(0x00, 8 * 30 + 3, 0);  // column 30, pixel 3
         RenderLines(0, 7);
-        EXPECT_EQ(Line(0)[4], kBackdrop);
-        EXPECT_EQ(Line(0)[5], 0x01) << "column 31 starts at x = 5";
-        EXPECT_EQ(Line(0)[12], kBackdrop);
-        EXPECT_EQ(Line(0)[13], 0x02) << "table 1 from x = 13";
-        EXPECT_EQ(Line(7)[13], 0x02);
+        EXPECT_EQ(Line(m, 0)[4], kBackdrop);
+        EXPECT_EQ(Line(m, 0)[5], 0x01) << "column 31 starts at x = 5";
+        EXPECT_EQ(Line(m, 0)[12], kBackdrop);
+        EXPECT_EQ(Line(m, 0)[13], 0x02) << "table 1 from x = 13";
+        EXPECT_EQ(Line(m, 7)[13], 0x02);
     }
 }
 
 TEST_F(AccurateRenderer, LinesWithRenderingOffShowTheBackdrop) {
-    SetSolidTile(0, 1, 1);
-    std::memset(vram + 0x2000, 1, 960);
-    std::memset(vram + 0x2000 + 3 * 32, 0, 32);  // row 3 blank: the frame shows through
+    SetSolidTile(m.ppu, 0, 1, 1);
+    std::memset(m.ppu.vram + 0x2000, 1, 960);
+    std::memset(m.ppu.vram + 0x2000 + 3 * 32, 0, 32);  // row 3 blank: the frame shows through
     for (bool tiles : {false, true}) {
         SCOPED_TRACE(tiles ? "tile-based" : "line-based");
-        tileBased = tiles;
+        m.ppu.tileBased = tiles;
         StartFrame(0x00, 0, 0);
         RenderLines(0, 3);
-        ppuMask = 0;
+        m.ppu.mask = 0;
         RenderLines(4, 9);
-        ppuMask = kMaskBackground;
+        m.ppu.mask = kMaskBackground;
         RenderLines(10, 11);
-        EXPECT_EQ(Line(3)[0], 0x01);
-        EXPECT_EQ(Line(4)[0], kBackdrop);
-        EXPECT_EQ(Line(9)[100], kBackdrop);
-        EXPECT_EQ(Line(10)[0], 0x01) << "the address stood still meanwhile";
-        EXPECT_EQ(ppuAddr, 6 << 12) << "two lines stepped since";
+        EXPECT_EQ(Line(m, 3)[0], 0x01);
+        EXPECT_EQ(Line(m, 4)[0], kBackdrop);
+        EXPECT_EQ(Line(m, 9)[100], kBackdrop);
+        EXPECT_EQ(Line(m, 10)[0], 0x01) << "the address stood still meanwhile";
+        EXPECT_EQ(m.ppu.address, 6 << 12) << "two lines stepped since";
 
         // A frame that starts with rendering off still starts afresh: what
         // the last frame left is gone where the background is blank.
-        std::memset(frameBuffer, 0x05, sizeof frameBuffer);
-        ppuMask = 0;
-        RenderScanline(kPreRenderLine);
-        RenderScanline(0);
-        ppuMask = kMaskBackground;
+        std::memset(m.ppu.frameBuffer, 0x05, sizeof m.ppu.frameBuffer);
+        m.ppu.mask = 0;
+        RenderScanline(m.ppu, kPreRenderLine, m.frameLoop.renderFrame);
+        RenderScanline(m.ppu, 0, m.frameLoop.renderFrame);
+        m.ppu.mask = kMaskBackground;
         StartFrame(0x00, 0, 0);  // the scroll again, for the lines from 1
         RenderLines(1, 39);
-        EXPECT_EQ(Line(0)[0], kBackdrop);
-        EXPECT_EQ(Line(1)[0], 0x01);
-        EXPECT_EQ(Line(25)[0], kBackdrop) << "row 3 shows the backdrop, not the last frame";
+        EXPECT_EQ(Line(m, 0)[0], kBackdrop);
+        EXPECT_EQ(Line(m, 1)[0], 0x01);
+        EXPECT_EQ(Line(m, 25)[0], kBackdrop) << "row 3 shows the backdrop, not the last frame";
     }
 }
 
@@ -166,22 +166,22 @@ TEST_F(AccurateRenderer, LinesWithRenderingOffShowTheBackdrop) {
 // seven alone while the address only steps down through it; a line whose
 // address went elsewhere is drawn alone.
 TEST_F(AccurateRenderer, TileBasedRedrawsOnlyLinesWhoseAddressMoved) {
-    tileBased = true;
+    m.ppu.tileBased = true;
     const Row firstPixel = {1, 0, 0, 0, 0, 0, 0, 0};
-    for (int r = 0; r < 8; ++r) SetPatternRow(0, 1, r, firstPixel);
-    std::memset(vram + 0x2000, 1, 960);
+    for (int r = 0; r < 8; ++r) SetPatternRow(m.ppu, 0, 1, r, firstPixel);
+    std::memset(m.ppu.vram + 0x2000, 1, 960);
     StartFrame(0x00, 0, 0);
-    RenderScanline(0);
-    CpuWrite(0x2005, 4);  // the horizontal bits, from the next line
-    CpuWrite(0x2005, 0);
+    RenderScanline(m.ppu, 0, m.frameLoop.renderFrame);
+    CpuWrite(m, 0x2005, 4);  // the horizontal bits, from the next line
+    CpuWrite(m, 0x2005, 0);
     RenderLines(1, 3);
-    CpuWrite(0x2005, 0);
-    CpuWrite(0x2005, 0);
+    CpuWrite(m, 0x2005, 0);
+    CpuWrite(m, 0x2005, 0);
     RenderLines(4, 7);
     for (int line = 0; line < 8; ++line) {
         const bool moved = line >= 1 && line <= 3;
-        EXPECT_EQ(Line(line)[0], 0x01) << line << ": the row drawn at line 0 stays underneath";
-        EXPECT_EQ(Line(line)[4], moved ? 0x01 : kBackdrop) << line;
+        EXPECT_EQ(Line(m, line)[0], 0x01) << line << ": the row drawn at line 0 stays underneath";
+        EXPECT_EQ(Line(m, line)[4], moved ? 0x01 : kBackdrop) << line;
     }
 }
 
@@ -190,7 +190,7 @@ TEST_F(AccurateRenderer, TileBasedRedrawsOnlyLinesWhoseAddressMoved) {
 // given and the rest blank: the flag rises on the line where an opaque pixel
 // of each meets, and on no other occasion.
 TEST_F(AccurateRenderer, SpriteZeroHitsWhereOpaquePixelsMeet) {
-    SetSolidTile(0, 2, 3);
+    SetSolidTile(m.ppu, 0, 2, 3);
     const Row solid = {1, 1, 1, 1, 1, 1, 1, 1};
     const Row lastPixel = {0, 0, 0, 0, 0, 0, 0, 1};
     const Row firstPixel = {1, 0, 0, 0, 0, 0, 0, 0};
@@ -220,12 +220,12 @@ TEST_F(AccurateRenderer, SpriteZeroHitsWhereOpaquePixelsMeet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::memset(vram + 0x10, 0, 0x10);
-        if (c.row) SetPatternRow(0, 1, 3, c.row);
-        std::memset(vram + 0x2000, 0, 960);
-        vram[0x2000 + 5 * 32 + c.column] = 1;
-        SetSprite(0, 40, 2, c.attributes, c.spriteX);
-        ppuMask = c.mask;
+        std::memset(m.ppu.vram + 0x10, 0, 0x10);
+        if (c.row) SetPatternRow(m.ppu, 0, 1, 3, c.row);
+        std::memset(m.ppu.vram + 0x2000, 0, 960);
+        m.ppu.vram[0x2000 + 5 * 32 + c.column] = 1;
+        SetSprite(m, 0, 40, 2, c.attributes, c.spriteX);
+        m.ppu.mask = c.mask;
         StartFrame(0x00, c.scrollX, 0);
         EXPECT_EQ(FirstHitLine(), c.hitLine);
     }
@@ -236,11 +236,11 @@ TEST_F(AccurateRenderer, SpriteZeroHitsWhereOpaquePixelsMeet) {
 // two tiles are looked at each on its own lines.
 TEST_F(AccurateRenderer, SpriteZeroRuleHoldsForBothRenderersUndrawnFramesAndTallSprites) {
     const Row solid = {1, 1, 1, 1, 1, 1, 1, 1};
-    SetPatternRow(0, 1, 3, solid);
-    vram[0x2000 + 5 * 32 + 12] = 1;  // opaque on line 43 only, x 96-103
-    SetSolidTile(0, 2, 3);
-    SetSolidTile(0x1000, 2, 3);
-    SetSolidTile(0x1000, 5, 3);  // the pair $04/$05 at $1000: blank above, solid below
+    SetPatternRow(m.ppu, 0, 1, 3, solid);
+    m.ppu.vram[0x2000 + 5 * 32 + 12] = 1;  // opaque on line 43 only, x 96-103
+    SetSolidTile(m.ppu, 0, 2, 3);
+    SetSolidTile(m.ppu, 0x1000, 2, 3);
+    SetSolidTile(m.ppu, 0x1000, 5, 3);  // the pair $04/$05 at $1000: blank above, solid below
     struct Case {
         const char* what;
         bool tiles, drawn;
@@ -257,14 +257,14 @@ TEST_F(AccurateRenderer, SpriteZeroRuleHoldsForBothRenderersUndrawnFramesAndTall
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        tileBased = c.tiles;
-        renderFrame = c.drawn;
-        std::memset(frameBuffer, 0x05, sizeof frameBuffer);
-        SetSprite(0, c.y, c.tile, 0x00, 100);
+        m.ppu.tileBased = c.tiles;
+        m.frameLoop.renderFrame = c.drawn;
+        std::memset(m.ppu.frameBuffer, 0x05, sizeof m.ppu.frameBuffer);
+        SetSprite(m, 0, c.y, c.tile, 0x00, 100);
         StartFrame(c.control, 0, 0);
         EXPECT_EQ(FirstHitLine(), c.hitLine);
         if (!c.drawn) {
-            EXPECT_EQ(Line(100)[0], 0x05) << "nothing drawn";
+            EXPECT_EQ(Line(m, 100)[0], 0x05) << "nothing drawn";
         }
     }
 }

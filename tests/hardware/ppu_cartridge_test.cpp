@@ -13,18 +13,20 @@ namespace {
 
 using namespace test;
 
-const uint8_t* Line(int line) { return frameBuffer + line * 256; }
+const uint8_t* Line(Machine& m, int line) { return m.ppu.frameBuffer + line * 256; }
 
-std::vector<uint8_t> RunPicture(bool tiles, int frames) {
-    PrepareMachine();
-    EXPECT_TRUE(StartForTest(TestRomPath("ppu_picture.nes")));
-    tileBased = tiles;
-    RunFrames(frames);
-    return {frameBuffer, frameBuffer + sizeof frameBuffer};
+std::vector<uint8_t> RunPicture(Machine& m, bool tiles, int frames) {
+    PrepareMachine(m);
+    EXPECT_TRUE(StartForTest(m, TestRomPath("ppu_picture.nes")));
+    m.ppu.tileBased = tiles;
+    RunFrames(m, frames);
+    return {m.ppu.frameBuffer, m.ppu.frameBuffer + sizeof m.ppu.frameBuffer};
 }
 
-TEST(PictureCartridge, NameTableAttributesAndSpritePriority) {
-    RunPicture(false, 4);
+class PictureCartridge : public test::MachineTest {};
+
+TEST_F(PictureCartridge, NameTableAttributesAndSpritePriority) {
+    RunPicture(m, false, 4);
     struct Case {
         int line, x;
         uint8_t value;
@@ -54,14 +56,14 @@ TEST(PictureCartridge, NameTableAttributesAndSpritePriority) {
         {239, 255, 0x01, "the right-hand table, a mirrored copy"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Line(c.line)[c.x], c.value) << "line " << c.line << " x " << c.x << ": " << c.what;
-    EXPECT_EQ(cpuRam[0], 3) << "the program saw the sprite-0 hit in every frame after the first";
+        EXPECT_EQ(Line(m, c.line)[c.x], c.value) << "line " << c.line << " x " << c.x << ": " << c.what;
+    EXPECT_EQ(m.cpu.ram[0], 3) << "the program saw the sprite-0 hit in every frame after the first";
 }
 
-TEST(PictureCartridge, TileBasedDrawsTheSamePictureAndSplitsLater) {
-    std::vector<uint8_t> lines = RunPicture(false, 4);
-    std::vector<uint8_t> tiles = RunPicture(true, 4);
-    EXPECT_EQ(cpuRam[0], 3);
+TEST_F(PictureCartridge, TileBasedDrawsTheSamePictureAndSplitsLater) {
+    std::vector<uint8_t> lines = RunPicture(m, false, 4);
+    std::vector<uint8_t> tiles = RunPicture(m, true, 4);
+    EXPECT_EQ(m.cpu.ram[0], 3);
     // The hit is estimated from sprite 0's Y (after line 168 instead of 160),
     // so only the rest of sprite 0's tile row differs.
     for (int line = 0; line < 240; ++line) {
@@ -69,10 +71,10 @@ TEST(PictureCartridge, TileBasedDrawsTheSamePictureAndSplitsLater) {
         bool same = std::memcmp(&lines[line * 256], &tiles[line * 256], 256) == 0;
         EXPECT_EQ(same, !split) << "line " << line;
     }
-    EXPECT_EQ(Line(161)[95], 0x05) << "the target row stays where it was drawn";
+    EXPECT_EQ(Line(m, 161)[95], 0x05) << "the target row stays where it was drawn";
 }
 
-TEST(PictureCartridge, RunnerPngAndHash) {
+TEST_F(PictureCartridge, RunnerPngAndHash) {
     TempDir dir;
     std::string output;
     std::string png = dir.File("picture.png");
@@ -84,10 +86,10 @@ TEST(PictureCartridge, RunnerPngAndHash) {
         << output;
 
     // The hash is FNV-1a 64 over the frame buffer and palette memory.
-    RunPicture(false, 4);
+    RunPicture(m, false, 4);
     uint64_t hash = 0xcbf29ce484222325ull;
-    for (uint8_t byte : frameBuffer) hash = (hash ^ byte) * 0x100000001b3ull;
-    for (int i = 0; i < 32; ++i) hash = (hash ^ vram[0x3F00 + i]) * 0x100000001b3ull;
+    for (uint8_t byte : m.ppu.frameBuffer) hash = (hash ^ byte) * 0x100000001b3ull;
+    for (int i = 0; i < 32; ++i) hash = (hash ^ m.ppu.vram[0x3F00 + i]) * 0x100000001b3ull;
     char expected[40];
     std::snprintf(expected, sizeof expected, "hash %016llx\n", static_cast<unsigned long long>(hash));
     EXPECT_NE(output.find(expected), std::string::npos) << output;
@@ -102,7 +104,9 @@ TEST(PictureCartridge, RunnerPngAndHash) {
 
 // A game that clears video memory from $0000 at start keeps the tiles of its
 // CHR ROM (which ignores the writes); with CHR RAM the writes stay.
-TEST(PatternTables, DataPortWritesReachChrRamButNotChrRom) {
+class PatternTables : public test::MachineTest {};
+
+TEST_F(PatternTables, DataPortWritesReachChrRamButNotChrRom) {
     struct Case {
         const char* cartridge;
         uint8_t tileRow;     // every row of both planes of tile 1
@@ -113,30 +117,32 @@ TEST(PatternTables, DataPortWritesReachChrRamButNotChrRom) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cartridge);
-        PrepareMachine();
-        ASSERT_TRUE(StartForTest(TestRomPath(c.cartridge)));
-        RunFrames(10);  // the clearing loop alone takes five
-        for (int i = 0x10; i < 0x20; ++i) ASSERT_EQ(vram[i], c.tileRow) << "byte " << i;
-        if (chrRomBanks != 0) {
-            EXPECT_EQ(0, std::memcmp(vram, chrRom.data(), 0x2000)) << "the ROM is intact";
+        PrepareMachine(m);
+        ASSERT_TRUE(StartForTest(m, TestRomPath(c.cartridge)));
+        RunFrames(m, 10);  // the clearing loop alone takes five
+        for (int i = 0x10; i < 0x20; ++i) ASSERT_EQ(m.ppu.vram[i], c.tileRow) << "byte " << i;
+        if (m.cartridge.chrRomBanks != 0) {
+            EXPECT_EQ(0, std::memcmp(m.ppu.vram, m.cartridge.chrRom.data(), 0x2000)) << "the ROM is intact";
         }
-        EXPECT_EQ(Line(0)[0], 0x03);
-        EXPECT_EQ(Line(0)[1], c.secondDot);
-        EXPECT_EQ(vram[0x2000], 1) << "name-table writes still land";
+        EXPECT_EQ(Line(m, 0)[0], 0x03);
+        EXPECT_EQ(Line(m, 0)[1], c.secondDot);
+        EXPECT_EQ(m.ppu.vram[0x2000], 1) << "name-table writes still land";
     }
 }
 
 // The public mapper-0 cartridges draw something in both renderers.
-TEST(PublicPictures, EachMapper0CartridgeShowsAPictureAfter600Frames) {
+class PublicPictures : public test::MachineTest {};
+
+TEST_F(PublicPictures, EachMapper0CartridgeShowsAPictureAfter600Frames) {
     for (const char* name : {"nestest.nes", "spritecans.nes", "nes15-NTSC.nes"}) {
         TP_REQUIRE_SHARED_ROM(name);
         for (bool tiles : {false, true}) {
-            PrepareMachine();
-            ASSERT_TRUE(StartForTest(SharedRomPath(name)));
-            tileBased = tiles;
-            RunFrames(600);
+            PrepareMachine(m);
+            ASSERT_TRUE(StartForTest(m, SharedRomPath(name)));
+            m.ppu.tileBased = tiles;
+            RunFrames(m, 600);
             int drawn = 0;
-            for (uint8_t value : frameBuffer) drawn += value != 0x10;
+            for (uint8_t value : m.ppu.frameBuffer) drawn += value != 0x10;
             EXPECT_GT(drawn, 2000) << name << (tiles ? " tile-based" : " line-based");
         }
     }

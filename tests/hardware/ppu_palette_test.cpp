@@ -9,7 +9,9 @@ namespace {
 
 using namespace test;
 
-TEST(Palette, PackingOfSixteenBitPixels) {
+class Palette : public test::MachineTest {};
+
+TEST_F(Palette, PackingOfSixteenBitPixels) {
     struct Case {
         int r, g, b;
         uint16_t rgb565, rgb555;
@@ -24,7 +26,7 @@ TEST(Palette, PackingOfSixteenBitPixels) {
     }
 }
 
-TEST(Palette, FileRecordsFillEveryTableFourTimes) {
+TEST_F(Palette, FileRecordsFillEveryTableFourTimes) {
     TempDir dir;
     std::vector<uint8_t> file(192, 0);
     file[0] = 0xFF;  // colour 0: pure red
@@ -33,43 +35,43 @@ TEST(Palette, FileRecordsFillEveryTableFourTimes) {
     file.push_back(0xEE);  // bytes past the 64 records are ignored
     WriteFile(dir.File("Tinplate.pal"), file);
     SetProgramDirectory(dir.path());
-    LoadPalette();
+    LoadPalette(m.presentation);
     for (int copy = 0; copy < 256; copy += 64) {
-        EXPECT_EQ(colour32[copy], 0x00FF0000u) << copy;
-        EXPECT_EQ(colour16[copy], 0xF800) << copy;
-        EXPECT_EQ(colour15[copy], 0x7C00) << copy;
-        EXPECT_EQ(colour16[copy + 1], 0x0821) << copy;
-        EXPECT_EQ(colour15[copy + 1], 0x0401) << copy;
-        EXPECT_EQ(colour32[copy + 63], 0x00123456u) << copy;
-        EXPECT_EQ(colour32[copy + 2], 0u) << copy;
+        EXPECT_EQ(m.presentation.colours32[copy], 0x00FF0000u) << copy;
+        EXPECT_EQ(m.presentation.colours16[copy], 0xF800) << copy;
+        EXPECT_EQ(m.presentation.colours15[copy], 0x7C00) << copy;
+        EXPECT_EQ(m.presentation.colours16[copy + 1], 0x0821) << copy;
+        EXPECT_EQ(m.presentation.colours15[copy + 1], 0x0401) << copy;
+        EXPECT_EQ(m.presentation.colours32[copy + 63], 0x00123456u) << copy;
+        EXPECT_EQ(m.presentation.colours32[copy + 2], 0u) << copy;
     }
 }
 
-TEST(Palette, MissingOrShortFileLeavesColoursBlack) {
+TEST_F(Palette, MissingOrShortFileLeavesColoursBlack) {
     TempDir dir;
     SetProgramDirectory(dir.path());
     WriteFile(dir.File("Tinplate.pal"), std::vector<uint8_t>(192, 0x80));
-    LoadPalette();
-    ASSERT_EQ(colour32[5], 0x00808080u);
+    LoadPalette(m.presentation);
+    ASSERT_EQ(m.presentation.colours32[5], 0x00808080u);
 
     WriteFile(dir.File("Tinplate.pal"), {0x10, 0x20, 0x30, 0x40});
-    LoadPalette();
-    EXPECT_EQ(colour32[0], 0x00102030u);
-    EXPECT_EQ(colour32[1], 0x00400000u) << "a record cut short keeps what it has";
-    EXPECT_EQ(colour32[2], 0u);
+    LoadPalette(m.presentation);
+    EXPECT_EQ(m.presentation.colours32[0], 0x00102030u);
+    EXPECT_EQ(m.presentation.colours32[1], 0x00400000u) << "a record cut short keeps what it has";
+    EXPECT_EQ(m.presentation.colours32[2], 0u);
 
     DeleteFileQuiet(dir.File("Tinplate.pal"));
-    LoadPalette();
+    LoadPalette(m.presentation);
     for (int i = 0; i < 256; ++i) {
-        EXPECT_EQ(colour32[i], 0u) << i;
-        EXPECT_EQ(colour16[i], 0) << i;
-        EXPECT_EQ(colour15[i], 0) << i;
+        EXPECT_EQ(m.presentation.colours32[i], 0u) << i;
+        EXPECT_EQ(m.presentation.colours16[i], 0) << i;
+        EXPECT_EQ(m.presentation.colours15[i], 0) << i;
     }
 }
 
 // The palette the build writes beside the programs: 64 colours from the
 // NTSC model, greys where there is no hue, black at the end of each level.
-TEST(Palette, GeneratedPaletteLooksLikeTheNesColours) {
+TEST_F(Palette, GeneratedPaletteLooksLikeTheNesColours) {
     std::vector<uint8_t> file = ReadFile(std::string(TP_BIN_DIR) + "/Tinplate.pal");
     ASSERT_EQ(file.size(), 192u);
     auto colour = [&](int n) { return std::array<int, 3>{file[n * 3], file[n * 3 + 1], file[n * 3 + 2]}; };

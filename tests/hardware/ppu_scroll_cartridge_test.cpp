@@ -17,12 +17,12 @@ using namespace test;
 
 constexpr uint8_t kBackdrop = 0x10;
 
-const uint8_t* Line(int line) { return frameBuffer + line * 256; }
+const uint8_t* Line(Machine& m, int line) { return m.ppu.frameBuffer + line * 256; }
 
 // Every pixel of the line is the one value.
-bool Solid(int line, uint8_t value) {
+bool Solid(Machine& m, int line, uint8_t value) {
     for (int x = 0; x < 256; ++x)
-        if (Line(line)[x] != value) return false;
+        if (Line(m, line)[x] != value) return false;
     return true;
 }
 
@@ -35,24 +35,26 @@ struct Mode {
 };
 constexpr Mode kModes[] = {{false, false}, {false, true}, {true, false}, {true, true}};
 
-void RunCartridge(const char* cartridge, const Mode& mode, int frames = 10) {
-    PrepareMachine();
-    accurateScroll = false;
-    ASSERT_TRUE(StartForTest(TestRomPath(cartridge)));
-    SetAccurateScroll(mode.accurate);
-    tileBased = mode.tiles;
-    RunFrames(frames);
+void RunCartridge(Machine& m, const char* cartridge, const Mode& mode, int frames = 10) {
+    PrepareMachine(m);
+    m.ppu.accurateScroll = false;
+    ASSERT_TRUE(StartForTest(m, TestRomPath(cartridge)));
+    SetAccurateScroll(m.ppu, mode.accurate);
+    m.ppu.tileBased = mode.tiles;
+    RunFrames(m, frames);
 }
 
 // The pair $26, $80 makes the lines below the split start at name table 1,
 // row 20, fine row 2; the table's rows are bands (fine rows 0-3 colour 2,
 // 4-7 colour 3) but for row 29, solid colour 2, and below it the wrap goes
 // on into the table below (the same bands: vertical mirroring).
-TEST(ScrollCartridges, AStatusBarSetByAMidFrameAddressPair) {
+class ScrollCartridges : public test::MachineTest {};
+
+TEST_F(ScrollCartridges, AStatusBarSetByAMidFrameAddressPair) {
     constexpr int kSplitLine = 113;  // where the NMI's wait ends
     for (const Mode& mode : kModes) {
         SCOPED_TRACE(mode.Name());
-        RunCartridge("scroll_status_bar.nes", mode);
+        RunCartridge(m, "scroll_status_bar.nes", mode);
         for (int line = 0; line < 240; ++line) {
             uint8_t expected = 0x01;  // the playfield, table 0
             if (mode.accurate && line >= kSplitLine) {
@@ -61,7 +63,7 @@ TEST(ScrollCartridges, AStatusBarSetByAMidFrameAddressPair) {
                 const int fineRow = fromRow20 % 8;
                 expected = row == 29 ? 0x02 : fineRow < 4 ? 0x02 : 0x03;
             }
-            ASSERT_TRUE(Solid(line, expected)) << "line " << line << " shows " << int(Line(line)[0]) << ", not "
+            ASSERT_TRUE(Solid(m, line, expected)) << "line " << line << " shows " << int(Line(m, line)[0]) << ", not "
                                                << int(expected);
         }
     }
@@ -71,10 +73,10 @@ TEST(ScrollCartridges, AStatusBarSetByAMidFrameAddressPair) {
 // a scroll of 255 in row 31 at fine row 7, whose tiles are the attribute
 // bytes (0: the backdrop), and wraps to row 0 of the same table on line 1;
 // the stored-register model starts in row 1 of the table below, at fine row 7.
-TEST(ScrollCartridges, AVerticalScrollOf255) {
+TEST_F(ScrollCartridges, AVerticalScrollOf255) {
     for (const Mode& mode : kModes) {
         SCOPED_TRACE(mode.Name());
-        RunCartridge("scroll_y255.nes", mode);
+        RunCartridge(m, "scroll_y255.nes", mode);
         for (int line = 0; line < 240; ++line) {
             uint8_t expected;
             if (mode.accurate) {
@@ -86,7 +88,7 @@ TEST(ScrollCartridges, AVerticalScrollOf255) {
                 if (y >= 480) y -= 480;
                 expected = static_cast<uint8_t>((y / 8) % 30 % 3 + 1);
             }
-            ASSERT_TRUE(Solid(line, expected)) << "line " << line << " shows " << int(Line(line)[0]) << ", not "
+            ASSERT_TRUE(Solid(m, line, expected)) << "line " << line << " shows " << int(Line(m, line)[0]) << ", not "
                                                << int(expected);
         }
     }
@@ -99,25 +101,25 @@ uint8_t Stripe(int x, int scroll) { return static_cast<uint8_t>((x + scroll) / 8
 // The program waits on sprite 0, which covers a blank tile exactly, and moves
 // the stripes below row 14 by a tile when the flag comes. $00 counts the
 // frames that saw it, $01 the NMIs.
-TEST(ScrollCartridges, ASpriteZeroOverABlankTileNeverHits) {
+TEST_F(ScrollCartridges, ASpriteZeroOverABlankTileNeverHits) {
     for (const Mode& mode : kModes) {
         SCOPED_TRACE(mode.Name());
-        RunCartridge("sprite0_blank.nes", mode);
-        const int frames = cpuRam[1];
+        RunCartridge(m, "sprite0_blank.nes", mode);
+        const int frames = m.cpu.ram[1];
         EXPECT_GE(frames, 8) << "the program runs on";
         // The stored-register model raises the flag on the sprite's last line
         // (the tile-based renderer once past it) in every frame.
-        EXPECT_EQ(cpuRam[0], mode.accurate ? 0 : frames);
+        EXPECT_EQ(m.cpu.ram[0], mode.accurate ? 0 : frames);
         const int scroll = mode.accurate ? 3 : 3 + 8;
-        for (int x : {0, 4, 5, 100, 255}) EXPECT_EQ(Line(200)[x], Stripe(x, scroll)) << "x " << x;
-        EXPECT_EQ(Line(96)[77], 0x13) << "the sprite is drawn";
+        for (int x : {0, 4, 5, 100, 255}) EXPECT_EQ(Line(m, 200)[x], Stripe(x, scroll)) << "x " << x;
+        EXPECT_EQ(Line(m, 96)[77], 0x13) << "the sprite is drawn";
     }
 }
 
 // Sprite 0 lies behind the target tile, whose lower half (from line 100) is
 // opaque, as are the tiles of the row beside it, in colours 1 and 2 by
 // column. The program moves the rest of the frame by a tile on the flag.
-TEST(ScrollCartridges, ASplitBySpriteZeroBehindAnOpaqueTileHitsOnItsLine) {
+TEST_F(ScrollCartridges, ASplitBySpriteZeroBehindAnOpaqueTileHitsOnItsLine) {
     struct Expected {
         Mode mode;
         int firstMovedLine;
@@ -129,21 +131,21 @@ TEST(ScrollCartridges, ASplitBySpriteZeroBehindAnOpaqueTileHitsOnItsLine) {
     };
     for (const Expected& c : cases) {
         SCOPED_TRACE(c.mode.Name());
-        RunCartridge("sprite0_split.nes", c.mode);
-        EXPECT_EQ(cpuRam[0], cpuRam[1]) << "a hit in every frame";
+        RunCartridge(m, "sprite0_split.nes", c.mode);
+        EXPECT_EQ(m.cpu.ram[0], m.cpu.ram[1]) << "a hit in every frame";
         for (int line = 100; line < 104; ++line) {
             const int scroll = line >= c.firstMovedLine ? 3 + 8 : 3;
-            for (int x : {0, 5, 200}) EXPECT_EQ(Line(line)[x], Stripe(x, scroll)) << "line " << line << " x " << x;
+            for (int x : {0, 5, 200}) EXPECT_EQ(Line(m, line)[x], Stripe(x, scroll)) << "line " << line << " x " << x;
         }
-        for (int x : {0, 5, 200}) EXPECT_EQ(Line(120)[x], Stripe(x, 3 + 8)) << "x " << x;
-        EXPECT_EQ(Line(96)[77], 0x13) << "the sprite shows above the opaque half";
-        EXPECT_EQ(Line(100)[77], Stripe(77, 3)) << "and hides behind it";
+        for (int x : {0, 5, 200}) EXPECT_EQ(Line(m, 120)[x], Stripe(x, 3 + 8)) << "x " << x;
+        EXPECT_EQ(Line(m, 96)[77], 0x13) << "the sprite shows above the opaque half";
+        EXPECT_EQ(Line(m, 100)[77], Stripe(77, 3)) << "and hides behind it";
     }
 }
 
 // The runner's --accurate-scroll is the switch: its hash is the one of the
 // same frames run with the switch here, and differs from the one without.
-TEST(ScrollCartridges, TheRunnerTakesTheSwitch) {
+TEST_F(ScrollCartridges, TheRunnerTakesTheSwitch) {
     std::string hashes[2];
     for (bool accurate : {false, true}) {
         std::string output;
@@ -152,9 +154,9 @@ TEST(ScrollCartridges, TheRunnerTakesTheSwitch) {
                               &output),
                   0)
             << output;
-        RunCartridge("scroll_status_bar.nes", {accurate, false}, 10);
+        RunCartridge(m, "scroll_status_bar.nes", {accurate, false}, 10);
         char expected[40];
-        std::snprintf(expected, sizeof expected, "hash %016llx\n", static_cast<unsigned long long>(FrameHash()));
+        std::snprintf(expected, sizeof expected, "hash %016llx\n", static_cast<unsigned long long>(FrameHash(m.ppu)));
         EXPECT_NE(output.find(expected), std::string::npos) << output;
         hashes[accurate] = expected;
     }

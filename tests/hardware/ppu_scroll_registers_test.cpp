@@ -20,25 +20,25 @@ constexpr int32_t Scroll(int fineY, int table, int coarseY, int coarseX) {
     return fineY << 12 | table << 10 | coarseY << 5 | coarseX;
 }
 
-class ScrollRegisters : public ::testing::Test {
+class ScrollRegisters : public test::MachineTest {
 protected:
     void SetUp() override {
-        std::memset(vram, 0, sizeof vram);
-        accurateScroll = false;
-        scrollFix = false;
-        scrollX = 0;
-        scrollY = 0;
-        ResetPpuRegisters();
-        SetAccurateScroll(true);
-        mirrorXor = 0;
-        SelectMapper(0);
+        std::memset(m.ppu.vram, 0, sizeof m.ppu.vram);
+        m.ppu.accurateScroll = false;
+        m.ppu.scrollFix = false;
+        m.ppu.scrollX = 0;
+        m.ppu.scrollY = 0;
+        ResetPpuRegisters(m.ppu);
+        SetAccurateScroll(m.ppu, true);
+        m.cartridge.mirrorXor = 0;
+        SelectMapper(m.cartridge, 0);
     }
-    void TearDown() override { accurateScroll = false; }
+    void TearDown() override { m.ppu.accurateScroll = false; }
 
-    static void Apply(std::initializer_list<Write> writes) {
+    void Apply(std::initializer_list<Write> writes) {
         for (auto [reg, value] : writes) {
-            if (reg == 0x2002) CpuRead(0x2002);
-            else CpuWrite(reg, value);
+            if (reg == 0x2002) CpuRead(m, 0x2002);
+            else CpuWrite(m, reg, value);
         }
     }
 };
@@ -88,45 +88,45 @@ TEST_F(ScrollRegisters, WritesSetTheTemporaryAddressFineXAndTheToggle) {
         SCOPED_TRACE(c.what);
         SetUp();
         Apply(c.writes);
-        EXPECT_EQ(ppuTempAddr, c.temp);
-        EXPECT_EQ(ppuAddr, c.current);
-        EXPECT_EQ(ppuFineX, c.fineX);
-        EXPECT_EQ(ppuLatchFirst, c.latchFirst);
+        EXPECT_EQ(m.ppu.tempAddress, c.temp);
+        EXPECT_EQ(m.ppu.address, c.current);
+        EXPECT_EQ(m.ppu.fineX, c.fineX);
+        EXPECT_EQ(m.ppu.firstWrite, c.latchFirst);
     }
 }
 
 TEST_F(ScrollRegisters, StoredRegisterFieldsStillFollowTheWritesAndTheScrollFixIsIgnored) {
-    scrollFix = true;
-    scanline = 100;  // inside the picture, where the fix would drop the vertical scroll
+    m.ppu.scrollFix = true;
+    m.ppu.scanline = 100;  // inside the picture, where the fix would drop the vertical scroll
     Apply({{0x2005, 0x35}, {0x2005, 0x46}, {0x2006, 0x21}});
-    EXPECT_EQ(scrollX, 0x35);
-    EXPECT_EQ(scrollY, 0x46);
-    EXPECT_EQ(ppuTempAddr, 0x2106) << "the first $2006 write replaced the top six bits";
-    EXPECT_EQ(ppuAddrHigh, 0x2100);
+    EXPECT_EQ(m.ppu.scrollX, 0x35);
+    EXPECT_EQ(m.ppu.scrollY, 0x46);
+    EXPECT_EQ(m.ppu.tempAddress, 0x2106) << "the first $2006 write replaced the top six bits";
+    EXPECT_EQ(m.ppu.addressHigh, 0x2100);
 }
 
 TEST_F(ScrollRegisters, DataPortUsesTheCurrentAddressWithAll15Bits) {
     // After the pre-render copy of a vertical scroll of 102 (row 12, fine
     // row 6) the current address is $6180: the data port reaches $2180.
     Apply({{0x2005, 0}, {0x2005, 102}});
-    ppuMask = kMaskBackground;
-    BeginScrollLine(kPreRenderLine);
-    ASSERT_EQ(ppuAddr, 0x6180);
-    CpuWrite(0x2007, 0xAB);
-    EXPECT_EQ(vram[0x2180], 0xAB) << "the access uses the low 14 bits";
-    EXPECT_EQ(ppuAddr, 0x6181) << "the address keeps bit 14";
+    m.ppu.mask = kMaskBackground;
+    BeginScrollLine(m.ppu, kPreRenderLine);
+    ASSERT_EQ(m.ppu.address, 0x6180);
+    CpuWrite(m, 0x2007, 0xAB);
+    EXPECT_EQ(m.ppu.vram[0x2180], 0xAB) << "the access uses the low 14 bits";
+    EXPECT_EQ(m.ppu.address, 0x6181) << "the address keeps bit 14";
 
     // Increments of 32 and the wrap past $7FFF.
-    CpuWrite(0x2000, kCtrlIncrement32);
+    CpuWrite(m, 0x2000, kCtrlIncrement32);
     Apply({{0x2006, 0x3F}, {0x2006, 0xF0}});
-    CpuWrite(0x2007, 0x21);
-    EXPECT_EQ(vram[0x3F10], 0x21);
-    EXPECT_EQ(ppuAddr, 0x4010);
-    ppuAddr = 0x7FF0;
-    ppuReadHold = 0;
-    vram[0x3F10] = 0x17;
-    EXPECT_EQ(CpuRead(0x2007), 0x17) << "$3FF0 folds onto $3F10";
-    EXPECT_EQ(ppuAddr, 0x0010) << "15 bits wrap to 0";
+    CpuWrite(m, 0x2007, 0x21);
+    EXPECT_EQ(m.ppu.vram[0x3F10], 0x21);
+    EXPECT_EQ(m.ppu.address, 0x4010);
+    m.ppu.address = 0x7FF0;
+    m.ppu.holdNextRead = 0;
+    m.ppu.vram[0x3F10] = 0x17;
+    EXPECT_EQ(CpuRead(m, 0x2007), 0x17) << "$3FF0 folds onto $3F10";
+    EXPECT_EQ(m.ppu.address, 0x0010) << "15 bits wrap to 0";
 }
 
 TEST_F(ScrollRegisters, LinesCopyAndStepTheCurrentAddress) {
@@ -161,13 +161,13 @@ TEST_F(ScrollRegisters, LinesCopyAndStepTheCurrentAddress) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ppuTempAddr = static_cast<uint16_t>(temp);
-        ppuMask = c.mask;
-        ppuAddr = c.before;
-        BeginScrollLine(c.line);
-        EXPECT_EQ(ppuAddr, c.afterStart);
-        EndScrollLine(c.line);
-        EXPECT_EQ(ppuAddr, c.afterEnd);
+        m.ppu.tempAddress = static_cast<uint16_t>(temp);
+        m.ppu.mask = c.mask;
+        m.ppu.address = c.before;
+        BeginScrollLine(m.ppu, c.line);
+        EXPECT_EQ(m.ppu.address, c.afterStart);
+        EndScrollLine(m.ppu, c.line);
+        EXPECT_EQ(m.ppu.address, c.afterEnd);
     }
 }
 
@@ -186,20 +186,20 @@ TEST_F(ScrollRegisters, AFrameWalksThroughTheRowsFromTheScrollSetInVerticalBlank
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "x " << int(c.x) << " y " << int(c.y));
-        ppuAddr = 0x1234;  // whatever vertical blank left
-        ppuMask = kMaskBackground | kMaskSprites;
+        m.ppu.address = 0x1234;  // whatever vertical blank left
+        m.ppu.mask = kMaskBackground | kMaskSprites;
         Apply({{0x2002, 0}, {0x2000, c.control}, {0x2005, c.x}, {0x2005, c.y}});
-        BeginScrollLine(kPreRenderLine);
-        EndScrollLine(kPreRenderLine);
+        BeginScrollLine(m.ppu, kPreRenderLine);
+        EndScrollLine(m.ppu, kPreRenderLine);
         for (int line = 0; line < 240; ++line) {
-            BeginScrollLine(line);
+            BeginScrollLine(m.ppu, line);
             const int32_t expected = line == 0 ? c.line0 : line == 1 ? c.line1 : line == 239 ? c.line239 : -1;
             if (expected >= 0) {
-                EXPECT_EQ(ppuAddr, expected) << "line " << line;
+                EXPECT_EQ(m.ppu.address, expected) << "line " << line;
             }
-            EndScrollLine(line);
+            EndScrollLine(m.ppu, line);
         }
-        EXPECT_EQ(ppuFineX, c.x & 7);
+        EXPECT_EQ(m.ppu.fineX, c.x & 7);
     }
 }
 
@@ -219,43 +219,45 @@ TEST_F(ScrollRegisters, SwitchingOnDerivesTheRegistersFromTheStoredFields) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "x " << int(c.x) << " y " << c.y);
-        accurateScroll = false;
-        scrollX = c.x;
-        scrollY = c.y;
-        ppuCtrl = c.control;
-        ppuAddr = c.address;
-        ppuLatchFirst = 0;
-        SetAccurateScroll(true);
-        EXPECT_TRUE(accurateScroll);
-        EXPECT_EQ(ppuTempAddr, c.temp);
-        EXPECT_EQ(ppuAddr, c.current);
-        EXPECT_EQ(ppuFineX, c.fineX);
-        EXPECT_EQ(ppuLatchFirst, 0) << "the toggle is the stored one";
+        m.ppu.accurateScroll = false;
+        m.ppu.scrollX = c.x;
+        m.ppu.scrollY = c.y;
+        m.ppu.ctrl = c.control;
+        m.ppu.address = c.address;
+        m.ppu.firstWrite = 0;
+        SetAccurateScroll(m.ppu, true);
+        EXPECT_TRUE(m.ppu.accurateScroll);
+        EXPECT_EQ(m.ppu.tempAddress, c.temp);
+        EXPECT_EQ(m.ppu.address, c.current);
+        EXPECT_EQ(m.ppu.fineX, c.fineX);
+        EXPECT_EQ(m.ppu.firstWrite, 0) << "the toggle is the stored one";
     }
     // Already on, switching on again keeps what the writes made.
     Apply({{0x2002, 0}, {0x2006, 0x25}, {0x2006, 0x00}});
-    SetAccurateScroll(true);
-    EXPECT_EQ(ppuTempAddr, 0x2500);
+    SetAccurateScroll(m.ppu, true);
+    EXPECT_EQ(m.ppu.tempAddress, 0x2500);
     // Off, the data port goes back to the stored-register model's 14 bits.
-    SetAccurateScroll(false);
-    ppuAddr = 0x63C5;
-    CpuWrite(0x2007, 0x01);
-    EXPECT_EQ(ppuAddr, 0x23C6);
+    SetAccurateScroll(m.ppu, false);
+    m.ppu.address = 0x63C5;
+    CpuWrite(m, 0x2007, 0x01);
+    EXPECT_EQ(m.ppu.address, 0x23C6);
 }
 
-TEST(ScrollRegistersOff, WritesLeaveTheMachineRegistersAlone) {
-    accurateScroll = false;
-    ppuTempAddr = 0x1111;
-    ppuFineX = 3;
-    ppuLatchFirst = -1;
-    CpuWrite(0x2000, 0x03);
-    CpuWrite(0x2005, 0xFF);
-    CpuWrite(0x2005, 0xFF);
-    CpuWrite(0x2006, 0x3F);
-    CpuWrite(0x2006, 0x00);
-    EXPECT_EQ(ppuTempAddr, 0x1111);
-    EXPECT_EQ(ppuFineX, 3);
-    EXPECT_EQ(ppuAddr, 0x3F00);
+class ScrollRegistersOff : public test::MachineTest {};
+
+TEST_F(ScrollRegistersOff, WritesLeaveTheMachineRegistersAlone) {
+    m.ppu.accurateScroll = false;
+    m.ppu.tempAddress = 0x1111;
+    m.ppu.fineX = 3;
+    m.ppu.firstWrite = -1;
+    CpuWrite(m, 0x2000, 0x03);
+    CpuWrite(m, 0x2005, 0xFF);
+    CpuWrite(m, 0x2005, 0xFF);
+    CpuWrite(m, 0x2006, 0x3F);
+    CpuWrite(m, 0x2006, 0x00);
+    EXPECT_EQ(m.ppu.tempAddress, 0x1111);
+    EXPECT_EQ(m.ppu.fineX, 3);
+    EXPECT_EQ(m.ppu.address, 0x3F00);
 }
 
 }  // namespace
