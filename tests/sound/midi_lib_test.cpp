@@ -13,17 +13,17 @@ namespace {
 const char* const kCannotOpen =
     "Cannot open midi. Either you have no sound card or another program is hogging the midi.";
 
-class MidiLibTest : public ::testing::Test {
+class MidiLibTest : public test::MachineTest {
 protected:
     void SetUp() override {
         SetProgramDirectory(dir.path());
-        transitionalMachine.sound.midi.device = &device;
-        device.frameClock = &transitionalMachine.frameLoop.frameCount;
+        m.sound.midi.device = &device;
+        device.frameClock = &m.frameLoop.frameCount;
         test::CaptureMessages();
     }
     void TearDown() override {
-        CloseMidiOut();
-        transitionalMachine.sound.midi.device = nullptr;
+        CloseMidiOut(m.sound.midi);
+        m.sound.midi.device = nullptr;
         SetProgramDirectory("");
     }
     std::string RecoveryFile() const {
@@ -42,24 +42,24 @@ protected:
 };
 
 TEST_F(MidiLibTest, MessagesArePackedWithNotesClampedAndVelocitiesNot) {
-    OpenMidiOut();
-    ASSERT_TRUE(midiOpen);
+    OpenMidiOut(m.sound.midi);
+    ASSERT_TRUE(m.sound.midi.open);
     struct Case {
-        void (*send)();
+        void (*send)(MidiOutput& midi);
         uint32_t packed;
     } cases[] = {
-        {[] { MidiProgramChange(2, 78); }, 0x4EC2},
-        {[] { MidiNoteOn(1, 60, 76); }, 0x4C3C91},
-        {[] { MidiNoteOff(1, 60); }, 0x3C81},
-        {[] { MidiNoteOn(0, 300, 100); }, 0x64FF90},
-        {[] { MidiNoteOn(0, -5, 100); }, 0x640090},
-        {[] { MidiNoteOff(3, 300); }, 0xFF83},
-        {[] { MidiNoteOff(3, -5); }, 0x0083},
-        {[] { MidiNoteOn(0, 60, 300); }, 0x012C3C90},
+        {[](MidiOutput& midi) { MidiProgramChange(midi, 2, 78); }, 0x4EC2},
+        {[](MidiOutput& midi) { MidiNoteOn(midi, 1, 60, 76); }, 0x4C3C91},
+        {[](MidiOutput& midi) { MidiNoteOff(midi, 1, 60); }, 0x3C81},
+        {[](MidiOutput& midi) { MidiNoteOn(midi, 0, 300, 100); }, 0x64FF90},
+        {[](MidiOutput& midi) { MidiNoteOn(midi, 0, -5, 100); }, 0x640090},
+        {[](MidiOutput& midi) { MidiNoteOff(midi, 3, 300); }, 0xFF83},
+        {[](MidiOutput& midi) { MidiNoteOff(midi, 3, -5); }, 0x0083},
+        {[](MidiOutput& midi) { MidiNoteOn(midi, 0, 60, 300); }, 0x012C3C90},
     };
     for (const Case& c : cases) {
         device.messages.clear();
-        c.send();
+        c.send(m.sound.midi);
         ASSERT_EQ(device.messages.size(), 1u);
         EXPECT_EQ(device.messages[0].message, c.packed) << std::hex << c.packed;
     }
@@ -67,12 +67,12 @@ TEST_F(MidiLibTest, MessagesArePackedWithNotesClampedAndVelocitiesNot) {
 
 TEST_F(MidiLibTest, HealthyOpenRecordsItsHandleAndNeverReadsTheFile) {
     WriteRecoveryFile(RecordOf(77));
-    OpenMidiOut();
-    EXPECT_TRUE(midiOpen);
+    OpenMidiOut(m.sound.midi);
+    EXPECT_TRUE(m.sound.midi.open);
     EXPECT_EQ(device.openRequests, 1);
     EXPECT_TRUE(device.closeRequests.empty());
-    EXPECT_EQ(midiHandle, device.Handle());
-    EXPECT_EQ(RecoveryFile(), RecordOf(midiHandle));
+    EXPECT_EQ(m.sound.midi.handle, device.Handle());
+    EXPECT_EQ(RecoveryFile(), RecordOf(m.sound.midi.handle));
     EXPECT_TRUE(test::Messages().empty());
 }
 
@@ -95,35 +95,35 @@ TEST_F(MidiLibTest, FailedOpenClosesTheRecordedHandleIfAnyAndRetries) {
         device.openRequests = 0;
         device.closeRequests.clear();
         device.opensToRefuse = 1;
-        OpenMidiOut();
-        EXPECT_TRUE(midiOpen);
+        OpenMidiOut(m.sound.midi);
+        EXPECT_TRUE(m.sound.midi.open);
         EXPECT_EQ(device.openRequests, 2);
         EXPECT_EQ(device.closeRequests, c.closed);
-        EXPECT_EQ(RecoveryFile(), RecordOf(midiHandle));
-        CloseMidiOut();
+        EXPECT_EQ(RecoveryFile(), RecordOf(m.sound.midi.handle));
+        CloseMidiOut(m.sound.midi);
     }
     EXPECT_TRUE(test::Messages().empty());
 }
 
 TEST_F(MidiLibTest, DeviceLeftOpenByAnEarlierStartIsRecovered) {
-    OpenMidiOut();
-    int32_t first = midiHandle;
-    midiOpen = 0;  // as if the program had died without closing
-    OpenMidiOut();
-    EXPECT_TRUE(midiOpen);
+    OpenMidiOut(m.sound.midi);
+    int32_t first = m.sound.midi.handle;
+    m.sound.midi.open = 0;  // as if the program had died without closing
+    OpenMidiOut(m.sound.midi);
+    EXPECT_TRUE(m.sound.midi.open);
     EXPECT_EQ(device.openRequests, 3);  // the healthy one, the busy one, the retry
     EXPECT_EQ(device.closeRequests, std::vector<int32_t>{first});
-    EXPECT_NE(midiHandle, first);
-    EXPECT_EQ(RecoveryFile(), RecordOf(midiHandle));
-    MidiNoteOn(0, 60, 100);
+    EXPECT_NE(m.sound.midi.handle, first);
+    EXPECT_EQ(RecoveryFile(), RecordOf(m.sound.midi.handle));
+    MidiNoteOn(m.sound.midi, 0, 60, 100);
     EXPECT_EQ(device.messages.size(), 1u);
 }
 
 TEST_F(MidiLibTest, WhenBothOpensFailTheRunIsSilent) {
     WriteRecoveryFile(RecordOf(5));
     device.opensToRefuse = -1;
-    OpenMidiOut();
-    EXPECT_FALSE(midiOpen);
+    OpenMidiOut(m.sound.midi);
+    EXPECT_FALSE(m.sound.midi.open);
     EXPECT_EQ(device.openRequests, 2);
     ASSERT_EQ(test::Messages().size(), 1u);
     EXPECT_EQ(test::Messages()[0].text, kCannotOpen);
@@ -131,12 +131,12 @@ TEST_F(MidiLibTest, WhenBothOpensFailTheRunIsSilent) {
     EXPECT_EQ(test::Messages()[0].icon, MessageIcon::None);
     EXPECT_EQ(RecoveryFile(), RecordOf(5));  // only a successful open rewrites it
 
-    BuildSoundTables();
-    MidiNoteOn(0, 60, 100);
-    MidiNoteOff(0, 60);
-    StartOrHoldNote(1, 64, 15);  // the bookkeeping goes on without sound
-    EXPECT_EQ(lastNote[1], 64);
-    CloseMidiOut();
+    BuildSoundTables(m.sound);
+    MidiNoteOn(m.sound.midi, 0, 60, 100);
+    MidiNoteOff(m.sound.midi, 0, 60);
+    StartOrHoldNote(m.sound, 1, 64, 15);  // the bookkeeping goes on without sound
+    EXPECT_EQ(m.sound.soundingNote[1], 64);
+    CloseMidiOut(m.sound.midi);
     EXPECT_TRUE(device.messages.empty());
     EXPECT_EQ(device.closeRequests, std::vector<int32_t>{5});  // the recovery attempt, nothing else
     EXPECT_EQ(test::Messages().size(), 1u);
@@ -149,45 +149,45 @@ TEST_F(MidiLibTest, SynthesizerWithoutBankOrAudioOutputFailsToTheMessage) {
     noAudio.audioDrivers = {"no-such-audio-output"};
     for (const auto& options : {noBank, noAudio}) {
         FluidSynthDevice synth(options);
-        transitionalMachine.sound.midi.device = &synth;
+        m.sound.midi.device = &synth;
         test::ClearMessages();
-        OpenMidiOut();
-        EXPECT_FALSE(midiOpen);
+        OpenMidiOut(m.sound.midi);
+        EXPECT_FALSE(m.sound.midi.open);
         EXPECT_FALSE(synth.IsOpen());
         ASSERT_EQ(test::Messages().size(), 1u);
         EXPECT_EQ(test::Messages()[0].text, kCannotOpen);
-        MidiNoteOn(0, 60, 100);
-        CloseMidiOut();
-        transitionalMachine.sound.midi.device = &device;
+        MidiNoteOn(m.sound.midi, 0, 60, 100);
+        CloseMidiOut(m.sound.midi);
+        m.sound.midi.device = &device;
     }
 }
 
 TEST_F(MidiLibTest, TapSeesEverySendWithOrWithoutADevice) {
     std::vector<uint32_t> tapped;
-    SetMidiTap([](uint32_t message, void* context) { static_cast<std::vector<uint32_t>*>(context)->push_back(message); },
+    SetMidiTap(m.sound.midi, [](uint32_t message, void* context) { static_cast<std::vector<uint32_t>*>(context)->push_back(message); },
                &tapped);
 
     device.opensToRefuse = -1;  // no device: the sends go only to the tap
-    OpenMidiOut();
-    ASSERT_FALSE(midiOpen);
-    MidiNoteOn(1, 60, 76);
-    MidiNoteOff(1, 300);
+    OpenMidiOut(m.sound.midi);
+    ASSERT_FALSE(m.sound.midi.open);
+    MidiNoteOn(m.sound.midi, 1, 60, 76);
+    MidiNoteOff(m.sound.midi, 1, 300);
     EXPECT_EQ(tapped, (std::vector<uint32_t>{0x4C3C91, 0xFF81}));
     EXPECT_TRUE(device.messages.empty());
 
     tapped.clear();
     device.opensToRefuse = 0;
-    OpenMidiOut();
-    ASSERT_TRUE(midiOpen);
-    BuildSoundTables();
-    MidiNoteOn(0, 72, 127);
+    OpenMidiOut(m.sound.midi);
+    ASSERT_TRUE(m.sound.midi.open);
+    BuildSoundTables(m.sound);
+    MidiNoteOn(m.sound.midi, 0, 72, 127);
     std::vector<uint32_t> played;
     for (const CapturedMidiMessage& message : device.messages) played.push_back(message.message);
     EXPECT_EQ(tapped, played);
     EXPECT_EQ(tapped.size(), 5u);
 
-    SetMidiTap(nullptr, nullptr);
-    MidiNoteOff(0, 72);
+    SetMidiTap(m.sound.midi, nullptr, nullptr);
+    MidiNoteOff(m.sound.midi, 0, 72);
     EXPECT_EQ(tapped.size(), 5u);
 }
 

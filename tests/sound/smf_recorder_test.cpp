@@ -82,7 +82,7 @@ Smf ReadSmf(const std::vector<uint8_t>& bytes) {
     return Invalid("no end of track");
 }
 
-class SmfRecorderTest : public ::testing::Test {
+class SmfRecorderTest : public test::MachineTest {
 protected:
     Smf FileNow() const { return ReadSmf(test::ReadFile(path)); }
 

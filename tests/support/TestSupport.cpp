@@ -88,7 +88,10 @@ void Capture(const std::string& text, MessageIcon icon, const std::string& title
 }
 }  // namespace
 
-void CaptureMessages() { SetMessageHandler(Capture); }
+void CaptureMessages() {
+    captured.clear();
+    SetMessageHandler(Capture);
+}
 const std::vector<Message>& Messages() { return captured; }
 void ClearMessages() { captured.clear(); }
 

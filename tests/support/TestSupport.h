@@ -92,7 +92,7 @@ struct Message {
     MessageIcon icon;
     std::string title;
 };
-void CaptureMessages();  // installs the capturing handler
+void CaptureMessages();  // installs the capturing handler, with none captured yet
 const std::vector<Message>& Messages();
 void ClearMessages();
 
