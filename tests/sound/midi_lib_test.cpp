@@ -164,8 +164,10 @@ TEST_F(MidiLibTest, SynthesizerWithoutBankOrAudioOutputFailsToTheMessage) {
 
 TEST_F(MidiLibTest, TapSeesEverySendWithOrWithoutADevice) {
     std::vector<uint32_t> tapped;
-    SetMidiTap(m.sound.midi, [](uint32_t message, void* context) { static_cast<std::vector<uint32_t>*>(context)->push_back(message); },
-               &tapped);
+    SetMidiTap(
+        m.sound.midi,
+        [](uint32_t message, void* context) { static_cast<std::vector<uint32_t>*>(context)->push_back(message); },
+        &tapped);
 
     device.opensToRefuse = -1;  // no device: the sends go only to the tap
     OpenMidiOut(m.sound.midi);
