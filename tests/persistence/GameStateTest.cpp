@@ -30,48 +30,48 @@ void SampleScript(void*, uint8_t (&buttons)[8], int32_t) {
     else if (phase > 60 && phase < 64) buttons[0] = 0x41;             // A
 }
 
-std::vector<uint64_t> RunHashes(int frames) {
+std::vector<uint64_t> RunHashes(Machine& m, int frames) {
     std::vector<uint64_t> hashes;
     for (int i = 0; i < frames; ++i) {
-        RunFrame();
-        hashes.push_back(FrameHash());
+        RunFrame(m);
+        hashes.push_back(FrameHash(m.ppu));
     }
     return hashes;
 }
 
 // The public game of the parameter, started with the scripted input and its
 // files in a folder of its own.
-class GameStates : public ::testing::TestWithParam<const char*> {
+class GameStates : public test::MachineTestWithParam<const char*> {
 protected:
     void SetUp() override {
         TP_REQUIRE_SHARED_ROM(GetParam());
-        PrepareMachine();
+        PrepareMachine(m);
         SetProgramDirectory(dir.path());
-        transitionalMachine.joypad.sampler = SampleScript;
-        ASSERT_TRUE(StartForTest(SharedRomPath(GetParam())));
+        m.joypad.sampler = SampleScript;
+        ASSERT_TRUE(StartForTest(m, SharedRomPath(GetParam())));
     }
     TempDir dir;
 };
 
 TEST_P(GameStates, RestoreAtFrame600RepeatsTheFramesAfterTheSaveAtFrame300) {
 
-    RunFrames(300);
+    RunFrames(m, 300);
     int32_t slot = 5;
-    ASSERT_TRUE(SaveState(slot));
-    const Bytes saved = CaptureState();
+    ASSERT_TRUE(SaveState(m, slot));
+    const Bytes saved = CaptureState(m);
     const int stepAtSave = inputStep;
-    const int32_t cyclesAtSave = cycleCount;
-    const std::vector<uint64_t> afterSave = RunHashes(300);
-    const Bytes atFrame600 = CaptureState();
+    const int32_t cyclesAtSave = m.cpu.cycles;
+    const std::vector<uint64_t> afterSave = RunHashes(m, 300);
+    const Bytes atFrame600 = CaptureState(m);
 
-    ASSERT_TRUE(LoadState(slot));
+    ASSERT_TRUE(LoadState(m, slot));
     inputStep = stepAtSave;
-    ASSERT_EQ(CaptureState(), saved);
+    ASSERT_EQ(CaptureState(m), saved);
     // The slot holds exactly the state that was read back.
-    ASSERT_EQ(ExpandFile(dir.File(romName + ".sv5"), dir.File("expanded")), CoderResult::Done);
+    ASSERT_EQ(ExpandFile(dir.File(m.gameName + ".sv5"), dir.File("expanded")), CoderResult::Done);
     EXPECT_EQ(ReadFile(dir.File("expanded")), saved);
 
-    const std::vector<uint64_t> afterRestore = RunHashes(300);
+    const std::vector<uint64_t> afterRestore = RunHashes(m, 300);
     for (size_t i = 0; i < afterSave.size(); ++i)
         ASSERT_EQ(afterRestore[i], afterSave[i]) << "frame " << 301 + i << " differs";
 
@@ -79,11 +79,11 @@ TEST_P(GameStates, RestoreAtFrame600RepeatsTheFramesAfterTheSaveAtFrame300) {
     // over as well, it makes the whole machine repeat, not just the picture:
     // without it an interrupt can land one instruction off (seen as a
     // different return address on the stack).
-    ASSERT_TRUE(LoadState(slot));
+    ASSERT_TRUE(LoadState(m, slot));
     inputStep = stepAtSave;
-    cycleCount = cyclesAtSave;
-    RunFrames(300);
-    EXPECT_EQ(CaptureState(), atFrame600);
+    m.cpu.cycles = cyclesAtSave;
+    RunFrames(m, 300);
+    EXPECT_EQ(CaptureState(m), atFrame600);
 }
 
 // A movie of 100 frames from the middle of a game replays its frames and
@@ -99,22 +99,22 @@ TEST_P(GameStates, MovieOf100FramesReplaysTheRecordedFrames) {
         ~RemoveHandler() { SetStatusHandler(nullptr); }
     } removeHandler;
 
-    RunFrames(250);
-    const size_t stateSize = CaptureState().size();
-    ASSERT_TRUE(StartMovieRecording(1));
-    const std::vector<uint64_t> recorded = RunHashes(100);
-    StopMovieRecording();
-    EXPECT_EQ(ReadFile(dir.File(romName + ".mv1")).size(), stateSize + 800);
+    RunFrames(m, 250);
+    const size_t stateSize = CaptureState(m).size();
+    ASSERT_TRUE(StartMovieRecording(m, 1));
+    const std::vector<uint64_t> recorded = RunHashes(m, 100);
+    StopMovieRecording(m);
+    EXPECT_EQ(ReadFile(dir.File(m.gameName + ".mv1")).size(), stateSize + 800);
 
-    RunFrames(50);
+    RunFrames(m, 50);
     status.clear();
-    ASSERT_TRUE(StartMoviePlayback(1));
-    const std::vector<uint64_t> replayed = RunHashes(100);
+    ASSERT_TRUE(StartMoviePlayback(m, 1));
+    const std::vector<uint64_t> replayed = RunHashes(m, 100);
     for (size_t i = 0; i < recorded.size(); ++i)
         ASSERT_EQ(replayed[i], recorded[i]) << "movie frame " << i + 1 << " differs";
-    EXPECT_TRUE(moviePlaying);
-    RunFrame();
-    EXPECT_FALSE(moviePlaying);
+    EXPECT_TRUE(m.movie.playing);
+    RunFrame(m);
+    EXPECT_FALSE(m.movie.playing);
     EXPECT_EQ(status, std::vector<std::string>{"Stopped playing"});
 }
 

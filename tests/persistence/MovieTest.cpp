@@ -35,28 +35,28 @@ void SamplePattern(void*, uint8_t (&buttons)[8], int32_t frameCount) {
 }
 
 // What a frame leaves behind: the picture, palette memory and RAM.
-uint64_t FrameDigest() { return HashBytes(FrameHash(), cpuRam, sizeof cpuRam); }
+uint64_t FrameDigest(Machine& m) { return HashBytes(FrameHash(m.ppu), m.cpu.ram, sizeof m.cpu.ram); }
 
-std::vector<uint64_t> RunDigests(int frames) {
+std::vector<uint64_t> RunDigests(Machine& m, int frames) {
     std::vector<uint64_t> digests;
     for (int i = 0; i < frames; ++i) {
-        RunFrame();
-        digests.push_back(FrameDigest());
+        RunFrame(m);
+        digests.push_back(FrameDigest(m));
     }
     return digests;
 }
 
-class Movies : public ::testing::Test {
+class Movies : public test::MachineTest {
 protected:
     void SetUp() override {
-        PrepareMachine();
+        PrepareMachine(m);
         SetProgramDirectory(dir.path());
         SetStatusHandler(RecordStatus);
         SetCaptionHandler(RecordCaption);
-        transitionalMachine.joypad.sampler = SamplePattern;
+        m.joypad.sampler = SamplePattern;
         holdAll = false;
-        ASSERT_TRUE(StartForTest(TestRomPath("state_input.nes")));
-        RunFrames(5);
+        ASSERT_TRUE(StartForTest(m, TestRomPath("state_input.nes")));
+        RunFrames(m, 5);
         statusLines.clear();
     }
     std::string MovieFile(int slot) const { return dir.File("state_input.mv" + std::to_string(slot)); }
@@ -64,12 +64,12 @@ protected:
 };
 
 TEST_F(Movies, RecordingAndPlaybackReproduceTheFrames) {
-    const int32_t firstFrame = frameCount + 1;
-    ASSERT_TRUE(StartMovieRecording(4));
-    EXPECT_TRUE(movieRecording);
-    std::vector<uint64_t> recorded = RunDigests(100);
-    StopMovieRecording();
-    EXPECT_FALSE(movieRecording);
+    const int32_t firstFrame = m.frameLoop.frameCount + 1;
+    ASSERT_TRUE(StartMovieRecording(m, 4));
+    EXPECT_TRUE(m.movie.recording);
+    std::vector<uint64_t> recorded = RunDigests(m, 100);
+    StopMovieRecording(m);
+    EXPECT_FALSE(m.movie.recording);
     EXPECT_EQ(statusLines, std::vector<std::string>{"Stopped Recording"});
 
     Bytes file = ReadFile(MovieFile(4));
@@ -80,48 +80,48 @@ TEST_F(Movies, RecordingAndPlaybackReproduceTheFrames) {
 
     // Other input moves the machine elsewhere first; the movie overrides it.
     holdAll = true;
-    RunFrames(30);
+    RunFrames(m, 30);
     statusLines.clear();
-    ASSERT_TRUE(StartMoviePlayback(4));
-    EXPECT_TRUE(moviePlaying);
-    std::vector<uint64_t> replayed = RunDigests(100);
+    ASSERT_TRUE(StartMoviePlayback(m, 4));
+    EXPECT_TRUE(m.movie.playing);
+    std::vector<uint64_t> replayed = RunDigests(m, 100);
     EXPECT_EQ(replayed, recorded);
-    EXPECT_TRUE(moviePlaying);
+    EXPECT_TRUE(m.movie.playing);
     EXPECT_TRUE(statusLines.empty());
 
     // The next frame finds no record: playback ends, the sampled keys stay.
     playCaption.clear();
-    RunFrame();
-    EXPECT_FALSE(moviePlaying);
+    RunFrame(m);
+    EXPECT_FALSE(m.movie.playing);
     EXPECT_EQ(statusLines, std::vector<std::string>{"Stopped playing"});
     EXPECT_EQ(playCaption, "&Play");
-    EXPECT_EQ(Bytes(joypad1, joypad1 + 8), PatternFor(frameCount));
+    EXPECT_EQ(Bytes(m.joypad.buttons, m.joypad.buttons + 8), PatternFor(m.frameLoop.frameCount));
 }
 
 // A shorter recording replaces a longer one; records of released keys beat
 // whatever is held during playback.
 TEST_F(Movies, ReRecordingReplacesTheSlotAndReleasedRecordsWin) {
-    ASSERT_TRUE(StartMovieRecording(2));
-    RunFrames(40);
-    StopMovieRecording();
-    transitionalMachine.joypad.sampler = nullptr;
-    for (uint8_t& button : joypad1) button = 0x40;
-    ASSERT_TRUE(StartMovieRecording(2));
-    RunFrames(10);
-    StopMovieRecording();
+    ASSERT_TRUE(StartMovieRecording(m, 2));
+    RunFrames(m, 40);
+    StopMovieRecording(m);
+    m.joypad.sampler = nullptr;
+    for (uint8_t& button : m.joypad.buttons) button = 0x40;
+    ASSERT_TRUE(StartMovieRecording(m, 2));
+    RunFrames(m, 10);
+    StopMovieRecording(m);
     EXPECT_EQ(ReadFile(MovieFile(2)).size(), 26974u + 80u);
 
-    transitionalMachine.joypad.sampler = SamplePattern;
+    m.joypad.sampler = SamplePattern;
     holdAll = true;
-    ASSERT_TRUE(StartMoviePlayback(2));
+    ASSERT_TRUE(StartMoviePlayback(m, 2));
     for (int frame = 0; frame < 10; ++frame) {
-        RunFrame();
-        EXPECT_EQ(Bytes(joypad1, joypad1 + 8), Bytes(8, 0x40)) << "frame " << frame;
+        RunFrame(m);
+        EXPECT_EQ(Bytes(m.joypad.buttons, m.joypad.buttons + 8), Bytes(8, 0x40)) << "frame " << frame;
     }
-    EXPECT_TRUE(moviePlaying);
-    RunFrame();
-    EXPECT_FALSE(moviePlaying);
-    EXPECT_EQ(Bytes(joypad1, joypad1 + 8), Bytes(8, 0x41));
+    EXPECT_TRUE(m.movie.playing);
+    RunFrame(m);
+    EXPECT_FALSE(m.movie.playing);
+    EXPECT_EQ(Bytes(m.joypad.buttons, m.joypad.buttons + 8), Bytes(8, 0x41));
 }
 
 TEST_F(Movies, BadMovieFilesChangeNothing) {
@@ -141,65 +141,67 @@ TEST_F(Movies, BadMovieFilesChangeNothing) {
         {"starting state of another mapper", otherMapper, "The movie in slot 6 is of mapper 1, not 0"},
     };
     // An open recording goes on when the movie asked for cannot be played.
-    ASSERT_TRUE(StartMovieRecording(1));
+    ASSERT_TRUE(StartMovieRecording(m, 1));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(MovieFile(6));
         if (!c.file.empty()) WriteFile(MovieFile(6), c.file);
-        RunFrame();
-        const Bytes before = CaptureState();
+        RunFrame(m);
+        const Bytes before = CaptureState(m);
         statusLines.clear();
-        EXPECT_FALSE(StartMoviePlayback(6));
-        EXPECT_EQ(CaptureState(), before);
-        EXPECT_FALSE(moviePlaying);
-        EXPECT_TRUE(movieRecording);
+        EXPECT_FALSE(StartMoviePlayback(m, 6));
+        EXPECT_EQ(CaptureState(m), before);
+        EXPECT_FALSE(m.movie.playing);
+        EXPECT_TRUE(m.movie.recording);
         EXPECT_EQ(statusLines, std::vector<std::string>{c.status});
     }
-    StopMovieRecording();
+    StopMovieRecording(m);
     EXPECT_EQ(ReadFile(MovieFile(1)).size(), 26974u + 3 * 8u);
 }
 
 TEST_F(Movies, RecordingIntoAnUnusableDirectoryIsReported) {
     SetProgramDirectory(dir.File("no/such/place"));
-    EXPECT_FALSE(StartMovieRecording(0));
-    EXPECT_FALSE(movieRecording);
+    EXPECT_FALSE(StartMovieRecording(m, 0));
+    EXPECT_FALSE(m.movie.recording);
     EXPECT_EQ(statusLines, std::vector<std::string>{"Cannot record to slot 0"});
-    RunFrame();  // the frame step has no file to touch
+    RunFrame(m);  // the frame step has no file to touch
 }
 
 // Playing the movie being recorded closes the recording first, so every
 // record made so far is in the file that plays.
 TEST_F(Movies, StartingAMovieClosesTheOpenOne) {
-    ASSERT_TRUE(StartMovieRecording(3));
-    RunFrames(5);
-    ASSERT_TRUE(StartMoviePlayback(3));
-    EXPECT_FALSE(movieRecording);
-    EXPECT_TRUE(moviePlaying);
+    ASSERT_TRUE(StartMovieRecording(m, 3));
+    RunFrames(m, 5);
+    ASSERT_TRUE(StartMoviePlayback(m, 3));
+    EXPECT_FALSE(m.movie.recording);
+    EXPECT_TRUE(m.movie.playing);
     EXPECT_EQ(ReadFile(MovieFile(3)).size(), 26974u + 5 * 8u);
-    RunFrames(5);
-    EXPECT_TRUE(moviePlaying);
-    RunFrame();
-    EXPECT_FALSE(moviePlaying);
+    RunFrames(m, 5);
+    EXPECT_TRUE(m.movie.playing);
+    RunFrame(m);
+    EXPECT_FALSE(m.movie.playing);
 }
 
 TEST_F(Movies, LoadingAGameOrRestoringAStateEndsTheMovie) {
-    ASSERT_TRUE(StartMovieRecording(0));
-    RunFrames(7);
+    ASSERT_TRUE(StartMovieRecording(m, 0));
+    RunFrames(m, 7);
     recordCaption.clear();
-    ASSERT_TRUE(StartForTest(TestRomPath("state_input.nes")));
-    EXPECT_FALSE(movieRecording);
+    ASSERT_TRUE(StartForTest(m, TestRomPath("state_input.nes")));
+    EXPECT_FALSE(m.movie.recording);
     EXPECT_EQ(recordCaption, "&Record");
     EXPECT_EQ(ReadFile(MovieFile(0)).size(), 26974u + 7 * 8u);
 
     int32_t slot = 0;
-    ASSERT_TRUE(SaveState(slot));
-    ASSERT_TRUE(StartMoviePlayback(0));
-    ASSERT_TRUE(LoadState(slot));
-    EXPECT_FALSE(moviePlaying);
+    ASSERT_TRUE(SaveState(m, slot));
+    ASSERT_TRUE(StartMoviePlayback(m, 0));
+    ASSERT_TRUE(LoadState(m, slot));
+    EXPECT_FALSE(m.movie.playing);
 }
 
 // The runner records and replays movie files and dumps the state.
-TEST(MovieRunner, RecordsReplaysAndDumps) {
+class MovieRunner : public test::MachineTest {};
+
+TEST_F(MovieRunner, RecordsReplaysAndDumps) {
     TempDir dir;
     const std::string rom = TestRomPath("state_input.nes");
     std::string recorded, replayed, dumped;

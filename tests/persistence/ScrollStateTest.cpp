@@ -22,35 +22,35 @@ void RecordStatus(const std::string& text) { statusLines.push_back(text); }
 
 // Registers that no derivation gives back: bit 14 in the current address,
 // a temporary address and fine X that the stored-register fields do not show.
-void SetRegisters() {
-    ppuAddr = 0x63C5;
-    ppuTempAddr = 0x2D4B;
-    ppuFineX = 6;
-    ppuLatchFirst = 0;
-    scrollX = 0x10;
-    scrollY = 0x20;
-    ppuCtrl = 0x01;
+void SetRegisters(Machine& m) {
+    m.ppu.address = 0x63C5;
+    m.ppu.tempAddress = 0x2D4B;
+    m.ppu.fineX = 6;
+    m.ppu.firstWrite = 0;
+    m.ppu.scrollX = 0x10;
+    m.ppu.scrollY = 0x20;
+    m.ppu.ctrl = 0x01;
 }
 
-void ScrambleRegisters() {
-    ppuAddr = 0x0101;
-    ppuTempAddr = 0x0202;
-    ppuFineX = 3;
-    ppuLatchFirst = -1;
+void ScrambleRegisters(Machine& m) {
+    m.ppu.address = 0x0101;
+    m.ppu.tempAddress = 0x0202;
+    m.ppu.fineX = 3;
+    m.ppu.firstWrite = -1;
 }
 
-class ScrollStates : public ::testing::Test {
+class ScrollStates : public test::MachineTest {
 protected:
     void SetUp() override {
-        PrepareMachine();
+        PrepareMachine(m);
         SetProgramDirectory(dir.path());
         SetStatusHandler(RecordStatus);
-        accurateScroll = false;
+        m.ppu.accurateScroll = false;
         // Mapper 1 has the longest layout, so the registers come last of all.
-        ASSERT_TRUE(StartForTest(WriteNumberedImage(dir, 8, 4, 1, "Racer.nes")));
+        ASSERT_TRUE(StartForTest(m, WriteNumberedImage(dir, 8, 4, 1, "Racer.nes")));
         statusLines.clear();
     }
-    void TearDown() override { accurateScroll = false; }
+    void TearDown() override { m.ppu.accurateScroll = false; }
 
     // The slot file holding the raw state.
     void WriteSlot(int slot, const Bytes& raw) {
@@ -63,26 +63,26 @@ protected:
 };
 
 TEST_F(ScrollStates, ASlotKeepsTheLayoutAndAppendsTheFourRegisters) {
-    SetRegisters();
-    const Bytes off = CaptureState();
+    SetRegisters(m);
+    const Bytes off = CaptureState(m);
     ASSERT_EQ(off.size(), StateSize(1));
 
-    accurateScroll = true;
-    SetRegisters();
-    const Bytes on = CaptureState();
+    m.ppu.accurateScroll = true;
+    SetRegisters(m);
+    const Bytes on = CaptureState(m);
     ASSERT_EQ(on.size(), off.size() + kScrollStateSize);
     EXPECT_TRUE(std::equal(off.begin(), off.end(), on.begin())) << "the layout byte for byte";
-    EXPECT_EQ(CaptureStateLayout(), off);
+    EXPECT_EQ(CaptureStateLayout(m), off);
     // Current address, temporary address, little-endian; fine X; the toggle
     // as a 16-bit Boolean.
     EXPECT_EQ(Bytes(on.begin() + off.size(), on.end()), (Bytes{0xC5, 0x63, 0x4B, 0x2D, 0x06, 0x00, 0x00}));
 
-    ASSERT_TRUE(SaveState(slot));
-    ScrambleRegisters();
-    ASSERT_TRUE(LoadState(slot));
-    EXPECT_EQ(CaptureState(), on);
-    EXPECT_EQ(ppuTempAddr, 0x2D4B);
-    EXPECT_EQ(ppuFineX, 6);
+    ASSERT_TRUE(SaveState(m, slot));
+    ScrambleRegisters(m);
+    ASSERT_TRUE(LoadState(m, slot));
+    EXPECT_EQ(CaptureState(m), on);
+    EXPECT_EQ(m.ppu.tempAddress, 0x2D4B);
+    EXPECT_EQ(m.ppu.fineX, 6);
     EXPECT_TRUE(statusLines.empty());
 }
 
@@ -101,19 +101,19 @@ TEST_F(ScrollStates, AStateCrossesTheSwitchEitherWay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        accurateScroll = c.savedOn;
-        SetRegisters();
-        const Bytes layout = CaptureStateLayout();
-        ASSERT_TRUE(SaveState(slot));
+        m.ppu.accurateScroll = c.savedOn;
+        SetRegisters(m);
+        const Bytes layout = CaptureStateLayout(m);
+        ASSERT_TRUE(SaveState(m, slot));
 
-        accurateScroll = c.restoredOn;
-        ScrambleRegisters();
-        ASSERT_TRUE(LoadState(slot));
-        EXPECT_EQ(ppuAddr, c.current);
-        EXPECT_EQ(ppuTempAddr, c.temp);
-        EXPECT_EQ(ppuFineX, c.fineX);
-        EXPECT_EQ(ppuLatchFirst, 0);
-        EXPECT_EQ(CaptureStateLayout(), layout);
+        m.ppu.accurateScroll = c.restoredOn;
+        ScrambleRegisters(m);
+        ASSERT_TRUE(LoadState(m, slot));
+        EXPECT_EQ(m.ppu.address, c.current);
+        EXPECT_EQ(m.ppu.tempAddress, c.temp);
+        EXPECT_EQ(m.ppu.fineX, c.fineX);
+        EXPECT_EQ(m.ppu.firstWrite, 0);
+        EXPECT_EQ(CaptureStateLayout(m), layout);
         EXPECT_TRUE(statusLines.empty()) << statusLines.front();
     }
 }
@@ -131,22 +131,22 @@ TEST_F(ScrollStates, DamagedRegistersAreRefusedWhenTheyWouldBeRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        accurateScroll = true;
-        SetRegisters();
-        Bytes state = CaptureState();
+        m.ppu.accurateScroll = true;
+        SetRegisters(m);
+        Bytes state = CaptureState(m);
         std::copy(c.bytes.begin(), c.bytes.end(), state.begin() + StateSize(1) + c.offset);
-        EXPECT_EQ(CheckState(state.data(), state.size()), StateCheck::OutOfRange);
+        EXPECT_EQ(CheckState(m, state.data(), state.size()), StateCheck::OutOfRange);
         WriteSlot(slot, state);
-        ScrambleRegisters();
-        const Bytes before = CaptureState();
+        ScrambleRegisters(m);
+        const Bytes before = CaptureState(m);
         statusLines.clear();
-        EXPECT_FALSE(LoadState(slot));
+        EXPECT_FALSE(LoadState(m, slot));
         EXPECT_EQ(statusLines, std::vector<std::string>{"The state in slot 3 is damaged"});
-        EXPECT_EQ(CaptureState(), before);
+        EXPECT_EQ(CaptureState(m), before);
 
-        accurateScroll = false;
-        EXPECT_EQ(CheckState(state.data(), state.size()), StateCheck::Ok);
-        EXPECT_TRUE(LoadState(slot)) << "without the switch the bytes mean nothing";
+        m.ppu.accurateScroll = false;
+        EXPECT_EQ(CheckState(m, state.data(), state.size()), StateCheck::Ok);
+        EXPECT_TRUE(LoadState(m, slot)) << "without the switch the bytes mean nothing";
     }
 }
 
@@ -154,28 +154,28 @@ TEST_F(ScrollStates, DamagedRegistersAreRefusedWhenTheyWouldBeRead) {
 // a movie plays whichever way it was recorded; with the switch on the
 // recording goes on from the registers its playback derives.
 TEST_F(ScrollStates, AMovieHoldsTheLayoutAndItsPlaybackStartsWhereTheRecordingDid) {
-    SetAccurateScroll(true);
-    ASSERT_TRUE(StartForTest(TestRomPath("scroll_status_bar.nes")));
-    RunFrames(5);
-    ASSERT_EQ(ppuTempAddr, 0x2680) << "the mid-frame pair is not what the stored fields show";
-    ASSERT_TRUE(StartMovieRecording(1));
-    const Bytes atStart = CaptureState();
-    EXPECT_EQ(ppuTempAddr, 0x0000);
+    SetAccurateScroll(m.ppu, true);
+    ASSERT_TRUE(StartForTest(m, TestRomPath("scroll_status_bar.nes")));
+    RunFrames(m, 5);
+    ASSERT_EQ(m.ppu.tempAddress, 0x2680) << "the mid-frame pair is not what the stored fields show";
+    ASSERT_TRUE(StartMovieRecording(m, 1));
+    const Bytes atStart = CaptureState(m);
+    EXPECT_EQ(m.ppu.tempAddress, 0x0000);
     std::vector<uint64_t> recorded;
     for (int i = 0; i < 20; ++i) {
-        RunFrame();
-        recorded.push_back(FrameHash());
+        RunFrame(m);
+        recorded.push_back(FrameHash(m.ppu));
     }
-    StopMovieRecording();
+    StopMovieRecording(m);
     EXPECT_EQ(ReadFile(dir.File("scroll_status_bar.mv1")).size(), StateSize(0) + 20 * 8);
 
-    RunFrames(3);
-    ASSERT_TRUE(StartMoviePlayback(1));
-    EXPECT_EQ(CaptureState(), atStart);
+    RunFrames(m, 3);
+    ASSERT_TRUE(StartMoviePlayback(m, 1));
+    EXPECT_EQ(CaptureState(m), atStart);
     std::vector<uint64_t> replayed;
     for (int i = 0; i < 20; ++i) {
-        RunFrame();
-        replayed.push_back(FrameHash());
+        RunFrame(m);
+        replayed.push_back(FrameHash(m.ppu));
     }
     EXPECT_EQ(replayed, recorded);
 }

@@ -22,11 +22,11 @@ std::vector<std::string> statusLines;
 void RecordStatus(const std::string& text) { statusLines.push_back(text); }
 
 // A game named Racer in its own program directory.
-void StartRacer(const TempDir& dir, int mapper) {
-    PrepareMachine();
+void StartRacer(Machine& m, const TempDir& dir, int mapper) {
+    PrepareMachine(m);
     SetProgramDirectory(dir.path());
     SetStatusHandler(RecordStatus);
-    ASSERT_TRUE(StartForTest(WriteNumberedImage(dir, 8, 4, mapper, "Racer.nes")));
+    ASSERT_TRUE(StartForTest(m, WriteNumberedImage(dir, 8, 4, mapper, "Racer.nes")));
     statusLines.clear();
 }
 
@@ -51,30 +51,32 @@ void WriteSlot(const TempDir& dir, int slot, const Bytes& raw) {
     std::filesystem::remove(dir.File("raw"));
 }
 
-TEST(Slots, SaveWritesTheSlotAndRestoreBringsTheMachineBack) {
+class Slots : public test::MachineTest {};
+
+TEST_F(Slots, SaveWritesTheSlotAndRestoreBringsTheMachineBack) {
     TempDir dir;
-    StartRacer(dir, 0);
-    cpuRam[10] = 0x5A;
-    regA = 0x12;
-    vram[0x2000] = 0x77;
-    const Bytes saved = CaptureState();
+    StartRacer(m, dir, 0);
+    m.cpu.ram[10] = 0x5A;
+    m.cpu.a = 0x12;
+    m.ppu.vram[0x2000] = 0x77;
+    const Bytes saved = CaptureState(m);
     int32_t slot = 3;
-    ASSERT_TRUE(SaveState(slot));
+    ASSERT_TRUE(SaveState(m, slot));
     EXPECT_EQ(slot, 3);
     EXPECT_EQ(Entries(dir), (std::set<std::string>{"Racer.nes", "Racer.sv3"}));
     EXPECT_LT(ReadFile(dir.File("Racer.sv3")).size(), 2000u);  // mostly runs
 
-    cpuRam[10] = 0;
-    regA = 0;
-    vram[0x2000] = 0;
-    prgWindows[0][0] = 0xEE;  // its register is unchanged: not copied again
-    prgBank1 = 0;             // changed: copied back
-    ApplyPrgBanks();
-    ASSERT_TRUE(LoadState(slot));
-    EXPECT_EQ(CaptureState(), saved);
-    EXPECT_EQ(prgWindows[0][0], 0xEE);
-    EXPECT_EQ(prgWindows[1][0], 1);
-    for (int32_t record : loadedChrPage) EXPECT_EQ(record, -1);
+    m.cpu.ram[10] = 0;
+    m.cpu.a = 0;
+    m.ppu.vram[0x2000] = 0;
+    m.cartridge.prgWindows[0][0] = 0xEE;  // its register is unchanged: not copied again
+    m.cartridge.prgBanks[1] = 0;             // changed: copied back
+    ApplyPrgBanks(m.cartridge);
+    ASSERT_TRUE(LoadState(m, slot));
+    EXPECT_EQ(CaptureState(m), saved);
+    EXPECT_EQ(m.cartridge.prgWindows[0][0], 0xEE);
+    EXPECT_EQ(m.cartridge.prgWindows[1][0], 1);
+    for (int32_t record : m.cartridge.slotPages) EXPECT_EQ(record, -1);
     EXPECT_EQ(Entries(dir), (std::set<std::string>{"Racer.nes", "Racer.sv3"}));
     EXPECT_TRUE(statusLines.empty());  // success is the caller's to report
 }
@@ -86,7 +88,7 @@ struct BadSlot {
     const char* status;
 };
 
-TEST(Slots, AFailedSaveOrRestoreChangesNothingAndSaysWhy) {
+TEST_F(Slots, AFailedSaveOrRestoreChangesNothingAndSaysWhy) {
     const Bytes mapper1State = [] {
         Bytes state(26987, 0);
         state[33] = 1;
@@ -111,8 +113,8 @@ TEST(Slots, AFailedSaveOrRestoreChangesNothingAndSaysWhy) {
         {"state of another mapper", false, [&](const TempDir& dir) { WriteSlot(dir, 3, mapper1State); },
          "The state in slot 3 is of mapper 1, not 0"},
         {"scanline past the frame", false,
-         [](const TempDir& dir) {
-             Bytes state = CaptureState();
+         [&](const TempDir& dir) {
+             Bytes state = CaptureState(m);
              state[90] = 263 & 0xFF;
              state[91] = 263 >> 8;
              WriteSlot(dir, 3, state);
@@ -138,19 +140,19 @@ TEST(Slots, AFailedSaveOrRestoreChangesNothingAndSaysWhy) {
     for (const BadSlot& c : cases) {
         SCOPED_TRACE(std::string(c.save ? "save: " : "restore: ") + c.name);
         TempDir dir;
-        StartRacer(dir, 0);
+        StartRacer(m, dir, 0);
         int32_t slot = 3;
-        ASSERT_TRUE(SaveState(slot));
-        cpuRam[0] = 0x99;  // differs from the saved slot
+        ASSERT_TRUE(SaveState(m, slot));
+        m.cpu.ram[0] = 0x99;  // differs from the saved slot
         c.prepare(dir);
         const std::set<std::string> entries = Entries(dir);
         const Bytes slotBefore = ReadFile(dir.File("Racer.sv3"));
-        const Bytes machineBefore = CaptureState();
+        const Bytes machineBefore = CaptureState(m);
         statusLines.clear();
 
-        EXPECT_FALSE(c.save ? SaveState(slot) : LoadState(slot));
+        EXPECT_FALSE(c.save ? SaveState(m, slot) : LoadState(m, slot));
 
-        EXPECT_EQ(CaptureState(), machineBefore);
+        EXPECT_EQ(CaptureState(m), machineBefore);
         EXPECT_EQ(ReadFile(dir.File("Racer.sv3")), slotBefore);
         EXPECT_EQ(Entries(dir), entries);  // no temporary file left behind
         EXPECT_EQ(statusLines, std::vector<std::string>{c.status});
@@ -160,38 +162,38 @@ TEST(Slots, AFailedSaveOrRestoreChangesNothingAndSaysWhy) {
 // A small slot file can stand for any length of runs; the restore never
 // expands it further than a few states, so it cannot fill the disk (here a
 // file size limit far below the runs) and says the slot is damaged.
-TEST(Slots, ASlotThatExpandsFarPastAnyStateIsDamaged) {
+TEST_F(Slots, ASlotThatExpandsFarPastAnyStateIsDamaged) {
     TempDir dir;
-    StartRacer(dir, 0);
+    StartRacer(m, dir, 0);
     int32_t slot = 3;
-    ASSERT_TRUE(SaveState(slot));
+    ASSERT_TRUE(SaveState(m, slot));
     Bytes packed = ReadFile(dir.File("Racer.sv3"));
     for (int i = 0; i < 40000; ++i) packed.insert(packed.end(), {0xCF, 0xFF, 0x00});  // 10 MB of zeros
     WriteFile(dir.File("Racer.sv3"), packed);
-    cpuRam[0] = 0x99;
-    const Bytes machineBefore = CaptureState();
+    m.cpu.ram[0] = 0x99;
+    const Bytes machineBefore = CaptureState(m);
 
     bool loaded = [&] {
         FileSizeLimit limit(1 << 20);
-        return LoadState(slot);
+        return LoadState(m, slot);
     }();
 
     EXPECT_FALSE(loaded);
     EXPECT_EQ(statusLines, std::vector<std::string>{"The state in slot 3 is damaged"});
-    EXPECT_EQ(CaptureState(), machineBefore);
+    EXPECT_EQ(CaptureState(m), machineBefore);
     EXPECT_EQ(Entries(dir), (std::set<std::string>{"Racer.nes", "Racer.sv3"}));
 }
 
 // Whatever a slot holds, restoring it and running on must not crash: random
 // states that pass the checks (each ranged field at one of its edges) load,
 // random token streams mostly fail them.
-TEST(Slots, RandomSlotsLoadWithoutACrash) {
+TEST_F(Slots, RandomSlotsLoadWithoutACrash) {
     std::mt19937 random(77);
     for (int mapper : {0, 1, 4}) {
         for (int round = 0; round < 12; ++round) {
             SCOPED_TRACE("mapper " + std::to_string(mapper) + " round " + std::to_string(round));
             TempDir dir;
-            StartRacer(dir, mapper);
+            StartRacer(m, dir, mapper);
             Bytes raw(StateSize(static_cast<uint8_t>(mapper)) + random() % 3);
             for (uint8_t& byte : raw) byte = static_cast<uint8_t>(random());
             raw[33] = static_cast<uint8_t>(mapper);
@@ -203,16 +205,16 @@ TEST(Slots, RandomSlotsLoadWithoutACrash) {
             if (mapper == 1) raw[26983] = random() % 5, raw[26984] = raw[26985] = raw[26986] = 0;
             WriteSlot(dir, 0, raw);
             int32_t slot = 0;
-            ASSERT_TRUE(LoadState(slot));
-            RunFrames(3);
+            ASSERT_TRUE(LoadState(m, slot));
+            RunFrames(m, 3);
 
             Bytes packed(random() % 40000);
             for (uint8_t& byte : packed) byte = random() % 4 == 0 ? 0xCF : static_cast<uint8_t>(random());
             if (packed.size() > 33) packed[33] = static_cast<uint8_t>(mapper);
             WriteFile(dir.File("Racer.sv1"), packed);
             slot = 1;
-            LoadState(slot);
-            RunFrames(3);
+            LoadState(m, slot);
+            RunFrames(m, 3);
         }
     }
 }

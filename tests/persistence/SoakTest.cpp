@@ -22,6 +22,7 @@ void SampleKeys(void*, uint8_t (&buttons)[8], int32_t frameCount) {
 }
 
 struct Soak {
+    Machine* machine = nullptr;
     std::array<Bytes, 10> saved;
     int saves = 0;
     int restores = 0;
@@ -31,39 +32,42 @@ Soak* soak = nullptr;
 
 // Runs where the window's commands run: in the event pump of scanline 240.
 void SaveAndRestore() {
-    if (frameCount % 10 == 0) {
-        int32_t slot = frameCount / 10 % 10;
-        soak->saved[slot] = CaptureState();
-        if (!SaveState(slot)) ADD_FAILURE() << "save at frame " << frameCount;
+    Machine& m = *soak->machine;
+    if (m.frameLoop.frameCount % 10 == 0) {
+        int32_t slot = m.frameLoop.frameCount / 10 % 10;
+        soak->saved[slot] = CaptureState(m);
+        if (!SaveState(m, slot)) ADD_FAILURE() << "save at frame " << m.frameLoop.frameCount;
         ++soak->saves;
     }
-    if (frameCount % 50 == 25) {
-        int32_t slot = frameCount / 50 * 3 % 10;  // each slot in turn, saved up to 100 frames ago
+    if (m.frameLoop.frameCount % 50 == 25) {
+        int32_t slot = m.frameLoop.frameCount / 50 * 3 % 10;  // each slot in turn, saved up to 100 frames ago
         if (soak->saved[slot].empty()) return;
-        if (!LoadState(slot)) {
-            ADD_FAILURE() << "restore at frame " << frameCount;
+        if (!LoadState(m, slot)) {
+            ADD_FAILURE() << "restore at frame " << m.frameLoop.frameCount;
             return;
         }
         ++soak->restores;
-        if (CaptureState() != soak->saved[slot] && soak->mismatches++ == 0)
-            ADD_FAILURE() << "slot " << slot << " restored at frame " << frameCount << " differs from what was saved";
+        if (CaptureState(m) != soak->saved[slot] && soak->mismatches++ == 0)
+            ADD_FAILURE() << "slot " << slot << " restored at frame " << m.frameLoop.frameCount
+                          << " differs from what was saved";
     }
 }
 
-class SoakTest : public ::testing::TestWithParam<std::string> {};
+class SoakTest : public test::MachineTestWithParam<std::string> {};
 
 TEST_P(SoakTest, EveryRestoreReproducesTheSavedState) {
     if (GetParam().rfind(SharedRomPath(""), 0) == 0 && !FileExists(GetParam()))
         GTEST_SKIP() << "public test cartridge " << GetParam() << " not found";
     TempDir dir;
-    PrepareMachine();
+    PrepareMachine(m);
     SetProgramDirectory(dir.path());
-    transitionalMachine.joypad.sampler = SampleKeys;
+    m.joypad.sampler = SampleKeys;
     Soak state;
+    state.machine = &m;
     soak = &state;
     SetPumpHandler(SaveAndRestore);
-    ASSERT_TRUE(StartForTest(GetParam()));
-    RunFrames(3000);
+    ASSERT_TRUE(StartForTest(m, GetParam()));
+    RunFrames(m, 3000);
     SetPumpHandler(nullptr);
     EXPECT_EQ(state.saves, 300);
     EXPECT_EQ(state.restores, 59);

@@ -25,28 +25,30 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // The state of a freshly loaded numbered cartridge of the mapper.
-Bytes FreshState(const TempDir& dir, int mapper) {
-    PrepareMachine();
+Bytes FreshState(Machine& m, const TempDir& dir, int mapper) {
+    PrepareMachine(m);
     CaptureMessages();  // mapper 16 warns on every load
-    EXPECT_TRUE(StartForTest(WriteNumberedImage(dir, 8, 4, mapper)));
-    return CaptureState();
+    EXPECT_TRUE(StartForTest(m, WriteNumberedImage(dir, 8, 4, mapper)));
+    return CaptureState(m);
 }
 
-TEST(StateRanges, ValuesARunningMachineNeverHoldsAreRefused) {
+class StateRanges : public test::MachineTest {};
+
+TEST_F(StateRanges, ValuesARunningMachineNeverHoldsAreRefused) {
     TempDir dir;
     for (const RangedField& field : RangedFields()) {
         SCOPED_TRACE(field.name);
-        Bytes state = FreshState(dir, std::max(field.mapper, 0));
-        ASSERT_EQ(CheckState(state.data(), state.size()), StateCheck::Ok);
+        Bytes state = FreshState(m, dir, std::max(field.mapper, 0));
+        ASSERT_EQ(CheckState(m, state.data(), state.size()), StateCheck::Ok);
         for (int64_t value : field.good) {
             Bytes changed = state;
             PutField(changed, field, value);
-            EXPECT_EQ(CheckState(changed.data(), changed.size()), StateCheck::Ok) << "value " << value;
+            EXPECT_EQ(CheckState(m, changed.data(), changed.size()), StateCheck::Ok) << "value " << value;
         }
         for (int64_t value : field.bad) {
             Bytes changed = state;
             PutField(changed, field, value);
-            EXPECT_EQ(CheckState(changed.data(), changed.size()), StateCheck::OutOfRange) << "value " << value;
+            EXPECT_EQ(CheckState(m, changed.data(), changed.size()), StateCheck::OutOfRange) << "value " << value;
         }
     }
 }
@@ -54,7 +56,7 @@ TEST(StateRanges, ValuesARunningMachineNeverHoldsAreRefused) {
 // The counters that never stop on their own would overflow after some 38
 // hours of play, and at once from a state taken at the end of their range:
 // they stay at the end instead. Neither can fire from there.
-TEST(StateRanges, CountersThatRunWithoutEndStopAtTheEndOfTheirRange) {
+TEST_F(StateRanges, CountersThatRunWithoutEndStopAtTheEndOfTheirRange) {
     struct Case {
         int mapper;
         size_t enableOffset;
@@ -64,14 +66,14 @@ TEST(StateRanges, CountersThatRunWithoutEndStopAtTheEndOfTheirRange) {
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE("mapper " + std::to_string(c.mapper));
-        Bytes state = FreshState(dir, c.mapper);
+        Bytes state = FreshState(m, dir, c.mapper);
         state[11] = 0x24;  // I set, so a request would be visible only as a count
         state[c.enableOffset] = 1;
         PutField(state, {"counter", c.mapper, 26976, 4, {}, {}}, c.counter);
-        ASSERT_EQ(CheckState(state.data(), state.size()), StateCheck::Ok);
-        RestoreState(state.data(), state.size());
-        RunFrames(2);
-        EXPECT_EQ(c.mapper == 16 ? mapper16IrqCounter : mapper19IrqCounter, c.counter);
+        ASSERT_EQ(CheckState(m, state.data(), state.size()), StateCheck::Ok);
+        RestoreState(m, state.data(), state.size());
+        RunFrames(m, 2);
+        EXPECT_EQ(c.mapper == 16 ? m.cartridge.mapper16IrqCounter : m.cartridge.mapper19IrqCounter, c.counter);
     }
 }
 
@@ -88,15 +90,17 @@ std::vector<std::string> EveryCartridge() {
 
 // What a save or a movie start would take, at every frame of 600, with
 // either renderer and accurate scrolling on and off: each must pass.
-class RunningStates : public ::testing::TestWithParam<std::string> {};
+class RunningStates : public test::MachineTestWithParam<std::string> {};
 
 bool checkedEveryFrame = true;
 int framesChecked = 0;
+Machine* checkedMachine = nullptr;  // the pump is the platform's, without a context
 void CheckAtTheFramePump() {
-    std::vector<uint8_t> state = CaptureState();
-    StateCheck result = CheckState(state.data(), state.size());
+    Machine& m = *checkedMachine;
+    std::vector<uint8_t> state = CaptureState(m);
+    StateCheck result = CheckState(m, state.data(), state.size());
     if (result != StateCheck::Ok && checkedEveryFrame) {
-        ADD_FAILURE() << "frame " << frameCount << ": the running state is refused ("
+        ADD_FAILURE() << "frame " << m.frameLoop.frameCount << ": the running state is refused ("
                       << ::testing::PrintToString(result) << ")";
         checkedEveryFrame = false;  // one report per run is enough
     }
@@ -105,24 +109,25 @@ void CheckAtTheFramePump() {
 
 TEST_P(RunningStates, PassTheCheckAtEveryFrame) {
     TempDir dir;
-    PrepareMachine();
+    PrepareMachine(m);
     CaptureMessages();
     SetProgramDirectory(dir.path());
+    checkedMachine = &m;
     SetPumpHandler(CheckAtTheFramePump);
     for (bool accurate : {false, true}) {
         for (bool tiles : {false, true}) {
             SCOPED_TRACE(std::string(tiles ? "tile-based" : "line-based") + (accurate ? ", accurate scrolling" : ""));
-            tileBased = tiles;
+            m.ppu.tileBased = tiles;
             checkedEveryFrame = true;
             framesChecked = 0;
-            accurateScroll = false;
-            ASSERT_TRUE(StartForTest(GetParam()));
-            SetAccurateScroll(accurate);
-            RunFrames(600);
+            m.ppu.accurateScroll = false;
+            ASSERT_TRUE(StartForTest(m, GetParam()));
+            SetAccurateScroll(m.ppu, accurate);
+            RunFrames(m, 600);
             EXPECT_EQ(framesChecked, 600);
         }
     }
-    accurateScroll = false;
+    m.ppu.accurateScroll = false;
     SetPumpHandler(nullptr);
 }
 

@@ -35,7 +35,9 @@ struct Case {
     const char* status;
 };
 
-TEST(UnwritableFiles, EveryCommandSaysWhyAndLosesNothing) {
+class UnwritableFiles : public test::MachineTest {};
+
+TEST_F(UnwritableFiles, EveryCommandSaysWhyAndLosesNothing) {
     const Case cases[] = {
         {"save, read-only", Command::Save, false, "Cannot write slot 3"},
         {"restore, read-only", Command::Restore, false, "Cannot restore slot 3: nesload.tmp cannot be written"},
@@ -47,20 +49,20 @@ TEST(UnwritableFiles, EveryCommandSaysWhyAndLosesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        PrepareMachine();
+        PrepareMachine(m);
         SetProgramDirectory(dir.path());
         SetStatusHandler(RecordStatus);
-        ASSERT_TRUE(StartForTest(WriteNumberedImage(dir, 2, 1, 0, "Racer.nes")));
+        ASSERT_TRUE(StartForTest(m, WriteNumberedImage(dir, 2, 1, 0, "Racer.nes")));
         int32_t slot = 3;
-        ASSERT_TRUE(SaveState(slot));
-        ASSERT_TRUE(StartMovieRecording(3));
-        RunFrames(5);
-        StopMovieRecording();
+        ASSERT_TRUE(SaveState(m, slot));
+        ASSERT_TRUE(StartMovieRecording(m, 3));
+        RunFrames(m, 5);
+        StopMovieRecording(m);
         const Bytes slotFile = ReadFile(dir.File("Racer.sv3"));
         const Bytes movieFile = ReadFile(dir.File("Racer.mv3"));
         const std::set<std::string> entries = Entries(dir.path());
-        cpuRam[0] = 0x99;  // differs from the saved slot
-        const Bytes machine = CaptureState();
+        m.cpu.ram[0] = 0x99;  // differs from the saved slot
+        const Bytes machine = CaptureState(m);
         statusLines.clear();
 
         bool done = false;
@@ -72,17 +74,17 @@ TEST(UnwritableFiles, EveryCommandSaysWhyAndLosesNothing) {
             else std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
                                                               std::filesystem::perms::owner_exec);
             switch (c.command) {
-                case Command::Save: done = SaveState(slot); break;
-                case Command::Restore: done = LoadState(slot); break;
-                case Command::Record: done = StartMovieRecording(3); break;
+                case Command::Save: done = SaveState(m, slot); break;
+                case Command::Restore: done = LoadState(m, slot); break;
+                case Command::Record: done = StartMovieRecording(m, 3); break;
             }
-            if (movieRecording) StopMovieRecording();
+            if (m.movie.recording) StopMovieRecording(m);
             std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
         }
 
         EXPECT_FALSE(done);
         EXPECT_EQ(statusLines, std::vector<std::string>{c.status});
-        EXPECT_EQ(CaptureState(), machine);
+        EXPECT_EQ(CaptureState(m), machine);
         EXPECT_TRUE(ReadFile(dir.File("Racer.sv3")) == slotFile) << "the slot file changed";
         EXPECT_TRUE(ReadFile(dir.File("Racer.mv3")) == movieFile) << "the movie file changed";
         EXPECT_EQ(Entries(dir.path()), entries) << "no temporary file left behind";
