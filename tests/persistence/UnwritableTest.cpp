@@ -1,6 +1,6 @@
-// A program directory that cannot be written, and a full disk: every save,
-// restore and recording says why it failed, and no slot or movie file that
-// was there is lost or changed.
+// A program directory that cannot be written, and a full disk: a save or a
+// recording says why it failed, a restore (which writes nothing) works, and
+// no slot or movie file that was there is lost or changed.
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -31,17 +31,17 @@ enum class Command { Save, Restore, Record };
 struct Case {
     const char* name;
     Command command;
-    bool fullDisk;  // else a read-only program directory
-    const char* status;
+    bool fullDisk;       // else a read-only program directory
+    const char* status;  // nullptr: it works
 };
 
 TEST(UnwritableFiles, EveryCommandSaysWhyAndLosesNothing) {
     const Case cases[] = {
         {"save, read-only", Command::Save, false, "Cannot write slot 3"},
-        {"restore, read-only", Command::Restore, false, "Cannot restore slot 3: nesload.tmp cannot be written"},
+        {"restore, read-only", Command::Restore, false, nullptr},
         {"record, read-only", Command::Record, false, "Cannot record to slot 3"},
         {"save, full disk", Command::Save, true, "Cannot write slot 3"},
-        {"restore, full disk", Command::Restore, true, "Cannot restore slot 3: nesload.tmp cannot be written"},
+        {"restore, full disk", Command::Restore, true, nullptr},
         {"record, full disk", Command::Record, true, "Cannot record to slot 3"},
     };
     for (const Case& c : cases) {
@@ -53,6 +53,7 @@ TEST(UnwritableFiles, EveryCommandSaysWhyAndLosesNothing) {
         ASSERT_TRUE(StartForTest(WriteNumberedImage(dir, 2, 1, 0, "Racer.nes")));
         int32_t slot = 3;
         ASSERT_TRUE(SaveState(slot));
+        const Bytes saved = CaptureState();
         ASSERT_TRUE(StartMovieRecording(3));
         RunFrames(5);
         StopMovieRecording();
@@ -68,7 +69,7 @@ TEST(UnwritableFiles, EveryCommandSaysWhyAndLosesNothing) {
             OrdinaryPermissions ordinary;
             if (!ordinary.Active()) GTEST_SKIP() << "root without the means to set aside its file capabilities";
             std::optional<FileSizeLimit> limit;
-            if (c.fullDisk) limit.emplace(4096);
+            if (c.fullDisk) limit.emplace(256);  // less than a slot file holds
             else std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
                                                               std::filesystem::perms::owner_exec);
             switch (c.command) {
@@ -80,9 +81,9 @@ TEST(UnwritableFiles, EveryCommandSaysWhyAndLosesNothing) {
             std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
         }
 
-        EXPECT_FALSE(done);
-        EXPECT_EQ(statusLines, std::vector<std::string>{c.status});
-        EXPECT_EQ(CaptureState(), machine);
+        EXPECT_EQ(done, c.status == nullptr);
+        EXPECT_EQ(statusLines, c.status ? std::vector<std::string>{c.status} : std::vector<std::string>{});
+        EXPECT_EQ(CaptureState(), done ? saved : machine);
         EXPECT_TRUE(ReadFile(dir.File("Racer.sv3")) == slotFile) << "the slot file changed";
         EXPECT_TRUE(ReadFile(dir.File("Racer.mv3")) == movieFile) << "the movie file changed";
         EXPECT_EQ(Entries(dir.path()), entries) << "no temporary file left behind";
