@@ -106,14 +106,16 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-// What may be replaced: nothing yet, a file, or a link (the link goes, its
-// target stays). A device, a pipe or a socket under the name is never
-// replaced: the program running as root would otherwise put a file where
-// /dev/null was.
+// What may be replaced: nothing yet, a file this process may write (one
+// made read-only stays as it is, as an overwrite in place would), or a link
+// (the link goes, its target stays). A device, a pipe or a socket under the
+// name is never replaced: the program running as root would otherwise put a
+// file where /dev/null was.
 bool MayReplace(const std::string& destination) {
     struct stat status {};
     if (lstat(destination.c_str(), &status) != 0) return errno == ENOENT;
-    return S_ISREG(status.st_mode) || S_ISLNK(status.st_mode);
+    if (S_ISLNK(status.st_mode)) return true;
+    return S_ISREG(status.st_mode) && faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 // on the disk too. A reader, a second copy writing the same slot, a crash or
 // a power cut therefore find the old file or the whole new one, never a
 // mixture; a link standing where the destination goes is replaced, never
-// followed. A device, a pipe or a socket under the name is left alone, and
-// the write fails.
+// followed. A file made read-only, a device, a pipe or a socket under the
+// name is left alone, and the write fails.
 #pragma once
 
 #include <cstddef>

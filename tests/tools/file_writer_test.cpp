@@ -56,7 +56,8 @@ TEST(FileWriter, ALinkInTheWayIsReplacedAndItsTargetKept) {
 }
 
 // A failed write (here past a file size limit, as on a full disk), a folder,
-// or a pipe under the name: the write fails and what was there stays.
+// a file made read-only or a pipe under the name: the write fails and what
+// was there stays.
 TEST(FileWriter, AFailedWriteKeepsWhatWasThere) {
     TempDir dir;
     WriteFile(dir.File("slot"), Text("old"));
@@ -68,11 +69,20 @@ TEST(FileWriter, AFailedWriteKeepsWhatWasThere) {
 
     fs::create_directory(dir.File("folder"));
     EXPECT_FALSE(WriteWholeFile(dir.File("folder"), Text("x")));
+    WriteFile(dir.File("locked"), Text("kept"));
+    chmod(dir.File("locked").c_str(), 0444);
+    {
+        OrdinaryPermissions ordinary;  // root writes any file otherwise
+        if (ordinary.Active()) {
+            EXPECT_FALSE(WriteWholeFile(dir.File("locked"), Text("x")));
+        }
+    }
+    EXPECT_EQ(ReadFile(dir.File("locked")), Text("kept"));
     ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
     EXPECT_FALSE(WriteWholeFile(dir.File("pipe"), Text("x")));
     EXPECT_TRUE(fs::is_fifo(dir.File("pipe")));
     EXPECT_FALSE(WriteWholeFile(dir.File("no/such/folder/slot"), Text("x")));
-    EXPECT_EQ(Entries(dir), (std::set<std::string>{"folder", "pipe", "slot"}));
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"folder", "locked", "pipe", "slot"}));
 
     // Closed before it was put in place: the new file goes, the old stays.
     FileWriter abandoned;
@@ -80,7 +90,7 @@ TEST(FileWriter, AFailedWriteKeepsWhatWasThere) {
     ASSERT_TRUE(abandoned.Write("partial", 7));
     EXPECT_FALSE(abandoned.Close());
     EXPECT_EQ(ReadFile(dir.File("slot")), Text("old"));
-    EXPECT_EQ(Entries(dir), (std::set<std::string>{"folder", "pipe", "slot"}));
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"folder", "locked", "pipe", "slot"}));
 }
 
 // A recording is put in place once its start is written, then grows there;
