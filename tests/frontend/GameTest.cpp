@@ -45,7 +45,7 @@ TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
                 titleWhileRunning = w.windowTitle();
                 return true;
             });
-    EXPECT_EQ(titleWhileRunning, "Game - Tinplate v1.4");
+    EXPECT_EQ(titleWhileRunning, "Game.Name - Tinplate v1.4");
     EXPECT_EQ(w.windowTitle(), "Tinplate v1.4") << "no game";
     EXPECT_EQ(openDialogs, 1);
     EXPECT_EQ(w.RomPath, path) << "the dialog's answer";
