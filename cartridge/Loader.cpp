@@ -3,6 +3,7 @@
 #include "cartridge/Loader.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "cartridge/Cartridge.h"
 #include "cartridge/MMC.h"
@@ -63,8 +64,21 @@ bool LoadCartridge(Cartridge& cartridge, const std::string& path) {
     cartridge.irqLatchLow = 0;
     ClearCartridgeMemory(cartridge);
     cartridge.mapperAt6000 = false;
-    if (!FileExists(path)) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) {
         ShowMessage("File Not Found.", MessageIcon::Error, "Tinplate");
+        return false;
+    }
+    // A folder, a device or a pipe is there, but no cartridge file; a pipe
+    // would also keep the program waiting for ever.
+    if (!std::filesystem::is_regular_file(status)) {
+        namespace fs = std::filesystem;
+        const char* what = fs::is_directory(status)                                     ? "a folder"
+                           : fs::is_character_file(status) || fs::is_block_file(status) ? "a device"
+                           : fs::is_fifo(status)                                        ? "a pipe"
+                                                                                        : "not a plain file";
+        ShowMessage("Cannot load " + path + ": it is " + what + ".", MessageIcon::Error, "Tinplate");
         return false;
     }
     cartridge.prgRomBanks = 0;

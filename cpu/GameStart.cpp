@@ -79,8 +79,11 @@ std::string ExtractRomName(const std::string& path) {
     std::string name = path;
     auto separator = name.find_last_of("/\\");
     if (separator != std::string::npos) name = name.substr(separator + 1);
-    auto dot = name.find('.');
-    if (dot != std::string::npos) name = name.substr(0, dot);
+    // Only the extension goes, so "Super Mario Bros. 2 (USA)" and "... 3
+    // (USA)" keep files of their own. A name that merely starts with a dot
+    // has no extension.
+    auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
     return name;
 }
 

@@ -26,8 +26,7 @@ void ResetGame(Machine& m);
 // Releases the game and machine memory (zeroes it; the arrays are fixed).
 void ReleaseGameMemory(Machine& m);
 
-// The game name of a path: directories dropped, then everything from the
-// first dot on.
+// The game name of a path: directories dropped, then the last extension.
 std::string ExtractRomName(const std::string& path);
 
 }  // namespace tp

@@ -9,6 +9,7 @@
 
 #include "cartridge/Cartridge.h"
 #include "cpu/Cpu.h"
+#include "platform/FileWriter.h"
 #include "platform/Platform.h"
 #include "ppu/Ppu.h"
 #include "ppu/Presentation.h"
@@ -68,8 +69,11 @@ struct MovieState {
     // The last recording lost records (a full disk, say): its file ends
     // early, possibly inside a record. A new recording clears it.
     bool recordingFailed = false;
-    BinaryFile file;
-    std::string where;
+    // A recording's records go to the system as each frame ends, so a
+    // program that is killed loses none, and to the disk once a second.
+    FileWriter recordingFile;
+    BinaryFile playbackFile;
+    std::string where;  // how messages name the movie
 };
 
 struct Machine {

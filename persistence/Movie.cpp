@@ -1,11 +1,12 @@
 #include "persistence/Movie.h"
 
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "cartridge/Mapper.h"
 #include "machine/Machine.h"
+#include "persistence/GameFiles.h"
 #include "persistence/SaveState.h"
 #include "platform/Platform.h"
 #include "ppu/Ppu.h"
@@ -16,11 +17,7 @@ namespace {
 
 constexpr std::size_t kRecordSize = sizeof(Joypad::buttons);
 
-// The slot's file; like every file command, it works in the program directory.
-std::string MoviePath(const Machine& m, int32_t slot) {
-    ChangeDirectory(ProgramDirectory());
-    return ProgramDirectory() + "/" + m.gameName + ".mv" + std::to_string(slot);
-}
+std::string MovieSuffix(int32_t slot) { return ".mv" + std::to_string(slot); }
 
 bool Fail(const std::string& message) {
     ShowStatus(message);
@@ -31,18 +28,15 @@ bool Fail(const std::string& message) {
 
 bool StartMovieRecordingFile(Machine& m, const std::string& path, const std::string& where) {
     MovieState& movie = m.movie;
-    // Closed before the file is created anew: it may be the same file.
     EndAnyMovie(m);
     std::vector<uint8_t> state = CaptureStateLayout(m);
     // The old movie is replaced only once the new one has its starting state
     // on disk, so a recording that cannot start (a full disk) loses nothing.
-    const std::string fresh = path + ".tmp";
-    bool started = movie.file.Open(fresh, BinaryFile::Mode::Write) &&
-                   movie.file.Write(state.data(), state.size()) && movie.file.Flush() &&
-                   std::rename(fresh.c_str(), path.c_str()) == 0;
+    // The records then follow in place: a movie cut anywhere is a movie.
+    bool started = movie.recordingFile.Create(path) && movie.recordingFile.Write(state.data(), state.size()) &&
+                   movie.recordingFile.Commit();
     if (!started) {
-        movie.file = BinaryFile();
-        DeleteFileQuiet(fresh);
+        movie.recordingFile.Close();
         return Fail("Cannot record to " + where);
     }
     // A movie starts from the layout alone, and its playback derives the
@@ -59,8 +53,8 @@ bool StartMoviePlaybackFile(Machine& m, const std::string& path, const std::stri
     MovieState& movie = m.movie;
     // The new file is checked in full before anything changes, so a bad one
     // leaves the machine and an open movie as they are.
-    if (!FileExists(path)) return Fail("No movie in " + where);
-    if (movie.file.IsOpen()) movie.file.Flush();  // a movie being recorded may be the one asked for
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return Fail("No movie in " + where);
     BinaryFile file;
     if (!file.Open(path, BinaryFile::Mode::Read)) return Fail("Cannot read the movie in " + where);
     std::vector<uint8_t> state(kStateBaseSize);
@@ -80,19 +74,23 @@ bool StartMoviePlaybackFile(Machine& m, const std::string& path, const std::stri
     }
     EndAnyMovie(m);
     RestoreState(m, state.data(), state.size());
-    movie.file = std::move(file);  // positioned at the first record
+    movie.playbackFile = std::move(file);  // positioned at the first record
     movie.where = where;
     movie.playing = true;
     movie.recording = false;
     return true;
 }
 
+// Like every file command, they work in the program directory.
 bool StartMovieRecording(Machine& m, int32_t slot) {
-    return StartMovieRecordingFile(m, MoviePath(m, slot), "slot " + std::to_string(slot));
+    ChangeDirectory(ProgramDirectory());
+    return StartMovieRecordingFile(m, GameFilePath(m.gameName, MovieSuffix(slot)), "slot " + std::to_string(slot));
 }
 
 bool StartMoviePlayback(Machine& m, int32_t slot) {
-    return StartMoviePlaybackFile(m, MoviePath(m, slot), "slot " + std::to_string(slot));
+    ChangeDirectory(ProgramDirectory());
+    return StartMoviePlaybackFile(m, ExistingGameFilePath(m.gameName, MovieSuffix(slot)),
+                                  "slot " + std::to_string(slot));
 }
 
 void StopMovieRecording(Machine& m) {
@@ -103,13 +101,8 @@ void StopMovieRecording(Machine& m) {
         StopMoviePlayback(m);
         return;
     }
-    // Write errors of a buffered file show at the latest when it closes.
-    bool complete = true;
-    if (movie.file.IsOpen()) {
-        movie.file.Close();
-        complete = movie.file.Good();
-    }
-    movie.file = BinaryFile();
+    // The last records go to the disk as the file closes.
+    bool complete = !movie.recordingFile.IsOpen() || movie.recordingFile.Close();
     movie.recording = false;
     movie.recordingFailed = !complete;
     ShowStatus(complete ? "Stopped Recording" : "Recording to " + movie.where + " failed: cannot write the file");
@@ -118,15 +111,15 @@ void StopMovieRecording(Machine& m) {
 void StopMoviePlayback(Machine& m) {
     m.movie.playing = false;
     ShowStatus("Stopped playing");
-    m.movie.file.Close();
+    m.movie.playbackFile.Close();
 }
 
 void EndAnyMovie(Machine& m) {
     MovieState& movie = m.movie;
-    if (!movie.recording && !movie.playing && !movie.file.IsOpen()) return;
+    if (!movie.recording && !movie.playing && !movie.recordingFile.IsOpen() && !movie.playbackFile.IsOpen()) return;
     if (movie.recording) StopMovieRecording(m);
     else StopMoviePlayback(m);
-    movie.file = BinaryFile();
+    movie.recordingFile.Close();
     SetMenuCaption(MenuItem::RecordMovie, "&Record");
     SetMenuCaption(MenuItem::PlayMovie, "&Play");
 }
@@ -135,13 +128,13 @@ void MovieFrameStep(Machine& m) {
     MovieState& movie = m.movie;
     uint8_t* buttons = m.joypad.buttons;
     if (movie.recording) {
-        if (!movie.file.Write(buttons, kRecordSize)) {
+        if (!movie.recordingFile.Write(buttons, kRecordSize) || !movie.recordingFile.SyncEverySecond()) {
             StopMovieRecording(m);
             SetMenuCaption(MenuItem::RecordMovie, "&Record");
         }
     } else if (movie.playing) {
         uint8_t record[kRecordSize];
-        if (movie.file.Read(record, kRecordSize) == kRecordSize) {
+        if (movie.playbackFile.Read(record, kRecordSize) == kRecordSize) {
             std::memcpy(buttons, record, kRecordSize);
         } else {
             // The input sampled for this frame stays.

@@ -50,7 +50,7 @@ TEST_F(GameStart, PreparesTheFirstFrame) {
     m.speed.frameSkip = 4;
     m.frameLoop.paused = true;
     ASSERT_TRUE(StartGame(m, Write("Super.Game.nes")));
-    EXPECT_EQ(m.gameName, "Super");
+    EXPECT_EQ(m.gameName, "Super.Game");
     EXPECT_EQ(m.ppu.ctrl, 0);
     EXPECT_EQ(m.ppu.mask, 0);
     EXPECT_EQ(m.ppu.status, 0);
@@ -60,7 +60,7 @@ TEST_F(GameStart, PreparesTheFirstFrame) {
     EXPECT_EQ(m.speed.frameSkip, 1);
     EXPECT_FALSE(m.frameLoop.paused);
     EXPECT_EQ(m.cpu.opcodes.cycles[0xA9], 3) << "opcode tables are built";
-    EXPECT_EQ(statusLines, (std::vector<std::string>{"Super loaded", "Super initialized"}));
+    EXPECT_EQ(statusLines, (std::vector<std::string>{"Super.Game loaded", "Super.Game initialized"}));
 }
 
 // The game before has its notes stopped and its movie closed, whether the

@@ -4,21 +4,12 @@
 #include <string>
 
 #include "machine/Machine.h"
-#include "platform/Platform.h"
+#include "platform/FileWriter.h"
 #include "sound/MidiOut.h"
 #include "sound/SmfRecorder.h"
 #include "tools/headless/Hooks.h"
 
 namespace tp::headless {
-
-namespace {
-
-bool WriteWhole(const std::string& path, const void* data, size_t size) {
-    BinaryFile file(path, BinaryFile::Mode::Write);
-    return file.IsOpen() && file.Write(data, size) && file.Flush();
-}
-
-}  // namespace
 
 void UseMidiCapture(Machine& m, MidiCaptureDevice& capture) {
     m.sound.midi.device = &capture;
@@ -33,7 +24,7 @@ bool WriteMidiLog(const MidiCaptureDevice& capture, const std::string& path) {
                       message.Data1(), message.Data2());
         text += line;
     }
-    return WriteWhole(path, text.data(), text.size());
+    return WriteWholeFile(path, text);
 }
 
 // The program's own recorder, fed afterwards with what was captured.

@@ -17,13 +17,7 @@ void PrintStatus(const std::string& text) { std::fprintf(stderr, "tinplate-headl
 
 }  // namespace
 
-bool DumpState(Machine& m, const std::string& path) {
-    std::vector<uint8_t> state = CaptureState(m);
-    BinaryFile file;
-    bool written = file.Open(path, BinaryFile::Mode::Write) && file.Write(state.data(), state.size());
-    file.Close();
-    return written && file.Good();
-}
+bool DumpState(Machine& m, const std::string& path) { return WriteWholeFile(path, CaptureState(m)); }
 
 bool StartMovieFile(Machine& m, const std::string& path, bool record) {
     SetStatusHandler(PrintStatus);
