@@ -19,8 +19,4 @@ bool LoadCartridge(Cartridge& cartridge, const std::string& path);
 // Zeroes cartridge RAM and the PRG windows and releases the images.
 void ClearCartridgeMemory(Cartridge& cartridge);
 
-// The same on the process's one machine, for callers not yet given theirs.
-inline bool LoadRomImage(const std::string& path) { return LoadRomImage(transitionalMachine, path); }
-inline void ReleaseGameMemory() { ReleaseGameMemory(transitionalMachine); }
-
 }  // namespace tp

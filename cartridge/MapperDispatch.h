@@ -14,12 +14,5 @@ struct Cartridge;
 // The value is by reference: CHR selections write the masked bank back.
 void DispatchMapperWrite(Cartridge& cartridge, int32_t address, uint8_t& value);
 void ApplyResetBanks(Cartridge& cartridge);
-inline void ResetGame() { ResetGame(transitionalMachine); }
-
-// The same on the process's one machine, for callers not yet given theirs.
-inline void DispatchMapperWrite(int32_t address, uint8_t& value) {
-    DispatchMapperWrite(transitionalMachine.cartridge, address, value);
-}
-inline void ApplyResetBanks() { ApplyResetBanks(transitionalMachine.cartridge); }
 
 }  // namespace tp

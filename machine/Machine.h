@@ -120,7 +120,4 @@ inline void ConnectChrLatch(Machine& m) {
     }
 }
 
-// The one machine of the process, until every part takes its machine.
-inline Machine transitionalMachine;
-
 }  // namespace tp

@@ -8,13 +8,6 @@
 
 namespace tp {
 
-inline bool& movieRecording = transitionalMachine.movie.recording;
-inline bool& moviePlaying = transitionalMachine.movie.playing;
-inline int16_t& movieSlot = transitionalMachine.movie.slot;
-// The last recording lost records (a full disk, say): its file ends early,
-// possibly inside a record. A new recording clears it.
-inline bool& movieRecordingFailed = transitionalMachine.movie.recordingFailed;
-
 // The slot's movie file is the game name + ".mv" + slot in the program
 // directory. Starting closes a movie that is open. They return false, with
 // the reason in the status line and the machine unchanged, when the file
@@ -33,19 +26,5 @@ void EndAnyMovie(Machine& m);
 
 // The frame loop's movie step at scanline 240: append or replay one record.
 void MovieFrameStep(Machine& m);
-
-// The same on the process's one machine, for callers not yet given theirs.
-inline bool StartMovieRecording(int32_t slot) { return StartMovieRecording(transitionalMachine, slot); }
-inline void StopMovieRecording() { StopMovieRecording(transitionalMachine); }
-inline bool StartMoviePlayback(int32_t slot) { return StartMoviePlayback(transitionalMachine, slot); }
-inline void StopMoviePlayback() { StopMoviePlayback(transitionalMachine); }
-inline bool StartMovieRecordingFile(const std::string& path, const std::string& name) {
-    return StartMovieRecordingFile(transitionalMachine, path, name);
-}
-inline bool StartMoviePlaybackFile(const std::string& path, const std::string& name) {
-    return StartMoviePlaybackFile(transitionalMachine, path, name);
-}
-inline void EndAnyMovie() { EndAnyMovie(transitionalMachine); }
-inline void MovieFrameStep() { MovieFrameStep(transitionalMachine); }
 
 }  // namespace tp

@@ -7,11 +7,15 @@
 
 #include "cartridge/MMC.h"
 #include "cartridge/Mapper.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
+#include "core/StateField.h"
+#include "cpu/m6502Commands.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "persistence/GameFiles.h"
 #include "persistence/Movie.h"
-#include "core/StateField.h"
 #include "persistence/misc.h"
 #include "platform/Platform.h"
 

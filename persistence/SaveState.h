@@ -47,12 +47,4 @@ StateCheck CheckState(const Machine& m, const uint8_t* data, std::size_t size);
 // came with vram).
 void RestoreState(Machine& m, const uint8_t* data, std::size_t size);
 
-// The same on the process's one machine, for callers not yet given theirs.
-inline bool SaveState(int32_t slot) { return SaveState(transitionalMachine, slot); }
-inline bool LoadState(int32_t slot) { return LoadState(transitionalMachine, slot); }
-inline std::vector<uint8_t> CaptureStateLayout() { return CaptureStateLayout(transitionalMachine); }
-inline std::vector<uint8_t> CaptureState() { return CaptureState(transitionalMachine); }
-inline StateCheck CheckState(const uint8_t* data, std::size_t size) { return CheckState(transitionalMachine, data, size); }
-inline void RestoreState(const uint8_t* data, std::size_t size) { RestoreState(transitionalMachine, data, size); }
-
 }  // namespace tp

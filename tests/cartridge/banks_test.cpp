@@ -3,7 +3,8 @@
 
 #include "cartridge/MMC.h"
 #include "cartridge/Mapper.h"
-#include "hardware/NESHardware.h"
+#include "machine/Bus.h"
+#include "machine/Machine.h"
 #include "support/TestSupport.h"
 
 namespace tp {

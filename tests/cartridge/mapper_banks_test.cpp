@@ -2,7 +2,8 @@
 // which window and slot afterwards, the mirroring values, and the addresses
 // a mapper ignores.
 #include "cartridge/MMC.h"
-#include "hardware/NESHardware.h"
+#include "machine/Bus.h"
+#include "machine/Machine.h"
 #include "mapper_fixture.h"
 
 namespace tp {

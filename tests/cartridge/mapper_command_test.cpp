@@ -2,8 +2,12 @@
 // tile-flipped CHR latches of mappers 9 and 10.
 #include "cartridge/CommandMappers.h"
 #include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
+#include "cpu/m6502Commands.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "mapper_fixture.h"
 
 namespace tp {

@@ -10,7 +10,8 @@
 
 #include "cartridge/Loader.h"
 #include "cartridge/MMC.h"
-#include "hardware/NESHardware.h"
+#include "machine/Bus.h"
+#include "machine/Machine.h"
 #include "support/TestSupport.h"
 
 namespace tp::test {

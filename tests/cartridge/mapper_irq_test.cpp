@@ -1,9 +1,12 @@
 // Interrupt timing of the mapper counters, driven scanline by scanline
 // through the frame loop. An interrupt shows as the three bytes it pushes.
 #include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
 #include "cpu/m6502Commands.h"
-#include "hardware/NESHardware.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "mapper_fixture.h"
 
 namespace tp {

@@ -5,8 +5,12 @@
 #include "cartridge/CommandMappers.h"
 #include "cartridge/MMC.h"
 #include "cartridge/MapperDispatch.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
+#include "cpu/m6502Commands.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "mapper_fixture.h"
 
 namespace tp {

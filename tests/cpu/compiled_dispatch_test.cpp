@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
+#include "cpu/m6502Commands.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "persistence/SaveState.h"
 #include "support/TestSupport.h"
 

@@ -4,9 +4,12 @@
 #include <sstream>
 #include <string>
 
-#include "cpu/M6502AddrModes.h"
 #include "cpu/m6502Commands.h"
-#include "hardware/NESHardware.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "support/TestSupport.h"
 
 namespace tp {

@@ -1,8 +1,12 @@
 // Starting a game as the loading commands and the headless runner do: the
 // loader and the steps around it.
 #include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
+#include "cpu/m6502Commands.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "persistence/Movie.h"
 #include "sound/MidiLib.h"
 #include "sound/MidiOut.h"

@@ -31,7 +31,11 @@
 
 #include <gtest/gtest.h>
 
-#include "cpu/M6502AddrModes.h"
+#include "cpu/m6502Commands.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "support/TestSupport.h"
 
 namespace tp {

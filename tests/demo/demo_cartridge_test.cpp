@@ -4,9 +4,14 @@
 
 #include <array>
 
-#include "cpu/M6502AddrModes.h"
-#include "hardware/FastBlit.h"
-#include "hardware/NESHardware.h"
+#include "cpu/m6502Commands.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
+#include "platform/Surface.h"
+#include "ppu/Presentation.h"
 #include "sound/MidiLib.h"
 #include "sound/MidiOut.h"
 #include "sound/pAPUMidi.h"

@@ -9,9 +9,13 @@
 
 #include "WindowTest.h"
 #include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
+#include "cpu/m6502Commands.h"
 #include "frontend/ScreenSurface.h"
-#include "hardware/NESHardware.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "persistence/Movie.h"
 #include "persistence/SaveState.h"
 #include "sound/pAPUMidi.h"
@@ -107,12 +111,12 @@ TEST_F(Commands, F5AndF7SaveAndRestoreTheSelectedSlot) {
             case 10: QTest::keyClick(&w, Qt::Key_F5); break;  // the command runs at the next delivery
             case 11:
                 afterSave = Status();
-                saved = CaptureState();
+                saved = CaptureState(Emulation());
                 break;
             case 40: QTest::keyClick(&w, Qt::Key_F7); break;
             case 41:
                 afterRestore = Status();
-                restored = CaptureState();
+                restored = CaptureState(Emulation());
                 return true;
         }
         return false;
@@ -136,7 +140,7 @@ TEST_F(Commands, F7WhilePausedShowsTheRestoredGameAtOnce) {
         switch (step) {
             case 20: QTest::keyClick(&w, Qt::Key_F5); break;
             case 21:
-                saved = CaptureState();
+                saved = CaptureState(Emulation());
                 QTest::keyPress(&w, Qt::Key_Right);
                 break;
             case 60:
@@ -151,7 +155,7 @@ TEST_F(Commands, F7WhilePausedShowsTheRestoredGameAtOnce) {
                 break;
             case 63:
                 restored = w.Screen().ShownImage();
-                afterRestore = CaptureState();
+                afterRestore = CaptureState(Emulation());
                 frameOfRestore = Emulation().frameLoop.frameCount;
                 soundAfter.assign(std::begin(Emulation().sound.registers), std::end(Emulation().sound.registers));
                 Click(Menu::mnuCPUPause);

@@ -10,12 +10,16 @@
 
 #include "WindowTest.h"
 #include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
+#include "cpu/m6502Commands.h"
 #include "frontend/Info.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/frmAbout.h"
 #include "frontend/frmNES.h"
-#include "hardware/NESHardware.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "sound/pAPUMidi.h"
 
 namespace tp::test {

@@ -8,10 +8,14 @@
 #include <QTest>
 
 #include "WindowTest.h"
-#include "cpu/M6502AddrModes.h"
+#include "cpu/m6502Commands.h"
 #include "frontend/frmKeys.h"
 #include "frontend/joyDeclares.h"
-#include "hardware/NESHardware.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "sound/pAPUMidi.h"
 
 namespace tp::test {

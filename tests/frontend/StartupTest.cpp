@@ -4,14 +4,18 @@
 #include <QLabel>
 
 #include "WindowTest.h"
-#include "cpu/M6502AddrModes.h"
+#include "cpu/m6502Commands.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/Settings.h"
 #include "frontend/Startup.h"
 #include "frontend/frmNES.h"
 #include "frontend/frmSplash.h"
 #include "frontend/joyDeclares.h"
-#include "hardware/NESHardware.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "sound/MidiLib.h"
 
 namespace tp::test {

@@ -6,15 +6,19 @@
 #include <QTimer>
 
 #include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
+#include "cpu/m6502Commands.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Settings.h"
 #include "frontend/frmNES.h"
 #include "frontend/joyDeclares.h"
-#include "hardware/NESHardware.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "persistence/Movie.h"
-#include "sound/pAPUMidi.h"
 #include "platform/Platform.h"
+#include "sound/pAPUMidi.h"
 
 namespace tp::test {
 

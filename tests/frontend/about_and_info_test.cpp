@@ -18,8 +18,11 @@
 #include "cartridge/MMC.h"
 #include "frontend/Info.h"
 #include "frontend/frmAbout.h"
-#include "hardware/FastBlit.h"
-#include "hardware/NESHardware.h"
+#include "machine/Bus.h"
+#include "machine/FrameLoop.h"
+#include "machine/Machine.h"
+#include "platform/Surface.h"
+#include "ppu/Presentation.h"
 #include "support/TestSupport.h"
 
 namespace tp {

@@ -1,7 +1,8 @@
 // The palette file, the three pixel tables and the generated palette.
 #include <array>
 
-#include "hardware/NESHardware.h"
+#include "machine/Bus.h"
+#include "machine/Machine.h"
 #include "support/TestSupport.h"
 
 namespace tp {

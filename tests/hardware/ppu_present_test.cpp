@@ -4,9 +4,14 @@
 #include <vector>
 
 #include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/FastBlit.h"
-#include "hardware/NESHardware.h"
+#include "cpu/m6502Commands.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
+#include "platform/Surface.h"
+#include "ppu/Presentation.h"
 #include "support/TestSupport.h"
 
 namespace tp {

@@ -3,8 +3,12 @@
 
 #include "cartridge/MMC.h"
 #include "cartridge/Mapper.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
+#include "cpu/m6502Commands.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "support/TestSupport.h"
 
 namespace tp {

@@ -5,9 +5,13 @@
 
 #include "cartridge/MMC.h"
 #include "cartridge/Mapper.h"
-#include "cpu/M6502AddrModes.h"
+#include "cpu/m6502Commands.h"
 #include "hardware/Kernels.h"
-#include "hardware/NESHardware.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "support/TestSupport.h"
 
 namespace tp {
@@ -46,11 +50,11 @@ protected:
 };
 
 TEST_F(Renderer, TilePixelTableCombinesBothPlanes) {
-    EXPECT_EQ(tilePixels[0x80 * 2048 + 0x01 * 8 + 7], 1);
-    EXPECT_EQ(tilePixels[0x80 * 2048 + 0x01 * 8 + 0], 2);
-    EXPECT_EQ(tilePixels[0x80 * 2048 + 0x01 * 8 + 3], 0);
-    EXPECT_EQ(tilePixels[0x24 * 2048 + 0x24 * 8 + 5], 3);
-    EXPECT_EQ(tilePixels[0xFF * 2048 + 0xFF * 8 + 0], 3);
+    EXPECT_EQ(kTilePixels[0x80 * 2048 + 0x01 * 8 + 7], 1);
+    EXPECT_EQ(kTilePixels[0x80 * 2048 + 0x01 * 8 + 0], 2);
+    EXPECT_EQ(kTilePixels[0x80 * 2048 + 0x01 * 8 + 3], 0);
+    EXPECT_EQ(kTilePixels[0x24 * 2048 + 0x24 * 8 + 5], 3);
+    EXPECT_EQ(kTilePixels[0xFF * 2048 + 0xFF * 8 + 0], 3);
 }
 
 // Every pattern row of one tile looks the same; the name tables differ only

@@ -4,12 +4,17 @@
 #include <cstring>
 
 #include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/FastBlit.h"
-#include "hardware/NESHardware.h"
+#include "cpu/m6502Commands.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "persistence/Movie.h"
 #include "persistence/SaveState.h"
 #include "persistence/misc.h"
+#include "platform/Surface.h"
+#include "ppu/Presentation.h"
 #include "support/TestSupport.h"
 
 namespace tp::test {

@@ -2,11 +2,16 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cpu/M6502AddrModes.h"
-#include "hardware/FastBlit.h"
-#include "hardware/NESHardware.h"
+#include "cpu/m6502Commands.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "persistence/Movie.h"
 #include "persistence/SaveState.h"
+#include "platform/Surface.h"
+#include "ppu/Presentation.h"
 #include "support/TestSupport.h"
 
 namespace tp::test {

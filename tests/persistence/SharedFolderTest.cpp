@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 #include "cartridge/MMC.h"
-#include "hardware/NESHardware.h"
+#include "machine/Bus.h"
+#include "machine/Machine.h"
 #include "persistence/Movie.h"
 #include "persistence/SaveState.h"
 #include "persistence/misc.h"
@@ -24,19 +25,19 @@ namespace fs = std::filesystem;
 std::vector<std::string> statusLines;
 void RecordStatus(const std::string& text) { statusLines.push_back(text); }
 
-void Prepare(const TempDir& saves) {
-    PrepareMachine();
+void Prepare(Machine& m, const TempDir& saves) {
+    PrepareMachine(m);
     SetProgramDirectory(saves.path());
     SetStatusHandler(RecordStatus);
     statusLines.clear();
 }
 
 // A game of its own: an image of the mapper, and RAM that tells it apart.
-Bytes StartGameWithState(const std::string& path, int mapper, uint8_t mark) {
+Bytes StartGameWithState(Machine& m, const std::string& path, int mapper, uint8_t mark) {
     WriteFile(path, NumberedImage(8, 4, mapper));
-    EXPECT_TRUE(StartForTest(path));
-    std::memset(cpuRam, mark, sizeof cpuRam);
-    return CaptureState();
+    EXPECT_TRUE(StartForTest(m, path));
+    std::memset(m.cpu.ram, mark, sizeof m.cpu.ram);
+    return CaptureState(m);
 }
 
 Bytes SlotContents(const std::string& path) {
@@ -49,24 +50,26 @@ Bytes SlotContents(const std::string& path) {
 // What one copy does: save its game 1,000 times into slot 3, reading the
 // slot back after each save while the other copy saves too.
 enum CopyResult { kAllWhole = 0, kSaveFailed = 1, kMixture = 2 };
-int SaveOverAndOver(const std::string& slotPath, const Bytes& mine, const Bytes& theirs) {
+int SaveOverAndOver(Machine& m, const std::string& slotPath, const Bytes& mine, const Bytes& theirs) {
     for (int i = 0; i < 1000; ++i) {
         int32_t slot = 3;
-        if (!SaveState(slot)) return kSaveFailed;
+        if (!SaveState(m, slot)) return kSaveFailed;
         const Bytes found = SlotContents(slotPath);
         if (found != mine && found != theirs) return kMixture;
     }
     return kAllWhole;
 }
 
+class SharedFolder : public MachineTest {};
+
 // Two copies in one folder, each with another game of the same file name
 // (Racer.nes from two folders): every slot read back is one whole state of
 // one of the two, never a mixture, never cut short.
-TEST(SharedFolder, TwoCopiesSavingOneSlotLeaveOneWholeStateOfEither) {
+TEST_F(SharedFolder, TwoCopiesSavingOneSlotLeaveOneWholeStateOfEither) {
     TempDir saves, gamesA, gamesB;
-    Prepare(saves);
-    const Bytes stateB = StartGameWithState(gamesB.File("Racer.nes"), 1, 0xBB);
-    const Bytes stateA = StartGameWithState(gamesA.File("Racer.nes"), 0, 0xAA);
+    Prepare(m, saves);
+    const Bytes stateB = StartGameWithState(m, gamesB.File("Racer.nes"), 1, 0xBB);
+    const Bytes stateA = StartGameWithState(m, gamesA.File("Racer.nes"), 0, 0xAA);
     ASSERT_NE(stateA, stateB);
     const std::string slotPath = saves.File("Racer.sv3");
 
@@ -74,10 +77,10 @@ TEST(SharedFolder, TwoCopiesSavingOneSlotLeaveOneWholeStateOfEither) {
     ASSERT_GE(other, 0);
     if (other == 0) {
         // The second copy: the same program with the other game loaded.
-        StartGameWithState(gamesB.File("Racer.nes"), 1, 0xBB);
-        _exit(CaptureState() == stateB ? SaveOverAndOver(slotPath, stateB, stateA) : kMixture);
+        StartGameWithState(m, gamesB.File("Racer.nes"), 1, 0xBB);
+        _exit(CaptureState(m) == stateB ? SaveOverAndOver(m, slotPath, stateB, stateA) : kMixture);
     }
-    const int mine = SaveOverAndOver(slotPath, stateA, stateB);
+    const int mine = SaveOverAndOver(m, slotPath, stateA, stateB);
     int status = 0;
     ASSERT_EQ(waitpid(other, &status, 0), other);
 
@@ -94,10 +97,10 @@ TEST(SharedFolder, TwoCopiesSavingOneSlotLeaveOneWholeStateOfEither) {
 // Links planted under the slot's and the movie's names, and under every
 // temporary name the program once used: each target stays as it was, and
 // the save or recording lands in a file of its own.
-TEST(SharedFolder, PlantedLinksAreReplacedAndTheirTargetsKept) {
+TEST_F(SharedFolder, PlantedLinksAreReplacedAndTheirTargetsKept) {
     TempDir saves, games, elsewhere;
-    Prepare(saves);
-    const Bytes state = StartGameWithState(games.File("Racer.nes"), 0, 0x42);
+    Prepare(m, saves);
+    const Bytes state = StartGameWithState(m, games.File("Racer.nes"), 0, 0x42);
     const Bytes precious = {'k', 'e', 'e', 'p'};
     const std::vector<std::string> links = {"Racer.sv3", "Racer.mv3", "nessave.tmp", "nesload.tmp",
                                             "Racer.sv3.tmp", "Racer.mv3.tmp"};
@@ -107,13 +110,13 @@ TEST(SharedFolder, PlantedLinksAreReplacedAndTheirTargetsKept) {
     }
 
     int32_t slot = 3;
-    ASSERT_TRUE(SaveState(slot));
-    ASSERT_TRUE(StartMovieRecording(3));
-    RunFrames(10);
-    StopMovieRecording();
-    ASSERT_TRUE(LoadState(slot));
-    ASSERT_TRUE(StartMoviePlayback(3));
-    EndAnyMovie();
+    ASSERT_TRUE(SaveState(m, slot));
+    ASSERT_TRUE(StartMovieRecording(m, 3));
+    RunFrames(m, 10);
+    StopMovieRecording(m);
+    ASSERT_TRUE(LoadState(m, slot));
+    ASSERT_TRUE(StartMoviePlayback(m, 3));
+    EndAnyMovie(m);
 
     for (const std::string& name : links) EXPECT_EQ(ReadFile(elsewhere.File(name)), precious) << name;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(saves.File("Racer.sv3"))));
@@ -126,50 +129,50 @@ TEST(SharedFolder, PlantedLinksAreReplacedAndTheirTargetsKept) {
 // Mario Bros.sv0". Now each game has its own files; a file of the short name
 // is still found while the game has none under its own, and stops counting
 // once it has.
-TEST(SharedFolder, GamesNamedAlikeUpToADotKeepTheirOwnFilesAndFindTheOldOnes) {
+TEST_F(SharedFolder, GamesNamedAlikeUpToADotKeepTheirOwnFilesAndFindTheOldOnes) {
     TempDir saves, games;
-    Prepare(saves);
+    Prepare(m, saves);
     const std::string second = games.File("Super Mario Bros. 2 (USA).nes");
     const std::string third = games.File("Super Mario Bros. 3 (USA).nes");
-    const Bytes stateOfThird = StartGameWithState(third, 4, 0x33);
+    const Bytes stateOfThird = StartGameWithState(m, third, 4, 0x33);
     int32_t slot = 0;
-    ASSERT_TRUE(SaveState(slot));
-    const Bytes stateOfSecond = StartGameWithState(second, 4, 0x22);
-    ASSERT_TRUE(SaveState(slot));
+    ASSERT_TRUE(SaveState(m, slot));
+    const Bytes stateOfSecond = StartGameWithState(m, second, 4, 0x22);
+    ASSERT_TRUE(SaveState(m, slot));
     EXPECT_TRUE(FileExists(saves.File("Super Mario Bros. 2 (USA).sv0")));
     EXPECT_TRUE(FileExists(saves.File("Super Mario Bros. 3 (USA).sv0")));
 
-    StartGameWithState(third, 4, 0);
-    ASSERT_TRUE(LoadState(slot));
-    EXPECT_EQ(CaptureState(), stateOfThird);
-    StartGameWithState(second, 4, 0);
-    ASSERT_TRUE(LoadState(slot));
-    EXPECT_EQ(CaptureState(), stateOfSecond);
+    StartGameWithState(m, third, 4, 0);
+    ASSERT_TRUE(LoadState(m, slot));
+    EXPECT_EQ(CaptureState(m), stateOfThird);
+    StartGameWithState(m, second, 4, 0);
+    ASSERT_TRUE(LoadState(m, slot));
+    EXPECT_EQ(CaptureState(m), stateOfSecond);
 
     // Files an earlier version saved under the short name.
-    std::memset(cpuRam, 0x77, sizeof cpuRam);
-    const Bytes older = CaptureState();
+    std::memset(m.cpu.ram, 0x77, sizeof m.cpu.ram);
+    const Bytes older = CaptureState(m);
     WriteFile(saves.File("Super Mario Bros.sv5"), CompressRuns(older));
-    ASSERT_TRUE(StartMovieRecordingFile(saves.File("Super Mario Bros.mv2"), "the old movie"));
-    RunFrames(4);
-    StopMovieRecording();
-    std::memset(cpuRam, 0, sizeof cpuRam);
+    ASSERT_TRUE(StartMovieRecordingFile(m, saves.File("Super Mario Bros.mv2"), "the old movie"));
+    RunFrames(m, 4);
+    StopMovieRecording(m);
+    std::memset(m.cpu.ram, 0, sizeof m.cpu.ram);
     slot = 5;
-    ASSERT_TRUE(LoadState(slot)) << (statusLines.empty() ? "" : statusLines.back());
-    EXPECT_EQ(CaptureState(), older);
-    ASSERT_TRUE(StartMoviePlayback(2));
-    EXPECT_EQ(CaptureState(), older) << "the old movie starts from its state";
-    EndAnyMovie();
-    EXPECT_FALSE(LoadState(slot = 6)) << "no file under either name";
+    ASSERT_TRUE(LoadState(m, slot)) << (statusLines.empty() ? "" : statusLines.back());
+    EXPECT_EQ(CaptureState(m), older);
+    ASSERT_TRUE(StartMoviePlayback(m, 2));
+    EXPECT_EQ(CaptureState(m), older) << "the old movie starts from its state";
+    EndAnyMovie(m);
+    EXPECT_FALSE(LoadState(m, slot = 6)) << "no file under either name";
     EXPECT_EQ(statusLines.back(), "No state saved in slot 6");
 
     // Saved under the full name, the game's own file counts from now on.
-    std::memset(cpuRam, 0x55, sizeof cpuRam);
-    const Bytes newer = CaptureState();
-    ASSERT_TRUE(SaveState(slot = 5));
-    std::memset(cpuRam, 0, sizeof cpuRam);
-    ASSERT_TRUE(LoadState(slot));
-    EXPECT_EQ(CaptureState(), newer);
+    std::memset(m.cpu.ram, 0x55, sizeof m.cpu.ram);
+    const Bytes newer = CaptureState(m);
+    ASSERT_TRUE(SaveState(m, slot = 5));
+    std::memset(m.cpu.ram, 0, sizeof m.cpu.ram);
+    ASSERT_TRUE(LoadState(m, slot));
+    EXPECT_EQ(CaptureState(m), newer);
     EXPECT_EQ(SlotContents(saves.File("Super Mario Bros.sv5")), older) << "the old file is left alone";
 }
 

@@ -2,8 +2,12 @@
 // slots, a restore every 50, each restore exactly the state that was saved.
 #include <array>
 
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
+#include "cpu/m6502Commands.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "persistence/SaveState.h"
 #include "support/TestSupport.h"
 

@@ -14,7 +14,8 @@
 #include <unistd.h>
 
 #include "cartridge/MMC.h"
-#include "hardware/NESHardware.h"
+#include "machine/Bus.h"
+#include "machine/Machine.h"
 #include "persistence/Movie.h"
 #include "persistence/SaveState.h"
 #include "support/TestSupport.h"

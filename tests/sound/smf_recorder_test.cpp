@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "cpu/M6502AddrModes.h"
+#include "cpu/m6502Commands.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "sound/SmfRecorder.h"
 
 namespace tp {

@@ -8,7 +8,11 @@
 #include <numbers>
 #include <thread>
 
-#include "cpu/M6502AddrModes.h"
+#include "cpu/m6502Commands.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "sound/FluidSynthDevice.h"
 #include "sound/MidiLib.h"
 #include "sound/pAPUMidi.h"

@@ -14,8 +14,12 @@
 #include <unistd.h>
 
 #include "cartridge/Loader.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
+#include "cpu/m6502Commands.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 
 namespace tp::test {
 
@@ -104,21 +108,16 @@ void SetPatternRow(Ppu& ppu, int32_t base, int tile, int row, const Row colours)
     ppu.vram[base + tile * 16 + row] = low;
     ppu.vram[base + tile * 16 + row + 8] = high;
 }
-void SetPatternRow(int32_t base, int tile, int row, const Row colours) {
-    SetPatternRow(transitionalMachine.ppu, base, tile, row, colours);
-}
 
 void SetSolidTile(Ppu& ppu, int32_t base, int tile, uint8_t colour) {
     const Row row = {colour, colour, colour, colour, colour, colour, colour, colour};
     for (int r = 0; r < 8; ++r) SetPatternRow(ppu, base, tile, r, row);
 }
-void SetSolidTile(int32_t base, int tile, uint8_t colour) { SetSolidTile(transitionalMachine.ppu, base, tile, colour); }
 
 void PrepareMachine(Machine& m) {
     SetProgramDirectory(TP_BIN_DIR);
     LoadPalette(m.presentation);
 }
-void PrepareMachine() { PrepareMachine(transitionalMachine); }
 
 std::vector<uint8_t> InesImage(int prgUnits, int chrUnits, uint8_t control1, uint8_t control2,
                                const std::vector<uint8_t>& data) {
@@ -160,12 +159,10 @@ bool StartForTest(Machine& m, const std::string& path) {
     m.speed.frameSkip = 1;
     return true;
 }
-bool StartForTest(const std::string& path) { return StartForTest(transitionalMachine, path); }
 
 void RunFrames(Machine& m, int count) {
     for (int i = 0; i < count && m.frameLoop.running; ++i) RunFrame(m);
 }
-void RunFrames(int count) { RunFrames(transitionalMachine, count); }
 
 int RunHeadless(const std::string& arguments, std::string* output) {
     return RunCommand(std::string(TP_HEADLESS_PATH) + " " + arguments, output);

@@ -99,7 +99,6 @@ void ClearMessages();
 // The start-up work the main window does before a game: the program
 // directory and the palette from the build folder.
 void PrepareMachine(Machine& m);
-void PrepareMachine();
 
 // An iNES image whose 8 KB PRG banks are filled with their own bank number
 // and whose 1 KB CHR pages are filled with their own page number.
@@ -117,17 +116,13 @@ std::string WriteNumberedImage(const TempDir& dir, int prgUnits, int chrUnits, i
 using Row = uint8_t[8];
 // Writes a row of tile `tile` of the pattern table at `base` in video memory.
 void SetPatternRow(Ppu& ppu, int32_t base, int tile, int row, const Row colours);
-void SetPatternRow(int32_t base, int tile, int row, const Row colours);
 // Every pixel of the tile in the one colour.
 void SetSolidTile(Ppu& ppu, int32_t base, int tile, uint8_t colour);
-void SetSolidTile(int32_t base, int tile, uint8_t colour);
 
 // Loads an image as the loading command does and turns off speed
 // regulation, so frames run flat out with every frame drawn.
 bool StartForTest(Machine& m, const std::string& path);
-bool StartForTest(const std::string& path);
 void RunFrames(Machine& m, int count);
-void RunFrames(int count);
 
 // Runs the headless runner with the arguments; returns its exit status and
 // collects standard output and error.
