@@ -1,13 +1,13 @@
 // The mappers whose registers are not plain latches: mapper 1's serial port,
 // the command registers of mappers 4 and 64, and the tile-flipped CHR
 // latches of mappers 9 and 10; and 118, arranged like 4.
-#include "cartridge/CommandMappers.h"
 
 #include <cstring>
 
+#include "cartridge/Banks.h"
 #include "cartridge/Cartridge.h"
 #include "cartridge/IrqCounters.h"
-#include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "core/StateField.h"
 
 namespace tp {
@@ -290,7 +290,7 @@ constexpr StateField<Cartridge> kMapper64State[] = {
 
 }  // namespace
 
-constexpr MapperRecord kMapper1 = {
+extern constexpr MapperRecord kMapper1 = {
     .number = 1,
     .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0, .after = PowerOnMapper1},
     .write = Mapper1Write,
@@ -299,7 +299,7 @@ constexpr MapperRecord kMapper1 = {
 };
 
 // Reset maps the plain banks, whatever the PRG mode and registers 6 and 7 hold.
-constexpr MapperRecord kMapper4 = {
+extern constexpr MapperRecord kMapper4 = {
     .number = 4,
     .powerOn = {.chr = PowerOnChr::Bank0, .after = PowerOnMapper4},
     .write = Mapper4Write,
@@ -310,7 +310,7 @@ constexpr MapperRecord kMapper4 = {
 };
 
 // The latches keep their state through Reset.
-constexpr MapperRecord kMapper9 = {
+extern constexpr MapperRecord kMapper9 = {
     .number = 9,
     .powerOn = {.prg = {0, 253, 254, 255}, .chr = PowerOnChr::Bank0, .after = PowerOnMmc2Latches},
     .write = Mapper9Write,
@@ -319,7 +319,7 @@ constexpr MapperRecord kMapper9 = {
     .state = kMmc2State,
 };
 
-constexpr MapperRecord kMapper10 = {
+extern constexpr MapperRecord kMapper10 = {
     .number = 10,
     .powerOn = {.prg = {0, 253, 254, 255}, .chr = PowerOnChr::Bank0, .after = PowerOnMmc2Latches},
     .write = Mapper10Write,
@@ -327,7 +327,7 @@ constexpr MapperRecord kMapper10 = {
     .state = kMmc2State,
 };
 
-constexpr MapperRecord kMapper64 = {
+extern constexpr MapperRecord kMapper64 = {
     .number = 64,
     .powerOn = {.prg = {255, 255, 255, 255}, .chr = PowerOnChr::Bank0, .after = PowerOnMapper64},
     .write = Mapper64Write,
@@ -335,7 +335,7 @@ constexpr MapperRecord kMapper64 = {
 };
 
 // Arranged like mapper 4, without its registers and counter.
-constexpr MapperRecord kMapper118 = {
+extern constexpr MapperRecord kMapper118 = {
     .number = 118,
     .powerOn = {.chr = PowerOnChr::Bank0, .after = PowerOnMapper4},
 };

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "cartridge/Cartridge.h"
-#include "cartridge/MMC.h"
+#include "cartridge/Banks.h"
 #include "cartridge/Mapper.h"
 #include "platform/Platform.h"
 

@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 
 namespace tp {
 

@@ -93,4 +93,11 @@ const MapperRecord* FindMapper(uint8_t number);
 // nothing and only carries the number.
 const MapperRecord* SelectMapper(Cartridge& cartridge, uint8_t number);
 
+// The single entry through which the bus hands cartridge writes to the
+// loaded mapper; the value is by reference, as CHR selections write the
+// masked bank back.
+void DispatchMapperWrite(Cartridge& cartridge, int32_t address, uint8_t& value);
+// The Reset command's bank arrangement of the loaded mapper.
+void ApplyResetBanks(Cartridge& cartridge);
+
 }  // namespace tp

@@ -1,11 +1,11 @@
 // The register-file mappers: each register at a fixed address holds one bank
 // number or a mirroring value. Most of them set only the mirroring byte that
 // the information display and save states show, not mirrorXor.
-#include "cartridge/RegisterMappers.h"
 
+#include "cartridge/Banks.h"
 #include "cartridge/Cartridge.h"
 #include "cartridge/IrqCounters.h"
-#include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "core/StateField.h"
 #include "platform/Platform.h"
 
@@ -249,7 +249,7 @@ constexpr StateField<Cartridge> kMapper40State[] = {
 
 // The interrupt counter's registers lie below $6000; its counter is no part
 // of a state.
-constexpr MapperRecord kMapper6 = {
+extern constexpr MapperRecord kMapper6 = {
     .number = 6,
     .powerOn = {.prg = {0, 1, 7, 8}, .chr = PowerOnChr::Bank0},
     .write = Mapper6Write,
@@ -257,7 +257,7 @@ constexpr MapperRecord kMapper6 = {
     .lowRegisters = true,
 };
 
-constexpr MapperRecord kMapper16 = {
+extern constexpr MapperRecord kMapper16 = {
     .number = 16,
     .powerOn = {.before = WarnMapper16, .prg = {0, 1, 254, 255}, .after = ClearMapper16Irq},
     .write = Mapper16Write,
@@ -267,7 +267,7 @@ constexpr MapperRecord kMapper16 = {
     .state = kMapper16State,
 };
 
-constexpr MapperRecord kMapper17 = {
+extern constexpr MapperRecord kMapper17 = {
     .number = 17,
     .powerOn = {.prg = {0, 1, 254, 255}, .after = ClearMapper17Irq},
     .write = Mapper17Write,
@@ -277,12 +277,12 @@ constexpr MapperRecord kMapper17 = {
 };
 
 // Arranged like mapper 17, without its registers and counter.
-constexpr MapperRecord kMapper18 = {
+extern constexpr MapperRecord kMapper18 = {
     .number = 18,
     .powerOn = {.prg = {0, 1, 254, 255}, .after = ClearMapper17Irq},
 };
 
-constexpr MapperRecord kMapper19 = {
+extern constexpr MapperRecord kMapper19 = {
     .number = 19,
     .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::LastBank},
     .write = Mapper19Write,
@@ -291,19 +291,19 @@ constexpr MapperRecord kMapper19 = {
     .state = kMapper19State,
 };
 
-constexpr MapperRecord kMapper22 = {
+extern constexpr MapperRecord kMapper22 = {
     .number = 22,
     .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
     .write = Mapper22Write,
 };
 
-constexpr MapperRecord kMapper23 = {
+extern constexpr MapperRecord kMapper23 = {
     .number = 23,
     .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
     .write = Mapper23Write,
 };
 
-constexpr MapperRecord kMapper24 = {
+extern constexpr MapperRecord kMapper24 = {
     .number = 24,
     .powerOn = {.prg = {0, 1, 254, 255}, .after = ClearMapper24Irq},
     .write = Mapper24Write,
@@ -311,7 +311,7 @@ constexpr MapperRecord kMapper24 = {
     .state = kMapper24State,
 };
 
-constexpr MapperRecord kMapper32 = {
+extern constexpr MapperRecord kMapper32 = {
     .number = 32,
     .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
     .write = Mapper32Write,
@@ -319,14 +319,14 @@ constexpr MapperRecord kMapper32 = {
     .state = kMapper32State,
 };
 
-constexpr MapperRecord kMapper33 = {
+extern constexpr MapperRecord kMapper33 = {
     .number = 33,
     .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
     .write = Mapper33Write,
     .reset = {.prg = {0, 1, 254, 255}},
 };
 
-constexpr MapperRecord kMapper40 = {
+extern constexpr MapperRecord kMapper40 = {
     .number = 40,
     .powerOn = {.before = Mapper40FixedBank, .prg = {252, 253, 254, 255}, .chr = PowerOnChr::Bank0,
                 .after = ClearMapper40Irq},
@@ -336,20 +336,20 @@ constexpr MapperRecord kMapper40 = {
     .state = kMapper40State,
 };
 
-constexpr MapperRecord kMapper65 = {
+extern constexpr MapperRecord kMapper65 = {
     .number = 65,
     .powerOn = {.prg = {0, 1, 254, 255}},
     .write = Mapper65Write,
 };
 
-constexpr MapperRecord kMapper68 = {
+extern constexpr MapperRecord kMapper68 = {
     .number = 68,
     .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0, .after = EnablePrgRam},
     .write = Mapper68Write,
 };
 
 // Without a bank at $E000, which has no register, no game could start.
-constexpr MapperRecord kMapper69 = {
+extern constexpr MapperRecord kMapper69 = {
     .number = 69,
     .powerOn = {.prg = {0, 1, 254, 255}},
     .write = Mapper69Write,

@@ -1,10 +1,10 @@
 // The latch mappers: one written value, or a few direct registers, picks the
 // banks. With them the numbers that load without registers of their own:
 // 0, 5 and 160.
-#include "cartridge/SimpleMappers.h"
 
+#include "cartridge/Banks.h"
 #include "cartridge/Cartridge.h"
-#include "cartridge/MMC.h"
+#include "cartridge/Mapper.h"
 #include "core/StateField.h"
 #include "platform/Platform.h"
 
@@ -140,20 +140,20 @@ constexpr StateField<Cartridge> kMapper15State[] = {
 
 }  // namespace
 
-constexpr MapperRecord kMapper0 = {
+extern constexpr MapperRecord kMapper0 = {
     .number = 0,
     .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
     .reset = {.chrFirst = true, .prg = {0, 1, 254, 255}},
 };
 
-constexpr MapperRecord kMapper2 = {
+extern constexpr MapperRecord kMapper2 = {
     .number = 2,
     .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
     .write = Mapper2Write,
     .reset = {.prg = {0, 1, 254, 255}},
 };
 
-constexpr MapperRecord kMapper3 = {
+extern constexpr MapperRecord kMapper3 = {
     .number = 3,
     .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
     .write = Mapper3Write,
@@ -161,33 +161,33 @@ constexpr MapperRecord kMapper3 = {
 };
 
 // Loads, but its registers are not emulated.
-constexpr MapperRecord kMapper5 = {
+extern constexpr MapperRecord kMapper5 = {
     .number = 5,
     .powerOn = {.prg = {254, 254, 254, 254}},
 };
 
-constexpr MapperRecord kMapper7 = {
+extern constexpr MapperRecord kMapper7 = {
     .number = 7,
     .powerOn = {.prg = {0, 1, 2, 3}},
     .write = Mapper7Write,
     .reset = {.prg = {0, 1, 2, 3}},
 };
 
-constexpr MapperRecord kMapper11 = {
+extern constexpr MapperRecord kMapper11 = {
     .number = 11,
     .powerOn = {.prg = {0, 1, 2, 3}, .chr = PowerOnChr::Bank0},
     .write = Mapper11Write,
     .reset = {.prg = {0, 1, 2, 3}, .chrLast = true},
 };
 
-constexpr MapperRecord kMapper13 = {
+extern constexpr MapperRecord kMapper13 = {
     .number = 13,
     .powerOn = {.prg = {0, 1, 2, 3}, .chr = PowerOnChr::BothHalves0, .after = PowerOnMapper13},
     .write = Mapper13Write,
     .state = kMapper13State,
 };
 
-constexpr MapperRecord kMapper15 = {
+extern constexpr MapperRecord kMapper15 = {
     .number = 15,
     .powerOn = {.prg = {0, 1, 2, 3}},
     .write = Mapper15Write,
@@ -195,7 +195,7 @@ constexpr MapperRecord kMapper15 = {
     .state = kMapper15State,
 };
 
-constexpr MapperRecord kMapper34 = {
+extern constexpr MapperRecord kMapper34 = {
     .number = 34,
     .powerOn = {.prg = {0, 1, 2, 3}, .chr = PowerOnChr::Bank0},
     .write = Mapper34Write,
@@ -203,7 +203,7 @@ constexpr MapperRecord kMapper34 = {
     .writes6000 = Writes6000::ToMapper,
 };
 
-constexpr MapperRecord kMapper66 = {
+extern constexpr MapperRecord kMapper66 = {
     .number = 66,
     .powerOn = {.prg = {0, 1, 2, 3}, .chr = PowerOnChr::Bank0},
     .write = Mapper66Write,
@@ -211,25 +211,25 @@ constexpr MapperRecord kMapper66 = {
 };
 
 // Mapper 2's registers, without its Reset arrangement.
-constexpr MapperRecord kMapper70 = {
+extern constexpr MapperRecord kMapper70 = {
     .number = 70,
     .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
     .write = Mapper2Write,
 };
 
-constexpr MapperRecord kMapper71 = {
+extern constexpr MapperRecord kMapper71 = {
     .number = 71,
     .powerOn = {.prg = {0, 1, 254, 255}},
     .write = Mapper71Write,
 };
 
-constexpr MapperRecord kMapper78 = {
+extern constexpr MapperRecord kMapper78 = {
     .number = 78,
     .powerOn = {.after = PowerOnMapper78},
     .write = Mapper78Write,
 };
 
-constexpr MapperRecord kMapper90 = {
+extern constexpr MapperRecord kMapper90 = {
     .number = 90,
     .powerOn = {.prg = {252, 253, 254, 255}},
     .write = Mapper90Write,
@@ -237,7 +237,7 @@ constexpr MapperRecord kMapper90 = {
 
 // The Reset arrangement sets the registers, selects CHR 0 and then copies
 // the banks: the same as PRG before CHR.
-constexpr MapperRecord kMapper91 = {
+extern constexpr MapperRecord kMapper91 = {
     .number = 91,
     .powerOn = {.prg = {254, 255, 254, 255}, .chr = PowerOnChr::Bank0},
     .write = Mapper91Write,
@@ -246,7 +246,7 @@ constexpr MapperRecord kMapper91 = {
 };
 
 // Arranged like mapper 90, without its registers.
-constexpr MapperRecord kMapper160 = {
+extern constexpr MapperRecord kMapper160 = {
     .number = 160,
     .powerOn = {.prg = {252, 253, 254, 255}},
 };

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "cpu/Cpu.h"
-#include "cpu/CpuCore.h"
-#include "cpu/m6502Commands.h"
+#include "cpu/Core.h"
+#include "cpu/Opcodes.h"
 
 namespace tp::cpu {
 

@@ -14,8 +14,8 @@
 #include <cstdlib>
 
 #include "cartridge/Loader.h"
-#include "cartridge/MMC.h"
-#include "cpu/m6502Commands.h"
+#include "cartridge/Banks.h"
+#include "cpu/Opcodes.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Layout.h"
 #include "frontend/ProgramInfo.h"
@@ -28,13 +28,13 @@
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
-#include "persistence/SaveState.h"
+#include "machine/SaveState.h"
 #include "platform/Platform.h"
 #include "platform/Surface.h"
 #include "ppu/Presentation.h"
-#include "sound/MidiLib.h"
+#include "sound/MidiOutput.h"
 #include "sound/SmfRecorder.h"
-#include "sound/pAPUMidi.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp {
 

@@ -13,9 +13,9 @@
 #include "frontend/ScreenSurface.h"
 #include "frontend/frmAbout.h"
 #include "frontend/frmNES.h"
-#include "persistence/Movie.h"
+#include "machine/Movie.h"
 #include "ppu/Ppu.h"
-#include "sound/pAPUMidi.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp {
 

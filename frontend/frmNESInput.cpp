@@ -10,7 +10,8 @@
 #include "frontend/frmKeys.h"
 #include "frontend/frmNES.h"
 #include "frontend/joyDeclares.h"
-#include "sound/pAPUMidi.h"
+#include "machine/Machine.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp {
 

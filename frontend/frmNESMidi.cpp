@@ -5,9 +5,9 @@
 #include "machine/Machine.h"
 #include "frontend/Dialogs.h"
 #include "frontend/frmNES.h"
-#include "sound/MidiLib.h"
+#include "sound/MidiOutput.h"
 #include "sound/SmfRecorder.h"
-#include "sound/pAPUMidi.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp {
 

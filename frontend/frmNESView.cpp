@@ -13,9 +13,9 @@
 #include "frontend/ScreenSurface.h"
 #include "frontend/Settings.h"
 #include "frontend/frmNES.h"
-#include "persistence/Movie.h"
-#include "persistence/SaveState.h"
-#include "sound/pAPUMidi.h"
+#include "machine/Movie.h"
+#include "machine/SaveState.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp {
 

@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <charconv>
 
-#include "cpu/m6502Commands.h"
+#include "cpu/Opcodes.h"
 #include "machine/Bus.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"

@@ -6,7 +6,7 @@
 
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
-#include "persistence/SaveState.h"
+#include "machine/SaveState.h"
 #include "platform/Platform.h"
 #include "ppu/Presentation.h"
 

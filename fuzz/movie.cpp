@@ -1,7 +1,7 @@
 // A movie file through playback: its starting state onto a running game of
 // the mapper the state names, then its records, one a frame.
 #include "fuzz/FuzzSupport.h"
-#include "persistence/Movie.h"
+#include "machine/Movie.h"
 #include "platform/Platform.h"
 #include "ppu/Ppu.h"
 

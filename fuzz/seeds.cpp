@@ -10,9 +10,9 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "machine/GameStart.h"
-#include "persistence/Movie.h"
-#include "persistence/SaveState.h"
-#include "persistence/misc.h"
+#include "machine/Movie.h"
+#include "machine/SaveState.h"
+#include "machine/RunLengthCoder.h"
 #include "platform/Platform.h"
 
 namespace {

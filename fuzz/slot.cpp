@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "persistence/SaveState.h"
+#include "machine/SaveState.h"
 #include "ppu/Ppu.h"
-#include "persistence/misc.h"
+#include "machine/RunLengthCoder.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "machine/Bus.h"
 
 #include "cartridge/Mapper.h"
-#include "cartridge/MapperDispatch.h"
+#include "cartridge/Mapper.h"
 #include "platform/Platform.h"
 #include "ppu/Ppu.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "cpu/CpuCore.h"
+#include "cpu/Core.h"
 #include "machine/Machine.h"
 
 namespace tp {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/VideoMemory.h"
-#include "hardware/Kernels.h"
+#include "ppu/Kernels.h"
 #include "ppu/Renderer.h"
 
 namespace tp {

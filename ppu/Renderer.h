@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "hardware/Kernels.h"
+#include "ppu/Kernels.h"
 
 namespace tp {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "sound/MidiOut.h"
+#include "sound/MidiDevice.h"
 
 namespace tp {
 

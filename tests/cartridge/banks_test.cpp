@@ -1,7 +1,7 @@
 // Bank arithmetic and the copy records of bank switching.
 #include <cstring>
 
-#include "cartridge/MMC.h"
+#include "cartridge/Banks.h"
 #include "cartridge/Mapper.h"
 #include "machine/Bus.h"
 #include "machine/Machine.h"

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 
 #include "cartridge/Loader.h"
-#include "cartridge/MMC.h"
+#include "cartridge/Banks.h"
 #include "cartridge/Mapper.h"
-#include "cpu/m6502Commands.h"
+#include "cpu/Opcodes.h"
 #include "machine/Bus.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"

@@ -1,7 +1,7 @@
 // Register writes of the latch and register-file mappers: which bank sits in
 // which window and slot afterwards, the mirroring values, and the addresses
 // a mapper ignores.
-#include "cartridge/MMC.h"
+#include "cartridge/Banks.h"
 #include "machine/Bus.h"
 #include "machine/Machine.h"
 #include "mapper_fixture.h"

@@ -1,8 +1,7 @@
 // Mapper 1's serial port, the command registers of mappers 4 and 64, and the
 // tile-flipped CHR latches of mappers 9 and 10.
-#include "cartridge/CommandMappers.h"
-#include "cartridge/MMC.h"
-#include "cpu/m6502Commands.h"
+#include "cartridge/Banks.h"
+#include "cpu/Opcodes.h"
 #include "machine/Bus.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"

@@ -8,9 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "cartridge/Banks.h"
 #include "cartridge/Loader.h"
-#include "cartridge/MMC.h"
 #include "machine/Bus.h"
+#include "machine/GameStart.h"
 #include "machine/Machine.h"
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // Interrupt timing of the mapper counters, driven scanline by scanline
 // through the frame loop. An interrupt shows as the three bytes it pushes.
-#include "cartridge/MMC.h"
-#include "cpu/m6502Commands.h"
+#include "cartridge/Banks.h"
+#include "cpu/Opcodes.h"
 #include "machine/Bus.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"

@@ -2,10 +2,9 @@
 // reset and mirrorXor from the mirroring byte; RAM and video memory stay.
 #include <cstring>
 
-#include "cartridge/CommandMappers.h"
-#include "cartridge/MMC.h"
-#include "cartridge/MapperDispatch.h"
-#include "cpu/m6502Commands.h"
+#include "cartridge/Banks.h"
+#include "cartridge/Mapper.h"
+#include "cpu/Opcodes.h"
 #include "machine/Bus.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"

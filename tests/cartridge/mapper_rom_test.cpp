@@ -3,7 +3,7 @@
 // in the headless runner.
 #include <cctype>
 
-#include "cpu/m6502Commands.h"
+#include "cpu/Opcodes.h"
 #include "machine/Bus.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"

@@ -9,14 +9,14 @@
 #include <cstring>
 #include <vector>
 
-#include "cartridge/MMC.h"
-#include "cpu/m6502Commands.h"
+#include "cartridge/Banks.h"
+#include "cpu/Opcodes.h"
 #include "machine/Bus.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
-#include "persistence/SaveState.h"
+#include "machine/SaveState.h"
 #include "support/TestSupport.h"
 
 namespace tp {

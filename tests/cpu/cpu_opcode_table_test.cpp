@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "cpu/m6502Commands.h"
+#include "cpu/Opcodes.h"
 #include "machine/Bus.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"

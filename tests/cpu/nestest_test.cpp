@@ -31,7 +31,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cpu/m6502Commands.h"
+#include "cpu/Opcodes.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"

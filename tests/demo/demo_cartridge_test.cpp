@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "cpu/m6502Commands.h"
+#include "cpu/Opcodes.h"
 #include "machine/Bus.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
@@ -12,9 +12,9 @@
 #include "machine/Machine.h"
 #include "platform/Surface.h"
 #include "ppu/Presentation.h"
-#include "sound/MidiLib.h"
-#include "sound/MidiOut.h"
-#include "sound/pAPUMidi.h"
+#include "sound/MidiOutput.h"
+#include "sound/MidiDevice.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp {
 namespace {

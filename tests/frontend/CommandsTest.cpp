@@ -8,17 +8,17 @@
 #include <sys/resource.h>
 
 #include "WindowTest.h"
-#include "cartridge/MMC.h"
-#include "cpu/m6502Commands.h"
+#include "cartridge/Banks.h"
+#include "cpu/Opcodes.h"
 #include "frontend/ScreenSurface.h"
 #include "machine/Bus.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
-#include "persistence/Movie.h"
-#include "persistence/SaveState.h"
-#include "sound/pAPUMidi.h"
+#include "machine/Movie.h"
+#include "machine/SaveState.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <QTimer>
 
 #include "WindowTest.h"
-#include "cartridge/MMC.h"
-#include "cpu/m6502Commands.h"
+#include "cartridge/Banks.h"
+#include "cpu/Opcodes.h"
 #include "frontend/Info.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/frmAbout.h"
@@ -20,7 +20,7 @@
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
-#include "sound/pAPUMidi.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp::test {
 namespace {

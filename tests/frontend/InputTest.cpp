@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "WindowTest.h"
-#include "cpu/m6502Commands.h"
+#include "cpu/Opcodes.h"
 #include "frontend/frmKeys.h"
 #include "frontend/joyDeclares.h"
 #include "machine/Bus.h"
@@ -16,7 +16,7 @@
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
-#include "sound/pAPUMidi.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp::test {
 namespace {

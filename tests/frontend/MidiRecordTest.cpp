@@ -7,7 +7,7 @@
 #include <sys/resource.h>
 
 #include "WindowTest.h"
-#include "cpu/m6502Commands.h"
+#include "cpu/Opcodes.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"

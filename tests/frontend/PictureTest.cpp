@@ -3,7 +3,7 @@
 #include <QImage>
 
 #include "WindowTest.h"
-#include "cpu/m6502Commands.h"
+#include "cpu/Opcodes.h"
 #include "frontend/ScreenSurface.h"
 #include "machine/Bus.h"
 #include "machine/CpuSteps.h"

@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "WindowTest.h"
-#include "cpu/m6502Commands.h"
+#include "cpu/Opcodes.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/Settings.h"
 #include "frontend/Startup.h"
@@ -16,7 +16,7 @@
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
-#include "sound/MidiLib.h"
+#include "sound/MidiOutput.h"
 
 namespace tp::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QTimer>
 
-#include "cartridge/MMC.h"
-#include "cpu/m6502Commands.h"
+#include "cartridge/Banks.h"
+#include "cpu/Opcodes.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Settings.h"
 #include "frontend/frmNES.h"
@@ -16,9 +16,9 @@
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
-#include "persistence/Movie.h"
+#include "machine/Movie.h"
 #include "platform/Platform.h"
-#include "sound/pAPUMidi.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp::test {
 

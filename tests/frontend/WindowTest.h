@@ -16,7 +16,7 @@
 #include "frontend/Settings.h"
 #include "frontend/frmNES.h"
 #include "machine/Machine.h"
-#include "sound/MidiOut.h"
+#include "sound/MidiDevice.h"
 #include "support/TestSupport.h"
 
 // Readable failures.

@@ -15,11 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "cartridge/Loader.h"
-#include "cartridge/MMC.h"
+#include "cartridge/Banks.h"
 #include "frontend/Info.h"
 #include "frontend/frmAbout.h"
 #include "machine/Bus.h"
 #include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
 #include "machine/Machine.h"
 #include "platform/Surface.h"
 #include "ppu/Presentation.h"

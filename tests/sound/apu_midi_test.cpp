@@ -5,15 +5,15 @@
 
 #include <cstdio>
 
-#include "cpu/m6502Commands.h"
+#include "cpu/Opcodes.h"
 #include "machine/Bus.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
-#include "sound/MidiLib.h"
-#include "sound/MidiOut.h"
-#include "sound/pAPUMidi.h"
+#include "sound/MidiOutput.h"
+#include "sound/MidiDevice.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp {
 namespace {

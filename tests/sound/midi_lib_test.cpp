@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 
 #include "sound/FluidSynthDevice.h"
-#include "sound/MidiLib.h"
-#include "sound/MidiOut.h"
-#include "sound/pAPUMidi.h"
+#include "sound/MidiOutput.h"
+#include "sound/MidiDevice.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp {
 namespace {

@@ -8,14 +8,14 @@
 #include <numbers>
 #include <thread>
 
-#include "cpu/m6502Commands.h"
+#include "cpu/Opcodes.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
 #include "sound/FluidSynthDevice.h"
-#include "sound/MidiLib.h"
-#include "sound/pAPUMidi.h"
+#include "sound/MidiOutput.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp {
 namespace {

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "cartridge/Loader.h"
-#include "cpu/m6502Commands.h"
+#include "cpu/Opcodes.h"
 #include "machine/Bus.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"

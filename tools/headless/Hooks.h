@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Surface.h"
-#include "sound/MidiOut.h"
+#include "sound/MidiDevice.h"
 
 namespace tp {
 struct Machine;

@@ -5,7 +5,7 @@
 
 #include "machine/Machine.h"
 #include "platform/FileWriter.h"
-#include "sound/MidiOut.h"
+#include "sound/MidiDevice.h"
 #include "sound/SmfRecorder.h"
 #include "tools/headless/Hooks.h"
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "machine/Machine.h"
-#include "persistence/Movie.h"
-#include "persistence/SaveState.h"
+#include "machine/Movie.h"
+#include "machine/SaveState.h"
 #include "platform/Platform.h"
 #include "tools/headless/Hooks.h"
 

@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "cpu/m6502Commands.h"
+#include "cpu/Opcodes.h"
 #include "machine/Bus.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
@@ -27,8 +27,8 @@
 #include "platform/Platform.h"
 #include "ppu/Ppu.h"
 #include "ppu/Presentation.h"
-#include "sound/MidiLib.h"
-#include "sound/pAPUMidi.h"
+#include "sound/MidiOutput.h"
+#include "sound/ApuToMidi.h"
 #include "tools/headless/Hooks.h"
 #include "tools/headless/TestRom.h"
 
