@@ -72,6 +72,8 @@ protected:
         joystickConnected = false;
         keyA = kDefaultKeyA;
         keyB = kDefaultKeyB;
+        keySelect = kDefaultKeySelect;
+        keyStart = kDefaultKeyStart;
     }
     void TearDown() override { joystickConnected = false; }
 
