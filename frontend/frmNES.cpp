@@ -208,11 +208,14 @@ void frmNES::SpeedTick() {
     executedCycles = 0;
     nominalCycles = 0;
     const double now = SecondsSinceMidnight();
-    if (auto line = SpeedLineText(frameCount, renderedFrames, now, speedSample.frames, speedSample.rendered,
-                                  speedSample.time, execution))
+    if (cpuPaused && romRunning) ShowPausedSpeed();
+    else if (auto line = SpeedLineText(frameCount, renderedFrames, now, speedSample.frames, speedSample.rendered,
+                                       speedSample.time, execution))
         lbSpeed_->setText(QString::fromStdString(*line));
     speedSample = {frameCount, renderedFrames, now};
 }
+
+void frmNES::ShowPausedSpeed() { lbSpeed_->setText("Paused"); }
 
 // ---- Geometry ----
 

@@ -100,6 +100,7 @@ private:
     void ResetGame();
     void PauseCommand();
     void SetPaused(bool paused);
+    void ShowPausedSpeed();
     void GameRunning();
     void NoGame();
 

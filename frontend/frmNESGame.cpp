@@ -128,6 +128,8 @@ void frmNES::ResetGame() {
 void frmNES::PauseCommand() {
     if (!cpuPaused) SilenceAll();
     SetPaused(!cpuPaused);
+    // No frames run to count; the line says so at once rather than at the next tick.
+    if (cpuPaused) ShowPausedSpeed();
 }
 
 void frmNES::SetPaused(bool paused) {
