@@ -150,6 +150,11 @@ void frmNES::Load() {
     InstallPlatformHooks();
     soundOn = -1;
     OpenMidiOut();
+    // Silent: the status line says why at the end of start-up and once more
+    // when the first game has written its own lines; the terminal gets it
+    // too.
+    soundNotice_ = QString::fromStdString(MidiOpenFailure());
+    if (!soundNotice_.isEmpty()) std::fprintf(stderr, "tinplate: %s\n", qPrintable(soundNotice_));
     BuildSoundTables();
 
     tileBased = false;
@@ -181,6 +186,7 @@ void frmNES::Load() {
     SelectSaveSlot(0);
     SelectMovieSlot(0);
     NoGame();
+    if (!soundNotice_.isEmpty()) ShowStatusText(soundNotice_);
 
     OpenJoysticks();
     checkJoystick_.start();

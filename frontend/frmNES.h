@@ -155,6 +155,7 @@ private:
     QPointer<QDialog> keysDialog_;
     std::unique_ptr<SmfRecorder> midiRecorder_;
     QString midiFileName_;
+    QString soundNotice_;  // why the game is silent, until the first game has shown it
 };
 
 }  // namespace tp

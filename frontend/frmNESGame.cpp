@@ -2,6 +2,7 @@
 // start, stop and inspect a game.
 #include <QFileInfo>
 #include <QLabel>
+#include <utility>
 
 #include "cartridge/Loader.h"
 #include "cartridge/MMC.h"
@@ -102,6 +103,7 @@ void frmNES::LoadRom(bool fromDialog, const QString& givenPath) {
         return;
     }
     GameRunning();
+    if (!soundNotice_.isEmpty()) ShowStatusText(std::exchange(soundNotice_, {}));
     ++runningLoops_;
     while (romRunning) RunFrame();
     --runningLoops_;

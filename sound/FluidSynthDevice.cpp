@@ -4,6 +4,7 @@
 #include <fluidsynth.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 
 #include "platform/Platform.h"
 
@@ -26,13 +27,32 @@ struct FluidSynthDevice::Engine {
 
 namespace {
 
-// The sound layer reports nothing; a failed open is told by its result.
-void QuietLibraryLog() {
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Trying the outputs one after the other is expected to fail on many
+// machines; what went wrong reaches the user as one line of ours, so the
+// libraries print nothing. ALSA writes its errors itself unless it is given
+// a handler, and it is in the process only as the synthesizer's dependency,
+// so its setter is looked up rather than linked.
+void QuietLibraryLogs() {
     static const bool done = [] {
-        for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, nullptr, nullptr);
+        using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetAlsaErrorHandler = int (*)(AlsaErrorHandler);
+        if (void* setter = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
+            reinterpret_cast<SetAlsaErrorHandler>(setter)(IgnoreAlsaError);
         return true;
     }();
     (void)done;
+}
+
+// The name a user knows an audio output by.
+std::string OutputName(const std::string& driver) {
+    if (driver == "pulseaudio") return "PulseAudio";
+    if (driver == "pipewire") return "PipeWire";
+    if (driver == "alsa") return "ALSA";
+    return driver;
 }
 
 void ApplySetting(fluid_settings_t* settings, const std::string& name, const std::string& value) {
@@ -52,7 +72,7 @@ FluidSynthDevice::Options FluidSynthDevice::DefaultOptions() {
     Options options;
     for (const char* name : {"default-GM.sf2", "FluidR3_GM.sf2", "TimGM6mb.sf2"})
         options.soundFonts.push_back(std::string("/usr/share/sounds/sf2/") + name);
-    options.audioDrivers = {"pipewire", "pulseaudio", "alsa"};
+    options.audioDrivers = {"pulseaudio", "pipewire", "alsa"};
     // The library's default of 16 periods of 64 frames wakes the audio thread
     // 690 times a second, which costs more than a tenth of a core even while the
     // game is paused; 2 periods of 512 frames buffer the same 23 ms.
@@ -65,14 +85,19 @@ FluidSynthDevice::FluidSynthDevice(Options options) : options_(std::move(options
 FluidSynthDevice::~FluidSynthDevice() = default;
 
 uint32_t FluidSynthDevice::Start() {
-    QuietLibraryLog();
+    QuietLibraryLogs();
+    failure_.clear();
     std::string soundFont;
     for (const std::string& path : options_.soundFonts)
         if (FileExists(path)) {
             soundFont = path;
             break;
         }
-    if (soundFont.empty()) return kMidiNoDriver;
+    if (soundFont.empty()) {
+        failure_ = "No sound: no SoundFont";
+        if (!options_.soundFonts.empty()) failure_ += " at " + options_.soundFonts.front();
+        return kMidiNoDriver;
+    }
 
     auto engine = std::make_unique<Engine>();
     engine->settings = new_fluid_settings();
@@ -84,20 +109,35 @@ uint32_t FluidSynthDevice::Start() {
 
     // The audio output before the bank: without one there is no point in
     // reading a large bank from disk.
-    for (const std::string& name : options_.audioDrivers) {
-        fluid_settings_setstr(engine->settings, "audio.driver", name.c_str());
-        engine->driver = new_fluid_audio_driver(engine->settings, engine->synth);
-        if (engine->driver) {
-            engine->audioDriver = name;
-            break;
-        }
+    if (!options_.audioDrivers.empty() && !OpenAudioOutput(*engine)) {
+        std::string tried;
+        for (const std::string& name : options_.audioDrivers) tried += (tried.empty() ? "" : ", ") + OutputName(name);
+        failure_ = "No sound: no sound output (" + tried + ")";
+        return kMidiNoDriver;
     }
-    if (!options_.audioDrivers.empty() && !engine->driver) return kMidiNoDriver;
 
-    if (fluid_synth_sfload(engine->synth, soundFont.c_str(), 1) == FLUID_FAILED) return kMidiNoDriver;
+    if (fluid_synth_sfload(engine->synth, soundFont.c_str(), 1) == FLUID_FAILED) {
+        failure_ = "No sound: cannot read the SoundFont " + soundFont;
+        return kMidiNoDriver;
+    }
     engine->soundFont = soundFont;
     engine_ = std::move(engine);
     return kMidiOk;
+}
+
+bool FluidSynthDevice::OpenAudioOutput(Engine& engine) {
+    for (const std::string& name : options_.audioDrivers) {
+        if (options_.openAudioOutput) {
+            if (!options_.openAudioOutput(name)) continue;
+        } else {
+            fluid_settings_setstr(engine.settings, "audio.driver", name.c_str());
+            engine.driver = new_fluid_audio_driver(engine.settings, engine.synth);
+            if (!engine.driver) continue;
+        }
+        engine.audioDriver = name;
+        return true;
+    }
+    return false;
 }
 
 void FluidSynthDevice::Play(uint32_t message) {
