@@ -112,7 +112,7 @@ uint32_t FluidSynthDevice::Start() {
     if (!options_.audioDrivers.empty() && !OpenAudioOutput(*engine)) {
         std::string tried;
         for (const std::string& name : options_.audioDrivers) tried += (tried.empty() ? "" : ", ") + OutputName(name);
-        failure_ = "No sound: no sound output (" + tried + ")";
+        failure_ = "No sound output (" + tried + ")";
         return kMidiNoDriver;
     }
 

@@ -174,7 +174,7 @@ TEST_F(MidiLibTest, TheSynthesizerTriesTheUsualOutputsInTurnAndSaysWhyItIsSilent
         {"no SoundFont", {dir.File("absent.sf2"), dir.File("other.sf2")}, "pulseaudio", {},
          "No sound: no SoundFont at " + dir.File("absent.sf2")},
         {"no sound output", {}, nullptr, {"pulseaudio", "pipewire", "alsa", "pulseaudio", "pipewire", "alsa"},
-         "No sound: no sound output (PulseAudio, PipeWire, ALSA)"},
+         "No sound output (PulseAudio, PipeWire, ALSA)"},
         {"a SoundFont that cannot be read", {dir.File("broken.sf2")}, "pulseaudio", {"pulseaudio", "pulseaudio"},
          "No sound: cannot read the SoundFont " + dir.File("broken.sf2")},
         {"only ALSA", {}, "alsa", {"pulseaudio", "pipewire", "alsa"}, ""},
@@ -233,7 +233,7 @@ TEST_F(MidiLibTest, FailingOutputsPrintNothing) {
     EXPECT_FALSE(midiOpen);
     const auto printed = test::ReadFile(errors);
     EXPECT_EQ(std::string(printed.begin(), printed.end()), "");
-    EXPECT_EQ(MidiOpenFailure(), "No sound: no sound output (PulseAudio, ALSA, no-such-audio-output)");
+    EXPECT_EQ(MidiOpenFailure(), "No sound output (PulseAudio, ALSA, no-such-audio-output)");
     SetMidiOutBackend(&device);
 }
 
