@@ -27,6 +27,8 @@ struct FluidSynthDevice::Engine {
 
 namespace {
 
+constexpr const char* kPulseLatencyMs = "60";
+
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 // Trying the outputs one after the other is expected to fail on many
@@ -73,10 +75,13 @@ FluidSynthDevice::Options FluidSynthDevice::DefaultOptions() {
     for (const char* name : {"default-GM.sf2", "FluidR3_GM.sf2", "TimGM6mb.sf2"})
         options.soundFonts.push_back(std::string("/usr/share/sounds/sf2/") + name);
     options.audioDrivers = {"pulseaudio", "pipewire", "alsa"};
-    // The library's default of 16 periods of 64 frames wakes the audio thread
-    // 690 times a second, which costs more than a tenth of a core even while the
-    // game is paused; 2 periods of 512 frames buffer the same 23 ms.
-    options.settings = {{"audio.period-size", "512"}, {"audio.periods", "2"}};
+    // The synthesizer renders a period at a time, and a note sent meanwhile
+    // sounds from the next one: periods of 512 frames keep notes within 12 ms
+    // of their frame and wake the audio thread 86 times a second (the
+    // library's 64 frames wake it 690 times, more than a tenth of a core even
+    // while paused). Behind them, 60 ms of buffer ride out a busy machine:
+    // 5 periods for ALSA; PulseAudio is asked for it when its output opens.
+    options.settings = {{"audio.period-size", "512"}, {"audio.periods", "5"}};
     return options;
 }
 
@@ -130,6 +135,12 @@ bool FluidSynthDevice::OpenAudioOutput(Engine& engine) {
         if (options_.openAudioOutput) {
             if (!options_.openAudioOutput(name)) continue;
         } else {
+            // The library's PulseAudio output asks the server to buffer one
+            // period, about 12 ms, which it overruns now and then: a gap of a
+            // few milliseconds. The client library takes a longer buffer from
+            // the environment (as the synthesizer sets its media role there);
+            // a user's own choice stands.
+            if (name == "pulseaudio") setenv("PULSE_LATENCY_MSEC", kPulseLatencyMs, 0);
             fluid_settings_setstr(engine.settings, "audio.driver", name.c_str());
             engine.driver = new_fluid_audio_driver(engine.settings, engine.synth);
             if (!engine.driver) continue;
