@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -235,6 +236,30 @@ TEST_F(MidiLibTest, FailingOutputsPrintNothing) {
     EXPECT_EQ(std::string(printed.begin(), printed.end()), "");
     EXPECT_EQ(MidiOpenFailure(), "No sound output (PulseAudio, ALSA, no-such-audio-output)");
     SetMidiOutBackend(&device);
+}
+
+// PulseAudio gets 60 ms of buffer behind the synthesizer's 12 ms periods;
+// a latency the user chose stands.
+TEST_F(MidiLibTest, PulseAudioIsAskedForSixtyMillisecondsUnlessTheUserSaidOtherwise) {
+    if (!AnySoundFont()) GTEST_SKIP() << "no General MIDI sound bank in /usr/share/sounds/sf2";
+    const char* before = std::getenv("PULSE_LATENCY_MSEC");
+    const std::string saved = before ? before : "";
+    for (const char* chosen : {static_cast<const char*>(nullptr), "25"}) {
+        SCOPED_TRACE(chosen ? chosen : "nothing chosen");
+        if (chosen) setenv("PULSE_LATENCY_MSEC", chosen, 1);
+        else unsetenv("PULSE_LATENCY_MSEC");
+        FluidSynthDevice::Options options = FluidSynthDevice::DefaultOptions();
+        options.audioDrivers = {"pulseaudio"};
+        options.settings.push_back({"audio.pulseaudio.server", "unix:" + dir.File("no-server")});
+        FluidSynthDevice synth(options);
+        SetMidiOutBackend(&synth);
+        OpenMidiOut();
+        const char* asked = std::getenv("PULSE_LATENCY_MSEC");
+        EXPECT_EQ(std::string(asked ? asked : ""), chosen ? chosen : "60");
+        SetMidiOutBackend(&device);
+    }
+    if (before) setenv("PULSE_LATENCY_MSEC", saved.c_str(), 1);
+    else unsetenv("PULSE_LATENCY_MSEC");
 }
 
 TEST_F(MidiLibTest, TapSeesEverySendWithOrWithoutADevice) {
