@@ -24,6 +24,7 @@ where it came from):
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -181,9 +182,13 @@ def emulated_instructions(runner, rom, frames, extra):
 
 def run(runner, rom, frames, extra, workdir):
     out = os.path.join(workdir, "cg.%d" % frames)
-    subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, runner, rom, "--frames",
-                    str(frames), "--dir", workdir] + extra, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   check=True)
+    done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, runner, rom, "--frames",
+                           str(frames), "--dir", workdir] + extra, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        last = done.stderr.strip().splitlines()[-3:]
+        sys.exit("parts.py: the run of %s under callgrind failed (exit %d)%s" %
+                 (os.path.basename(runner), done.returncode, "".join("\n  " + line for line in last)))
     return out
 
 
@@ -197,6 +202,13 @@ def main():
         sys.exit(__doc__)
     runner, rom = os.path.abspath(args[0]), os.path.abspath(args[1])
     frames = int(args[2]) if len(args) > 2 else 200
+    if not shutil.which("valgrind"):
+        sys.exit("parts.py: valgrind is not installed; its callgrind tool counts the instructions "
+                 "(Debian: apt-get install valgrind)")
+    if not os.access(runner, os.X_OK):
+        sys.exit("parts.py: %s is not a program that can be run" % runner)
+    if not os.path.isfile(rom):
+        sys.exit("parts.py: there is no cartridge %s" % rom)
     here = os.path.dirname(os.path.abspath(__file__))
     memory_range = memory_lines(os.path.join(here, "..", "cpu", "CpuCore.h"))
     global SPRITE_LINES

@@ -36,7 +36,8 @@ for rom in "$here"/../shared/testroms/*.nes "$build"/testroms/*.nes "$build"/bin
   [ -f "$rom" ] && roms+=("$rom")
 done
 
-median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)]; else print "-" }'; }
+# The median of the numbers given, "-" for none (a peer not installed).
+median() { tr ' ' '\n' | awk 'NF' | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)]; else print "-" }'; }
 
 # Frames per second of one run of the runner; extra arguments go to it.
 runner_fps() {

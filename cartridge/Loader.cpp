@@ -73,7 +73,7 @@ void ClearScratchState() {
 bool LoadRomImage(const std::string& path) {
     ClearScratchState();
     if (!FileExists(path)) {
-        ShowMessage("File Not Found.", MessageIcon::Error, "Ironwood");
+        ShowMessage("File Not Found.", MessageIcon::Error, "Tinplate");
         return false;
     }
     prgRomBanks = 0;
@@ -123,13 +123,11 @@ bool LoadRomImage(const std::string& path) {
     // Number 8 is refused with a hint to number the image 66 instead; its
     // header fields and images stay.
     if (mapperNumber == 8) {
-        ShowMessage("Set your ROM's Info to Mapper #66[GNROM], as this is Mapper 8", MessageIcon::Error,
-                    "Tinplate v1.4");
+        ShowMessage("Set your ROM's Info to Mapper #66[GNROM], as this is Mapper 8", MessageIcon::Error, "Tinplate");
         return false;
     }
     if (!mapper) {
-        ShowMessage("Mapper #" + std::to_string(mapperNumber) + " is not supported.", MessageIcon::Error,
-                    "Tinplate v1.4");
+        ShowMessage("Mapper #" + std::to_string(mapperNumber) + " is not supported.", MessageIcon::Error, "Tinplate");
         ReleaseImages();
         return false;
     }

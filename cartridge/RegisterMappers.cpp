@@ -206,7 +206,7 @@ void Mapper69Write(int32_t address, uint8_t& value) {
 
 void WarnMapper16() {
     ShowMessage("Emulation of this mapper[#16] is barely functional, use at your own risk",
-                MessageIcon::Exclamation, "Tinplate v1.4");
+                MessageIcon::Exclamation, "Tinplate");
 }
 
 // At power-on and Reset alike: a fixed 8 KB bank at $6000-$7FFF, readable.

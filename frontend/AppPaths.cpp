@@ -12,6 +12,8 @@ namespace tp {
 
 namespace {
 
+constexpr char kPaletteFile[] = "/Tinplate.pal";
+
 // Permission bits say little (a read-only mount, a root user): try it.
 bool CanWriteIn(const QString& directory) {
     if (!QFileInfo(directory).isDir()) return false;
@@ -21,17 +23,23 @@ bool CanWriteIn(const QString& directory) {
 
 }  // namespace
 
-QString WritableDirectory(const QString& programDirectory, const QString& fallback) {
-    if (CanWriteIn(programDirectory)) return programDirectory;
-    QDir().mkpath(fallback);
-    return fallback;
+bool IsPortableCopy(const QString& programDirectory) {
+    return QFileInfo::exists(programDirectory + kPaletteFile);
+}
+
+QString WritableDirectory(const QString& programDirectory, const QString& userDirectory) {
+    // A writable bin folder alone (~/.local/bin after an install there) is
+    // no reason to fill it with saves.
+    if (IsPortableCopy(programDirectory) && CanWriteIn(programDirectory)) return programDirectory;
+    QDir().mkpath(userDirectory);
+    return userDirectory;
 }
 
 QString PaletteDirectory(const QString& programDirectory, const QString& installedDirectory) {
-    if (QFileInfo::exists(programDirectory + "/Tinplate.pal")) return programDirectory;
-    // A relocated installation: <prefix>/bin/tinplate beside <prefix>/share/tinplate.
-    const QString relative = QDir::cleanPath(programDirectory + "/../share/tinplate");
-    if (QFileInfo::exists(relative + "/Tinplate.pal")) return relative;
+    if (IsPortableCopy(programDirectory)) return programDirectory;
+    // A relocated installation: <prefix>/bin/tinplate beside <prefix>/share/tinplate-data.
+    const QString relative = QDir::cleanPath(programDirectory + "/" TINPLATE_DATADIR_FROM_BINDIR);
+    if (QFileInfo::exists(relative + kPaletteFile)) return relative;
     return installedDirectory;
 }
 
@@ -40,12 +48,12 @@ void UseProgramDirectories() {
     // The organisation name stays empty, so this is ~/.local/share/Tinplate.
     const QString userData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     SetProgramDirectory(WritableDirectory(program, userData).toStdString());
-#ifdef TINPLATE_INSTALL_DATADIR
-    const QString installed = TINPLATE_INSTALL_DATADIR;
-#else
-    const QString installed = program;
-#endif
-    SetResourceDirectory(PaletteDirectory(program, installed).toStdString());
+    SetResourceDirectory(PaletteDirectory(program, TINPLATE_INSTALL_DATADIR).toStdString());
+}
+
+QString DemoCartridge() {
+    const QString demo = QString::fromStdString(ResourceDirectory()) + "/demo.nes";
+    return QFileInfo(demo).isFile() ? demo : QString();
 }
 
 }  // namespace tp

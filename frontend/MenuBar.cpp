@@ -93,6 +93,7 @@ constexpr Row kTree[] = {
     ROW(1, mGUI, "&Hide GUI", "", kPlain),
 
     ROW(0, mnuHelp, "&Help", "", kSubmenu),
+    ROW(1, mnuHelpDemo, "Play the Demo", "", kPlain),
     ROW(1, mnuHelpAbout, "&About", "", kPlain),
 };
 

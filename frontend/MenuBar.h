@@ -22,7 +22,7 @@ enum class Menu {
     msfix1, mAccurateScroll, hyphen50, mnuMovies, mnuMvSlot, mnu0, mnuStartRecord, mnuPlayMovie,
     mnuOption, mControls, mnuGamepad, mSound, mSnd, msepm, mMute, msepmidi, mMidi, mzm, MZoom,
     dadada, mnuAddFav, remFav, msepp, mGUI,
-    mnuHelp, mnuHelpAbout,
+    mnuHelp, mnuHelpDemo, mnuHelpAbout,
     Count
 };
 

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 #include "cpu/M6502AddrModes.h"
 #include "hardware/FastBlit.h"
@@ -78,6 +79,12 @@ void ScreenSurface::Clear() {
     update();
 }
 
+void ScreenSurface::SetHint(const QString& hint) {
+    if (hint == hint_) return;
+    hint_ = hint;
+    update();
+}
+
 QImage ScreenSurface::ShownImage() {
     if (!shown_) return QImage();
     return grab(contentsRect()).toImage().convertToFormat(QImage::Format_RGB888);
@@ -92,9 +99,20 @@ void ScreenSurface::paintEvent(QPaintEvent* event) {
         PresentFrame();
         painting_ = false;
     }
-    if (!shown_) return;
     QPainter painter(this);
-    painter.drawImage(QRect(contentsRect().topLeft(), target_), bitmap_);
+    if (shown_) {
+        painter.drawImage(QRect(contentsRect().topLeft(), target_), bitmap_);
+    } else if (!hint_.isEmpty()) {
+        // Light on the dark background, or dark on a light one; larger as
+        // the picture grows.
+        const QColor background = palette().color(QPalette::Window);
+        painter.setPen(background.lightness() < 128 ? QColor(230, 230, 230) : QColor(20, 20, 20));
+        QFont text = font();
+        text.setPixelSize(std::max(11, contentsRect().height() / 20));
+        painter.setFont(text);
+        const QRect room = contentsRect().adjusted(12, 12, -12, -12);
+        painter.drawText(room, Qt::AlignCenter | Qt::TextWordWrap, hint_);
+    }
 }
 
 void ScreenSurface::mouseReleaseEvent(QMouseEvent* event) {

@@ -29,6 +29,9 @@ public:
 
     // Shows the background only, until the next frame.
     void Clear();
+    // A text shown over the background while no frame is (empty: none).
+    void SetHint(const QString& hint);
+    const QString& Hint() const { return hint_; }
     // Whether a frame is on show, and the inner area as it is painted.
     bool ShowsFrame() const { return shown_; }
     QImage ShownImage();
@@ -45,6 +48,7 @@ private:
     bool shown_ = false;
     bool painting_ = false;
     QSize target_;
+    QString hint_;
 };
 
 }  // namespace tp

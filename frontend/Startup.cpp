@@ -6,6 +6,7 @@
 
 #include "frontend/AppPaths.h"
 #include "frontend/Artwork.h"
+#include "frontend/ProgramInfo.h"
 #include "frontend/Settings.h"
 #include "frontend/frmNES.h"
 #include "frontend/frmSplash.h"
@@ -34,7 +35,7 @@ QString RomFromArguments(const QStringList& arguments) {
 int RunProgram(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tinplate");
-    QApplication::setApplicationVersion("1.4");
+    QApplication::setApplicationVersion(kProgramVersion);
     QApplication::setWindowIcon(ProgramIcon());
     QApplication::setDesktopFileName("tinplate");
 

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "frontend/Artwork.h"
+#include "frontend/ProgramInfo.h"
 #include "frontend/Twips.h"
 
 namespace tp {
@@ -19,50 +20,41 @@ QPointer<frmAbout> openWindow;
 }  // namespace
 
 QStringList frmAbout::AboutLines() {
-    return {
-        QStringLiteral("Tinplate v1.4"),
+    QStringList lines = {
+        ProgramCaption(),
         QString(),
-        QStringLiteral("Tinplate written by its author, 2002."),
+        QStringLiteral("An emulator of the Nintendo Entertainment System (NES) for Linux: it runs a "
+                       "cartridge's 6502 program, draws its picture a scanline at a time and plays its "
+                       "sound as General MIDI notes."),
         QString(),
-        QStringLiteral("Tinplate (c) 2002. All rights reserved."),
-        QStringLiteral("Tinplate Homepage"),
+        QStringLiteral("Copyright (c) 2026 the Tinplate developers. Tinplate is free software under the "
+                       "MIT licence, given in full below."),
         QString(),
-        QStringLiteral("An emulator of the Nintendo Entertainment System (NES)."),
-        QStringLiteral("Thanks to the author of Ironwood for the 6502 CPU core."),
-        QStringLiteral("And thanks for Ironwood."),
-        QStringLiteral("Tinplate is based almost entirely upon Ironwood."),
-        QStringLiteral("(The Ironwood code is used here with the permission of its author.)"),
+        QStringLiteral("Tinplate uses, each under its own licence:"),
+        QStringLiteral("- Qt 6, for the window: the GNU LGPL version 3, or the GNU GPL version 2 or 3."),
+        QStringLiteral("- FluidSynth, the synthesizer that plays the notes: the GNU LGPL version 2.1 or later."),
+        QStringLiteral("- SDL2, for the joystick: the zlib licence."),
+        QStringLiteral("- A General MIDI SoundFont for the instruments, the first of default-GM.sf2, "
+                       "FluidR3_GM.sf2 and TimGM6mb.sf2 in /usr/share/sounds/sf2. Tinplate's set-up "
+                       "installs the TimGM6mb SoundFont by Tim Brechbill: the GNU GPL version 2. "
+                       "(FluidR3_GM: the MIT licence.)"),
+        QStringLiteral("The palette, the demo cartridge, the splash picture and the icon are Tinplate's own."),
         QString(),
-        QStringLiteral("Piracy of Nintendo ROMs is bad, and i do not condone it."),
-        QStringLiteral("(See below for additional thank's)"),
-        QString(),
-        QStringLiteral("Ironwood info:"),
-        QString(),
-        QStringLiteral("Ironwood written by its author, 2000-2001."),
-        QStringLiteral("Optimisation, sprites and scrolling in Ironwood by a fellow programmer, 2000."),
-        QStringLiteral("Ironwood (c) 1996-2001. All rights reserved."),
-        QStringLiteral("Ironwood on the web: http://ironwood.example.org/"),
-        QString(),
-        QStringLiteral("To anyone who copies this code: give credit where it is due. "
-                       "Thanks to the friend who pointed out the places where others did not."),
-        QStringLiteral("To all the fans of Ironwood, this release is for you! Enjoy it and expect something new soon!"),
-        QString(),
-        QStringLiteral("Some of the mapper code comes from two other emulators."),
-        QStringLiteral("Thanks to two fellow developers for the hardware information."),
-        QStringLiteral("The open-file dialog code came from a contributor."),
-        QStringLiteral("Ideas for the line-based rendering came from a fellow developer."),
-        QStringLiteral("Ideas for the palette code came from a fellow developer."),
-        QStringLiteral("I do not advocate the piracy of Nintendo ROMs."),
-        QString(),
-        QStringLiteral("Ironwood (c) 1996-2001. All rights reserved."),
+        QStringLiteral("Please play only the games you own. Nintendo and NES are trademarks of Nintendo."),
     };
+    // The licence as its paragraphs, which the text box wraps to its width.
+    for (const QString& paragraph : QString::fromUtf8(kLicenceText).trimmed().split(QStringLiteral("\n\n"))) {
+        lines << QString();
+        lines << paragraph.simplified();
+    }
+    return lines;
 }
 
 frmAbout::frmAbout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("About ") + QStringLiteral("Tinplate v1.4"));
+    setWindowTitle(QStringLiteral("About ") + ProgramCaption());
     setWindowIcon(ProgramIcon());
     QFont small = font();
     small.setPixelSize(11);

@@ -8,19 +8,24 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
 #include "cartridge/Loader.h"
+#include "cartridge/MMC.h"
 #include "cpu/M6502AddrModes.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Layout.h"
+#include "frontend/ProgramInfo.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/Settings.h"
 #include "frontend/SpeedDisplay.h"
 #include "frontend/joyDeclares.h"
 #include "hardware/FastBlit.h"
 #include "hardware/NESHardware.h"
+#include "persistence/SaveState.h"
 #include "platform/Platform.h"
 #include "sound/MidiLib.h"
 #include "sound/SmfRecorder.h"
@@ -176,7 +181,7 @@ void frmNES::Load() {
     SetAccurateScroll(settings_.AccurateScroll());
     menus_->SetChecked(Menu::mAccurateScroll, accurateScroll);
 
-    setWindowTitle("Tinplate v1.4");
+    setWindowTitle(ProgramCaption());
     SetPaused(false);
     show();
 
@@ -198,18 +203,102 @@ void frmNES::SampleJoypadHook() {
     if (theWindow) theWindow->MidiFrameDone();
 }
 
+namespace {
+
+// The machine as a slot holds it, and what running it changes beyond that:
+// the frame loop's counters and the sound registers, which no state keeps.
+struct RunningMachine {
+    std::vector<uint8_t> state = CaptureState();
+    int32_t frames = frameCount, rendered = renderedFrames, budget = lineBudget, cycles = cycleCount;
+    int32_t idleStart = idleStartLine, executed = executedCycles, nominal = nominalCycles;
+    bool drawing = renderFrame, sprites = spriteWritten, sram = sramEnabled;
+    uint8_t op = opcode, apuOn = apuEnable;
+    std::array<uint8_t, sizeof apuRegs> apu = std::to_array(apuRegs);
+    std::array<int16_t, 4> written = std::to_array(channelWritten);
+
+    void Restore() const {
+        RestoreState(state.data(), state.size());
+        frameCount = frames;
+        renderedFrames = rendered;
+        lineBudget = budget;
+        cycleCount = cycles;
+        idleStartLine = idleStart;
+        executedCycles = executed;
+        nominalCycles = nominal;
+        renderFrame = drawing;
+        spriteWritten = sprites;
+        sramEnabled = sram;
+        opcode = op;
+        apuEnable = apuOn;
+        std::copy(apu.begin(), apu.end(), apuRegs);
+        std::copy(written.begin(), written.end(), channelWritten);
+    }
+};
+
+}  // namespace
+
+void frmNES::DrawRestoredGame() {
+    // While paused no frame runs, and a restored game would show the old
+    // picture until it goes on. So the restored game runs up to its next
+    // picture with nothing reaching the player (no sound, no input, no
+    // events, no waiting) and is then put back as it was restored: the
+    // picture is the one the game goes on from.
+    const RunningMachine restored;
+    const bool wasAutoSpeed = autoSpeed;
+    const bool heldFrameRate = holdFrameRate;
+    const int32_t skip = frameSkip;
+    const int16_t sound = soundOn;
+    autoSpeed = false;
+    holdFrameRate = false;
+    frameSkip = 1;
+    soundOn = 0;
+    cpuPaused = false;
+    SetPumpHandler(nullptr);
+    SetJoypadSampler(nullptr);
+    // A state saved during a frame's line 240 (F5 while the game runs) first
+    // finishes that line; the whole next frame makes the picture.
+    const bool withinAFrame = scanline > 0 && scanline <= 240;
+    RunFrame();
+    if (withinAFrame) RunFrame();
+    SetJoypadSampler(SampleJoypadHook);
+    SetPumpHandler(DeliverEvents);
+    restored.Restore();
+    autoSpeed = wasAutoSpeed;
+    holdFrameRate = heldFrameRate;
+    frameSkip = skip;
+    soundOn = sound;
+    cpuPaused = true;
+}
+
 // ---- Status and speed lines ----
 
 void frmNES::ShowStatusText(const QString& text) {
-    lblStatus_->setText(text);
+    statusText_ = text;
+    FitStatusLine();
     statusTicks = 36;
     lblStatus_->repaint();
     emit statusShown(text);
 }
 
+void frmNES::FitStatusLine() {
+    // The two lines share the row under the picture, the speed line's text
+    // right-aligned at its end: the status line ends a little before it.
+    int room = lblStatus_->contentsRect().width();
+    if (const QString speed = lbSpeed_->text(); !speed.isEmpty()) {
+        const int speedLeft = lbSpeed_->x() + lbSpeed_->contentsRect().right() + 1 -
+                              lbSpeed_->fontMetrics().horizontalAdvance(speed);
+        room = std::min(room, speedLeft - Px(90) - lblStatus_->x() - lblStatus_->contentsRect().left());
+    }
+    const QString shown = lblStatus_->fontMetrics().elidedText(statusText_, Qt::ElideRight, std::max(room, 0));
+    if (shown != lblStatus_->text()) lblStatus_->setText(shown);
+}
+
 void frmNES::SpeedTick() {
     statusTicks -= 1;
-    if (statusTicks == 0) lblStatus_->clear();
+    if (statusTicks == 0) {
+        statusText_.clear();
+        lblStatus_->clear();
+    }
     const std::string execution = ExecutionText(cyclesPerLine, idleDetect, executedCycles, nominalCycles);
     executedCycles = 0;
     nominalCycles = 0;
@@ -218,10 +307,14 @@ void frmNES::SpeedTick() {
     else if (auto line = SpeedLineText(frameCount, renderedFrames, now, speedSample.frames, speedSample.rendered,
                                        speedSample.time, execution))
         lbSpeed_->setText(QString::fromStdString(*line));
+    FitStatusLine();
     speedSample = {frameCount, renderedFrames, now};
 }
 
-void frmNES::ShowPausedSpeed() { lbSpeed_->setText("Paused"); }
+void frmNES::ShowPausedSpeed() {
+    lbSpeed_->setText("Paused");
+    FitStatusLine();
+}
 
 // ---- Geometry ----
 

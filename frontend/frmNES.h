@@ -70,6 +70,7 @@ public:
     QSize OuterSize() const;
 
     // The status line; the speed timer clears it 36 ticks after the last message.
+    // A text too long for the room left of the speed line ends in an ellipsis.
     void ShowStatusText(const QString& text);
 
 signals:
@@ -87,6 +88,7 @@ private:
     void InstallPlatformHooks();
     void LoadInputSettings();
     void SaveSettingsAndExit();
+    void FitStatusLine();
     void SetOuterSize(int width, int height);
     void KeepOuterSize();
     void ApplyColours(bool full);
@@ -101,6 +103,7 @@ private:
     void PauseCommand();
     void SetPaused(bool paused);
     void ShowPausedSpeed();
+    void DrawRestoredGame();
     void GameRunning();
     void NoGame();
 
@@ -155,6 +158,7 @@ private:
     QPointer<QDialog> keysDialog_;
     std::unique_ptr<SmfRecorder> midiRecorder_;
     QString midiFileName_;
+    QString statusText_;  // the status line's whole text, before any ellipsis
     QString soundNotice_;  // why the game is silent, until the first game has shown it
 };
 

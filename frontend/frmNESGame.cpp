@@ -8,8 +8,10 @@
 #include "cartridge/MMC.h"
 #include "cartridge/MapperDispatch.h"
 #include "cpu/M6502AddrModes.h"
+#include "frontend/AppPaths.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Info.h"
+#include "frontend/ProgramInfo.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/frmAbout.h"
 #include "frontend/frmNES.h"
@@ -68,6 +70,7 @@ void frmNES::Command(Menu item, int index) {
         {Menu::mnuAddFav, [](frmNES& w, int) { w.AddFavourite(); }},
         {Menu::remFav, [](frmNES& w, int) { w.DeleteFavourite(); }},
         {Menu::mGUI, [](frmNES& w, int) { w.HideGui(); }},
+        {Menu::mnuHelpDemo, [](frmNES& w, int) { w.LoadRom(false, DemoCartridge()); }},
         {Menu::mnuHelpAbout, [](frmNES& w, int) { frmAbout::Open(&w); }},
     };
     for (const Row& row : kCommands)
@@ -75,9 +78,10 @@ void frmNES::Command(Menu item, int index) {
 }
 
 QString frmNES::AskRomPath() {
-    // The dialog's answer becomes RomPath even when it is empty (cancelled).
-    RomPath = AskOpenFileName(this, "Open *.NES ROM", RomPath, "NES ROMs (*.nes);;All Files (*.*)");
-    return RomPath;
+    // A cancel keeps the folder the next dialog opens in.
+    const QString chosen = AskOpenFileName(this, "Open *.NES ROM", RomPath, "NES ROMs (*.nes);;All Files (*.*)");
+    if (!chosen.isEmpty()) RomPath = chosen;
+    return chosen;
 }
 
 void frmNES::LoadRomFrom(const QString& path) { LoadRom(false, path); }
@@ -146,10 +150,19 @@ constexpr Menu kGameItems[] = {Menu::msave,          Menu::mrestore,    Menu::mn
 
 void frmNES::GameRunning() {
     for (Menu item : kGameItems) menus_->SetEnabled(item, true);
+    setWindowTitle(QString::fromStdString(romName) + " - " + ProgramCaption());
+    picScreen_->SetHint({});
 }
 
 void frmNES::NoGame() {
     for (Menu item : kGameItems) menus_->SetEnabled(item, false);
+    setWindowTitle(ProgramCaption());
+    // An empty picture says how to fill it.
+    const bool demo = !DemoCartridge().isEmpty();
+    menus_->SetEnabled(Menu::mnuHelpDemo, demo);
+    QString hint = QStringLiteral("No game is loaded.\n\nFile > Load ROM (Ctrl+L) opens one.");
+    if (demo) hint += QStringLiteral("\n\nHelp > Play the Demo starts Tinplate's own demo cartridge.");
+    picScreen_->SetHint(hint);
 }
 
 }  // namespace tp

@@ -79,7 +79,9 @@ void frmNES::SaveStateCommand() {
 }
 
 void frmNES::RestoreStateCommand() {
-    if (LoadState(saveSlot)) ShowStatusText("Loaded from slot " + QString::number(saveSlot));
+    if (!LoadState(saveSlot)) return;
+    if (cpuPaused) DrawRestoredGame();
+    ShowStatusText("Loaded from slot " + QString::number(saveSlot));
 }
 
 void frmNES::SelectMovieSlot(int n) {
@@ -162,6 +164,7 @@ void frmNES::PlacePicture(int left, int width, int height) {
     const int linesTop = top + height + Px(60);
     lblStatus_->move(left - Px(150), linesTop);
     lbSpeed_->move(left + width - Px(3030), linesTop);
+    FitStatusLine();
 }
 
 void frmNES::HideGui() {

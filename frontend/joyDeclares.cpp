@@ -97,12 +97,19 @@ void CheckJoystick() {
     joyB = kReleased;
     int32_t x = 0, y = 0;
     uint32_t buttons = 0;
-    QueryJoystick(x, y, buttons);  // leaves all three 0 without a joystick
-    UpdateJoystickState(x, y, buttons);
+    joystickConnected = QueryJoystick(x, y, buttons);
+    if (joystickConnected) {
+        UpdateJoystickState(x, y, buttons);
+    } else {
+        // Position 0, 0 would be a stick held up and left: no joystick holds nothing.
+        joyUp = joyDown = joyLeft = joyRight = kReleased;
+    }
 }
 
+bool JoystickDrivesJoypad() { return joystickConnected && GamepadIsSource(); }
+
 void SampleJoypadFromSources() {
-    bool joystickSource = GamepadIsSource();
+    const bool joystickSource = JoystickDrivesJoypad();
     if (keyState[kAutoFireKey] == kPressed && frameCount % 2 == 0) {
         joypad1[0] = kReleased;
         joypad1[1] = kReleased;

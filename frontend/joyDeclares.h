@@ -23,16 +23,20 @@ inline int32_t keySelect = kDefaultKeySelect;  // C
 inline int32_t keyStart = kDefaultKeyStart;    // V
 
 // Written by the joystick poll; 0 until the first one. A and B read 2 and 1
-// when pressed, so the port shows B in bit 0 and A only in bit 1.
+// when pressed, so the port shows B in bit 0 and A only in bit 1. Without a
+// joystick all six read released.
 inline uint8_t joyA = 0;
 inline uint8_t joyB = 0;
 inline uint8_t joyUp = 0;
 inline uint8_t joyDown = 0;
 inline uint8_t joyLeft = 0;
 inline uint8_t joyRight = 0;
+// Whether the last poll found a joystick; until one is found the keyboard
+// drives the joypad whatever the "Gamepad" setting says.
+inline bool joystickConnected = false;
 
 // The "Gamepad" setting as stored; a value that reads as the number 0 makes
-// the joystick the source of the joypad, anything else the keyboard.
+// a connected joystick the source of the joypad, anything else the keyboard.
 inline std::string gamepadSetting = "0";
 
 bool GamepadIsSource();
@@ -45,9 +49,12 @@ void UpdateJoystickState(int32_t x, int32_t y, uint32_t buttons);
 void OpenJoysticks();
 void CloseJoysticks();
 // The 10 ms poll: both buttons released, then the first joystick's position
-// and buttons, or position 0, 0 and no buttons when there is none. A
-// joystick plugged in while the program runs is found here.
+// and buttons, or nothing held when there is none. A joystick plugged in
+// while the program runs is found here.
 void CheckJoystick();
+
+// Whether the joystick drives the joypad now: one is connected and chosen.
+bool JoystickDrivesJoypad();
 
 // Once a frame, from the frame loop: joypad1 from the chosen source.
 void SampleJoypadFromSources();

@@ -13,6 +13,14 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps.sh: these packages are missing: ${missing[*]}" >&2
+    echo "install-deps.sh: installing them needs root, and there is no sudo here; run as root:" >&2
+    echo "  su -c 'bash $(cd "$(dirname "$0")" && pwd)/install-deps.sh'" >&2
+    exit 1
+  fi
+  sudo="sudo"
+fi
 $sudo apt-get update
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"

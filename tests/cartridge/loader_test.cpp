@@ -202,7 +202,7 @@ TEST_F(LoaderTest, Mapper16WarnsAndLoads) {
     ASSERT_EQ(test::Messages().size(), 1u);
     EXPECT_EQ(test::Messages()[0].text, "Emulation of this mapper[#16] is barely functional, use at your own risk");
     EXPECT_EQ(test::Messages()[0].icon, MessageIcon::Exclamation);
-    EXPECT_EQ(test::Messages()[0].title, "Tinplate v1.4");
+    EXPECT_EQ(test::Messages()[0].title, "Tinplate");
     EXPECT_TRUE(mapperAt6000);
     EXPECT_EQ(mirroring, 1);
 }
@@ -220,13 +220,13 @@ TEST_F(LoaderTest, RefusedImagesShowTheirMessageAndClearMemory) {
     badSignature[1] = 'X';
     std::vector<uint8_t> shortHeader = {'N', 'E', 'S', 0x1A, 2, 1};
     const FailureCase cases[] = {
-        {"missing file", {}, "File Not Found.", "Ironwood"},
+        {"missing file", {}, "File Not Found.", "Tinplate"},
         {"bad signature", badSignature, "Invalid Header", "Tinplate"},
         {"file ends inside its header", shortHeader, "Invalid Header", "Tinplate"},
         {"no PRG banks", InesImage(0, 1, 0, 0, std::vector<uint8_t>(8192, 1)), "Invalid Header", "Tinplate"},
-        {"unsupported mapper", NumberedImage(2, 1, 99), "Mapper #99 is not supported.", "Tinplate v1.4"},
-        {"a directory", {}, "File Not Found.", "Ironwood", dir.path()},
-        {"a device", {}, "File Not Found.", "Ironwood", "/dev/null"},
+        {"unsupported mapper", NumberedImage(2, 1, 99), "Mapper #99 is not supported.", "Tinplate"},
+        {"a directory", {}, "File Not Found.", "Tinplate", dir.path()},
+        {"a device", {}, "File Not Found.", "Tinplate", "/dev/null"},
         // Opens for anyone, root too, and every read fails (nothing is mapped
         // at address 0). Without read permission see the runner's test.
         {"a file that cannot be read", {}, "The file @ cannot be read.", "Tinplate", "/proc/self/mem"},
@@ -275,7 +275,7 @@ TEST_F(LoaderTest, Mapper8KeepsTheRejectedImage) {
     ASSERT_FALSE(LoadRomImage(Write(NumberedImage(2, 1, 8))));
     ASSERT_EQ(test::Messages().size(), 1u);
     EXPECT_EQ(test::Messages()[0].text, "Set your ROM's Info to Mapper #66[GNROM], as this is Mapper 8");
-    EXPECT_EQ(test::Messages()[0].title, "Tinplate v1.4");
+    EXPECT_EQ(test::Messages()[0].title, "Tinplate");
     EXPECT_EQ(loadedMapper->number, 8);
     EXPECT_EQ(prgRom.size(), 32768u);
     EXPECT_EQ(chrRom.size(), 8192u);

@@ -1,4 +1,5 @@
 // The speed, slot, movie, sound, zoom, favourite and menu-bar commands.
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTest>
@@ -115,6 +116,37 @@ TEST_F(Commands, AFrameSkipItemKeepsTheGameAt60FramesASecond) {
     EXPECT_EQ(frameSkip, 4);
 }
 
+// The picture of a state restored while paused is made without waiting,
+// whatever the speed setting, and leaves the regulation as it was.
+TEST_F(Commands, F7WhilePausedDrawsWithoutWaitingUnderFrameSkip) {
+    frmNES& w = OpenWindow();
+    SetClockSource(OneClockReading);
+    SetSteadyClock(OneClockReading, OneClockSleep);
+    double clockBefore = 0, balanceBefore = 0, waited = -1, balanceAfter = 0;
+    PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
+        if (step == 0) Click(Menu::mnuFS, 3);
+        if (step == 5) QTest::keyClick(&w, Qt::Key_F5);
+        if (step == 10) {
+            Click(Menu::mnuCPUPause);
+            balanceBefore = timeBalance;
+            clockBefore = oneClock;
+            QTest::keyClick(&w, Qt::Key_F7);  // the command runs at the next delivery, still paused
+        }
+        if (step == 11) {
+            EXPECT_TRUE(cpuPaused);
+            waited = oneClock - clockBefore;
+            balanceAfter = timeBalance;
+            Click(Menu::mnuCPUPause);  // Free ROM leaves a paused frame loop waiting
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(Status(), "Loaded from slot 0");
+    EXPECT_GE(waited, 0);
+    EXPECT_LT(waited, 0.001);
+    EXPECT_EQ(balanceAfter, balanceBefore);
+}
+
 TEST_F(Commands, WhilePausedTheSpeedLineSaysSo) {
     frmNES& w = OpenWindow();
     SetClockSource(OneClockReading);
@@ -182,6 +214,57 @@ TEST_F(Commands, F5AndF7SaveAndRestoreTheSelectedSlot) {
     EXPECT_TRUE(std::filesystem::exists(dir.File("Game.sv3")));
     EXPECT_EQ(afterRestore, "Loaded from slot 3");
     EXPECT_EQ(restored, saved);
+}
+
+// The demo's robot walks away from where the slot has it; F7 while paused
+// shows it back there at once, the picture the game then goes on from, and
+// leaves the machine as the slot holds it.
+TEST_F(Commands, F7WhilePausedShowsTheRestoredGameAtOnce) {
+    frmNES& w = OpenWindow();
+    std::vector<uint8_t> saved;
+    QImage before, restored, resumed;
+    std::vector<uint8_t> afterRestore, soundBefore, soundAfter;
+    int32_t frameBeforeRestore = 0, frameOfRestore = 0;
+    PlayGame(QString(TP_BIN_DIR) + "/demo.nes", [&](int step) {
+        switch (step) {
+            case 20: QTest::keyClick(&w, Qt::Key_F5); break;
+            case 21:
+                saved = CaptureState();
+                QTest::keyPress(&w, Qt::Key_Right);
+                break;
+            case 60:
+                QTest::keyRelease(&w, Qt::Key_Right);
+                break;
+            case 62:
+                Click(Menu::mnuCPUPause);
+                before = w.Screen().ShownImage();
+                frameBeforeRestore = frameCount;
+                soundBefore.assign(std::begin(apuRegs), std::end(apuRegs));
+                QTest::keyClick(&w, Qt::Key_F7);
+                break;
+            case 63:
+                restored = w.Screen().ShownImage();
+                afterRestore = CaptureState();
+                frameOfRestore = frameCount;
+                soundAfter.assign(std::begin(apuRegs), std::end(apuRegs));
+                Click(Menu::mnuCPUPause);
+                break;
+            default:
+                // The slot's line 240 comes first again, then the next frame.
+                if (step > 63 && frameCount >= frameOfRestore + 2) {
+                    resumed = w.Screen().ShownImage();
+                    return true;
+                }
+        }
+        return false;
+    });
+    EXPECT_EQ(Status(), "Loaded from slot 0");
+    EXPECT_EQ(afterRestore, saved) << "nothing of the picture's frame stays in the machine";
+    EXPECT_EQ(frameOfRestore, frameBeforeRestore);
+    EXPECT_EQ(soundAfter, soundBefore);
+    ASSERT_FALSE(restored.isNull());
+    EXPECT_NE(restored, before) << "the robot is back where the slot has it";
+    EXPECT_EQ(restored, resumed);
 }
 
 TEST_F(Commands, RecordThenStopKeepsTheStartAndOneRecordAFrame) {

@@ -2,6 +2,7 @@
 // Reset, Pause, loader failures, and a second Load ROM inside a running game.
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -36,12 +37,16 @@ TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
     frmNES& w = OpenWindow();
     openAnswers << path;
     bool ranWithItems = false;
+    QString titleWhileRunning;
     RunGame([&] { Click(Menu::mnuFileLoad); },
             [&](int step) {
                 if (step < 10) return false;
                 ranWithItems = AllEnabled(Menus(), true) && w.RunningLoops() == 1 && w.Screen().ShowsFrame();
+                titleWhileRunning = w.windowTitle();
                 return true;
             });
+    EXPECT_EQ(titleWhileRunning, "Game - Tinplate v1.4");
+    EXPECT_EQ(w.windowTitle(), "Tinplate v1.4") << "no game";
     EXPECT_EQ(openDialogs, 1);
     EXPECT_EQ(w.RomPath, path) << "the dialog's answer";
     EXPECT_EQ(romName, "Game");
@@ -59,12 +64,13 @@ TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
     EXPECT_EQ(std::count(std::begin(prgWindow3), std::end(prgWindow3), 0), 8192);
 }
 
-TEST_F(GameCommands, ACancelledDialogLoadsNothingAndEmptiesRomPath) {
+TEST_F(GameCommands, ACancelledDialogLoadsNothingAndKeepsRomPath) {
     frmNES& w = OpenWindow();
+    w.RomPath = "/home/player/games/Last.nes";
     cpuPaused = true;
     Click(Menu::mnuFileLoad);
     EXPECT_EQ(openDialogs, 1);
-    EXPECT_EQ(w.RomPath, "");
+    EXPECT_EQ(w.RomPath, "/home/player/games/Last.nes") << "where the next dialog opens";
     EXPECT_FALSE(cpuPaused);
     EXPECT_FALSE(romRunning);
     EXPECT_TRUE(AllEnabled(Menus(), false));
@@ -127,10 +133,10 @@ TEST_F(GameCommands, LoaderFailuresAreMessageBoxesAndTheProgramStaysUsable) {
         const char* title;
     };
     const Case cases[] = {
-        {dir.File("missing.nes"), "File Not Found.", MessageIcon::Error, "Ironwood"},
-        {dir.path(), "File Not Found.", MessageIcon::Error, "Ironwood"},
+        {dir.File("missing.nes"), "File Not Found.", MessageIcon::Error, "Tinplate"},
+        {dir.path(), "File Not Found.", MessageIcon::Error, "Tinplate"},
         {dir.File("notes.nes"), "Invalid Header", MessageIcon::Error, "Tinplate"},
-        {dir.File("mapper99.nes"), "Mapper #99 is not supported.", MessageIcon::Error, "Tinplate v1.4"},
+        {dir.File("mapper99.nes"), "Mapper #99 is not supported.", MessageIcon::Error, "Tinplate"},
     };
     OpenWindow();
     for (const Case& c : cases) {
@@ -226,6 +232,70 @@ TEST_F(GameCommands, TheRightButtonOnThePictureOpensTheFileMenu) {
         EXPECT_TRUE(Menus().Submenu(Menu::mnuFile)->isVisible()) << (hidden ? "menu bar hidden" : "menu bar shown");
         Menus().Submenu(Menu::mnuFile)->hide();
     }
+}
+
+// Pixels of the picture area's inner part that are not its background.
+int DrawnPixels(ScreenSurface& screen) {
+    const QImage inner = screen.grab(screen.contentsRect()).toImage();
+    const QRgb background = screen.palette().color(QPalette::Window).rgb();
+    int drawn = 0;
+    for (int y = 0; y < inner.height(); ++y)
+        for (int x = 0; x < inner.width(); ++x) drawn += inner.pixel(x, y) != background;
+    return drawn;
+}
+
+TEST_F(GameCommands, AnEmptyPictureSaysHowToOpenAGameAndOffersTheDemo) {
+    frmNES& w = OpenWindow();
+    EXPECT_TRUE(w.Screen().Hint().contains("File > Load ROM (Ctrl+L)")) << w.Screen().Hint().toStdString();
+    EXPECT_TRUE(w.Screen().Hint().contains("Help > Play the Demo"));
+    EXPECT_GT(DrawnPixels(w.Screen()), 200) << "the text is on the picture area";
+    ASSERT_TRUE(Menus().Action(Menu::mnuHelpDemo)->isEnabled());
+
+    QString hintWhileRunning = "unset", titleWhileRunning;
+    RunGame([&] { Click(Menu::mnuHelpDemo); },
+            [&](int step) {
+                if (step < 3) return false;
+                hintWhileRunning = w.Screen().Hint();
+                titleWhileRunning = w.windowTitle();
+                return true;
+            });
+    EXPECT_EQ(hintWhileRunning, "");
+    EXPECT_EQ(romName, "demo");
+    EXPECT_EQ(titleWhileRunning, "demo - Tinplate v1.4");
+    EXPECT_TRUE(w.Screen().Hint().contains("Ctrl+L")) << "back after Free ROM";
+
+    // A copy without the demo beside its palette offers none.
+    TempDir bare;
+    SetResourceDirectory(bare.path());
+    frmNES& again = Restart();
+    EXPECT_FALSE(Menus().Action(Menu::mnuHelpDemo)->isEnabled());
+    EXPECT_TRUE(again.Screen().Hint().contains("Ctrl+L"));
+    EXPECT_FALSE(again.Screen().Hint().contains("Demo"));
+    SetResourceDirectory(TP_BIN_DIR);
+}
+
+TEST_F(GameCommands, ALongStatusEndsInAnEllipsisBeforeTheSpeedLine) {
+    frmNES& w = OpenWindow();
+    ASSERT_EQ(w.zIndex, 0) << "1x";
+    w.SpeedLine().setText("3948 fps (3948 virtual)");
+    const QLabel& status = w.StatusLine();
+    const QLabel& speed = w.SpeedLine();
+    const int speedLeft = speed.x() + speed.contentsRect().right() + 1 - speed.fontMetrics().horizontalAdvance(speed.text());
+    for (const QString& text : {QString("quantum_disco_brothers initialized"), QString("Saved to slot 4")}) {
+        SCOPED_TRACE(text.toStdString());
+        w.ShowStatusText(text);
+        const bool cut = status.x() + status.fontMetrics().horizontalAdvance(text) >= speedLeft;
+        if (cut) {
+            EXPECT_TRUE(Status().endsWith(QChar(0x2026))) << Status().toStdString();
+            EXPECT_TRUE(text.startsWith(Status().chopped(1)));
+        } else {
+            EXPECT_EQ(Status(), text);
+        }
+        EXPECT_LT(status.x() + status.fontMetrics().horizontalAdvance(Status()), speedLeft);
+        EXPECT_EQ(statusHistory.last(), text) << "said in full";
+    }
+    w.ShowStatusText("quantum_disco_brothers initialized");
+    EXPECT_NE(Status(), "quantum_disco_brothers initialized") << "the long one is cut at 1x";
 }
 
 TEST_F(GameCommands, TheStatusLineClearsOnTheThirtySixthSpeedTick) {

@@ -145,6 +145,23 @@ TEST_F(Keyboard, TheKeyDialogPausesAndItsKeysApplyAfterOk) {
     EXPECT_FALSE(Menus().Checked(Menu::mnuCPUPause));
 }
 
+TEST_F(Keyboard, OnAFirstStartWithoutAJoystickTheArrowKeysDriveTheGame) {
+    frmNES& w = OpenWindow();
+    ASSERT_TRUE(Menus().Checked(Menu::mnuGamepad)) << "the first start's choice";
+    if (joystickConnected) GTEST_SKIP() << "a joystick is plugged in";
+    std::vector<uint8_t> right;
+    PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
+        if (step == 2) QTest::keyPress(&w, Qt::Key_Right);
+        if (step >= 4) {
+            right.push_back(joypad1[7]);
+            EXPECT_EQ(joypad1[4], 0) << "Up was never touched, so never held";
+        }
+        return step == 6;
+    });
+    QTest::keyRelease(&w, Qt::Key_Right);
+    EXPECT_EQ(right, (std::vector<uint8_t>{kDown, kDown, kDown}));
+}
+
 TEST_F(Keyboard, UseGamepadSwitchesTheSource) {
     OpenWindow();
     ASSERT_TRUE(GamepadIsSource());

@@ -84,6 +84,7 @@ const Expected kTree[] = {
     {1, "-", "", ""},
     {1, "&Hide GUI", "", ""},
     {0, "&Help", "", ""},
+    {1, "Play the Demo", "", ""},
     {1, "&About", "", ""},
 };
 

@@ -60,7 +60,7 @@ TEST_F(Startup, ASilentStartSaysWhyInTheStatusLine) {
     OpenWindow();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(midiOpen, 0);
-    EXPECT_EQ(Status(), notice);
+    EXPECT_EQ(statusHistory.last(), notice) << "the line's last text, which it may cut short";
     const QString demo = QString(TP_BIN_DIR) + "/demo.nes";
     statusHistory.clear();
     PlayGame(demo, [](int step) { return step == 2; });

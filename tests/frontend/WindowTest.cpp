@@ -65,6 +65,7 @@ void WindowTest::SetUp() {
     midiOpen = 0;
     romName.clear();
     std::fill(std::begin(keyState), std::end(keyState), 0);
+    joystickConnected = false;
     keyA = kDefaultKeyA;
     keyB = kDefaultKeyB;
     keySelect = kDefaultKeySelect;

@@ -1,12 +1,14 @@
-// The About window's focus rules and text, and the ROM information dialog's
-// values.
+// The About window's focus rules and what it says, and the ROM information
+// dialog's values.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -68,35 +70,45 @@ TEST(AboutBox, OpensOnceCentredWithTheFocusOnOkAndKeepsIt) {
     EXPECT_EQ(OpenWindows<frmAbout>().size(), 1u) << "and it opens again after OK";
 }
 
-TEST(AboutBox, TextRunsInItsOrderWithoutATrailingBreak) {
-    QStringList lines = frmAbout::AboutLines();
-    ASSERT_GE(lines.size(), 30);
-    EXPECT_EQ(lines.first(), "Tinplate v1.4");
+TEST(AboutBox, SaysWhatTinplateIsItsLicenceAndWhatItUsesUnderWhichLicence) {
+    const QStringList lines = frmAbout::AboutLines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], "Tinplate v1.4");
     EXPECT_EQ(lines[1], "");
-    EXPECT_FALSE(lines.last().isEmpty());
-    // The fixed lines, in this order, each an empty line after it where
-    // the list says "+".
-    const char* fixed[] = {"Tinplate Homepage+",
-                           "And thanks for Ironwood.",
-                           "Tinplate is based almost entirely upon Ironwood.",
-                           "Piracy of Nintendo ROMs is bad, and i do not condone it.",
-                           "(See below for additional thank's)+",
-                           "Ironwood info:+",
-                           "To all the fans of Ironwood, this release is for you! Enjoy it and expect something new "
-                           "soon!+",
-                           "I do not advocate the piracy of Nintendo ROMs.+"};
-    qsizetype at = 0;
-    for (QString line : fixed) {
-        bool blankAfter = line.endsWith('+');
-        if (blankAfter) line.chop(1);
-        qsizetype found = lines.indexOf(line, at);
-        ASSERT_GE(found, at) << line.toStdString();
-        if (blankAfter) {
-            EXPECT_EQ(lines.value(found + 1), "") << line.toStdString();
-        }
-        at = found + 1;
+    EXPECT_TRUE(lines[2].startsWith("An emulator of the Nintendo Entertainment System")) << lines[2].toStdString();
+    EXPECT_FALSE(lines.last().isEmpty()) << "no break after the last line";
+    EXPECT_GE(lines.indexOf(QRegularExpression(".*free software under the MIT licence.*")), 0);
+
+    struct Uses {
+        const char* what;
+        const char* licence;
+    } uses[] = {
+        {"Qt 6", "the GNU LGPL version 3, or the GNU GPL version 2 or 3"},
+        {"FluidSynth", "the GNU LGPL version 2.1 or later"},
+        {"SDL2", "the zlib licence"},
+        {"TimGM6mb", "the GNU GPL version 2"},  // as Debian's timgm6mb-soundfont states it
+    };
+    for (const Uses& use : uses) {
+        const QStringList named = lines.filter(use.what);
+        ASSERT_EQ(named.size(), 1) << use.what;
+        EXPECT_TRUE(named[0].contains(use.licence)) << named[0].toStdString();
     }
-    EXPECT_EQ(lines.last(), lines[lines.indexOf("Ironwood info:") + 4]) << "the Ironwood notice closes the text";
+
+    // The licence closes the text, paragraph by paragraph as LICENSE has it.
+    QFile licenceFile(QStringLiteral(TP_SOURCE_DIR "/LICENSE"));
+    ASSERT_TRUE(licenceFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList paragraphs = QString::fromUtf8(licenceFile.readAll()).trimmed().split("\n\n");
+    ASSERT_EQ(paragraphs.size(), 5);
+    const QStringList tail = lines.mid(lines.size() - 2 * paragraphs.size());
+    for (int i = 0; i < paragraphs.size(); ++i) {
+        EXPECT_EQ(tail[2 * i], "");
+        EXPECT_EQ(tail[2 * i + 1], paragraphs[i].simplified());
+    }
+
+    // Nothing credits or names the code of another program.
+    for (const QString& line : lines)
+        for (const char* claim : {"Ironwood", "based", "permission of", "http", "6502 core"})
+            EXPECT_FALSE(line.contains(claim, Qt::CaseInsensitive)) << line.toStdString();
 }
 
 TEST(RomInfo, ShowsTheCartridgeInTheTablesOrder) {

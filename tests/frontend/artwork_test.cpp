@@ -43,11 +43,11 @@ TEST(Artwork, JoypadButtonsLieUnderTheKeyDialogsHotSpots) {
 }
 
 TEST(Artwork, DesktopEntryAndIconFileAreWhatTheDesktopReads) {
-    QFile desktop(QStringLiteral(TP_SOURCE_DIR "/frontend/tinplate.desktop"));
+    QFile desktop(QStringLiteral(TP_SOURCE_DIR "/frontend/tinplate.desktop.in"));
     ASSERT_TRUE(desktop.open(QIODevice::ReadOnly | QIODevice::Text));
     QStringList lines = QString::fromUtf8(desktop.readAll()).split('\n');
     EXPECT_EQ(lines.first(), "[Desktop Entry]");
-    for (const char* line : {"Type=Application", "Name=Tinplate", "Exec=tinplate %f", "Icon=tinplate",
+    for (const char* line : {"Type=Application", "Name=Tinplate", "Exec=@TINPLATE_EXEC@ %f", "Icon=tinplate",
                              "Terminal=false", "Categories=Game;Emulator;", "MimeType=application/x-nes-rom;"})
         EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line;
 

@@ -1,6 +1,7 @@
 // Joypad 1 from the keyboard or the joystick: the joystick's thresholds and
-// button masks, the source switch, the letter-A auto-fire and a joystick
-// plugged in while the program runs.
+// button masks, the source switch, the letter-A auto-fire, the keyboard
+// while no joystick is connected and a joystick plugged in while the program
+// runs.
 #include <SDL.h>
 #include <algorithm>
 #include <array>
@@ -33,7 +34,7 @@ TEST(JoystickState, ThresholdsAndExactButtonMasks) {
         {60000, 60000, 0, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40},
         {60001, 60001, 0, 0x40, 0x40, 0x40, 0x41, 0x40, 0x41},
         {32768, 299, 0, 0x40, 0x40, 0x41, 0x40, 0x40, 0x40},
-        {0, 0, 0, 0x40, 0x40, 0x41, 0x40, 0x41, 0x40},  // no joystick
+        {0, 0, 0, 0x40, 0x40, 0x41, 0x40, 0x41, 0x40},  // held up and left
         {32768, 32768, 1, 0x40, 1, 0x40, 0x40, 0x40, 0x40},
         {32768, 32768, 2, 2, 0x40, 0x40, 0x40, 0x40, 0x40},
         {32768, 32768, 3, 2, 1, 0x40, 0x40, 0x40, 0x40},
@@ -76,27 +77,41 @@ protected:
     void SetUp() override {
         std::fill(std::begin(keyState), std::end(keyState), 0);
         gamepadSetting = "0";
+        joystickConnected = false;
         keyA = kDefaultKeyA;
         keyB = kDefaultKeyB;
         frameCount = 0;
     }
-    void TearDown() override { frameCount = 0; }
+    void TearDown() override {
+        frameCount = 0;
+        joystickConnected = false;
+    }
 };
 
-TEST_F(JoypadSample, FirstRunWithoutJoystickHoldsUpAndLeftButNeverAOrB) {
+TEST_F(JoypadSample, WithoutAJoystickTheKeyboardDrivesTheJoypadWhateverTheSetting) {
     OpenJoysticks();
     if (SDL_NumJoysticks() > 0) {
         CloseJoysticks();
         GTEST_SKIP() << "a joystick is plugged in";
     }
-    keyState[88] = keyState[90] = 0x41;  // X and Z held: ignored with the joystick as source
-    keyState[67] = 0x41;                 // C: Select still from the keyboard
-    keyState[86] = 0x40;                 // V released
-    for (int frame = 1; frame <= 4; ++frame) {
-        CheckJoystick();
-        frameCount = frame;
-        SampleJoypadFromSources();
-        EXPECT_EQ(Joypad(), (Bytes{0x40, 0x40, 0x41, 0x40, 0x41, 0x40, 0x41, 0x40})) << frame;
+    keyState[88] = 0x41;  // X: A
+    keyState[90] = 0x40;  // Z released
+    keyState[67] = 0x41;  // C: Select
+    keyState[39] = 0x41;  // Right
+    keyState[38] = 0x40;  // Up released
+    for (const char* setting : {"0", "1"}) {
+        gamepadSetting = setting;
+        for (int frame = 1; frame <= 2; ++frame) {
+            CheckJoystick();
+            EXPECT_FALSE(joystickConnected);
+            EXPECT_FALSE(JoystickDrivesJoypad()) << setting;
+            EXPECT_EQ((Bytes{joyA, joyB, joyUp, joyDown, joyLeft, joyRight, 0, 0}),
+                      (Bytes{0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0, 0}))
+                << "the joystick source holds nothing";
+            frameCount = frame;
+            SampleJoypadFromSources();
+            EXPECT_EQ(Joypad(), (Bytes{0x41, 0x40, 0x41, 0, 0x40, 0, 0, 0x41})) << setting << ", frame " << frame;
+        }
     }
     CloseJoysticks();
 }
@@ -121,8 +136,9 @@ TEST_F(JoypadSample, KeyboardSourceFollowsTheKeysAndTheAutoFireKey) {
         EXPECT_EQ(joypad1[7], 0x41) << frame;
     }
 
-    // With the joystick as source the same rule applies to its buttons.
+    // With a joystick as source the same rule applies to its buttons.
     gamepadSetting = "0";
+    joystickConnected = true;
     joyA = 2;
     for (int frame = 21; frame <= 22; ++frame) {
         frameCount = frame;
@@ -149,7 +165,7 @@ TEST_F(JoypadSample, AJoystickPluggedInLaterIsPickedUpAndScaled) {
         GTEST_SKIP() << "a joystick is plugged in";
     }
     CheckJoystick();
-    EXPECT_EQ(joyLeft, 0x41);
+    EXPECT_EQ(joyLeft, 0x40);
 
     int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
     if (index < 0) {
@@ -184,12 +200,31 @@ TEST_F(JoypadSample, AJoystickPluggedInLaterIsPickedUpAndScaled) {
         EXPECT_EQ(joyRight, c.right);
     }
 
+    // Connected, the setting chooses: the stick held left, the keyboard's Right.
+    keyState[39] = 0x41;
+    SDL_JoystickSetVirtualAxis(stick, 0, -32768);
+    SDL_JoystickSetVirtualAxis(stick, 1, 0);
+    CheckJoystick();
+    EXPECT_TRUE(JoystickDrivesJoypad());
+    SampleJoypadFromSources();
+    EXPECT_EQ(joypad1[6], 0x41);
+    EXPECT_EQ(joypad1[7], 0x40);
+    gamepadSetting = "1";
+    EXPECT_FALSE(JoystickDrivesJoypad());
+    SampleJoypadFromSources();
+    EXPECT_EQ(joypad1[6], 0);
+    EXPECT_EQ(joypad1[7], 0x41);
+    gamepadSetting = "0";
+
     SDL_JoystickClose(stick);
     SDL_JoystickDetachVirtual(index);
     CheckJoystick();
-    EXPECT_EQ(joyUp, 0x41) << "pulled out: position 0, 0 again";
-    EXPECT_EQ(joyLeft, 0x41);
+    EXPECT_FALSE(joystickConnected) << "pulled out";
+    EXPECT_EQ(joyUp, 0x40);
+    EXPECT_EQ(joyLeft, 0x40);
     EXPECT_EQ(joyA, 0x40);
+    SampleJoypadFromSources();
+    EXPECT_EQ(joypad1[7], 0x41) << "the keyboard again";
     CloseJoysticks();
 }
 

@@ -11,21 +11,26 @@
 namespace tp {
 namespace {
 
-TEST(Headless, LoadFailurePrintsTheMessageAndExitsNonZero) {
+TEST(Headless, LoadFailurePrintsTheMessageNamesTheFileAndExitsNonZero) {
     test::TempDir dir;
-    std::string output;
-    EXPECT_NE(test::RunHeadless(dir.File("absent.nes"), &output), 0);
-    EXPECT_NE(output.find("File Not Found."), std::string::npos) << output;
-
     std::string bad = dir.File("bad.nes");
     test::WriteFile(bad, {'N', 'O', 'T', 'A', 'R', 'O', 'M'});
-    EXPECT_NE(test::RunHeadless(bad, &output), 0);
-    EXPECT_NE(output.find("Invalid Header"), std::string::npos) << output;
-
     std::string mapper = dir.File("mapper99.nes");
     test::WriteFile(mapper, test::NumberedImage(2, 1, 99));
-    EXPECT_NE(test::RunHeadless(mapper, &output), 0);
-    EXPECT_NE(output.find("Mapper #99 is not supported."), std::string::npos) << output;
+    const struct {
+        std::string rom;
+        const char* message;
+    } cases[] = {
+        {dir.File("absent.nes"), "Tinplate: File Not Found."},
+        {bad, "Invalid Header"},
+        {mapper, "Mapper #99 is not supported."},
+    };
+    for (const auto& c : cases) {
+        std::string output;
+        EXPECT_EQ(test::RunHeadless(c.rom, &output), 1);
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        EXPECT_NE(output.find("tinplate-headless: cannot load " + c.rom + "\n"), std::string::npos) << output;
+    }
 }
 
 // A cartridge file without read permission is named in the message. Root

@@ -291,7 +291,11 @@ int main(int argc, char** argv) {
     OpenMidiOut();
     BuildSoundTables();
 
-    if (!StartGame(options.rom)) return 1;
+    if (!StartGame(options.rom)) {
+        // The loader's message says what was wrong, not with which file.
+        std::cerr << "tinplate-headless: cannot load " << options.rom << '\n';
+        return 1;
+    }
     autoSpeed = false;  // every frame drawn, no speed regulation
     frameSkip = 1;
     tileBased = options.tileBased;
