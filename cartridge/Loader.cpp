@@ -3,6 +3,7 @@
 #include "cartridge/Loader.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "cartridge/MMC.h"
 #include "cartridge/Mapper.h"
@@ -72,8 +73,21 @@ void ClearScratchState() {
 
 bool LoadRomImage(const std::string& path) {
     ClearScratchState();
-    if (!FileExists(path)) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) {
         ShowMessage("File Not Found.", MessageIcon::Error, "Tinplate");
+        return false;
+    }
+    // A folder, a device or a pipe is there, but no cartridge file; a pipe
+    // would also keep the program waiting for ever.
+    if (!std::filesystem::is_regular_file(status)) {
+        namespace fs = std::filesystem;
+        const char* what = fs::is_directory(status)                                     ? "a folder"
+                           : fs::is_character_file(status) || fs::is_block_file(status) ? "a device"
+                           : fs::is_fifo(status)                                        ? "a pipe"
+                                                                                        : "not a plain file";
+        ShowMessage("Cannot load " + path + ": it is " + what + ".", MessageIcon::Error, "Tinplate");
         return false;
     }
     prgRomBanks = 0;
@@ -146,8 +160,11 @@ std::string ExtractRomName(const std::string& path) {
     std::string name = path;
     auto separator = name.find_last_of("/\\");
     if (separator != std::string::npos) name = name.substr(separator + 1);
-    auto dot = name.find('.');
-    if (dot != std::string::npos) name = name.substr(0, dot);
+    // Only the extension goes, so "Super Mario Bros. 2 (USA)" and "... 3
+    // (USA)" keep files of their own. A name that merely starts with a dot
+    // has no extension.
+    auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
     return name;
 }
 

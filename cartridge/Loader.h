@@ -7,8 +7,7 @@ namespace tp {
 
 bool LoadRomImage(const std::string& path);
 
-// The game name of a path: directories dropped, then everything from the
-// first dot on.
+// The game name of a path: directories dropped, then the last extension.
 std::string ExtractRomName(const std::string& path);
 
 // Releases the game and machine memory (zeroes it; the arrays are fixed).

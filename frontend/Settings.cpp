@@ -27,6 +27,11 @@ bool ToInteger(const QString& text, long long min, long long max, long long& val
 
 QString Decimal(long long value) { return QString::number(value); }
 
+// The first spelling seen stays.
+void KeepFirst(QHash<QString, QString>& names, const QString& folded, const QString& name) {
+    if (!names.contains(folded)) names.insert(folded, name);
+}
+
 }  // namespace
 
 Settings::Settings()
@@ -38,19 +43,45 @@ Settings::~Settings() = default;
 
 QString Settings::FileName() const { return store_->fileName(); }
 
-QString Settings::GroupName(const QString& section) const {
-    for (const QString& group : store_->childGroups())
-        if (group.compare(section, Qt::CaseInsensitive) == 0) return group;
-    return section;
+void Settings::IndexStoredNames() const {
+    indexed_ = true;
+    groups_.clear();
+    keys_.clear();
+    // In the store's order, where the keys of a group follow one another,
+    // so that of two spellings the first one counts, as the first match of
+    // a search through the groups and keys would.
+    QStringView lastGroup;
+    QHash<QString, QString>* groupKeys = nullptr;
+    const QStringList paths = store_->allKeys();
+    for (const QString& path : paths) {
+        const qsizetype slash = path.indexOf('/');
+        if (slash < 0) continue;  // outside any section
+        const QStringView group = QStringView(path).left(slash);
+        if (!groupKeys || group != lastGroup) {
+            lastGroup = group;
+            const QString name = group.toString();
+            KeepFirst(groups_, name.toCaseFolded(), name);
+            groupKeys = &keys_[name];
+        }
+        const QStringView key = QStringView(path).mid(slash + 1);
+        if (!key.contains('/')) KeepFirst(*groupKeys, key.toString().toCaseFolded(), key.toString());
+    }
 }
 
+void Settings::IndexName(const QString& group, const QString& key) const {
+    KeepFirst(groups_, group.toCaseFolded(), group);
+    KeepFirst(keys_[group], key.toCaseFolded(), key);
+}
+
+QString Settings::GroupName(const QString& section) const {
+    if (!indexed_) IndexStoredNames();
+    return groups_.value(section.toCaseFolded(), section);
+}
+
+// After GroupName, which has the index made.
 QString Settings::KeyName(const QString& group, const QString& key) const {
-    store_->beginGroup(group);
-    const QStringList keys = store_->childKeys();
-    store_->endGroup();
-    for (const QString& existing : keys)
-        if (existing.compare(key, Qt::CaseInsensitive) == 0) return existing;
-    return key;
+    const auto groupKeys = keys_.constFind(group);
+    return groupKeys == keys_.constEnd() ? key : groupKeys->value(key.toCaseFolded(), key);
 }
 
 QString Settings::Read(const QString& section, const QString& key, const QString& fallback) const {
@@ -65,11 +96,14 @@ QString Settings::Read(const QString& section, const QString& key, const QString
 
 void Settings::Write(const QString& section, const QString& key, const QString& value) {
     const QString group = GroupName(section);
-    store_->setValue(group + "/" + KeyName(group, key), value);
+    const QString name = KeyName(group, key);
+    store_->setValue(group + "/" + name, value);
+    IndexName(group, name);
 }
 
 bool Settings::Sync() {
     store_->sync();
+    indexed_ = false;
     return store_->status() == QSettings::NoError;
 }
 

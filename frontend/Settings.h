@@ -5,6 +5,7 @@
 // "Startup".
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -57,8 +58,18 @@ private:
     QString GroupName(const QString& section) const;
     QString KeyName(const QString& group, const QString& key) const;
     int32_t KeyCode(const char* key, int32_t fallback) const;
+    // The stored spellings, found by their case-folded form, so that a
+    // lookup costs the same in a file of ten keys as in one of a million.
+    // Built from the store at the first lookup, kept up by Write, and built
+    // again at the first lookup after a Sync (which may read in what another
+    // copy of the program wrote).
+    void IndexStoredNames() const;
+    void IndexName(const QString& group, const QString& key) const;
 
     std::unique_ptr<QSettings> store_;
+    mutable bool indexed_ = false;
+    mutable QHash<QString, QString> groups_;                // case-folded: "startup" -> "StartUp"
+    mutable QHash<QString, QHash<QString, QString>> keys_;  // "StartUp" -> case-folded: "keya" -> "KeyA"
 };
 
 }  // namespace tp

@@ -1,5 +1,6 @@
 #include "fuzz/FuzzSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -47,10 +48,15 @@ void PrepareOnce() {
     SetPumpHandler(RunPendingStep);
 }
 
+// The input is handed to the program as a file of the fuzzer's own; it
+// needs none of the care of the program's files, and each flush to the disk
+// would cost more than the run.
 std::string WriteInput(const std::string& name, const uint8_t* data, std::size_t size) {
     std::string path = folder + "/" + name;
-    BinaryFile file(path, BinaryFile::Mode::Write);
-    if (size > 0) file.Write(data, size);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) std::abort();
+    if (size > 0) std::fwrite(data, 1, size, file);
+    std::fclose(file);
     return path;
 }
 

@@ -39,18 +39,10 @@ Bytes ReadAll(const std::string& path) {
 
 void Put(const std::string& corpus, const std::string& name, const Bytes& bytes) {
     fs::create_directories(out / corpus);
-    BinaryFile file((out / corpus / name).string(), BinaryFile::Mode::Write);
-    file.Write(bytes.data(), bytes.size());
+    WriteWholeFile((out / corpus / name).string(), bytes);
 }
 
-Bytes Packed(const Bytes& raw) {
-    std::string plain = ProgramDirectory() + "/raw.tmp", packed = ProgramDirectory() + "/packed.tmp";
-    BinaryFile file(plain, BinaryFile::Mode::Write);
-    file.Write(raw.data(), raw.size());
-    file.Close();
-    CompressFile(plain, packed);
-    return ReadAll(packed);
-}
+Bytes Packed(const Bytes& raw) { return CompressRuns(raw); }
 
 void SetInteger(Bytes& state, std::size_t offset, int32_t value) {
     auto bits = static_cast<uint32_t>(value);

@@ -1,6 +1,6 @@
-// A slot file through ExpandFile and LoadState onto a running game of the
-// mapper the state names (or of mapper 0 when the loader refuses it, which
-// then tries the refusal of another mapper's state), then frames from there.
+// A slot file through LoadState onto a running game of the mapper the state
+// names (or of mapper 0 when the loader refuses it, which then tries the
+// refusal of another mapper's state), then frames from there.
 #include <vector>
 
 #include "cartridge/MMC.h"
@@ -23,16 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tp;
     fuzz::PrepareOnce();
     // The game is the mapper of the stored state, read as the restore will.
-    std::string packed = fuzz::WriteInput("peek.sv", data, size);
-    std::string head = ProgramDirectory() + "/peek.tmp";
-    ExpandFile(packed, head, kStateMapperOffset + 1);
-    uint8_t stored[kStateMapperOffset + 1] = {};
-    BinaryFile file(head, BinaryFile::Mode::Read);
-    std::size_t got = file.Read(stored, sizeof stored);
+    std::vector<uint8_t> head;
+    ExpandRuns(data, size, head, kStateMapperOffset + 1);
     // Inputs of odd length run with accurate scrolling: the scroll registers
     // after a slot's layout, a movie's derived ones, and its renderer.
     SetAccurateScroll(size % 2 == 1);
-    fuzz::StartSmallCartridge(fuzz::StoredMapper(stored, got));
+    fuzz::StartSmallCartridge(fuzz::StoredMapper(head.data(), head.size()));
 
     fuzz::WriteInput(romName + ".sv0", data, size);
     fuzz::RunFrames(2);

@@ -1,12 +1,13 @@
 #include "persistence/Movie.h"
 
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "cartridge/MMC.h"
 #include "cartridge/Mapper.h"
 #include "hardware/NESHardware.h"
+#include "persistence/GameFiles.h"
 #include "persistence/SaveState.h"
 #include "platform/Platform.h"
 
@@ -16,15 +17,14 @@ namespace {
 
 constexpr std::size_t kRecordSize = sizeof joypad1;
 
-// The one open movie, recording or playing, and how messages name it.
-BinaryFile movieFile;
+// The one open movie, recording or playing, and how messages name it. A
+// recording's records go to the system as each frame ends, so a program
+// that is killed loses none, and to the disk once a second.
+FileWriter recordingFile;
+BinaryFile playbackFile;
 std::string movieWhere;
 
-// The slot's file; like every file command, it works in the program directory.
-std::string MoviePath(int32_t slot) {
-    ChangeDirectory(ProgramDirectory());
-    return ProgramDirectory() + "/" + romName + ".mv" + std::to_string(slot);
-}
+std::string MovieSuffix(int32_t slot) { return ".mv" + std::to_string(slot); }
 
 bool Fail(const std::string& message) {
     ShowStatus(message);
@@ -34,17 +34,15 @@ bool Fail(const std::string& message) {
 }  // namespace
 
 bool StartMovieRecordingFile(const std::string& path, const std::string& where) {
-    // Closed before the file is created anew: it may be the same file.
     EndAnyMovie();
     std::vector<uint8_t> state = CaptureStateLayout();
     // The old movie is replaced only once the new one has its starting state
     // on disk, so a recording that cannot start (a full disk) loses nothing.
-    const std::string fresh = path + ".tmp";
-    bool started = movieFile.Open(fresh, BinaryFile::Mode::Write) && movieFile.Write(state.data(), state.size()) &&
-                   movieFile.Flush() && std::rename(fresh.c_str(), path.c_str()) == 0;
+    // The records then follow in place: a movie cut anywhere is a movie.
+    bool started = recordingFile.Create(path) && recordingFile.Write(state.data(), state.size()) &&
+                   recordingFile.Commit();
     if (!started) {
-        movieFile = BinaryFile();
-        DeleteFileQuiet(fresh);
+        recordingFile.Close();
         return Fail("Cannot record to " + where);
     }
     // A movie starts from the layout alone, and its playback derives the
@@ -60,8 +58,8 @@ bool StartMovieRecordingFile(const std::string& path, const std::string& where) 
 bool StartMoviePlaybackFile(const std::string& path, const std::string& where) {
     // The new file is checked in full before anything changes, so a bad one
     // leaves the machine and an open movie as they are.
-    if (!FileExists(path)) return Fail("No movie in " + where);
-    if (movieFile.IsOpen()) movieFile.Flush();  // a movie being recorded may be the one asked for
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return Fail("No movie in " + where);
     BinaryFile file;
     if (!file.Open(path, BinaryFile::Mode::Read)) return Fail("Cannot read the movie in " + where);
     std::vector<uint8_t> state(kStateBaseSize);
@@ -81,19 +79,22 @@ bool StartMoviePlaybackFile(const std::string& path, const std::string& where) {
     }
     EndAnyMovie();
     RestoreState(state.data(), state.size());
-    movieFile = std::move(file);  // positioned at the first record
+    playbackFile = std::move(file);  // positioned at the first record
     movieWhere = where;
     moviePlaying = true;
     movieRecording = false;
     return true;
 }
 
+// Like every file command, they work in the program directory.
 bool StartMovieRecording(int32_t slot) {
-    return StartMovieRecordingFile(MoviePath(slot), "slot " + std::to_string(slot));
+    ChangeDirectory(ProgramDirectory());
+    return StartMovieRecordingFile(GameFilePath(MovieSuffix(slot)), "slot " + std::to_string(slot));
 }
 
 bool StartMoviePlayback(int32_t slot) {
-    return StartMoviePlaybackFile(MoviePath(slot), "slot " + std::to_string(slot));
+    ChangeDirectory(ProgramDirectory());
+    return StartMoviePlaybackFile(ExistingGameFilePath(MovieSuffix(slot)), "slot " + std::to_string(slot));
 }
 
 void StopMovieRecording() {
@@ -103,13 +104,8 @@ void StopMovieRecording() {
         StopMoviePlayback();
         return;
     }
-    // Write errors of a buffered file show at the latest when it closes.
-    bool complete = true;
-    if (movieFile.IsOpen()) {
-        movieFile.Close();
-        complete = movieFile.Good();
-    }
-    movieFile = BinaryFile();
+    // The last records go to the disk as the file closes.
+    bool complete = !recordingFile.IsOpen() || recordingFile.Close();
     movieRecording = false;
     movieRecordingFailed = !complete;
     ShowStatus(complete ? "Stopped Recording" : "Recording to " + movieWhere + " failed: cannot write the file");
@@ -118,27 +114,27 @@ void StopMovieRecording() {
 void StopMoviePlayback() {
     moviePlaying = false;
     ShowStatus("Stopped playing");
-    movieFile.Close();
+    playbackFile.Close();
 }
 
 void EndAnyMovie() {
-    if (!movieRecording && !moviePlaying && !movieFile.IsOpen()) return;
+    if (!movieRecording && !moviePlaying && !recordingFile.IsOpen() && !playbackFile.IsOpen()) return;
     if (movieRecording) StopMovieRecording();
     else StopMoviePlayback();
-    movieFile = BinaryFile();
+    recordingFile.Close();
     SetMenuCaption(MenuItem::RecordMovie, "&Record");
     SetMenuCaption(MenuItem::PlayMovie, "&Play");
 }
 
 void MovieFrameStep() {
     if (movieRecording) {
-        if (!movieFile.Write(joypad1, kRecordSize)) {
+        if (!recordingFile.Write(joypad1, kRecordSize) || !recordingFile.SyncEverySecond()) {
             StopMovieRecording();
             SetMenuCaption(MenuItem::RecordMovie, "&Record");
         }
     } else if (moviePlaying) {
         uint8_t record[kRecordSize];
-        if (movieFile.Read(record, kRecordSize) == kRecordSize) {
+        if (playbackFile.Read(record, kRecordSize) == kRecordSize) {
             std::memcpy(joypad1, record, kRecordSize);
         } else {
             // The input sampled for this frame stays.

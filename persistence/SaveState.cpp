@@ -1,14 +1,15 @@
 #include "persistence/SaveState.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <span>
 
 #include "cartridge/MMC.h"
 #include "cartridge/Mapper.h"
 #include "cpu/M6502AddrModes.h"
 #include "hardware/NESHardware.h"
+#include "persistence/GameFiles.h"
 #include "persistence/Movie.h"
 #include "persistence/StateField.h"
 #include "persistence/misc.h"
@@ -163,18 +164,27 @@ std::span<const StateField> FieldsOfMapper(uint8_t number) {
     return mapper ? mapper->state : std::span<const StateField>{};
 }
 
-std::string InProgramDirectory(const std::string& name) { return ProgramDirectory() + "/" + name; }
+std::string SlotSuffix(int32_t slot) { return ".sv" + std::to_string(slot); }
 
-std::string SlotFile(int32_t slot) { return romName + ".sv" + std::to_string(slot); }
+// A slot file the program writes expands to one state; room for a few is
+// tolerance enough for bytes after it, which are ignored.
+std::size_t ExpansionLimit() { return 4 * MaxStateSize(); }
 
-// The whole expanded file, but no more than the largest state: bytes after
-// the last field mean nothing.
-bool ReadExpanded(const std::string& path, std::vector<uint8_t>& data) {
+enum class SlotRead { Done, Unreadable, Damaged };
+
+// The slot file, read whole and expanded in memory: a restore writes
+// nothing, so it works from a read-only folder or a full disk. A file far
+// larger than its expansion could be is damaged without reading it all
+// (each token stands for at least one byte, and takes at most three).
+SlotRead ReadSlot(const std::string& path, std::vector<uint8_t>& state) {
     BinaryFile file;
-    if (!file.Open(path, BinaryFile::Mode::Read)) return false;
-    data.resize(MaxStateSize());
-    data.resize(file.Read(data.data(), data.size()));
-    return file.Good();
+    if (!file.Open(path, BinaryFile::Mode::Read)) return SlotRead::Unreadable;
+    std::vector<uint8_t> packed(3 * ExpansionLimit() + 3);
+    packed.resize(file.Read(packed.data(), packed.size()));
+    if (!file.Good()) return SlotRead::Unreadable;
+    if (!file.AtEnd()) return SlotRead::Damaged;
+    return ExpandRuns(packed.data(), packed.size(), state, ExpansionLimit()) == CoderResult::Done ? SlotRead::Done
+                                                                                                 : SlotRead::Damaged;
 }
 
 bool Fail(const std::string& message) {
@@ -235,48 +245,25 @@ void RestoreState(const uint8_t* data, std::size_t size) {
 }
 
 bool SaveState(int32_t slot) {
-    const std::string slotName = "slot " + std::to_string(slot);
-    const std::string rawPath = InProgramDirectory("nessave.tmp");
-    const std::string slotPath = InProgramDirectory(SlotFile(slot));
-    // The slot is replaced only by a complete file.
-    const std::string packedPath = slotPath + ".tmp";
     ChangeDirectory(ProgramDirectory());
-
-    std::vector<uint8_t> state = CaptureState();
-    BinaryFile raw;
-    bool written = raw.Open(rawPath, BinaryFile::Mode::Write) && raw.Write(state.data(), state.size());
-    raw.Close();
-    written = written && raw.Good() && CompressFile(rawPath, packedPath) == CoderResult::Done;
-    written = written && std::rename(packedPath.c_str(), slotPath.c_str()) == 0;
-    DeleteFileQuiet(rawPath);
-    if (!written) {
-        DeleteFileQuiet(packedPath);
-        return Fail("Cannot write " + slotName);
-    }
+    if (!WriteWholeFile(GameFilePath(SlotSuffix(slot)), CompressRuns(CaptureState())))
+        return Fail("Cannot write slot " + std::to_string(slot));
     return true;
 }
 
 bool LoadState(int32_t slot) {
     const std::string slotName = "slot " + std::to_string(slot);
-    const std::string rawPath = InProgramDirectory("nesload.tmp");
-    const std::string slotPath = InProgramDirectory(SlotFile(slot));
     ChangeDirectory(ProgramDirectory());
-
-    if (!FileExists(slotPath)) return Fail("No state saved in " + slotName);
-    // The slot file the program writes expands to one state; room for a few
-    // is tolerance enough for bytes after it, which are ignored.
-    CoderResult expanded = ExpandFile(slotPath, rawPath, 4 * MaxStateSize());
+    const std::string slotPath = ExistingGameFilePath(SlotSuffix(slot));
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(slotPath, error)))
+        return Fail("No state saved in " + slotName);
     std::vector<uint8_t> state;
-    bool read = expanded == CoderResult::Done && ReadExpanded(rawPath, state);
-    DeleteFileQuiet(rawPath);
-    switch (expanded) {
-        case CoderResult::Done: break;
-        case CoderResult::CannotRead: return Fail("Cannot read " + slotName);
-        case CoderResult::CannotWrite: return Fail("Cannot restore " + slotName + ": nesload.tmp cannot be written");
-        case CoderResult::CutToken:
-        case CoderResult::TooLong: return Fail("The state in " + slotName + " is damaged");
+    switch (ReadSlot(slotPath, state)) {
+        case SlotRead::Done: break;
+        case SlotRead::Unreadable: return Fail("Cannot read " + slotName);
+        case SlotRead::Damaged: return Fail("The state in " + slotName + " is damaged");
     }
-    if (!read) return Fail("Cannot restore " + slotName + ": nesload.tmp cannot be read");
     switch (CheckState(state.data(), state.size())) {
         case StateCheck::Ok: break;
         case StateCheck::Short:

@@ -9,8 +9,10 @@
 namespace tp {
 
 // Save or restore the slot's state (romName + ".sv" + slot in the program
-// directory). True on success; on failure the status line already says why
-// and nothing was changed: neither the machine nor the old slot file.
+// directory; a restore falls back on the game's older short name, see
+// GameFiles.h). True on success; on failure the status line already says
+// why and nothing was changed: neither the machine nor the old slot file.
+// A restore writes nothing.
 bool SaveState(int32_t slot);
 bool LoadState(int32_t slot);
 

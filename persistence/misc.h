@@ -7,26 +7,26 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <vector>
 
 namespace tp {
 
 enum class CoderResult {
     Done,
-    CannotRead,   // the source is missing or unreadable
-    CannotWrite,  // the destination could not be created or written
-    CutToken,     // the source ends inside a $CF token (ExpandFile only)
-    TooLong,      // the source expands past the limit (ExpandFile only)
+    CutToken,  // the tokens end inside a $CF token
+    TooLong,   // they expand past the limit
 };
 
 constexpr unsigned char kRunEscape = 0xCF;
 
-// Both replace the destination; they read and write in 4096-byte blocks.
-CoderResult CompressFile(const std::string& source, const std::string& destination);
-// On CutToken the destination holds everything decoded before the cut; on
-// TooLong, the first limit bytes (the rest is never written: a few bytes of
-// tokens can stand for any length of runs).
-CoderResult ExpandFile(const std::string& source, const std::string& destination,
+std::vector<uint8_t> CompressRuns(const uint8_t* data, std::size_t size);
+inline std::vector<uint8_t> CompressRuns(const std::vector<uint8_t>& data) {
+    return CompressRuns(data.data(), data.size());
+}
+// Replaces out with the expanded bytes. On CutToken it holds everything
+// decoded before the cut; on TooLong, the first limit bytes (a few bytes of
+// tokens can stand for any length of runs, so no more are made).
+CoderResult ExpandRuns(const uint8_t* data, std::size_t size, std::vector<uint8_t>& out,
                        std::size_t limit = SIZE_MAX);
 
 }  // namespace tp

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -122,7 +124,8 @@ void DeleteFileQuiet(const std::string& name) {
 }
 
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept
-    : file_(other.file_), atEnd_(other.atEnd_), good_(other.good_) {
+    : file_(other.file_), writer_(std::move(other.writer_)), pending_(std::move(other.pending_)),
+      atEnd_(other.atEnd_), good_(other.good_) {
     other.file_ = nullptr;
 }
 
@@ -130,6 +133,8 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
     if (this != &other) {
         Close();
         file_ = other.file_;
+        writer_ = std::move(other.writer_);
+        pending_ = std::move(other.pending_);
         atEnd_ = other.atEnd_;
         good_ = other.good_;
         other.file_ = nullptr;
@@ -137,20 +142,47 @@ BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
     return *this;
 }
 
-bool BinaryFile::Open(const std::string& path, Mode mode) {
-    Close();
-    const char* flags = mode == Mode::Read ? "rb" : mode == Mode::Write ? "wb" : "r+b";
-    file_ = std::fopen(path.c_str(), flags);
-    atEnd_ = false;
-    good_ = file_ != nullptr;
-    return file_ != nullptr;
+namespace {
+
+// Opened without waiting, so that a pipe or a device named like the file
+// cannot stop the program, and kept only when it is a plain file.
+std::FILE* OpenPlainFileForReading(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
 }
 
-void BinaryFile::Close() {
+constexpr std::size_t kWriteBlock = 65536;
+
+}  // namespace
+
+bool BinaryFile::Open(const std::string& path, Mode mode) {
+    Close();
+    atEnd_ = false;
+    pending_.clear();
+    if (mode == Mode::Read) file_ = OpenPlainFileForReading(path);
+    good_ = mode == Mode::Read ? file_ != nullptr : writer_.Create(path);
+    return good_;
+}
+
+bool BinaryFile::Close() {
     if (file_) {
         if (std::fclose(file_) != 0) good_ = false;
         file_ = nullptr;
     }
+    if (writer_.IsOpen()) {
+        good_ = Flush() && writer_.Commit() && writer_.Close() && good_;
+        writer_.Close();  // after a failure: the new file goes, the old stays
+    }
+    return good_;
 }
 
 std::size_t BinaryFile::Read(void* buffer, std::size_t count) {
@@ -169,21 +201,21 @@ std::size_t BinaryFile::Read(void* buffer, std::size_t count) {
 }
 
 bool BinaryFile::Write(const void* buffer, std::size_t count) {
-    // Nothing to write may come with no buffer at all (an empty vector's data).
-    if (file_ && count == 0) return true;
-    if (!file_ || std::fwrite(buffer, 1, count, file_) != count) {
+    if (!writer_.IsOpen() || !good_) {
         good_ = false;
         return false;
     }
-    return true;
+    // Nothing to write may come with no buffer at all (an empty vector's data).
+    if (count == 0) return true;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    pending_.insert(pending_.end(), bytes, bytes + count);
+    return pending_.size() < kWriteBlock || Flush();
 }
 
 bool BinaryFile::Flush() {
-    if (!file_ || std::fflush(file_) != 0) {
-        good_ = false;
-        return false;
-    }
-    return true;
+    if (!writer_.IsOpen() || !writer_.Write(pending_.data(), pending_.size())) good_ = false;
+    pending_.clear();
+    return good_;
 }
 
 uint8_t BinaryFile::ReadU8() {

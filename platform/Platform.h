@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "platform/FileWriter.h"
 
 namespace tp {
 
@@ -58,10 +61,14 @@ inline void CopyBytes(void* destination, const void* source, std::size_t count) 
 }
 
 // A binary or text file at a current position. The end-of-file flag becomes
-// true only after a read that got fewer bytes than it asked for.
+// true only after a read that got fewer bytes than it asked for. Only plain
+// files open for reading: a folder, a device or a pipe (which could block
+// the program for ever) is refused. Writing makes a new file through
+// FileWriter that replaces the path when it is closed, and only if every
+// write went through.
 class BinaryFile {
 public:
-    enum class Mode { Read, Write, ReadWrite };
+    enum class Mode { Read, Write };
     BinaryFile() = default;
     BinaryFile(const std::string& path, Mode mode) { Open(path, mode); }
     ~BinaryFile() { Close(); }
@@ -70,15 +77,17 @@ public:
     BinaryFile(BinaryFile&& other) noexcept;
     BinaryFile& operator=(BinaryFile&& other) noexcept;
 
-    bool Open(const std::string& path, Mode mode);  // Write creates or truncates
-    void Close();
-    bool IsOpen() const { return file_ != nullptr; }
+    bool Open(const std::string& path, Mode mode);
+    // False when a write failed, or the new file could not replace the old.
+    bool Close();
+    bool IsOpen() const { return file_ != nullptr || writer_.IsOpen(); }
     bool AtEnd() const { return atEnd_; }
     // False once any read or write fell short (a full disk, a closed file).
     bool Good() const { return good_; }
 
     std::size_t Read(void* buffer, std::size_t count);
     bool Write(const void* buffer, std::size_t count);
+    // Hands what was written to the system (it is still the new file).
     bool Flush();
 
     uint8_t ReadU8();
@@ -94,7 +103,9 @@ public:
     bool ReadInt(long long& value);  // a decimal integer, blanks skipped
 
 private:
-    std::FILE* file_ = nullptr;
+    std::FILE* file_ = nullptr;  // reading
+    FileWriter writer_;          // writing, through pending_
+    std::vector<uint8_t> pending_;
     bool atEnd_ = false;
     bool good_ = true;
 };

@@ -35,10 +35,10 @@ void CloseRecordedHandle() {
     if (file.ReadInt(recorded)) MidiOutClose(static_cast<int32_t>(recorded));
 }
 
+// Every start writes it, so two copies starting side by side, or a link
+// planted under its name, must never leave a mixture or write elsewhere.
 void RecordHandle(int32_t handle) {
-    BinaryFile file(RecoveryFilePath(), BinaryFile::Mode::Write);
-    file.WriteLine(kRecoveryHeading);
-    file.WriteLine(PrintedNumber(handle));
+    WriteWholeFile(RecoveryFilePath(), std::string(kRecoveryHeading) + "\r\n" + PrintedNumber(handle) + "\r\n");
 }
 
 int32_t ClampNote(int32_t note) { return note < 0 ? 0 : note > 255 ? 255 : note; }

@@ -1,9 +1,5 @@
 #include "sound/SmfRecorder.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "cpu/M6502AddrModes.h"
 
 namespace tp {
@@ -58,8 +54,12 @@ bool SmfRecorder::Open(const std::string& path) {
     lastFrame_ = 0;
     pending_.clear();
     for (auto& keys : soundingNotes_) keys.reset();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) return false;
+    // The old file is replaced once the header is on the disk; from then on
+    // the events are written in place, and every flush leaves a whole file.
+    if (!file_.Create(path)) {
+        failed_ = true;
+        return false;
+    }
 
     std::vector<uint8_t> head = {'M', 'T', 'h', 'd'};
     AppendBigEndian(head, 6, 4);
@@ -75,11 +75,8 @@ bool SmfRecorder::Open(const std::string& path) {
     head.insert(head.end(), track.begin(), track.end());
     eventsEnd_ = static_cast<long long>(head.size() - trackEnd_.size());
     writtenEnd_ = 0;
-    if (!WriteAt(0, head.data(), head.size())) {
-        // Nothing worth keeping: leave no half header behind.
-        [[maybe_unused]] int truncated = ftruncate(fd_, 0);
-        ::close(fd_);
-        fd_ = -1;
+    if (!file_.Write(head.data(), head.size()) || !file_.Commit()) {
+        file_.Close();  // nothing worth keeping, and the old file stays
         failed_ = true;
         return false;
     }
@@ -121,8 +118,8 @@ bool SmfRecorder::Flush() {
     std::vector<uint8_t> tail = pending_;
     tail.insert(tail.end(), trackEnd.begin(), trackEnd.end());
     long long newSize = eventsEnd_ + static_cast<long long>(tail.size());
-    if (!WriteAt(eventsEnd_, tail.data(), tail.size()) ||
-        !WriteTrackLength(static_cast<uint32_t>(newSize - kTrackStart))) {
+    if (!file_.WriteAt(static_cast<uint64_t>(eventsEnd_), tail.data(), tail.size()) ||
+        !WriteTrackLength(static_cast<uint32_t>(newSize - kTrackStart)) || !file_.SyncEverySecond()) {
         Abandon();
         return false;
     }
@@ -141,41 +138,25 @@ bool SmfRecorder::Close() {
         for (uint32_t key = 0; key < 128; ++key)
             if (soundingNotes_[channel].test(key)) Add(end, 0x80 | channel | key << 8);
     bool written = Flush();
-    if (IsOpen()) {
-        if (::close(fd_) != 0) written = false;
-        fd_ = -1;
-    }
+    if (IsOpen() && !file_.Close()) written = false;
     return written && !failed_;
-}
-
-bool SmfRecorder::WriteAt(long long offset, const uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::pwrite(fd_, data, size, static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-        offset += written;
-    }
-    return true;
 }
 
 bool SmfRecorder::WriteTrackLength(uint32_t length) {
     std::vector<uint8_t> bytes;
     AppendBigEndian(bytes, length, 4);
-    return WriteAt(kTrackLengthOffset, bytes.data(), bytes.size());
+    return file_.WriteAt(kTrackLengthOffset, bytes.data(), bytes.size());
 }
 
 // A write fell short: put back the end of the track that was valid before
 // and cut off whatever landed after it. These bytes overwrite blocks the
 // file already has, so they go through on a full disk too.
 void SmfRecorder::Abandon() {
-    WriteAt(eventsEnd_, trackEnd_.data(), trackEnd_.size());
+    file_.WriteAt(static_cast<uint64_t>(eventsEnd_), trackEnd_.data(), trackEnd_.size());
     long long size = eventsEnd_ + static_cast<long long>(trackEnd_.size());
-    [[maybe_unused]] int truncated = ftruncate(fd_, static_cast<off_t>(size));
+    file_.Truncate(static_cast<uint64_t>(size));
     WriteTrackLength(static_cast<uint32_t>(size - kTrackStart));
-    ::close(fd_);
-    fd_ = -1;
+    file_.Close();
     failed_ = true;
     pending_.clear();
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileWriter.h"
+
 namespace tp {
 
 class SmfRecorder {
@@ -20,8 +22,9 @@ public:
     SmfRecorder(const SmfRecorder&) = delete;
     SmfRecorder& operator=(const SmfRecorder&) = delete;
 
-    // Creates or truncates the file and writes an empty track. False when the
-    // file cannot be created or written; an open recording is closed first.
+    // Writes a file of an empty track that replaces the file at path. False,
+    // with the old file kept, when it cannot be written; an open recording
+    // is closed first.
     bool Open(const std::string& path);
     // One packed short message (status in bits 0-7, data in bits 8-23) sent
     // in the given frame. The file starts at the frame of the first message;
@@ -31,25 +34,25 @@ public:
     // until the next flush.
     void Add(int32_t frame, uint32_t message);
     // Writes what was added and ends the track at the current frame
-    // (frameCount). False, and the recording stops, when the write fails;
-    // the file then holds everything up to the previous flush.
+    // (frameCount); a killed program loses nothing flushed, a power cut at
+    // most the last second. False, and the recording stops, when the write
+    // fails; the file then holds everything up to the previous flush.
     bool Flush();
     // Ends the notes still sounding, flushes and closes. False when the
     // recording had failed or fails now.
     bool Close();
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_.IsOpen(); }
     // True once a write failed; the recording stopped then.
     bool Failed() const { return failed_; }
 
 private:
-    bool WriteAt(long long offset, const uint8_t* data, std::size_t size);
     bool WriteTrackLength(uint32_t length);
     void Abandon();
 
     int32_t EndFrame() const;
 
-    int fd_ = -1;
+    FileWriter file_;
     bool failed_ = false;
     bool started_ = false;      // a message was added since Open
     int32_t lastFrame_ = 0;     // frame of the last message added

@@ -1,7 +1,10 @@
 // Loading iNES images: header fields, power-on arrangements and every refusal.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <set>
+
+#include <sys/stat.h>
 
 #include "cartridge/Loader.h"
 #include "cartridge/MMC.h"
@@ -225,12 +228,17 @@ TEST_F(LoaderTest, RefusedImagesShowTheirMessageAndClearMemory) {
         {"file ends inside its header", shortHeader, "Invalid Header", "Tinplate"},
         {"no PRG banks", InesImage(0, 1, 0, 0, std::vector<uint8_t>(8192, 1)), "Invalid Header", "Tinplate"},
         {"unsupported mapper", NumberedImage(2, 1, 99), "Mapper #99 is not supported.", "Tinplate"},
-        {"a directory", {}, "File Not Found.", "Tinplate", dir.path()},
-        {"a device", {}, "File Not Found.", "Tinplate", "/dev/null"},
+        {"a directory", {}, "Cannot load @: it is a folder.", "Tinplate", dir.path()},
+        {"a device", {}, "Cannot load @: it is a device.", "Tinplate", "/dev/null"},
+        {"a pipe", {}, "Cannot load @: it is a pipe.", "Tinplate", dir.File("pipe.nes")},
+        {"a link to nothing", {}, "File Not Found.", "Tinplate", dir.File("dangling.nes")},
         // Opens for anyone, root too, and every read fails (nothing is mapped
         // at address 0). Without read permission see the runner's test.
         {"a file that cannot be read", {}, "The file @ cannot be read.", "Tinplate", "/proc/self/mem"},
     };
+    // A pipe would keep a reader waiting for a writer that never comes.
+    ASSERT_EQ(mkfifo(dir.File("pipe.nes").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.File("gone.nes"), dir.File("dangling.nes"));
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
         test::ClearMessages();
@@ -304,12 +312,16 @@ TEST_F(LoaderTest, ReleasingTheGameClearsItsMemory) {
     EXPECT_TRUE(std::all_of(joypad1, joypad1 + 8, [](uint8_t b) { return b == 0; }));
 }
 
-TEST(ExtractRomName, DropsDirectoriesAndEverythingFromTheFirstDot) {
+TEST(ExtractRomName, DropsDirectoriesAndTheLastExtension) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/home/p/Super.Game.nes", "Super"},
+        {"/home/p/Super.Game.nes", "Super.Game"},
+        {"/roms/Super Mario Bros. 2 (USA).nes", "Super Mario Bros. 2 (USA)"},
         {"C:\\roms\\Racer.nes", "Racer"},
         {"Racer", "Racer"},
+        {"Racer.", "Racer"},
         {"dir.with.dots/Game.nes", "Game"},
+        {"/roms/.nes", ".nes"},
+        {"/roms/.hidden.nes", ".hidden"},
     };
     for (auto [path, name] : cases) EXPECT_EQ(ExtractRomName(path), name) << path;
 }

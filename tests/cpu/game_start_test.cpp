@@ -57,7 +57,7 @@ TEST_F(GameStart, PreparesTheFirstFrame) {
     SetClockSource([] { return 1234.5; });
     ASSERT_TRUE(StartGame(Write("Super.Game.nes")));
     SetClockSource(nullptr);
-    EXPECT_EQ(romName, "Super");
+    EXPECT_EQ(romName, "Super.Game");
     EXPECT_EQ(ppuCtrl, 0);
     EXPECT_EQ(ppuMask, 0);
     EXPECT_EQ(ppuStatus, 0);
@@ -71,7 +71,7 @@ TEST_F(GameStart, PreparesTheFirstFrame) {
     EXPECT_EQ(lastTimer, 1234.5);
     EXPECT_FALSE(cpuPaused);
     EXPECT_EQ(opCycles[0xA9], 3) << "opcode tables are built";
-    EXPECT_EQ(statusLines, (std::vector<std::string>{"Super loaded", "Super initialized"}));
+    EXPECT_EQ(statusLines, (std::vector<std::string>{"Super.Game loaded", "Super.Game initialized"}));
 }
 
 // The game before has its notes stopped and its movie closed, whether the

@@ -45,14 +45,14 @@ TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
                 titleWhileRunning = w.windowTitle();
                 return true;
             });
-    EXPECT_EQ(titleWhileRunning, "Game - Tinplate v1.4");
+    EXPECT_EQ(titleWhileRunning, "Game.Name - Tinplate v1.4");
     EXPECT_EQ(w.windowTitle(), "Tinplate v1.4") << "no game";
     EXPECT_EQ(openDialogs, 1);
     EXPECT_EQ(w.RomPath, path) << "the dialog's answer";
-    EXPECT_EQ(romName, "Game");
-    const int loaded = statusHistory.indexOf("Game loaded");
+    EXPECT_EQ(romName, "Game.Name");
+    const int loaded = statusHistory.indexOf("Game.Name loaded");
     ASSERT_GE(loaded, 0) << statusHistory.join(" | ").toStdString();
-    EXPECT_EQ(statusHistory.value(loaded + 1), "Game initialized");
+    EXPECT_EQ(statusHistory.value(loaded + 1), "Game.Name initialized");
     EXPECT_TRUE(ranWithItems);
 
     // Free ROM ended it: the loop returned, the items are off, the picture is clear.
@@ -132,9 +132,10 @@ TEST_F(GameCommands, LoaderFailuresAreMessageBoxesAndTheProgramStaysUsable) {
         MessageIcon icon;
         const char* title;
     };
+    const std::string folderText = "Cannot load " + dir.path() + ": it is a folder.";
     const Case cases[] = {
         {dir.File("missing.nes"), "File Not Found.", MessageIcon::Error, "Tinplate"},
-        {dir.path(), "File Not Found.", MessageIcon::Error, "Tinplate"},
+        {dir.path(), folderText.c_str(), MessageIcon::Error, "Tinplate"},
         {dir.File("notes.nes"), "Invalid Header", MessageIcon::Error, "Tinplate"},
         {dir.File("mapper99.nes"), "Mapper #99 is not supported.", MessageIcon::Error, "Tinplate"},
     };

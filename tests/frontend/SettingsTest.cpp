@@ -52,6 +52,25 @@ TEST_F(SettingsStore, SectionAndKeysAreFoundWhateverTheirCase) {
     EXPECT_EQ(Settings(File()).RomPath(), "/other");
 }
 
+// Spellings are found through an index, not by listing every key of the
+// file each time; a Sync reads in what another copy of the program or a hand
+// wrote meanwhile, and the index follows it.
+TEST_F(SettingsStore, WhatAnotherCopyWroteIsFoundAfterASync) {
+    Write("[StartUp]\nZoom=1\n");
+    Settings settings(File());
+    EXPECT_EQ(settings.Zoom(), 1);
+    std::string text = "[startup]\nZOOM=2\nFAVGAME=Other\n";
+    for (int i = 0; i < 5000; ++i) text += "Extra" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    Write(text);
+    ASSERT_TRUE(settings.Sync());
+    EXPECT_EQ(settings.Zoom(), 2);
+    EXPECT_EQ(settings.FavGame(), "Other");
+    EXPECT_EQ(settings.Read("STARTUP", "extra4999", ""), "4999");
+    settings.StoreFavourite("Game", "/games");
+    EXPECT_EQ(Settings(File()).FavGame(), "Game") << "written under the spelling found";
+    EXPECT_EQ(Text().find("favGame="), std::string::npos) << "no second spelling";
+}
+
 TEST_F(SettingsStore, ExitWritesPlainDecimals) {
     Settings settings(File());
     settings.StoreExitSettings(3, "/home/player/roms/Game.nes", -1, 32, 90, 67, 13, "7", false);

@@ -11,6 +11,12 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Repeat(uint8_t byte, size_t count) { return Bytes(count, byte); }
 
+Bytes Expanded(const Bytes& packed, CoderResult expected = CoderResult::Done, size_t limit = SIZE_MAX) {
+    Bytes plain;
+    EXPECT_EQ(ExpandRuns(packed.data(), packed.size(), plain, limit), expected);
+    return plain;
+}
+
 struct CoderCase {
     const char* name;
     Bytes plain;
@@ -29,22 +35,15 @@ TEST(Coder, EncodesAndDecodesTheTokenFormat) {
         {"mixed", {1, 2, 2, 2, 2, 3, 0xCF, 3}, {1, 0xCF, 4, 2, 3, 0xCF, 0, 3}},
         {"empty", {}, {}},
     };
-    TempDir dir;
     for (const CoderCase& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(dir.File("plain"), c.plain);
-        ASSERT_EQ(CompressFile(dir.File("plain"), dir.File("packed")), CoderResult::Done);
-        EXPECT_EQ(ReadFile(dir.File("packed")), c.packed);
-        ASSERT_EQ(ExpandFile(dir.File("packed"), dir.File("back")), CoderResult::Done);
-        EXPECT_EQ(ReadFile(dir.File("back")), c.plain);
-        EXPECT_TRUE(FileExists(dir.File("back")));
+        EXPECT_EQ(CompressRuns(c.plain), c.packed);
+        EXPECT_EQ(Expanded(c.packed), c.plain);
     }
 }
 
-// Runs and escape bytes crossing the 4096-byte blocks of both sides.
 TEST(Coder, RoundTripsRandomDataWithManyEscapeBytes) {
     std::mt19937 random(1234);
-    TempDir dir;
     for (size_t size : {4095u, 4096u, 4097u, 100000u}) {
         SCOPED_TRACE(size);
         Bytes plain;
@@ -53,29 +52,17 @@ TEST(Coder, RoundTripsRandomDataWithManyEscapeBytes) {
             size_t run = random() % 4 == 0 ? random() % 600 : 1 + random() % 4;
             plain.insert(plain.end(), std::min(run, size - plain.size()), byte);
         }
-        WriteFile(dir.File("plain"), plain);
-        ASSERT_EQ(CompressFile(dir.File("plain"), dir.File("packed")), CoderResult::Done);
-        ASSERT_EQ(ExpandFile(dir.File("packed"), dir.File("back")), CoderResult::Done);
-        EXPECT_EQ(ReadFile(dir.File("back")), plain);
+        EXPECT_EQ(Expanded(CompressRuns(plain)), plain);
     }
 }
 
-TEST(Coder, ReportsCutTokensAndFilesItCannotUse) {
-    TempDir dir;
-    for (const Bytes& cut : {Bytes{1, 2, 0xCF}, Bytes{1, 2, 0xCF, 0x09}}) {
-        WriteFile(dir.File("packed"), cut);
-        EXPECT_EQ(ExpandFile(dir.File("packed"), dir.File("back")), CoderResult::CutToken);
-        EXPECT_EQ(ReadFile(dir.File("back")), (Bytes{1, 2}));
-    }
-    EXPECT_EQ(ExpandFile(dir.File("missing"), dir.File("back")), CoderResult::CannotRead);
-    EXPECT_EQ(CompressFile(dir.File("missing"), dir.File("back")), CoderResult::CannotRead);
-    WriteFile(dir.File("plain"), {1, 2, 3});
-    EXPECT_EQ(CompressFile(dir.File("plain"), dir.File("plain") + "/x"), CoderResult::CannotWrite);
-    EXPECT_EQ(ExpandFile(dir.File("plain"), dir.File("nowhere/x")), CoderResult::CannotWrite);
+TEST(Coder, ReportsCutTokens) {
+    for (const Bytes& cut : {Bytes{1, 2, 0xCF}, Bytes{1, 2, 0xCF, 0x09}})
+        EXPECT_EQ(Expanded(cut, CoderResult::CutToken), (Bytes{1, 2}));
 }
 
-// A limit keeps a small file from expanding without end: what lies past it
-// is not written, only reported.
+// A limit keeps a few bytes of tokens from expanding without end: what lies
+// past it is not made, only reported.
 TEST(Coder, ExpandsNoFurtherThanTheLimit) {
     struct Case {
         const char* name;
@@ -92,12 +79,9 @@ TEST(Coder, ExpandsNoFurtherThanTheLimit) {
         {"a cut token after the limit", {1, 0xCF}, 1, CoderResult::TooLong, {1}},
         {"a cut token before the limit", {1, 0xCF}, 5, CoderResult::CutToken, {1}},
     };
-    TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(dir.File("packed"), c.packed);
-        EXPECT_EQ(ExpandFile(dir.File("packed"), dir.File("back"), c.limit), c.result);
-        EXPECT_EQ(ReadFile(dir.File("back")), c.plain);
+        EXPECT_EQ(Expanded(c.packed, c.result, c.limit), c.plain);
     }
 }
 

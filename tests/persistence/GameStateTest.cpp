@@ -68,8 +68,10 @@ TEST_P(GameStates, RestoreAtFrame600RepeatsTheFramesAfterTheSaveAtFrame300) {
     inputStep = stepAtSave;
     ASSERT_EQ(CaptureState(), saved);
     // The slot holds exactly the state that was read back.
-    ASSERT_EQ(ExpandFile(dir.File(romName + ".sv5"), dir.File("expanded")), CoderResult::Done);
-    EXPECT_EQ(ReadFile(dir.File("expanded")), saved);
+    const Bytes packed = ReadFile(dir.File(romName + ".sv5"));
+    Bytes expanded;
+    ASSERT_EQ(ExpandRuns(packed.data(), packed.size(), expanded), CoderResult::Done);
+    EXPECT_EQ(expanded, saved);
 
     const std::vector<uint64_t> afterRestore = RunHashes(300);
     for (size_t i = 0; i < afterSave.size(); ++i)

@@ -54,8 +54,7 @@ protected:
 
     // The slot file holding the raw state.
     void WriteSlot(int slot, const Bytes& raw) {
-        WriteFile(dir.File("raw"), raw);
-        ASSERT_EQ(CompressFile(dir.File("raw"), dir.File("Racer.sv" + std::to_string(slot))), CoderResult::Done);
+        WriteFile(dir.File("Racer.sv" + std::to_string(slot)), CompressRuns(raw));
     }
 
     TempDir dir;

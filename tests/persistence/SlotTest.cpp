@@ -46,9 +46,7 @@ void Obstruct(const TempDir& dir, const std::string& name) {
 
 // A slot file holding the given expanded bytes.
 void WriteSlot(const TempDir& dir, int slot, const Bytes& raw) {
-    WriteFile(dir.File("raw"), raw);
-    ASSERT_EQ(CompressFile(dir.File("raw"), dir.File("Racer.sv" + std::to_string(slot))), CoderResult::Done);
-    std::filesystem::remove(dir.File("raw"));
+    WriteFile(dir.File("Racer.sv" + std::to_string(slot)), CompressRuns(raw));
 }
 
 TEST(Slots, SaveWritesTheSlotAndRestoreBringsTheMachineBack) {
@@ -118,17 +116,20 @@ TEST(Slots, AFailedSaveOrRestoreChangesNothingAndSaysWhy) {
              WriteSlot(dir, 3, state);
          },
          "The state in slot 3 is damaged"},
-        {"nesload.tmp cannot be created", false,
-         [](const TempDir& dir) { Obstruct(dir, "nesload.tmp"); },
-         "Cannot restore slot 3: nesload.tmp cannot be written"},
+        {"slot file cannot be read", false,
+         [](const TempDir& dir) {
+             std::filesystem::remove(dir.File("Racer.sv3"));
+             Obstruct(dir, "Racer.sv3");
+         },
+         "Cannot read slot 3"},
         {"program directory cannot exist", false,
          [](const TempDir& dir) { SetProgramDirectory(dir.File("Racer.nes") + "/games"); },
          "No state saved in slot 3"},
-        {"nessave.tmp cannot be created", true,
-         [](const TempDir& dir) { Obstruct(dir, "nessave.tmp"); },
-         "Cannot write slot 3"},
-        {"new slot file cannot be created", true,
-         [](const TempDir& dir) { Obstruct(dir, "Racer.sv3.tmp"); },
+        {"a folder stands where the slot goes", true,
+         [](const TempDir& dir) {
+             std::filesystem::remove(dir.File("Racer.sv3"));
+             Obstruct(dir, "Racer.sv3");
+         },
          "Cannot write slot 3"},
         {"program directory cannot exist", true,
          [](const TempDir& dir) { SetProgramDirectory(dir.File("Racer.nes") + "/games"); }, "Cannot write slot 3"},

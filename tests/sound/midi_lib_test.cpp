@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "sound/FluidSynthDevice.h"
@@ -111,6 +113,32 @@ TEST_F(MidiLibTest, FailedOpenClosesTheRecordedHandleIfAnyAndRetries) {
         EXPECT_EQ(RecoveryFile(), RecordOf(midiHandle));
         CloseMidiOut();
     }
+    EXPECT_TRUE(test::Messages().empty());
+}
+
+// Someone who can write the folder plants a link under the file's name: the
+// start writes a file of its own there and leaves the link's target alone.
+// A pipe planted there neither stalls the start (reading it would wait for
+// a writer) nor is replaced.
+TEST_F(MidiLibTest, APlantedLinkOrPipeIsNeitherFollowedNorWaitedFor) {
+    test::TempDir elsewhere;
+    const std::vector<uint8_t> precious = {'k', 'e', 'e', 'p'};
+    test::WriteFile(elsewhere.File("target"), precious);
+    std::filesystem::create_symlink(elsewhere.File("target"), dir.File("pmidi.tmp"));
+    device.opensToRefuse = 1;  // the recovery file is read too
+    OpenMidiOut();
+    EXPECT_TRUE(midiOpen);
+    EXPECT_EQ(test::ReadFile(elsewhere.File("target")), precious);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.File("pmidi.tmp"))));
+    EXPECT_EQ(RecoveryFile(), RecordOf(midiHandle));
+    CloseMidiOut();
+
+    std::filesystem::remove(dir.File("pmidi.tmp"));
+    ASSERT_EQ(mkfifo(dir.File("pmidi.tmp").c_str(), 0600), 0);
+    device.opensToRefuse = 1;
+    OpenMidiOut();
+    EXPECT_TRUE(midiOpen);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.File("pmidi.tmp")));
     EXPECT_TRUE(test::Messages().empty());
 }
 

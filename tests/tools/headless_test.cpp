@@ -1,9 +1,14 @@
 // The headless runner as a script sees it: exit status, messages, the last line.
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/TestSupport.h"
@@ -151,6 +156,119 @@ TEST(Headless, ARecordingThatCannotBeWrittenFailsTheRun) {
         EXPECT_NE(output.find("Recording to " + movie + " failed: cannot write the file"), std::string::npos)
             << output;
         EXPECT_LE(test::ReadFile(movie).size(), kLimit);
+    }
+}
+
+// The runner in the background with its standard error in a file, the
+// temporary folder it makes its own in given through TMPDIR.
+pid_t StartRunner(const std::vector<std::string>& arguments, const std::string& errors, const std::string& tmp) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    setenv("TMPDIR", tmp.c_str(), 1);
+    if (!freopen(errors.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout)) _exit(127);
+    std::vector<char*> argv = {const_cast<char*>(TP_HEADLESS_PATH)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(TP_HEADLESS_PATH, argv.data());
+    _exit(127);
+}
+
+// Waits up to 30 s for the condition; false if it never came.
+bool WaitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 3000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The runner's end, as waitpid reports it; a runner that does not end in
+// 30 s is killed, and that counts as no end at all (-1).
+int WaitForEnd(pid_t pid) {
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    return status;
+}
+
+std::string TextOf(const std::string& path) {
+    auto bytes = test::ReadFile(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// The private folder goes also when SIGINT or SIGTERM ends the run, and
+// the run ends as the signal says.
+TEST(Headless, SignalsEndTheRunWithoutItsPrivateFolder) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        test::TempDir tmp, dir;
+        const std::string errors = dir.File("errors");
+        const pid_t runner = StartRunner({test::TestRomPath("state_input.nes"), "--frames", "100000000"}, errors,
+                                         tmp.path());
+        ASSERT_GT(runner, 0);
+        // Running once the folder has its MIDI recovery file.
+        const bool running = WaitFor([&] {
+            for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+                if (FileExists((entry.path() / "pmidi.tmp").string())) return true;
+            return false;
+        });
+        kill(runner, signal);
+        const int status = WaitForEnd(runner);
+        ASSERT_TRUE(running);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "the private folder is gone";
+        EXPECT_NE(TextOf(errors).find("stopped by signal " + std::to_string(signal) + " at frame "),
+                  std::string::npos)
+            << TextOf(errors);
+    }
+}
+
+// A recording stopped by a signal, or killed outright, keeps every record
+// made up to the frame the run had reached (a second's worth at the very
+// most), as whole records that play back to the same frames.
+TEST(Headless, ARecordingCutShortByAKillKeepsItsFramesAndPlays) {
+    const std::string rom = test::TestRomPath("state_input.nes");
+    const std::vector<std::string> holds = {"--hold", "a:10-400", "--hold", "right:150-2000", "--hold", "start:500-520"};
+    constexpr std::size_t kStart = 26974;
+    for (int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        test::TempDir tmp, dir;
+        const std::string movie = dir.File("cut.mv"), errors = dir.File("errors");
+        std::vector<std::string> arguments = {rom, "--frames", "100000000", "--record", movie};
+        arguments.insert(arguments.end(), holds.begin(), holds.end());
+        const pid_t runner = StartRunner(arguments, errors, tmp.path());
+        ASSERT_GT(runner, 0);
+        const bool recording = WaitFor([&] { return test::ReadFile(movie).size() >= kStart + 8 * 600; });
+        kill(runner, signal);
+        const int status = WaitForEnd(runner);
+        ASSERT_TRUE(recording);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+
+        const std::size_t size = test::ReadFile(movie).size();
+        ASSERT_GE(size, kStart + 8 * 600);
+        EXPECT_EQ((size - kStart) % 8, 0u) << "whole records";
+        const long records = static_cast<long>((size - kStart) / 8);
+        if (signal == SIGTERM) {
+            // The frame the run had reached, as the runner says on the way out.
+            const std::string text = TextOf(errors);
+            const std::size_t at = text.find(" at frame ");
+            ASSERT_NE(at, std::string::npos) << text;
+            const long reached = std::stol(text.substr(at + 10));
+            EXPECT_GE(reached, records);
+            EXPECT_LE(reached - records, 60) << "at most a second of frames lost";
+        }
+
+        std::string replayed, direct;
+        const std::string frames = " --frames " + std::to_string(records) + " --print-hash";
+        ASSERT_EQ(test::RunHeadless(rom + frames + " --movie " + movie, &replayed), 0) << replayed;
+        std::string holdArguments;
+        for (const std::string& word : holds) holdArguments += " " + word;
+        ASSERT_EQ(test::RunHeadless(rom + frames + holdArguments, &direct), 0) << direct;
+        EXPECT_EQ(replayed.substr(replayed.rfind("frames ")), direct.substr(direct.rfind("frames ")));
     }
 }
 

@@ -14,11 +14,6 @@ namespace {
 
 MidiCaptureDevice capture;
 
-bool WriteWhole(const std::string& path, const void* data, size_t size) {
-    BinaryFile file(path, BinaryFile::Mode::Write);
-    return file.IsOpen() && file.Write(data, size) && file.Flush();
-}
-
 }  // namespace
 
 void UseMidiCapture() { SetMidiOutBackend(&capture); }
@@ -31,7 +26,7 @@ bool WriteMidiLog(const std::string& path) {
                       message.Data1(), message.Data2());
         text += line;
     }
-    return WriteWhole(path, text.data(), text.size());
+    return WriteWholeFile(path, text);
 }
 
 // The program's own recorder, fed afterwards with what was captured.

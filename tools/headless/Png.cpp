@@ -3,8 +3,9 @@
 #include "tools/headless/Hooks.h"
 
 #ifdef TINPLATE_HEADLESS_PNG
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
-#include <QString>
 #endif
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "hardware/FastBlit.h"
+#include "platform/FileWriter.h"
 #include "platform/Surface.h"
 
 namespace tp::headless {
@@ -82,7 +84,11 @@ bool WriteFramePng(const std::string& path) {
 #ifdef TINPLATE_HEADLESS_PNG
     // The 32-bit pixels carry a zero top byte; make the picture plainly opaque.
     QImage image = surface.ShownImage().convertToFormat(QImage::Format_RGB888);
-    return image.save(QString::fromStdString(path), "PNG");
+    // Encoded in memory, then written as every file of the program is.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG") && WriteWholeFile(path, png.constData(), static_cast<std::size_t>(png.size()));
 #else
     std::fprintf(stderr, "tinplate-headless: built without QtGui, so %s cannot be written as a PNG\n", path.c_str());
     return false;

@@ -16,13 +16,7 @@ void PrintStatus(const std::string& text) { std::fprintf(stderr, "tinplate-headl
 
 }  // namespace
 
-bool DumpState(const std::string& path) {
-    std::vector<uint8_t> state = CaptureState();
-    BinaryFile file;
-    bool written = file.Open(path, BinaryFile::Mode::Write) && file.Write(state.data(), state.size());
-    file.Close();
-    return written && file.Good();
-}
+bool DumpState(const std::string& path) { return WriteWholeFile(path, CaptureState()); }
 
 bool StartMovieFile(const std::string& path, bool record) {
     SetStatusHandler(PrintStatus);

@@ -4,13 +4,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "cartridge/Loader.h"
@@ -49,7 +53,12 @@ constexpr long kDefaultFrames = 60;
 constexpr long kDefaultTestRomFrames = 3600;
 
 std::vector<Hold> holds;
-std::FILE* traceFile = nullptr;
+
+// The trace is put in place empty at the start and grows there, a block at
+// a time, so that a run cut short keeps the trace up to the last block.
+FileWriter traceFile;
+std::string traceBuffer;
+constexpr std::size_t kTraceBlock = 65536;
 
 bool ParseNumber(const std::string& text, long& value, int base = 10) {
     if (text.empty()) return false;
@@ -180,16 +189,10 @@ bool Parse(int argc, char** argv, Options& options) {
 
 // Without --dir the run gets a folder of its own for the files the program
 // writes (the MIDI recovery file), so that runs side by side share nothing;
-// it goes when the run ends.
+// it goes when the run ends, also when SIGINT or SIGTERM ends it.
 class PrivateDirectory {
 public:
-    bool Make() {
-        std::error_code error;
-        std::string pattern = (std::filesystem::temp_directory_path(error) / "tinplate-headless-XXXXXX").string();
-        if (error || !mkdtemp(pattern.data())) return false;
-        path_ = pattern;
-        return true;
-    }
+    bool Make();
     ~PrivateDirectory() {
         std::error_code error;
         if (!path_.empty()) std::filesystem::remove_all(path_, error);
@@ -199,6 +202,91 @@ public:
 private:
     std::string path_;
 };
+
+// What the signal handler removes. It may call only what is safe in a
+// handler, so the path waits here as plain characters.
+char folderToRemove[PATH_MAX] = {};
+
+void WriteToStandardError(const char* text) {
+    std::size_t length = 0;
+    while (text[length] != '\0') ++length;
+    while (length > 0) {
+        ssize_t written = write(STDERR_FILENO, text, length);
+        if (written <= 0) return;
+        text += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+// A number in decimal, written into the end of the buffer.
+const char* Digits(long long value, char (&buffer)[24]) {
+    char* at = buffer + sizeof buffer - 1;
+    *at = '\0';
+    bool negative = value < 0;
+    unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(value) : value;
+    do *--at = static_cast<char>('0' + magnitude % 10);
+    while ((magnitude /= 10) != 0);
+    if (negative) *--at = '-';
+    return at;
+}
+
+// The folder holds plain files only (the program's own); they go, then the
+// folder. Removing entries while reading the folder may skip some, so it
+// reads again until nothing is left.
+void RemoveFolderNow(const char* folder) {
+    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    for (int pass = 0; pass < 8 && rmdir(folder) != 0; ++pass) {
+        lseek(fd, 0, SEEK_SET);
+        alignas(dirent64) char entries[4096];
+        ssize_t got;
+        while ((got = getdents64(fd, entries, sizeof entries)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+                const char* name = entry->d_name;
+                bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+                if (!dots) unlinkat(fd, name, 0);
+                at += entry->d_reclen;
+            }
+        }
+    }
+    close(fd);
+}
+
+// Ends the run as the signal would, without its private folder, and says
+// at which frame (a movie being recorded holds the records up to there).
+void StopOnSignal(int signal) {
+    char number[24];
+    WriteToStandardError("tinplate-headless: stopped by signal ");
+    WriteToStandardError(Digits(signal, number));
+    WriteToStandardError(" at frame ");
+    WriteToStandardError(Digits(frameCount, number));
+    WriteToStandardError("\n");
+    if (folderToRemove[0] != '\0') RemoveFolderNow(folderToRemove);
+    // The handler was reset to the default; the signal ends the process as
+    // soon as the handler returns.
+    raise(signal);
+}
+
+bool PrivateDirectory::Make() {
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "tinplate-headless-XXXXXX").string();
+    if (error || pattern.size() >= sizeof folderToRemove || !mkdtemp(pattern.data())) return false;
+    path_ = pattern;
+    std::memcpy(folderToRemove, path_.c_str(), path_.size() + 1);
+    return true;
+}
+
+void StopOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = StopOnSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 int ReportTestRom(const headless::TestReport& report, long limit) {
     switch (report.outcome) {
@@ -252,8 +340,14 @@ void TraceInstruction() {
         if (i < length) used += std::snprintf(bytes + used, sizeof bytes - used, "%02X ", Peek(regPC + i));
         else used += std::snprintf(bytes + used, sizeof bytes - used, "   ");
     }
-    std::fprintf(traceFile, "%04X  %s A:%02X X:%02X Y:%02X P:%02X SP:%02X\n", static_cast<unsigned>(regPC),
-                 bytes, regA, regX, regY, regP, regS);
+    char line[64];
+    int lineLength = std::snprintf(line, sizeof line, "%04X  %s A:%02X X:%02X Y:%02X P:%02X SP:%02X\n",
+                                     static_cast<unsigned>(regPC), bytes, regA, regX, regY, regP, regS);
+    traceBuffer.append(line, static_cast<std::size_t>(lineLength));
+    if (traceBuffer.size() >= kTraceBlock) {
+        traceFile.Write(traceBuffer);
+        traceBuffer.clear();
+    }
 }
 
 }  // namespace
@@ -274,6 +368,7 @@ int main(int argc, char** argv) {
     BuildTilePixelTable();
     headless::InstallSurface();
     PrivateDirectory privateDirectory;
+    StopOnSignals();
     if (options.dir.empty()) {
         if (!privateDirectory.Make()) {
             std::cerr << "tinplate-headless: cannot make a temporary folder\n";
@@ -309,8 +404,7 @@ int main(int argc, char** argv) {
         regS = 0xFD;
     }
     if (!options.trace.empty()) {
-        traceFile = std::fopen(options.trace.c_str(), "w");
-        if (!traceFile) {
+        if (!traceFile.Create(options.trace) || !traceFile.Commit()) {
             std::cerr << "tinplate-headless: cannot write " << options.trace << '\n';
             return 1;
         }
@@ -339,13 +433,13 @@ int main(int argc, char** argv) {
     // A write error shows at the latest when the movie file closes.
     headless::FinishMovie();
     if (!options.record.empty() && movieRecordingFailed) status = std::max(status, 1);
-    if (traceFile) std::fclose(traceFile);
     instructionTraceHook = nullptr;
 
     auto writeFailed = [&](const std::string& path) {
         std::cerr << "tinplate-headless: cannot write " << path << '\n';
         status = std::max(status, 1);
     };
+    if (traceFile.IsOpen() && !(traceFile.Write(traceBuffer) && traceFile.Close())) writeFailed(options.trace);
     if (!options.png.empty() && !headless::WriteFramePng(options.png)) writeFailed(options.png);
     if (!options.dump.empty() && !headless::DumpState(options.dump)) writeFailed(options.dump);
     if (!options.midiLog.empty() && !headless::WriteMidiLog(options.midiLog)) writeFailed(options.midiLog);
