@@ -25,9 +25,9 @@ constexpr int32_t kFullBudgetLine = 218;
 constexpr int32_t kIdleWindowLater = 16;
 constexpr int32_t kIdleWindowEarlier = 8;  // never before this line either
 
-// Automatic speed, in seconds of real time.
+// Speed regulation, in seconds of real time.
 constexpr double kFrameSeconds = 0.01667;   // one frame; the regulation counts 0.01667, not 1/60
-constexpr double kLongestCharged = 0.2;     // a longer gap (a pause, a dialog) is not charged
+constexpr double kLongestCharged = 0.2;     // a longer gap (a pause, a dialog, a suspend) counts as on time
 constexpr double kMostAhead = 1.0;          // the longest wait
 constexpr double kSkipBehind = -0.5;        // further behind than this, frames go undrawn
 constexpr double kMostBehind = -1.25;       // what is counted of a larger lag
@@ -48,29 +48,44 @@ void EndOfFrame() {
     }
     UpdateSound();
     scanline = 0;
-    if (autoSpeed) DecideAutoSpeedFrame();
-    else renderFrame = frameSkip > 0 && frameCount % frameSkip == 0;
+    if (autoSpeed) {
+        DecideAutoSpeedFrame();
+    } else {
+        renderFrame = frameSkip > 0 && frameCount % frameSkip == 0;
+        if (holdFrameRate) RegulateFrameTime();
+    }
     ppuStatus = 0;
 }
 
 }  // namespace
 
-void DecideAutoSpeedFrame() {
-    double t = SecondsSinceMidnight();
-    double elapsed = t - lastTimer;
-    // A negative interval (midnight) is charged as nothing, a long one not at all.
-    if (elapsed < 0) elapsed = 0;
-    if (elapsed < kLongestCharged) timeBalance -= elapsed;
-    renderFrame = true;
-    timeBalance += kFrameSeconds;
+void RegulateFrameTime() {
+    const double now = SecondsSinceMidnight();
+    double elapsed = now - lastTimer;
+    if (elapsed < 0) elapsed = 0;  // midnight
+    // A gap too long for a frame is a pause, a dialog or a suspend, not a
+    // slow game: it is taken as on time, so it leaves the balance alone.
+    if (elapsed >= kLongestCharged) elapsed = kFrameSeconds;
+    timeBalance += kFrameSeconds - elapsed;
     if (timeBalance > kMostAhead) timeBalance = kMostAhead;
-    lastTimer = t;
-    if (timeBalance >= 0) {
-        // Ahead of real time: wait, on a steady clock, until real time has
-        // caught up. The game sleeps through most of it.
-        WaitUntil(SteadySeconds() + timeBalance);
-    } else if (timeBalance < kSkipBehind) {
-        if (timeBalance < kMostBehind) timeBalance = kMostBehind;
+    if (timeBalance < kMostBehind) timeBalance = kMostBehind;
+    lastTimer = now;
+    if (timeBalance < 0) return;
+    // Ahead of real time: sleep to a deadline on the steady clock. The wait
+    // belongs to this frame, so it is charged here and the next frame's time
+    // starts after it; charged later, a wait over the longest gap would go
+    // uncharged and every following wait would grow.
+    const double start = SteadySeconds();
+    WaitUntil(start + timeBalance);
+    const double waited = SteadySeconds() - start;
+    timeBalance -= waited - timeBalance < kLongestCharged ? waited : timeBalance;
+    lastTimer = SecondsSinceMidnight();
+}
+
+void DecideAutoSpeedFrame() {
+    RegulateFrameTime();
+    renderFrame = true;
+    if (timeBalance < kSkipBehind) {
         // At least one whole unit a frame: every frame the seven-frame rule
         // allows goes undrawn.
         skipCredit += -kSkipBehind - timeBalance;
@@ -83,9 +98,17 @@ void DecideAutoSpeedFrame() {
     if (renderFrame) lastRenderedFrame = frameCount;
 }
 
+void RestartSpeedRegulation() {
+    timeBalance = 0;
+    skipCredit = 0;
+    lastRenderedFrame = frameCount;
+    lastTimer = SecondsSinceMidnight();
+}
+
 void SelectAutoSpeed() {
     frameSkip = 1;
     autoSpeed = true;
+    holdFrameRate = false;
     SetMenuCheck(MenuItem::AutoSpeed, true);
 }
 

@@ -26,6 +26,7 @@ bool StartGame(const std::string& path) {
     ResetPpuRegisters();
     BuildOpcodeTables();
     SelectAutoSpeed();  // a newly loaded game always starts with automatic speed
+    RestartSpeedRegulation();
     ShowStatus(romName + " initialized");
     return true;
 }

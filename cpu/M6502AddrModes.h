@@ -38,6 +38,10 @@ inline int32_t renderedFrames = 0;
 inline bool renderFrame = false;
 inline int32_t frameSkip = 1;
 inline bool autoSpeed = true;
+// Without automatic speed: frames still keep to the console's 60 a second
+// (the window's frame-skip items). Off, they run as fast as they can (the
+// headless runner, tests).
+inline bool holdFrameRate = false;
 inline int32_t cyclesPerLine = kNominalLineCycles;
 inline int32_t lineBudget = 0;
 inline bool execAutoAdjust = false;
@@ -49,7 +53,7 @@ inline int32_t idleStartLine = 0;
 inline int32_t executedCycles = 0;
 inline int32_t nominalCycles = 0;
 
-// Auto-speed state, kept from call to call and never reset.
+// Speed regulation state, kept from frame to frame; a game load starts it afresh.
 inline double timeBalance = 0.0;
 inline double lastTimer = 0.0;
 inline double skipCredit = 0.0;
@@ -86,5 +90,10 @@ bool OpcodeTablesHoldTheGrid();
 // blank and the NMI, the end of the frame at line 262, the next budget.
 void FinishScanline();
 void DecideAutoSpeedFrame();   // the auto-speed rule at the end of a frame
+// The frame's real time charged against its 1/60 s, and a wait while the
+// game is ahead; the part of the auto-speed rule that frame skip uses too.
+void RegulateFrameTime();
+// Nothing ahead, nothing behind, the time counted from now.
+void RestartSpeedRegulation();
 
 }  // namespace tp

@@ -155,6 +155,11 @@ void frmNES::Load() {
     InstallPlatformHooks();
     soundOn = -1;
     OpenMidiOut();
+    // Silent: the status line says why at the end of start-up and once more
+    // when the first game has written its own lines; the terminal gets it
+    // too.
+    soundNotice_ = QString::fromStdString(MidiOpenFailure());
+    if (!soundNotice_.isEmpty()) std::fprintf(stderr, "tinplate: %s\n", qPrintable(soundNotice_));
     BuildSoundTables();
 
     tileBased = false;
@@ -186,6 +191,7 @@ void frmNES::Load() {
     SelectSaveSlot(0);
     SelectMovieSlot(0);
     NoGame();
+    if (!soundNotice_.isEmpty()) ShowStatusText(soundNotice_);
 
     OpenJoysticks();
     checkJoystick_.start();
@@ -239,9 +245,11 @@ void frmNES::DrawRestoredGame() {
     // picture is the one the game goes on from.
     const RunningMachine restored;
     const bool wasAutoSpeed = autoSpeed;
+    const bool heldFrameRate = holdFrameRate;
     const int32_t skip = frameSkip;
     const int16_t sound = soundOn;
     autoSpeed = false;
+    holdFrameRate = false;
     frameSkip = 1;
     soundOn = 0;
     cpuPaused = false;
@@ -256,6 +264,7 @@ void frmNES::DrawRestoredGame() {
     SetPumpHandler(DeliverEvents);
     restored.Restore();
     autoSpeed = wasAutoSpeed;
+    holdFrameRate = heldFrameRate;
     frameSkip = skip;
     soundOn = sound;
     cpuPaused = true;
@@ -294,11 +303,17 @@ void frmNES::SpeedTick() {
     executedCycles = 0;
     nominalCycles = 0;
     const double now = SecondsSinceMidnight();
-    if (auto line = SpeedLineText(frameCount, renderedFrames, now, speedSample.frames, speedSample.rendered,
-                                  speedSample.time, execution))
+    if (cpuPaused && romRunning) ShowPausedSpeed();
+    else if (auto line = SpeedLineText(frameCount, renderedFrames, now, speedSample.frames, speedSample.rendered,
+                                       speedSample.time, execution))
         lbSpeed_->setText(QString::fromStdString(*line));
     FitStatusLine();
     speedSample = {frameCount, renderedFrames, now};
+}
+
+void frmNES::ShowPausedSpeed() {
+    lbSpeed_->setText("Paused");
+    FitStatusLine();
 }
 
 // ---- Geometry ----

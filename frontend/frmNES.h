@@ -102,6 +102,7 @@ private:
     void ResetGame();
     void PauseCommand();
     void SetPaused(bool paused);
+    void ShowPausedSpeed();
     void DrawRestoredGame();
     void GameRunning();
     void NoGame();
@@ -158,6 +159,7 @@ private:
     std::unique_ptr<SmfRecorder> midiRecorder_;
     QString midiFileName_;
     QString statusText_;  // the status line's whole text, before any ellipsis
+    QString soundNotice_;  // why the game is silent, until the first game has shown it
 };
 
 }  // namespace tp

@@ -2,6 +2,7 @@
 // start, stop and inspect a game.
 #include <QFileInfo>
 #include <QLabel>
+#include <utility>
 
 #include "cartridge/Loader.h"
 #include "cartridge/MMC.h"
@@ -106,6 +107,7 @@ void frmNES::LoadRom(bool fromDialog, const QString& givenPath) {
         return;
     }
     GameRunning();
+    if (!soundNotice_.isEmpty()) ShowStatusText(std::exchange(soundNotice_, {}));
     ++runningLoops_;
     while (romRunning) RunFrame();
     --runningLoops_;
@@ -132,6 +134,8 @@ void frmNES::ResetGame() {
 void frmNES::PauseCommand() {
     if (!cpuPaused) SilenceAll();
     SetPaused(!cpuPaused);
+    // No frames run to count; the line says so at once rather than at the next tick.
+    if (cpuPaused) ShowPausedSpeed();
 }
 
 void frmNES::SetPaused(bool paused) {

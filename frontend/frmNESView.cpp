@@ -28,7 +28,9 @@ void frmNES::AutoSpeedCommand() {
 }
 
 void frmNES::FrameSkipItem(int n) {
+    // The game keeps the console's speed; only the drawing is thinned out.
     autoSpeed = false;
+    holdFrameRate = true;
     menus_->SetChecked(Menu::mAutoSpeed, false);
     frameSkip = n + 1;
     menus_->CheckOnly(Menu::mnuFS, n);

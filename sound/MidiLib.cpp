@@ -45,6 +45,7 @@ int32_t ClampNote(int32_t note) { return note < 0 ? 0 : note > 255 ? 255 : note;
 
 MidiTap midiTap = nullptr;
 void* midiTapContext = nullptr;
+std::string openFailure;
 
 void Send(int32_t status, int32_t data1, int32_t data2) {
     uint32_t message = PackMidiMessage(status, data1, data2);
@@ -68,14 +69,20 @@ void OpenMidiOut() {
     if (MidiOutOpen(handle, 0) != kMidiOk) {
         CloseRecordedHandle();
         if (MidiOutOpen(handle, 0) != kMidiOk) {
-            ShowMessage(kCannotOpen, MessageIcon::None, "Tinplate");
+            // No box in the way of the game: it plays on without sound.
+            openFailure = CurrentMidiOutBackend().OpenFailure();
+            if (openFailure.empty()) openFailure = kCannotOpen;
+            ShowStatus(openFailure);
             return;
         }
     }
+    openFailure.clear();
     midiHandle = handle;
     RecordHandle(handle);
     midiOpen = -1;
 }
+
+const std::string& MidiOpenFailure() { return openFailure; }
 
 void CloseMidiOut() {
     if (!midiOpen) return;

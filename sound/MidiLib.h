@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tp {
 
@@ -11,7 +12,10 @@ inline int16_t midiOpen = 0;
 // In the program's directory: the handle of the last successful open.
 inline constexpr const char* kMidiRecoveryFile = "pmidi.tmp";
 
+// Without a device the program goes on silent, and the status line says why.
 void OpenMidiOut();
+// Why the last OpenMidiOut left the program silent; empty once it opened.
+const std::string& MidiOpenFailure();
 void CloseMidiOut();
 void MidiProgramChange(int32_t channel, int32_t program);
 void MidiNoteOn(int32_t channel, int32_t note, int32_t velocity);

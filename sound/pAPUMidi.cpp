@@ -20,6 +20,8 @@ constexpr int32_t kPrograms[4] = {80, 80, 78, 127};
 constexpr int32_t kTriangleVolume = 9;  // velocity 76
 constexpr int32_t kNoiseVolume = 5;     // velocity 42
 
+int32_t Velocity(int32_t volume) { return static_cast<int32_t>(std::nearbyint(volume * 127.0 / 15.0)); }
+
 // What every channel shares once its volume and period are known.
 // checkVolume is false for the triangle and the noise, which have no
 // volume of their own to silence them.
@@ -80,7 +82,7 @@ void StartOrHoldNote(int32_t c, int32_t note, int32_t volume) {
     if (note != 0 && soundOn && volume > 0) {
         lastVolume[c] = volume;
         lastNote[c] = note;
-        MidiNoteOn(c, note, static_cast<int32_t>(std::nearbyint(volume * 127.0 / 15.0)));
+        MidiNoteOn(c, note, Velocity(volume));
     }
 }
 
@@ -90,6 +92,11 @@ int32_t PeriodToNote(int32_t period) {
     // 8.176 Hz is MIDI note 0; 17.31234 is 12 / ln 2.
     auto n = static_cast<int32_t>(std::nearbyint(std::log(f / 8.176) * 17.31234));
     return n < 1 ? 1 : n > 127 ? 127 : n;
+}
+
+uint32_t SoundingNoteOn(int32_t c) {
+    if (lastNote[c] == 0) return 0;
+    return PackMidiMessage(0x90 | c, lastNote[c], Velocity(lastVolume[c]));
 }
 
 void UpdateSquare(int32_t c) { UpdateChannel(c, apuRegs[4 * c] & 0x0F, TonePeriod(c), true); }

@@ -22,5 +22,8 @@ void UpdateNoise(int32_t c);
 void StartOrHoldNote(int32_t c, int32_t note, int32_t volume);
 void StopNote(int32_t c);
 int32_t PeriodToNote(int32_t period);
+// The note-on, packed, that started the note sounding on channel c; 0 when
+// none sounds.
+uint32_t SoundingNoteOn(int32_t c);
 
 }  // namespace tp

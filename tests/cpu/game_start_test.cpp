@@ -47,9 +47,16 @@ TEST_F(GameStart, PreparesTheFirstFrame) {
     ppuMask = 0x1E;
     ppuStatus = 0x80;
     autoSpeed = false;
+    holdFrameRate = true;
     frameSkip = 4;
     cpuPaused = true;
+    // The game before ended a second ahead and far behind in drawing.
+    timeBalance = 1.0;
+    skipCredit = 5;
+    lastTimer = -1;
+    SetClockSource([] { return 1234.5; });
     ASSERT_TRUE(StartGame(Write("Super.Game.nes")));
+    SetClockSource(nullptr);
     EXPECT_EQ(romName, "Super.Game");
     EXPECT_EQ(ppuCtrl, 0);
     EXPECT_EQ(ppuMask, 0);
@@ -57,7 +64,11 @@ TEST_F(GameStart, PreparesTheFirstFrame) {
     EXPECT_EQ(ppuReadHold, -1);
     EXPECT_EQ(ppuLatchFirst, -1);
     EXPECT_TRUE(autoSpeed);
+    EXPECT_FALSE(holdFrameRate);
     EXPECT_EQ(frameSkip, 1);
+    EXPECT_EQ(timeBalance, 0) << "the regulation starts afresh";
+    EXPECT_EQ(skipCredit, 0);
+    EXPECT_EQ(lastTimer, 1234.5);
     EXPECT_FALSE(cpuPaused);
     EXPECT_EQ(opCycles[0xA9], 3) << "opcode tables are built";
     EXPECT_EQ(statusLines, (std::vector<std::string>{"Super.Game loaded", "Super.Game initialized"}));

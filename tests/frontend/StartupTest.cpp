@@ -12,6 +12,7 @@
 #include "frontend/frmSplash.h"
 #include "frontend/joyDeclares.h"
 #include "hardware/NESHardware.h"
+#include "sound/FluidSynthDevice.h"
 #include "sound/MidiLib.h"
 
 namespace tp::test {
@@ -45,6 +46,29 @@ TEST_F(Startup, FirstRunWithAnEmptyStore) {
     EXPECT_EQ(midiOpen, -1) << "the MIDI output opens at start-up";
     EXPECT_EQ(bitMask[31], static_cast<int32_t>(0x80000000));
     EXPECT_TRUE(messages.empty());
+}
+
+// No sound output or no SoundFont: the game starts silent, no box stands in
+// its way, and the status line says why, over start-up's and the first
+// game's own lines.
+TEST_F(Startup, ASilentStartSaysWhyInTheStatusLine) {
+    FluidSynthDevice::Options options = FluidSynthDevice::DefaultOptions();
+    options.soundFonts = {dir.File("absent.sf2")};
+    FluidSynthDevice synth(options);
+    SetMidiOutBackend(&synth);
+    const QString notice = QString::fromStdString("No sound: no SoundFont at " + dir.File("absent.sf2"));
+    OpenWindow();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(midiOpen, 0);
+    EXPECT_EQ(statusHistory.last(), notice) << "the line's last text, which it may cut short";
+    const QString demo = QString(TP_BIN_DIR) + "/demo.nes";
+    statusHistory.clear();
+    PlayGame(demo, [](int step) { return step == 2; });
+    EXPECT_EQ(statusHistory.mid(0, 3), (QStringList{"demo loaded", "demo initialized", notice}));
+    statusHistory.clear();
+    PlayGame(demo, [](int step) { return step == 2; });
+    EXPECT_FALSE(statusHistory.contains(notice)) << "said once a run";
+    SetMidiOutBackend(&midi);
 }
 
 TEST_F(Startup, StoredValuesAreApplied) {

@@ -13,6 +13,7 @@
 #include "frontend/joyDeclares.h"
 #include "hardware/NESHardware.h"
 #include "persistence/Movie.h"
+#include "sound/MidiLib.h"
 #include "sound/pAPUMidi.h"
 #include "platform/Platform.h"
 
@@ -61,6 +62,7 @@ void WindowTest::SetUp() {
     // As a program starts: every test of the process sees the same.
     romRunning = false;
     cpuPaused = false;
+    midiOpen = 0;
     romName.clear();
     std::fill(std::begin(keyState), std::end(keyState), 0);
     joystickConnected = false;
@@ -85,6 +87,8 @@ void WindowTest::TearDown() {
     frmNES::SetProcessEnd(nullptr);
     SetProgramDirectory("");
     SetResourceDirectory("");
+    SetSteadyClock(nullptr, nullptr);
+    SetClockSource(nullptr);
 }
 
 frmNES& WindowTest::MakeWindow() {
@@ -134,7 +138,11 @@ void WindowTest::RunGame(const std::function<void()>& start, const std::function
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         if (!romRunning || window->RunningLoops() == 0) return;
-        if (step == 0) window->Command(Menu::mnuFS, 0);  // flat out unless the script says otherwise
+        if (step == 0) {
+            // Every frame drawn, flat out, unless the script says otherwise.
+            window->Command(Menu::mnuFS, 0);
+            holdFrameRate = false;
+        }
         if (script(step++)) window->Command(Menu::mnuFileFree);
     });
     QTimer guard;
