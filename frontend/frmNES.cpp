@@ -163,6 +163,11 @@ void frmNES::Load() {
     InstallPlatformHooks();
     machine_->sound.soundOn = -1;
     OpenMidiOut(machine_->sound.midi);
+    // Silent: the status line says why at the end of start-up and once more
+    // when the first game has written its own lines; the terminal gets it
+    // too.
+    soundNotice_ = QString::fromStdString(machine_->sound.midi.openFailure);
+    if (!soundNotice_.isEmpty()) std::fprintf(stderr, "tinplate: %s\n", qPrintable(soundNotice_));
     BuildSoundTables(machine_->sound);
 
     machine_->ppu.tileBased = false;
@@ -192,6 +197,7 @@ void frmNES::Load() {
     SelectSaveSlot(0);
     SelectMovieSlot(0);
     NoGame();
+    if (!soundNotice_.isEmpty()) ShowStatusText(soundNotice_);
 
     OpenJoysticks();
     checkJoystick_.start();
@@ -248,9 +254,11 @@ void frmNES::DrawRestoredGame() {
     Machine& m = *machine_;
     const RunningMachine restored{m};
     const bool wasAutoSpeed = m.speed.autoSpeed;
+    const bool heldFrameRate = m.speed.holdFrameRate;
     const int32_t skip = m.speed.frameSkip;
     const int16_t sound = m.sound.soundOn;
     m.speed.autoSpeed = false;
+    m.speed.holdFrameRate = false;
     m.speed.frameSkip = 1;
     m.sound.soundOn = 0;
     m.frameLoop.paused = false;
@@ -265,6 +273,7 @@ void frmNES::DrawRestoredGame() {
     SetPumpHandler(DeliverEvents);
     restored.Restore();
     m.speed.autoSpeed = wasAutoSpeed;
+    m.speed.holdFrameRate = heldFrameRate;
     m.speed.frameSkip = skip;
     m.sound.soundOn = sound;
     m.frameLoop.paused = true;
@@ -305,11 +314,17 @@ void frmNES::SpeedTick() {
     m.cpu.executedCycles = 0;
     m.cpu.nominalCycles = 0;
     const double now = SecondsSinceMidnight();
-    if (auto line = SpeedLineText(m.frameLoop.frameCount, m.frameLoop.renderedFrames, now, speedSample.frames,
-                                  speedSample.rendered, speedSample.time, execution))
+    if (m.frameLoop.paused && m.frameLoop.running) ShowPausedSpeed();
+    else if (auto line = SpeedLineText(m.frameLoop.frameCount, m.frameLoop.renderedFrames, now, speedSample.frames,
+                                       speedSample.rendered, speedSample.time, execution))
         lbSpeed_->setText(QString::fromStdString(*line));
     FitStatusLine();
     speedSample = {m.frameLoop.frameCount, m.frameLoop.renderedFrames, now};
+}
+
+void frmNES::ShowPausedSpeed() {
+    lbSpeed_->setText("Paused");
+    FitStatusLine();
 }
 
 // ---- Geometry ----

@@ -27,7 +27,9 @@ void frmNES::AutoSpeedCommand() {
 }
 
 void frmNES::FrameSkipItem(int n) {
+    // The game keeps the console's speed; only the drawing is thinned out.
     machine_->speed.autoSpeed = false;
+    machine_->speed.holdFrameRate = true;
     menus_->SetChecked(Menu::mAutoSpeed, false);
     machine_->speed.frameSkip = n + 1;
     menus_->CheckOnly(Menu::mnuFS, n);

@@ -57,6 +57,7 @@ bool StartGame(Machine& m, const std::string& path) {
     ResetPpuRegisters(m.ppu);
     BuildOpcodeTables(m.cpu);
     SelectAutoSpeed(m);  // a newly loaded game always starts with automatic speed
+    RestartSpeedRegulation(m);
     ShowStatus(m.gameName + " initialized");
     return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tp {
 
@@ -20,6 +21,8 @@ struct MidiOutput {
     int16_t open = 0;  // -1 while the handle is open
     MidiTap tap = nullptr;
     void* tapContext = nullptr;
+    // Why the last open left the machine silent; empty once it opened.
+    std::string openFailure;
 };
 
 struct Sound {
