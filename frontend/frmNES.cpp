@@ -131,7 +131,7 @@ frmNES::frmNES(Settings& settings, QWidget* parent)
 frmNES::~frmNES() {
     qApp->removeEventFilter(this);
     // The cached bitmap belongs to the picture area, which goes with the window.
-    ReleaseDib(machine_->presentation);
+    ReleaseBitmap(machine_->presentation);
     CloseJoysticks();
     SetMessageHandler(nullptr);
     SetPumpHandler(nullptr);
@@ -374,7 +374,7 @@ void frmNES::ApplyColours(bool full) {
 void frmNES::closeEvent(QCloseEvent* event) {
     setWindowTitle("Unloading...");
     CloseMidiOut(machine_->sound.midi);
-    ReleaseDib(machine_->presentation);
+    ReleaseBitmap(machine_->presentation);
     event->ignore();
     SaveSettingsAndExit();
 }

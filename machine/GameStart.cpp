@@ -28,7 +28,7 @@ void ClearMachineMemory(Machine& m) {
 
 }  // namespace
 
-bool LoadRomImage(Machine& m, const std::string& path) {
+bool LoadGame(Machine& m, const std::string& path) {
     ClearMachineMemory(m);
     const bool loaded = LoadCartridge(m.cartridge, path);
     ConnectChrLatch(m);
@@ -45,8 +45,8 @@ bool StartGame(Machine& m, const std::string& path) {
     SilenceAll(m.sound);
     m.frameLoop.paused = false;
     EndAnyMovie(m);
-    m.gameName = ExtractRomName(path);
-    if (!LoadRomImage(m, path)) {
+    m.gameName = GameNameOf(path);
+    if (!LoadGame(m, path)) {
         // The loader has already cleared the machine: a game that was running
         // must not go on over it.
         m.frameLoop.running = false;
@@ -76,7 +76,7 @@ void ReleaseGameMemory(Machine& m) {
     std::memset(m.joypad.buttons, 0, sizeof m.joypad.buttons);
 }
 
-std::string ExtractRomName(const std::string& path) {
+std::string GameNameOf(const std::string& path) {
     std::string name = path;
     auto separator = name.find_last_of("/\\");
     if (separator != std::string::npos) name = name.substr(separator + 1);

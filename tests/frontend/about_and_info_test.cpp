@@ -123,7 +123,7 @@ TEST(RomInfo, ShowsTheCartridgeInTheTablesOrder) {
     // Mapper 4 with 8 PRG units and 16 CHR units, cartridge RAM and four
     // screens but no trainer.
     m.gameName = "Hero.Quest";
-    ASSERT_TRUE(LoadRomImage(m, test::WriteNumberedImage(dir, 8, 16, 4)));
+    ASSERT_TRUE(LoadGame(m, test::WriteNumberedImage(dir, 8, 16, 4)));
     m.cartridge.prgRamEnabled = true;
     m.cartridge.fourScreen = 8;
     m.cartridge.mirroringText = "Horizontal";
