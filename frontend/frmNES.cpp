@@ -13,9 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cartridge/Loader.h"
 #include "cartridge/Banks.h"
-#include "cpu/Opcodes.h"
+#include "cartridge/Loader.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Layout.h"
 #include "frontend/ProgramInfo.h"
@@ -23,18 +22,15 @@
 #include "frontend/Settings.h"
 #include "frontend/SpeedDisplay.h"
 #include "frontend/joyDeclares.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
 #include "machine/SaveState.h"
 #include "platform/Platform.h"
-#include "platform/Surface.h"
 #include "ppu/Presentation.h"
+#include "sound/ApuToMidi.h"
 #include "sound/MidiOutput.h"
 #include "sound/SmfRecorder.h"
-#include "sound/ApuToMidi.h"
 
 namespace tp {
 

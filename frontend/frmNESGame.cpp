@@ -4,9 +4,6 @@
 #include <QLabel>
 #include <utility>
 
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "frontend/AppPaths.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Info.h"
@@ -14,6 +11,8 @@
 #include "frontend/ScreenSurface.h"
 #include "frontend/frmAbout.h"
 #include "frontend/frmNES.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
 #include "machine/Movie.h"
 #include "ppu/Ppu.h"
 #include "sound/ApuToMidi.h"

@@ -6,13 +6,12 @@
 #include <QMenuBar>
 #include <QScreen>
 
-#include "machine/FrameLoop.h"
-#include "machine/Machine.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Layout.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/Settings.h"
 #include "frontend/frmNES.h"
+#include "machine/FrameLoop.h"
 #include "machine/Movie.h"
 #include "machine/SaveState.h"
 #include "sound/ApuToMidi.h"

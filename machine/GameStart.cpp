@@ -26,6 +26,19 @@ void ClearMachineMemory(Machine& m) {
     std::memset(m.cpu.ram, 0, sizeof m.cpu.ram);
 }
 
+// Gives the PPU the loaded mapper's CHR latch, or none; after every load.
+void ConnectChrLatch(Machine& m) {
+    if (m.cartridge.mapper->chrLatch) {
+        m.ppu.chrLatch = {[](void* cartridge, uint8_t tile, bool upperHalf) {
+                              Cartridge& loaded = *static_cast<Cartridge*>(cartridge);
+                              loaded.mapper->chrLatch(loaded, tile, upperHalf);
+                          },
+                          &m.cartridge};
+    } else {
+        m.ppu.chrLatch = {};
+    }
+}
+
 }  // namespace
 
 bool LoadGame(Machine& m, const std::string& path) {

@@ -111,17 +111,4 @@ struct Machine {
     uint16_t stateScrollAddress = 0;
 };
 
-// Gives the PPU the loaded mapper's CHR latch, or none; after every load.
-inline void ConnectChrLatch(Machine& m) {
-    if (m.cartridge.mapper->chrLatch) {
-        m.ppu.chrLatch = {[](void* cartridge, uint8_t tile, bool upperHalf) {
-                              Cartridge& loaded = *static_cast<Cartridge*>(cartridge);
-                              loaded.mapper->chrLatch(loaded, tile, upperHalf);
-                          },
-                          &m.cartridge};
-    } else {
-        m.ppu.chrLatch = {};
-    }
-}
-
 }  // namespace tp

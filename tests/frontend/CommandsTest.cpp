@@ -10,13 +10,7 @@
 
 #include "WindowTest.h"
 #include "cartridge/Banks.h"
-#include "cpu/Opcodes.h"
 #include "frontend/ScreenSurface.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "machine/Movie.h"
 #include "machine/SaveState.h"
 #include "sound/ApuToMidi.h"

@@ -8,11 +8,6 @@
 #include <sys/resource.h>
 
 #include "WindowTest.h"
-#include "cpu/Opcodes.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "sound/ApuToMidi.h"
 
 namespace tp::test {

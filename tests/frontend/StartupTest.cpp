@@ -4,18 +4,12 @@
 #include <QLabel>
 
 #include "WindowTest.h"
-#include "cpu/Opcodes.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/Settings.h"
 #include "frontend/Startup.h"
 #include "frontend/frmNES.h"
 #include "frontend/frmSplash.h"
 #include "frontend/joyDeclares.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "sound/FluidSynthDevice.h"
 #include "sound/MidiOutput.h"
 

@@ -6,16 +6,10 @@
 #include <QTimer>
 
 #include "cartridge/Banks.h"
-#include "cpu/Opcodes.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Settings.h"
 #include "frontend/frmNES.h"
 #include "frontend/joyDeclares.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "machine/Movie.h"
 #include "platform/Platform.h"
 #include "sound/ApuToMidi.h"

@@ -14,16 +14,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "cartridge/Loader.h"
 #include "cartridge/Banks.h"
+#include "cartridge/Loader.h"
 #include "frontend/Info.h"
 #include "frontend/frmAbout.h"
-#include "machine/Bus.h"
-#include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
-#include "machine/Machine.h"
-#include "platform/Surface.h"
-#include "ppu/Presentation.h"
 #include "support/TestSupport.h"
 
 namespace tp {

@@ -1,16 +1,11 @@
 // Starting a game as the loading commands and the headless runner do: the
 // loader and the steps around it.
 #include "cartridge/Banks.h"
-#include "cpu/Opcodes.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "machine/Movie.h"
-#include "sound/MidiOutput.h"
-#include "sound/MidiDevice.h"
 #include "sound/ApuToMidi.h"
+#include "sound/MidiDevice.h"
+#include "sound/MidiOutput.h"
 #include "support/TestSupport.h"
 
 namespace tp {

@@ -27,8 +27,8 @@
 #include "platform/Platform.h"
 #include "ppu/Ppu.h"
 #include "ppu/Presentation.h"
-#include "sound/MidiOutput.h"
 #include "sound/ApuToMidi.h"
+#include "sound/MidiOutput.h"
 #include "tools/headless/Hooks.h"
 #include "tools/headless/TestRom.h"
 
