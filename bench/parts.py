@@ -122,20 +122,20 @@ SPRITE_LINES = (0, 0)  # the renderer's sprite section, set in main
 def part_of(file, fn, line, memory_range):
     f = file or ""
     name = fn or ""
-    if "/cpu/CpuCore.h" in f:
+    if "/cpu/Core.h" in f:
         return "memory dispatch" if memory_range[0] <= line < memory_range[1] else "CPU"
-    if "/cpu/" in f and "FrameLoop" not in f and "GameStart" not in f:
+    if "/cpu/" in f or f.endswith("/machine/CpuSteps.cpp"):
         return "CPU"
-    if f.endswith(("/hardware/NESHardware.h", "/hardware/Bus.cpp", "/hardware/Ppu.cpp")):
+    if f.endswith(("/machine/Bus.h", "/machine/Bus.cpp", "/ppu/Ppu.cpp")):
         return "memory dispatch"
-    if f.endswith("/hardware/Renderer.cpp"):
+    if f.endswith("/ppu/Renderer.cpp"):
         in_sprites = SPRITE_LINES[0] <= line < SPRITE_LINES[1]
         return "sprites" if "Sprite" in name or in_sprites else "background"
-    if f.endswith("/hardware/Kernels.cpp"):
+    if f.endswith("/ppu/Kernels.cpp"):
         return "conversion" if any(word in name for word in ("Convert", "NextRun", "BytePlane")) else "background"
-    if f.endswith("/hardware/FastBlit.cpp"):
+    if f.endswith("/ppu/Presentation.cpp"):
         return "conversion"
-    if f.endswith("/cartridge/MMC.cpp"):
+    if f.endswith("/cartridge/Banks.cpp"):
         return "bank copies"
     if "/cartridge/" in f:
         return "memory dispatch"
@@ -161,11 +161,11 @@ def tally(path, memory_range):
         if not (c.startswith(("__mem", "memcpy", "memset", "memmove")) or "CopyBytes" in c):
             continue
         f = file or ""
-        if f.endswith("/hardware/FastBlit.cpp"):
+        if f.endswith("/ppu/Presentation.cpp"):
             parts["copy"] += cost
         elif "/cartridge/" in f:
             parts["bank copies"] += cost
-        elif f.endswith("/hardware/Renderer.cpp"):
+        elif f.endswith("/ppu/Renderer.cpp"):
             parts[part_of(site, fn, site_line, (0, 0)) or "background"] += cost
         else:
             part = part_of(file, fn, 0, (0, 0))
@@ -210,9 +210,9 @@ def main():
     if not os.path.isfile(rom):
         sys.exit("parts.py: there is no cartridge %s" % rom)
     here = os.path.dirname(os.path.abspath(__file__))
-    memory_range = memory_lines(os.path.join(here, "..", "cpu", "CpuCore.h"))
+    memory_range = memory_lines(os.path.join(here, "..", "cpu", "Core.h"))
     global SPRITE_LINES
-    SPRITE_LINES = section_lines(os.path.join(here, "..", "hardware", "Renderer.cpp"), "// ---- Sprites ----")
+    SPRITE_LINES = section_lines(os.path.join(here, "..", "ppu", "Renderer.cpp"), "// ---- Sprites ----")
     with tempfile.TemporaryDirectory() as workdir:
         once, total_once = tally(run(runner, rom, frames, extra, workdir), memory_range)
         twice, total_twice = tally(run(runner, rom, 2 * frames, extra, workdir), memory_range)

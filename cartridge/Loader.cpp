@@ -5,74 +5,65 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cartridge/MMC.h"
+#include "cartridge/Cartridge.h"
+#include "cartridge/Banks.h"
 #include "cartridge/Mapper.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
 #include "platform/Platform.h"
 
 namespace tp {
 
 namespace {
 
-void SelectPowerOnChr(PowerOnChr chr) {
-    if (chrRomBanks == 0) return;  // CHR RAM: the pattern tables keep their zeros
+void SelectPowerOnChr(Cartridge& cartridge, PowerOnChr chr) {
+    if (cartridge.chrRomBanks == 0) return;  // CHR RAM: the pattern tables keep their zeros
     uint8_t bank = 0;
     switch (chr) {
         case PowerOnChr::None: break;
-        case PowerOnChr::Bank0: SelectChr8k(bank); break;
+        case PowerOnChr::Bank0: SelectChr8k(cartridge, bank); break;
         case PowerOnChr::BothHalves0: {
             uint8_t second = 0;
-            SelectChr4k(bank, 0);
-            SelectChr4k(second, 1);
+            SelectChr4k(cartridge, bank, 0);
+            SelectChr4k(cartridge, second, 1);
             break;
         }
         case PowerOnChr::LastBank:
-            bank = static_cast<uint8_t>(chrRomBanks - 1);
-            SelectChr8k(bank);
+            bank = static_cast<uint8_t>(cartridge.chrRomBanks - 1);
+            SelectChr8k(cartridge, bank);
             break;
     }
 }
 
-void Arrange(const MapperRecord& mapper) {
+void Arrange(Cartridge& cartridge, const MapperRecord& mapper) {
     const PowerOnArrangement& powerOn = mapper.powerOn;
-    if (powerOn.before) powerOn.before();
+    if (powerOn.before) powerOn.before(cartridge);
     if (powerOn.prg[0] != kNoBanks) {
-        for (int w = 0; w < 4; ++w) PrgBank(w) = static_cast<uint8_t>(powerOn.prg[w]);
-        ApplyPrgBanks();
+        for (int w = 0; w < 4; ++w) cartridge.prgBanks[w] = static_cast<uint8_t>(powerOn.prg[w]);
+        ApplyPrgBanks(cartridge);
     }
-    SelectPowerOnChr(powerOn.chr);
-    if (powerOn.after) powerOn.after();
-    mapperAt6000 = mapper.writes6000 == Writes6000::ToMapper;
+    SelectPowerOnChr(cartridge, powerOn.chr);
+    if (powerOn.after) powerOn.after(cartridge);
+    cartridge.mapperAt6000 = mapper.writes6000 == Writes6000::ToMapper;
 }
 
-void ReleaseImages() {
-    prgRom.clear();
-    prgRom.shrink_to_fit();
-    chrRom.clear();
-    chrRom.shrink_to_fit();
-}
-
-// The memories every load and Free ROM clear; the arrays are fixed, so
-// releasing them means zeroing them.
-void ClearMachineMemory() {
-    std::memset(vram, 0, sizeof vram);
-    std::memset(cpuRam, 0, sizeof cpuRam);
-    std::memset(sramWindow, 0, sizeof sramWindow);
-    std::memset(prgWindows, 0, sizeof prgWindows);
-    ReleaseImages();
-}
-
-void ClearScratchState() {
-    irqLatchLow = 0;
-    ClearMachineMemory();
-    mapperAt6000 = false;
+void ReleaseImages(Cartridge& cartridge) {
+    cartridge.prgRom.clear();
+    cartridge.prgRom.shrink_to_fit();
+    cartridge.chrRom.clear();
+    cartridge.chrRom.shrink_to_fit();
 }
 
 }  // namespace
 
-bool LoadRomImage(const std::string& path) {
-    ClearScratchState();
+void ClearCartridgeMemory(Cartridge& cartridge) {
+    std::memset(cartridge.prgRam, 0, sizeof cartridge.prgRam);
+    std::memset(cartridge.prgWindows, 0, sizeof cartridge.prgWindows);
+    ReleaseImages(cartridge);
+}
+
+bool LoadCartridge(Cartridge& cartridge, const std::string& path) {
+    cartridge.irqLatchLow = 0;
+    ClearCartridgeMemory(cartridge);
+    cartridge.mapperAt6000 = false;
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (!std::filesystem::exists(status)) {
@@ -90,13 +81,13 @@ bool LoadRomImage(const std::string& path) {
         ShowMessage("Cannot load " + path + ": it is " + what + ".", MessageIcon::Error, "Tinplate");
         return false;
     }
-    prgRomBanks = 0;
-    chrRomBanks = 0;
+    cartridge.prgRomBanks = 0;
+    cartridge.chrRomBanks = 0;
     BinaryFile file(path, BinaryFile::Mode::Read);
     // There, but no permission or a failing read: not the cartridge's fault.
     auto unreadable = [&] {
         ShowMessage("The file " + path + " cannot be read.", MessageIcon::Error, "Tinplate");
-        ReleaseImages();
+        ReleaseImages(cartridge);
         return false;
     };
 
@@ -110,68 +101,45 @@ bool LoadRomImage(const std::string& path) {
     }
     uint8_t control1 = header[6];
     uint8_t control2 = header[7];
-    prgRomBanks = header[4];
-    chrRomBanks = header[5];
-    const MapperRecord* mapper = SelectMapper(static_cast<uint8_t>((control2 & 0xF0) | (control1 >> 4)));
-    mirroring = control1 & 1;
-    hasTrainer = control1 & 4;
-    fourScreen = control1 & 8;
-    sramEnabled = (control1 & 2) != 0;
+    cartridge.prgRomBanks = header[4];
+    cartridge.chrRomBanks = header[5];
+    const MapperRecord* mapper = SelectMapper(cartridge, static_cast<uint8_t>((control2 & 0xF0) | (control1 >> 4)));
+    cartridge.mirroring = control1 & 1;
+    cartridge.hasTrainer = control1 & 4;
+    cartridge.fourScreen = control1 & 8;
+    cartridge.prgRamEnabled = (control1 & 2) != 0;
     // A header without PRG banks cannot hold a program.
-    if (prgRomBanks == 0) {
+    if (cartridge.prgRomBanks == 0) {
         ShowMessage("Invalid Header", MessageIcon::Error, "Tinplate");
         return false;
     }
 
-    if (hasTrainer) {
+    if (cartridge.hasTrainer) {
         uint8_t trainer[512];
         file.Read(trainer, sizeof trainer);
     }
-    prgRom.assign(static_cast<size_t>(prgRomBanks) * 16384, 0);
-    file.Read(prgRom.data(), prgRom.size());
-    chrRom.assign(static_cast<size_t>(chrRomBanks) * 8192, 0);
-    if (chrRomBanks != 0) file.Read(chrRom.data(), chrRom.size());
+    cartridge.prgRom.assign(static_cast<size_t>(cartridge.prgRomBanks) * 16384, 0);
+    file.Read(cartridge.prgRom.data(), cartridge.prgRom.size());
+    cartridge.chrRom.assign(static_cast<size_t>(cartridge.chrRomBanks) * 8192, 0);
+    if (cartridge.chrRomBanks != 0) file.Read(cartridge.chrRom.data(), cartridge.chrRom.size());
     if (!file.Good()) return unreadable();
 
-    InvalidateBankCache();
+    InvalidateBankCache(cartridge);
     // Number 8 is refused with a hint to number the image 66 instead; its
     // header fields and images stay.
-    if (mapperNumber == 8) {
+    if (cartridge.mapperNumber == 8) {
         ShowMessage("Set your ROM's Info to Mapper #66[GNROM], as this is Mapper 8", MessageIcon::Error, "Tinplate");
         return false;
     }
     if (!mapper) {
-        ShowMessage("Mapper #" + std::to_string(mapperNumber) + " is not supported.", MessageIcon::Error, "Tinplate");
-        ReleaseImages();
+        ShowMessage("Mapper #" + std::to_string(cartridge.mapperNumber) + " is not supported.", MessageIcon::Error,
+                    "Tinplate");
+        ReleaseImages(cartridge);
         return false;
     }
-    Arrange(*mapper);
-
-    ResetCpu();
-    mirrorXor = mirroring == 1 ? 2048 : 1024;
-    for (uint8_t& button : joypad1) button = kButtonReleased;
-    scanline = 0;
-    frameCount = 0;
-    cpuPaused = false;
+    Arrange(cartridge, *mapper);
+    cartridge.mirrorXor = cartridge.mirroring == 1 ? 2048 : 1024;
     return true;
-}
-
-std::string ExtractRomName(const std::string& path) {
-    std::string name = path;
-    auto separator = name.find_last_of("/\\");
-    if (separator != std::string::npos) name = name.substr(separator + 1);
-    // Only the extension goes, so "Super Mario Bros. 2 (USA)" and "... 3
-    // (USA)" keep files of their own. A name that merely starts with a dot
-    // has no extension.
-    auto dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return name;
-}
-
-void ReleaseGameMemory() {
-    ClearMachineMemory();
-    std::memset(spriteRam, 0, sizeof spriteRam);
-    std::memset(joypad1, 0, sizeof joypad1);
 }
 
 }  // namespace tp

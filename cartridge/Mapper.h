@@ -6,11 +6,22 @@
 #include <cstdint>
 #include <span>
 
-#include "persistence/StateField.h"
+#include "core/StateField.h"
 
 namespace tp {
 
-using MapperWrite = void (*)(int32_t address, uint8_t& value);
+struct Cartridge;
+
+// A register write; the value is by reference, as CHR selections write the
+// masked bank back.
+using MapperWrite = void (*)(Cartridge& cartridge, int32_t address, uint8_t& value);
+// A step of an arrangement.
+using MapperStep = void (*)(Cartridge& cartridge);
+// An interrupt counter's step at the end of a scanline (rendering: the PPU
+// shows the background or sprites); true when it raises an interrupt.
+using MapperLineStep = bool (*)(Cartridge& cartridge, int32_t line, bool rendering);
+// Told of a pattern-table tile the PPU fetches, in the lower or upper half.
+using ChrLatch = void (*)(Cartridge& cartridge, uint8_t tile, bool upperHalf);
 
 // A PRG entry that leaves the bank registers to the arrangement's own steps
 // (power-on), or marks a mapper without a Reset arrangement.
@@ -28,26 +39,26 @@ enum class PowerOnChr : uint8_t {
 // The load's arrangement, after the bank records were invalidated: before,
 // the four PRG bank registers (then applied), the CHR banks, after.
 struct PowerOnArrangement {
-    void (*before)() = nullptr;
+    MapperStep before = nullptr;
     int16_t prg[4] = {kNoBanks, kNoBanks, kNoBanks, kNoBanks};
     PowerOnChr chr = PowerOnChr::None;
-    void (*after)() = nullptr;
+    MapperStep after = nullptr;
 };
 
 // The Reset command's arrangement, with the bank records kept: before, CHR
 // bank 0 (chrFirst), the PRG banks, CHR bank 0 (chrLast), after. Without PRG
 // banks the mapper has none and its banks stay where they are.
 struct ResetArrangement {
-    void (*before)() = nullptr;
+    MapperStep before = nullptr;
     bool chrFirst = false;
     int16_t prg[4] = {kNoBanks, kNoBanks, kNoBanks, kNoBanks};
     bool chrLast = false;
-    void (*after)() = nullptr;
+    MapperStep after = nullptr;
 };
 
 // Where CPU writes to $6000-$7FFF go.
 enum class Writes6000 : uint8_t {
-    ToRam,     // into sramWindow while sramEnabled
+    ToRam,     // into prgRam while prgRamEnabled
     ToMapper,  // to the register handler (mapperAt6000)
     Lost,      // nowhere: the window holds a copied PRG bank they must not spoil
 };
@@ -60,30 +71,33 @@ struct MapperRecord {
     // The interrupt counter's step at the end of every scanline, after the
     // line is drawn; and on the vertical-blank lines 240-262, after their
     // status and interrupt work.
-    void (*lineStep)() = nullptr;
-    void (*blankLineStep)() = nullptr;
+    MapperLineStep lineStep = nullptr;
+    MapperLineStep blankLineStep = nullptr;
     Writes6000 writes6000 = Writes6000::ToRam;
     bool lowRegisters = false;   // the bus hands it CPU writes to $4018-$5FFF
-    bool chrLatch = false;       // the picture fetches and the data port flip its CHR latches
+    ChrLatch chrLatch = nullptr;  // the picture fetches and the data port flip its CHR latches
     bool invertsSmallChr = false;  // 1 and 2 KB CHR copies land at the slot XOR mmc3ChrXor
-    std::span<const StateField> state = {};  // what a state stores after the base layout
+    std::span<const StateField<Cartridge>> state = {};  // what a state stores after the base layout
 };
 
 // The record of an image whose number no mapper answers to, and of no image
 // at all: writes ignored, no steps.
 inline constexpr MapperRecord kNoMapper{};
 
-// The loaded image's record, chosen by SelectMapper and never null. The hot
-// paths read it instead of testing the number.
-inline const MapperRecord* loadedMapper = &kNoMapper;
-
 // Every supported mapper, in the table's order.
 std::span<const MapperRecord* const> SupportedMappers();
 // The record of a supported mapper number; nullptr when none answers to it.
 const MapperRecord* FindMapper(uint8_t number);
-// Makes number the loaded image's mapper (mapperNumber and loadedMapper);
-// returns its record, nullptr for an unsupported number, whose record then
-// does nothing and only carries the number.
-const MapperRecord* SelectMapper(uint8_t number);
+// Makes number the loaded image's mapper (mapperNumber and mapper); returns
+// its record, nullptr for an unsupported number, whose record then does
+// nothing and only carries the number.
+const MapperRecord* SelectMapper(Cartridge& cartridge, uint8_t number);
+
+// The single entry through which the bus hands cartridge writes to the
+// loaded mapper; the value is by reference, as CHR selections write the
+// masked bank back.
+void DispatchMapperWrite(Cartridge& cartridge, int32_t address, uint8_t& value);
+// The Reset command's bank arrangement of the loaded mapper.
+void ApplyResetBanks(Cartridge& cartridge);
 
 }  // namespace tp

@@ -1,11 +1,11 @@
 // The latch mappers: one written value, or a few direct registers, picks the
 // banks. With them the numbers that load without registers of their own:
 // 0, 5 and 160.
-#include "cartridge/SimpleMappers.h"
 
-#include "cartridge/MMC.h"
-#include "hardware/NESHardware.h"
-#include "persistence/StateField.h"
+#include "cartridge/Banks.h"
+#include "cartridge/Cartridge.h"
+#include "cartridge/Mapper.h"
+#include "core/StateField.h"
 #include "platform/Platform.h"
 
 namespace tp {
@@ -13,146 +13,147 @@ namespace tp {
 namespace {
 
 // Four consecutive 8 KB banks from b on (a 32 KB bank), wrapping in 8 bits.
-void SelectPrg32k(uint8_t b) {
-    prgBank0 = b;
-    prgBank1 = static_cast<uint8_t>(b + 1);
-    prgBank2 = static_cast<uint8_t>(b + 2);
-    prgBank3 = static_cast<uint8_t>(b + 3);
-    ApplyPrgBanks();
+void SelectPrg32k(Cartridge& cartridge, uint8_t b) {
+    for (int w = 0; w < 4; ++w) cartridge.prgBanks[w] = static_cast<uint8_t>(b + w);
+    ApplyPrgBanks(cartridge);
 }
 
 // Mapper 34's direct 4 KB copies bypass the primitives. A bank past the end
 // of the image wraps round it, and an image without CHR ROM copies nothing.
 // The slots' records are dropped, so that a later selection (the Reset
 // command's CHR 0) copies again instead of trusting a stale record.
-void CopyChr4k(uint8_t bank, int half) {
-    int banks = chrRomBanks * 2;
+void CopyChr4k(Cartridge& cartridge, uint8_t bank, int half) {
+    int banks = cartridge.chrRomBanks * 2;
     if (banks == 0) return;
     size_t offset = static_cast<size_t>(bank % banks) * 4096;
-    CopyBytes(vram + half * 4096, chrRom.data() + offset, 4096);
-    for (int slot = half * 4; slot < half * 4 + 4; ++slot) loadedChrPage[slot] = -1;
+    CopyBytes(cartridge.vram + half * 4096, cartridge.chrRom.data() + offset, 4096);
+    for (int slot = half * 4; slot < half * 4 + 4; ++slot) cartridge.slotPages[slot] = -1;
 }
 
-void Mapper2Write(int32_t, uint8_t& value) { SelectPrg16k(value); }
+void Mapper2Write(Cartridge& cartridge, int32_t, uint8_t& value) { SelectPrg16k(cartridge, value); }
 
-void Mapper3Write(int32_t, uint8_t& value) { SelectChr8k(value); }
+void Mapper3Write(Cartridge& cartridge, int32_t, uint8_t& value) { SelectChr8k(cartridge, value); }
 
-void Mapper7Write(int32_t, uint8_t& value) {
-    SelectPrg32k(static_cast<uint8_t>((value & 0x0F) * 4));
-    mirroring = (value & 0x10) ? 1 : 0;
-    mirrorXor = mirroring * 1024;
+void Mapper7Write(Cartridge& cartridge, int32_t, uint8_t& value) {
+    SelectPrg32k(cartridge, static_cast<uint8_t>((value & 0x0F) * 4));
+    cartridge.mirroring = (value & 0x10) ? 1 : 0;
+    cartridge.mirrorXor = cartridge.mirroring * 1024;
 }
 
-void Mapper11Write(int32_t, uint8_t& value) {
-    SelectPrg32k(static_cast<uint8_t>((value & 0x0F) * 4));
+void Mapper11Write(Cartridge& cartridge, int32_t, uint8_t& value) {
+    SelectPrg32k(cartridge, static_cast<uint8_t>((value & 0x0F) * 4));
     uint8_t chr = value >> 4;
-    SelectChr8k(chr);
+    SelectChr8k(cartridge, chr);
 }
 
-void Mapper13Write(int32_t, uint8_t& value) {
-    SelectPrg32k(static_cast<uint8_t>(((value >> 4) & 3) * 4));
+void Mapper13Write(Cartridge& cartridge, int32_t, uint8_t& value) {
+    SelectPrg32k(cartridge, static_cast<uint8_t>(((value >> 4) & 3) * 4));
     uint8_t first = 0;
     uint8_t second = value & 3;
-    SelectChr4k(first, 0);
-    SelectChr4k(second, 1);
-    mapper13Value = value;
+    SelectChr4k(cartridge, first, 0);
+    SelectChr4k(cartridge, second, 1);
+    cartridge.mapper13Value = value;
 }
 
-void Mapper15Write(int32_t address, uint8_t& value) {
+void Mapper15Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
     uint8_t b = static_cast<uint8_t>((value & 0x3F) * 2);
-    mapper15Base = b;
+    uint8_t* banks = cartridge.prgBanks;
+    cartridge.mapper15Base = b;
     switch (address & 3) {
         case 0:
-            SelectPrg32k(b);
-            mirroring = (value >> 6) & 1;
+            SelectPrg32k(cartridge, b);
+            cartridge.mirroring = (value >> 6) & 1;
             break;
         case 1:
         case 3:
-            prgBank2 = b;
-            prgBank3 = static_cast<uint8_t>(b + 1);
-            mapper15Flip = value & 0x80;
-            ApplyPrgBanks();
-            if ((address & 3) == 3) mirroring = (value >> 6) & 1;
+            banks[2] = b;
+            banks[3] = static_cast<uint8_t>(b + 1);
+            cartridge.mapper15Flip = value & 0x80;
+            ApplyPrgBanks(cartridge);
+            if ((address & 3) == 3) cartridge.mirroring = (value >> 6) & 1;
             break;
         case 2:
             if (value & 0x80) b = static_cast<uint8_t>(b + 1);
-            prgBank0 = prgBank1 = prgBank2 = prgBank3 = b;
-            ApplyPrgBanks();
+            banks[0] = banks[1] = banks[2] = banks[3] = b;
+            ApplyPrgBanks(cartridge);
             break;
     }
 }
 
-void Mapper34Write(int32_t address, uint8_t& value) {
-    if (address == 0x7FFD || address >= 0x8000) SelectPrg32k(static_cast<uint8_t>(value * 4));
-    else if (address == 0x7FFE) CopyChr4k(value, 0);
-    else if (address == 0x7FFF) CopyChr4k(value, 1);
+void Mapper34Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+    if (address == 0x7FFD || address >= 0x8000) SelectPrg32k(cartridge, static_cast<uint8_t>(value * 4));
+    else if (address == 0x7FFE) CopyChr4k(cartridge, value, 0);
+    else if (address == 0x7FFF) CopyChr4k(cartridge, value, 1);
 }
 
-void Mapper66Write(int32_t, uint8_t& value) {
-    SelectPrg32k(static_cast<uint8_t>(((value >> 4) & 3) * 4));
+void Mapper66Write(Cartridge& cartridge, int32_t, uint8_t& value) {
+    SelectPrg32k(cartridge, static_cast<uint8_t>(((value >> 4) & 3) * 4));
     uint8_t chr = value & 3;
-    SelectChr8k(chr);
+    SelectChr8k(cartridge, chr);
 }
 
-void Mapper71Write(int32_t address, uint8_t& value) {
-    if (address >= 0xC000) SelectPrg16k(value);
+void Mapper71Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+    if (address >= 0xC000) SelectPrg16k(cartridge, value);
 }
 
-void Mapper78Write(int32_t, uint8_t& value) {
+void Mapper78Write(Cartridge& cartridge, int32_t, uint8_t& value) {
     uint8_t chr = value >> 4;
-    SelectChr8k(chr);
-    prgBank0 = static_cast<uint8_t>((value & 0x0F) * 2);
-    prgBank1 = static_cast<uint8_t>(prgBank0 + 1);
-    ApplyPrgBanks();
+    SelectChr8k(cartridge, chr);
+    cartridge.prgBanks[0] = static_cast<uint8_t>((value & 0x0F) * 2);
+    cartridge.prgBanks[1] = static_cast<uint8_t>(cartridge.prgBanks[0] + 1);
+    ApplyPrgBanks(cartridge);
 }
 
-void Mapper90Write(int32_t address, uint8_t& value) {
+void Mapper90Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
     int32_t window = address - 0x8000;
     if (window < 0 || window > 3) return;
-    PrgBank(window) = value;
-    ApplyPrgBanks();
+    cartridge.prgBanks[window] = value;
+    ApplyPrgBanks(cartridge);
 }
 
-void Mapper91Write(int32_t address, uint8_t& value) {
+void Mapper91Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
     if (address >= 0x6000 && address <= 0x6FFF) {
-        SelectChr2k(value, address & 3);
+        SelectChr2k(cartridge, value, address & 3);
     } else if (address >= 0x7000 && address <= 0x7FFB) {
-        (address & 1 ? prgBank1 : prgBank0) = value;
-        ApplyPrgBanks();
+        cartridge.prgBanks[address & 1 ? 1 : 0] = value;
+        ApplyPrgBanks(cartridge);
     }
 }
 
-void PowerOnMapper13() { mapper13Value = 0; }
+void PowerOnMapper13(Cartridge& cartridge) { cartridge.mapper13Value = 0; }
 
 // $C000 and $E000 get the last banks; then the register write of value 0
 // selects CHR bank 0 and PRG banks 0 and 1.
-void PowerOnMapper78() {
-    prgBank2 = 254;
-    prgBank3 = 255;
-    ApplyPrgBanks();
+void PowerOnMapper78(Cartridge& cartridge) {
+    cartridge.prgBanks[2] = 254;
+    cartridge.prgBanks[3] = 255;
+    ApplyPrgBanks(cartridge);
     uint8_t value = 0;
-    Mapper78Write(0, value);
+    Mapper78Write(cartridge, 0, value);
 }
 
-constexpr StateField kMapper13State[] = {F<1>(mapper13Value)};
-constexpr StateField kMapper15State[] = {F<1>(mapper15Base, OnlyBits<0x7E>), F<1>(mapper15Flip, OneOf<0, 0x80>)};
+constexpr StateField<Cartridge> kMapper13State[] = {Field<1, &Cartridge::mapper13Value>()};
+constexpr StateField<Cartridge> kMapper15State[] = {
+    Field<1, &Cartridge::mapper15Base>(OnlyBits<0x7E>),
+    Field<1, &Cartridge::mapper15Flip>(OneOf<0, 0x80>),
+};
 
 }  // namespace
 
-constexpr MapperRecord kMapper0 = {
+extern constexpr MapperRecord kMapper0 = {
     .number = 0,
     .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
     .reset = {.chrFirst = true, .prg = {0, 1, 254, 255}},
 };
 
-constexpr MapperRecord kMapper2 = {
+extern constexpr MapperRecord kMapper2 = {
     .number = 2,
     .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
     .write = Mapper2Write,
     .reset = {.prg = {0, 1, 254, 255}},
 };
 
-constexpr MapperRecord kMapper3 = {
+extern constexpr MapperRecord kMapper3 = {
     .number = 3,
     .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
     .write = Mapper3Write,
@@ -160,33 +161,33 @@ constexpr MapperRecord kMapper3 = {
 };
 
 // Loads, but its registers are not emulated.
-constexpr MapperRecord kMapper5 = {
+extern constexpr MapperRecord kMapper5 = {
     .number = 5,
     .powerOn = {.prg = {254, 254, 254, 254}},
 };
 
-constexpr MapperRecord kMapper7 = {
+extern constexpr MapperRecord kMapper7 = {
     .number = 7,
     .powerOn = {.prg = {0, 1, 2, 3}},
     .write = Mapper7Write,
     .reset = {.prg = {0, 1, 2, 3}},
 };
 
-constexpr MapperRecord kMapper11 = {
+extern constexpr MapperRecord kMapper11 = {
     .number = 11,
     .powerOn = {.prg = {0, 1, 2, 3}, .chr = PowerOnChr::Bank0},
     .write = Mapper11Write,
     .reset = {.prg = {0, 1, 2, 3}, .chrLast = true},
 };
 
-constexpr MapperRecord kMapper13 = {
+extern constexpr MapperRecord kMapper13 = {
     .number = 13,
     .powerOn = {.prg = {0, 1, 2, 3}, .chr = PowerOnChr::BothHalves0, .after = PowerOnMapper13},
     .write = Mapper13Write,
     .state = kMapper13State,
 };
 
-constexpr MapperRecord kMapper15 = {
+extern constexpr MapperRecord kMapper15 = {
     .number = 15,
     .powerOn = {.prg = {0, 1, 2, 3}},
     .write = Mapper15Write,
@@ -194,7 +195,7 @@ constexpr MapperRecord kMapper15 = {
     .state = kMapper15State,
 };
 
-constexpr MapperRecord kMapper34 = {
+extern constexpr MapperRecord kMapper34 = {
     .number = 34,
     .powerOn = {.prg = {0, 1, 2, 3}, .chr = PowerOnChr::Bank0},
     .write = Mapper34Write,
@@ -202,7 +203,7 @@ constexpr MapperRecord kMapper34 = {
     .writes6000 = Writes6000::ToMapper,
 };
 
-constexpr MapperRecord kMapper66 = {
+extern constexpr MapperRecord kMapper66 = {
     .number = 66,
     .powerOn = {.prg = {0, 1, 2, 3}, .chr = PowerOnChr::Bank0},
     .write = Mapper66Write,
@@ -210,25 +211,25 @@ constexpr MapperRecord kMapper66 = {
 };
 
 // Mapper 2's registers, without its Reset arrangement.
-constexpr MapperRecord kMapper70 = {
+extern constexpr MapperRecord kMapper70 = {
     .number = 70,
     .powerOn = {.prg = {0, 1, 254, 255}, .chr = PowerOnChr::Bank0},
     .write = Mapper2Write,
 };
 
-constexpr MapperRecord kMapper71 = {
+extern constexpr MapperRecord kMapper71 = {
     .number = 71,
     .powerOn = {.prg = {0, 1, 254, 255}},
     .write = Mapper71Write,
 };
 
-constexpr MapperRecord kMapper78 = {
+extern constexpr MapperRecord kMapper78 = {
     .number = 78,
     .powerOn = {.after = PowerOnMapper78},
     .write = Mapper78Write,
 };
 
-constexpr MapperRecord kMapper90 = {
+extern constexpr MapperRecord kMapper90 = {
     .number = 90,
     .powerOn = {.prg = {252, 253, 254, 255}},
     .write = Mapper90Write,
@@ -236,7 +237,7 @@ constexpr MapperRecord kMapper90 = {
 
 // The Reset arrangement sets the registers, selects CHR 0 and then copies
 // the banks: the same as PRG before CHR.
-constexpr MapperRecord kMapper91 = {
+extern constexpr MapperRecord kMapper91 = {
     .number = 91,
     .powerOn = {.prg = {254, 255, 254, 255}, .chr = PowerOnChr::Bank0},
     .write = Mapper91Write,
@@ -245,7 +246,7 @@ constexpr MapperRecord kMapper91 = {
 };
 
 // Arranged like mapper 90, without its registers.
-constexpr MapperRecord kMapper160 = {
+extern constexpr MapperRecord kMapper160 = {
     .number = 160,
     .powerOn = {.prg = {252, 253, 254, 255}},
 };

@@ -1,29 +1,35 @@
-// CPU state set-up: reset and the three opcode tables.
-#include "cpu/M6502AddrModes.h"
-#include "cpu/OpcodeGrid.h"
-#include "hardware/NESHardware.h"
+// The opcode tables: filled from the opcode grid, and compared with it.
+#include "cpu/Cpu.h"
 
 #include <cstring>
 
+#include "cpu/OpcodeGrid.h"
+
 namespace tp {
+
+namespace {
 
 using cpu_internal::kOpcodeGrid;
 
-void ResetCpu() {
-    std::memset(idleCount, 0, sizeof idleCount);
-    regA = regX = regY = 0;
-    regP = 0x22;
-    regS = 0xFF;
-    int32_t low = CpuRead(0xFFFC);
-    regPC = CpuRead(0xFFFD) * 256 + low;
-}
-
-void BuildOpcodeTables() {
+// The tables as BuildOpcodeTables leaves them.
+constexpr OpcodeTables kGridTables = [] {
+    OpcodeTables tables{};
     for (int op = 0; op < 256; ++op) {
-        opInstr[op] = kOpcodeGrid[op].instr;
-        opMode[op] = kOpcodeGrid[op].mode;
-        opCycles[op] = kOpcodeGrid[op].cycles;
+        tables.cycles[op] = kOpcodeGrid[op].cycles;
+        tables.instruction[op] = kOpcodeGrid[op].instr;
+        tables.mode[op] = kOpcodeGrid[op].mode;
     }
+    return tables;
+}();
+
+}  // namespace
+
+void BuildOpcodeTables(Cpu& cpu) { cpu.opcodes = kGridTables; }
+
+bool OpcodeTablesHoldTheGrid(const Cpu& cpu) {
+    return std::memcmp(cpu.opcodes.cycles, kGridTables.cycles, 256) == 0 &&
+           std::memcmp(cpu.opcodes.instruction, kGridTables.instruction, 256) == 0 &&
+           std::memcmp(cpu.opcodes.mode, kGridTables.mode, 256) == 0;
 }
 
 }  // namespace tp

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "cpu/m6502Commands.h"
+#include "cpu/Opcodes.h"
 
 namespace tp::cpu_internal {
 

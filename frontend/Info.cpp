@@ -6,10 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "cartridge/MMC.h"
 #include "cartridge/Mapper.h"
-#include "hardware/FastBlit.h"
-#include "hardware/NESHardware.h"
+#include "machine/Machine.h"
 
 namespace tp {
 
@@ -33,11 +31,12 @@ QCheckBox* Fact(bool checked, const char* name) {
 
 }  // namespace
 
-Info::Info(QWidget* parent)
+Info::Info(QWidget* parent, const Machine& m)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Rom Info"));
 
-    auto* frame = new QGroupBox(QString::fromStdString(romName), this);
+    const Cartridge& cartridge = m.cartridge;
+    auto* frame = new QGroupBox(QString::fromStdString(m.gameName), this);
     frame->setObjectName(QStringLiteral("Frame1"));
     auto* grid = new QGridLayout(frame);
     grid->setHorizontalSpacing(16);
@@ -46,14 +45,14 @@ Info::Info(QWidget* parent)
         QWidget* value;
     };
     const Row rows[] = {
-        {NamedLabel(QStringLiteral("Mapper #"), "MAPlab"), NamedLabel(QString::number(loadedMapper->number), "MAPnum")},
-        {NamedLabel(QStringLiteral("PRG Banks"), "PRGlab"), NamedLabel(QString::number(prgRomBanks), "PRGnum")},
-        {NamedLabel(QStringLiteral("CHR Banks"), "CHrlab"), NamedLabel(QString::number(chrRomBanks), "CHRnum")},
+        {NamedLabel(QStringLiteral("Mapper #"), "MAPlab"), NamedLabel(QString::number(cartridge.mapper->number), "MAPnum")},
+        {NamedLabel(QStringLiteral("PRG Banks"), "PRGlab"), NamedLabel(QString::number(cartridge.prgRomBanks), "PRGnum")},
+        {NamedLabel(QStringLiteral("CHR Banks"), "CHrlab"), NamedLabel(QString::number(cartridge.chrRomBanks), "CHRnum")},
         {NamedLabel(QStringLiteral("Mirroring:"), "Mirrorlab"),
-         NamedLabel(QString::fromStdString(mirroringText), "Label1")},
-        {NamedLabel(QStringLiteral("Trainer"), "Label2"), Fact(hasTrainer != 0, "Check1")},
-        {NamedLabel(QStringLiteral("Four Screen"), "Label3"), Fact(fourScreen != 0, "Check2")},
-        {NamedLabel(QStringLiteral("Sram"), "Label4"), Fact(sramEnabled, "Check3")},
+         NamedLabel(QString::fromStdString(cartridge.mirroringText), "Label1")},
+        {NamedLabel(QStringLiteral("Trainer"), "Label2"), Fact(cartridge.hasTrainer != 0, "Check1")},
+        {NamedLabel(QStringLiteral("Four Screen"), "Label3"), Fact(cartridge.fourScreen != 0, "Check2")},
+        {NamedLabel(QStringLiteral("Sram"), "Label4"), Fact(cartridge.prgRamEnabled, "Check3")},
     };
     int row = 0;
     for (const Row& entry : rows) {
@@ -67,8 +66,8 @@ Info::Info(QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void Info::Open(QWidget* parent) {
-    auto* info = new Info(parent);
+void Info::Open(QWidget* parent, const Machine& m) {
+    auto* info = new Info(parent, m);
     info->setAttribute(Qt::WA_DeleteOnClose);
     info->show();
 }

@@ -6,14 +6,16 @@
 
 namespace tp {
 
+struct Machine;
+
 class Info : public QDialog {
     Q_OBJECT
 
 public:
     // A new window each time, not modal, deleted when closed.
-    static void Open(QWidget* parent);
+    static void Open(QWidget* parent, const Machine& m);
 
-    explicit Info(QWidget* parent);
+    Info(QWidget* parent, const Machine& m);
 };
 
 }  // namespace tp

@@ -6,8 +6,8 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "cpu/M6502AddrModes.h"
-#include "hardware/FastBlit.h"
+#include "machine/FrameLoop.h"
+#include "machine/Machine.h"
 
 namespace tp {
 
@@ -94,9 +94,9 @@ void ScreenSurface::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     // While paused the frame loop draws nothing, so a repaint shows the
     // buffer again itself (a restored state shows at once).
-    if (cpuPaused && romRunning) {
+    if (machine_ && machine_->frameLoop.paused && machine_->frameLoop.running) {
         painting_ = true;
-        PresentFrame();
+        PresentFrame(*machine_);
         painting_ = false;
     }
     QPainter painter(this);

@@ -10,6 +10,8 @@
 
 namespace tp {
 
+struct Machine;
+
 class ScreenSurface final : public QFrame, public Surface {
     Q_OBJECT
 public:
@@ -27,6 +29,8 @@ public:
     void DeleteContext(SurfaceHandle context) override;
     void DeleteBitmap(SurfaceHandle bitmap) override;
 
+    // The machine whose picture a repaint shows again while it is paused.
+    void SetMachine(Machine* machine) { machine_ = machine; }
     // Shows the background only, until the next frame.
     void Clear();
     // A text shown over the background while no frame is (empty: none).
@@ -49,6 +53,7 @@ private:
     bool painting_ = false;
     QSize target_;
     QString hint_;
+    Machine* machine_ = nullptr;
 };
 
 }  // namespace tp

@@ -13,9 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cartridge/Banks.h"
 #include "cartridge/Loader.h"
-#include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Layout.h"
 #include "frontend/ProgramInfo.h"
@@ -23,13 +22,15 @@
 #include "frontend/Settings.h"
 #include "frontend/SpeedDisplay.h"
 #include "frontend/joyDeclares.h"
-#include "hardware/FastBlit.h"
-#include "hardware/NESHardware.h"
-#include "persistence/SaveState.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
+#include "machine/SaveState.h"
 #include "platform/Platform.h"
-#include "sound/MidiLib.h"
+#include "ppu/Presentation.h"
+#include "sound/ApuToMidi.h"
+#include "sound/MidiOutput.h"
 #include "sound/SmfRecorder.h"
-#include "sound/pAPUMidi.h"
 
 namespace tp {
 
@@ -51,7 +52,8 @@ void WindowMessage(const std::string& text, MessageIcon icon, const std::string&
 // next event (the 10 ms joystick poll comes at the latest) keeps the
 // processor free.
 void DeliverEvents() {
-    QCoreApplication::processEvents(cpuPaused ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+    const bool paused = theWindow && theWindow->Emulation().frameLoop.paused;
+    QCoreApplication::processEvents(paused ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
 }
 
 void WindowStatus(const std::string& text) {
@@ -85,8 +87,10 @@ void frmNES::SetProcessEnd(ProcessEnd end) { processEnd = end ? end : EndProcess
 frmNES::frmNES(Settings& settings, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      settings_(settings) {
+      settings_(settings),
+      machine_(std::make_unique<Machine>()) {
     theWindow = this;
+    machine_->sound.midi.device = &synthesizer_;
     menus_ = new MenuBar(menuBar());
     connect(menus_, &MenuBar::chosen, this, &frmNES::Command, Qt::QueuedConnection);
     // Shortcuts keep working while the menu bar is hidden.
@@ -100,6 +104,7 @@ frmNES::frmNES(Settings& settings, QWidget* parent)
     client->setFocusPolicy(Qt::StrongFocus);
     setCentralWidget(client);
     picScreen_ = new ScreenSurface(client);
+    picScreen_->SetMachine(machine_.get());
     picScreen_->setGeometry(Px(240), Px(240), Px(3870), Px(3630));
     lbSpeed_ = MakeLine(client, Qt::AlignRight);
     lbSpeed_->setGeometry(Px(1260), Px(4005), Px(3030), Px(330));
@@ -122,15 +127,13 @@ frmNES::frmNES(Settings& settings, QWidget* parent)
 frmNES::~frmNES() {
     qApp->removeEventFilter(this);
     // The cached bitmap belongs to the picture area, which goes with the window.
-    ReleaseDib();
+    ReleaseBitmap(machine_->presentation);
     CloseJoysticks();
-    SetSurface(nullptr);
     SetMessageHandler(nullptr);
     SetPumpHandler(nullptr);
     SetStatusHandler(nullptr);
     SetCaptionHandler(nullptr);
     SetCheckHandler(nullptr);
-    SetJoypadSampler(nullptr);
     if (theWindow == this) theWindow = nullptr;
 }
 
@@ -141,8 +144,9 @@ void frmNES::InstallPlatformHooks() {
     SetStatusHandler(WindowStatus);
     SetCaptionHandler(WindowCaption);
     SetCheckHandler(WindowCheck);
-    SetJoypadSampler(SampleJoypadHook);
-    SetSurface(picScreen_);
+    machine_->joypad.sampler = SampleJoypadHook;
+    machine_->joypad.samplerContext = this;
+    machine_->presentation.surface = picScreen_;
 }
 
 void frmNES::Open() {
@@ -153,19 +157,19 @@ void frmNES::Open() {
 void frmNES::Load() {
     loaded_ = true;
     InstallPlatformHooks();
-    soundOn = -1;
-    OpenMidiOut();
+    machine_->sound.soundOn = -1;
+    OpenMidiOut(machine_->sound.midi);
     // Silent: the status line says why at the end of start-up and once more
     // when the first game has written its own lines; the terminal gets it
     // too.
-    soundNotice_ = QString::fromStdString(MidiOpenFailure());
+    soundNotice_ = QString::fromStdString(machine_->sound.midi.openFailure);
     if (!soundNotice_.isEmpty()) std::fprintf(stderr, "tinplate: %s\n", qPrintable(soundNotice_));
-    BuildSoundTables();
+    BuildSoundTables(machine_->sound);
 
-    tileBased = false;
-    frameSkip = 1;
-    cyclesPerLine = 114;
-    autoSpeed = true;
+    machine_->ppu.tileBased = false;
+    machine_->speed.frameSkip = 1;
+    machine_->frameLoop.cyclesPerLine = 114;
+    machine_->speed.autoSpeed = true;
     menus_->SetChecked(Menu::mAutoSpeed, true);
     for (int n = 0; n < 4; ++n) menus_->SetChecked(Menu::mSnd, true, n);
 
@@ -178,16 +182,14 @@ void frmNES::Load() {
     favGameName = settings_.FavGame();
     ShowFavourite(!favGameName.isEmpty());
     favgamedir = settings_.FavGameDir();
-    SetAccurateScroll(settings_.AccurateScroll());
-    menus_->SetChecked(Menu::mAccurateScroll, accurateScroll);
+    SetAccurateScroll(machine_->ppu, settings_.AccurateScroll());
+    menus_->SetChecked(Menu::mAccurateScroll, machine_->ppu.accurateScroll);
 
     setWindowTitle(ProgramCaption());
     SetPaused(false);
     show();
 
-    LoadPalette();
-    BuildBitMask();
-    BuildTilePixelTable();
+    LoadPalette(machine_->presentation);
     SelectSaveSlot(0);
     SelectMovieSlot(0);
     NoGame();
@@ -198,9 +200,9 @@ void frmNES::Load() {
     timer1_.start();
 }
 
-void frmNES::SampleJoypadHook() {
-    SampleJoypadFromSources();
-    if (theWindow) theWindow->MidiFrameDone();
+void frmNES::SampleJoypadHook(void* window, uint8_t (&buttons)[8], int32_t frameCount) {
+    SampleJoypadFromSources(buttons, frameCount);
+    static_cast<frmNES*>(window)->MidiFrameDone();
 }
 
 namespace {
@@ -208,30 +210,32 @@ namespace {
 // The machine as a slot holds it, and what running it changes beyond that:
 // the frame loop's counters and the sound registers, which no state keeps.
 struct RunningMachine {
-    std::vector<uint8_t> state = CaptureState();
-    int32_t frames = frameCount, rendered = renderedFrames, budget = lineBudget, cycles = cycleCount;
-    int32_t idleStart = idleStartLine, executed = executedCycles, nominal = nominalCycles;
-    bool drawing = renderFrame, sprites = spriteWritten, sram = sramEnabled;
-    uint8_t op = opcode, apuOn = apuEnable;
-    std::array<uint8_t, sizeof apuRegs> apu = std::to_array(apuRegs);
-    std::array<int16_t, 4> written = std::to_array(channelWritten);
+    Machine& m;
+    std::vector<uint8_t> state = CaptureState(m);
+    int32_t frames = m.frameLoop.frameCount, rendered = m.frameLoop.renderedFrames, budget = m.frameLoop.lineBudget;
+    int32_t cycles = m.cpu.cycles, idleStart = m.cpu.idleStartLine, executed = m.cpu.executedCycles;
+    int32_t nominal = m.cpu.nominalCycles;
+    bool drawing = m.frameLoop.renderFrame, sprites = m.ppu.spriteWritten, sram = m.cartridge.prgRamEnabled;
+    uint8_t op = m.cpu.opcode, apuOn = m.sound.enabledChannels;
+    std::array<uint8_t, sizeof m.sound.registers> apu = std::to_array(m.sound.registers);
+    std::array<int16_t, 4> written = std::to_array(m.sound.channelWritten);
 
     void Restore() const {
-        RestoreState(state.data(), state.size());
-        frameCount = frames;
-        renderedFrames = rendered;
-        lineBudget = budget;
-        cycleCount = cycles;
-        idleStartLine = idleStart;
-        executedCycles = executed;
-        nominalCycles = nominal;
-        renderFrame = drawing;
-        spriteWritten = sprites;
-        sramEnabled = sram;
-        opcode = op;
-        apuEnable = apuOn;
-        std::copy(apu.begin(), apu.end(), apuRegs);
-        std::copy(written.begin(), written.end(), channelWritten);
+        RestoreState(m, state.data(), state.size());
+        m.frameLoop.frameCount = frames;
+        m.frameLoop.renderedFrames = rendered;
+        m.frameLoop.lineBudget = budget;
+        m.cpu.cycles = cycles;
+        m.cpu.idleStartLine = idleStart;
+        m.cpu.executedCycles = executed;
+        m.cpu.nominalCycles = nominal;
+        m.frameLoop.renderFrame = drawing;
+        m.ppu.spriteWritten = sprites;
+        m.cartridge.prgRamEnabled = sram;
+        m.cpu.opcode = op;
+        m.sound.enabledChannels = apuOn;
+        std::copy(apu.begin(), apu.end(), m.sound.registers);
+        std::copy(written.begin(), written.end(), m.sound.channelWritten);
     }
 };
 
@@ -243,31 +247,32 @@ void frmNES::DrawRestoredGame() {
     // picture with nothing reaching the player (no sound, no input, no
     // events, no waiting) and is then put back as it was restored: the
     // picture is the one the game goes on from.
-    const RunningMachine restored;
-    const bool wasAutoSpeed = autoSpeed;
-    const bool heldFrameRate = holdFrameRate;
-    const int32_t skip = frameSkip;
-    const int16_t sound = soundOn;
-    autoSpeed = false;
-    holdFrameRate = false;
-    frameSkip = 1;
-    soundOn = 0;
-    cpuPaused = false;
+    Machine& m = *machine_;
+    const RunningMachine restored{m};
+    const bool wasAutoSpeed = m.speed.autoSpeed;
+    const bool heldFrameRate = m.speed.holdFrameRate;
+    const int32_t skip = m.speed.frameSkip;
+    const int16_t sound = m.sound.soundOn;
+    m.speed.autoSpeed = false;
+    m.speed.holdFrameRate = false;
+    m.speed.frameSkip = 1;
+    m.sound.soundOn = 0;
+    m.frameLoop.paused = false;
     SetPumpHandler(nullptr);
-    SetJoypadSampler(nullptr);
+    m.joypad.sampler = nullptr;
     // A state saved during a frame's line 240 (F5 while the game runs) first
     // finishes that line; the whole next frame makes the picture.
-    const bool withinAFrame = scanline > 0 && scanline <= 240;
-    RunFrame();
-    if (withinAFrame) RunFrame();
-    SetJoypadSampler(SampleJoypadHook);
+    const bool withinAFrame = m.ppu.scanline > 0 && m.ppu.scanline <= 240;
+    RunFrame(m);
+    if (withinAFrame) RunFrame(m);
+    m.joypad.sampler = SampleJoypadHook;
     SetPumpHandler(DeliverEvents);
     restored.Restore();
-    autoSpeed = wasAutoSpeed;
-    holdFrameRate = heldFrameRate;
-    frameSkip = skip;
-    soundOn = sound;
-    cpuPaused = true;
+    m.speed.autoSpeed = wasAutoSpeed;
+    m.speed.holdFrameRate = heldFrameRate;
+    m.speed.frameSkip = skip;
+    m.sound.soundOn = sound;
+    m.frameLoop.paused = true;
 }
 
 // ---- Status and speed lines ----
@@ -299,16 +304,18 @@ void frmNES::SpeedTick() {
         statusText_.clear();
         lblStatus_->clear();
     }
-    const std::string execution = ExecutionText(cyclesPerLine, idleDetect, executedCycles, nominalCycles);
-    executedCycles = 0;
-    nominalCycles = 0;
+    Machine& m = *machine_;
+    const std::string execution =
+        ExecutionText(m.frameLoop.cyclesPerLine, m.cpu.idleDetection, m.cpu.executedCycles, m.cpu.nominalCycles);
+    m.cpu.executedCycles = 0;
+    m.cpu.nominalCycles = 0;
     const double now = SecondsSinceMidnight();
-    if (cpuPaused && romRunning) ShowPausedSpeed();
-    else if (auto line = SpeedLineText(frameCount, renderedFrames, now, speedSample.frames, speedSample.rendered,
-                                       speedSample.time, execution))
+    if (m.frameLoop.paused && m.frameLoop.running) ShowPausedSpeed();
+    else if (auto line = SpeedLineText(m.frameLoop.frameCount, m.frameLoop.renderedFrames, now, speedSample.frames,
+                                       speedSample.rendered, speedSample.time, execution))
         lbSpeed_->setText(QString::fromStdString(*line));
     FitStatusLine();
-    speedSample = {frameCount, renderedFrames, now};
+    speedSample = {m.frameLoop.frameCount, m.frameLoop.renderedFrames, now};
 }
 
 void frmNES::ShowPausedSpeed() {
@@ -362,18 +369,19 @@ void frmNES::ApplyColours(bool full) {
 
 void frmNES::closeEvent(QCloseEvent* event) {
     setWindowTitle("Unloading...");
-    CloseMidiOut();
-    ReleaseDib();
+    CloseMidiOut(machine_->sound.midi);
+    ReleaseBitmap(machine_->presentation);
     event->ignore();
     SaveSettingsAndExit();
 }
 
 void frmNES::SaveSettingsAndExit() {
     settings_.StoreExitSettings(zIndex, RomPath, menus_->Checked(Menu::mAutoSpeed) ? -1 : FSIndex, keyA, keyB,
-                                keySelect, keyStart, QString::fromStdString(gamepadSetting), accurateScroll);
+                                keySelect, keyStart, QString::fromStdString(gamepadSetting),
+                                machine_->ppu.accurateScroll);
     FinishMidiRecording();
     CloseJoysticks();
-    ReleaseGameMemory();
+    ReleaseGameMemory(*machine_);
     // Nothing of the window runs any more; what the files hold is written.
     std::fflush(nullptr);
     processEnd(0);

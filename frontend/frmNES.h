@@ -12,12 +12,14 @@
 #include <memory>
 
 #include "frontend/MenuBar.h"
+#include "sound/FluidSynthDevice.h"
 
 class QDialog;
 class QLabel;
 
 namespace tp {
 
+struct Machine;
 class ScreenSurface;
 class Settings;
 class SmfRecorder;
@@ -40,6 +42,8 @@ public:
     using ProcessEnd = void (*)(int status);
     static void SetProcessEnd(ProcessEnd end);
 
+    // The machine the window runs its games on.
+    Machine& Emulation() { return *machine_; }
     MenuBar& Menus() { return *menus_; }
     ScreenSurface& Screen() { return *picScreen_; }
     QLabel& StatusLine() { return *lblStatus_; }
@@ -92,7 +96,7 @@ private:
     void SetOuterSize(int width, int height);
     void KeepOuterSize();
     void ApplyColours(bool full);
-    static void SampleJoypadHook();
+    static void SampleJoypadHook(void* context, uint8_t (&buttons)[8], int32_t frameCount);
     void PollJoystick();
 
     // Game commands.
@@ -144,6 +148,7 @@ private:
     void MidiFrameDone();
 
     Settings& settings_;
+    std::unique_ptr<Machine> machine_;
     MenuBar* menus_ = nullptr;
     ScreenSurface* picScreen_ = nullptr;
     QLabel* lblStatus_ = nullptr;
@@ -157,6 +162,7 @@ private:
     QSize outerSize_;        // the size the window is given, frame included
     QPointer<QDialog> keysDialog_;
     std::unique_ptr<SmfRecorder> midiRecorder_;
+    FluidSynthDevice synthesizer_;  // the MIDI device the game plays through
     QString midiFileName_;
     QString statusText_;  // the status line's whole text, before any ellipsis
     QString soundNotice_;  // why the game is silent, until the first game has shown it

@@ -4,10 +4,6 @@
 #include <QLabel>
 #include <utility>
 
-#include "cartridge/Loader.h"
-#include "cartridge/MMC.h"
-#include "cartridge/MapperDispatch.h"
-#include "cpu/M6502AddrModes.h"
 #include "frontend/AppPaths.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Info.h"
@@ -15,9 +11,11 @@
 #include "frontend/ScreenSurface.h"
 #include "frontend/frmAbout.h"
 #include "frontend/frmNES.h"
-#include "hardware/NESHardware.h"
-#include "persistence/Movie.h"
-#include "sound/pAPUMidi.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Movie.h"
+#include "ppu/Ppu.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp {
 
@@ -30,7 +28,7 @@ void frmNES::Command(Menu item, int index) {
     static const Row kCommands[] = {
         {Menu::mnuFileLoad, [](frmNES& w, int) { w.LoadRom(true, {}); }},
         {Menu::mnuFileFree, [](frmNES& w, int) { w.FreeRom(); }},
-        {Menu::RomInfo, [](frmNES& w, int) { Info::Open(&w); }},
+        {Menu::RomInfo, [](frmNES& w, int) { Info::Open(&w, *w.machine_); }},
         {Menu::favGame, [](frmNES& w, int) { w.LoadRom(false, w.favgamedir); }},
         {Menu::mnuFileExit, [](frmNES& w, int) { w.SaveSettingsAndExit(); }},
         {Menu::mfast, [](frmNES& w, int) { w.MakeItFast(); }},
@@ -45,18 +43,21 @@ void frmNES::Command(Menu item, int index) {
         {Menu::mnuCPUPause, [](frmNES& w, int) { w.PauseCommand(); }},
         {Menu::mtiled,
          [](frmNES& w, int) {
-             tileBased = !tileBased;
-             w.menus_->SetChecked(Menu::mtiled, tileBased);
+             Ppu& ppu = w.machine_->ppu;
+             ppu.tileBased = !ppu.tileBased;
+             w.menus_->SetChecked(Menu::mtiled, ppu.tileBased);
          }},
         {Menu::msfix1,
          [](frmNES& w, int) {
-             scrollFix = !scrollFix;
-             w.menus_->SetChecked(Menu::msfix1, scrollFix);
+             Ppu& ppu = w.machine_->ppu;
+             ppu.scrollFix = !ppu.scrollFix;
+             w.menus_->SetChecked(Menu::msfix1, ppu.scrollFix);
          }},
         {Menu::mAccurateScroll,
          [](frmNES& w, int) {
-             SetAccurateScroll(!accurateScroll);
-             w.menus_->SetChecked(Menu::mAccurateScroll, accurateScroll);
+             Ppu& ppu = w.machine_->ppu;
+             SetAccurateScroll(ppu, !ppu.accurateScroll);
+             w.menus_->SetChecked(Menu::mAccurateScroll, ppu.accurateScroll);
          }},
         {Menu::mnu0, [](frmNES& w, int n) { w.SelectMovieSlot(n); }},
         {Menu::mnuStartRecord, [](frmNES& w, int) { w.RecordCommand(); }},
@@ -87,18 +88,18 @@ QString frmNES::AskRomPath() {
 void frmNES::LoadRomFrom(const QString& path) { LoadRom(false, path); }
 
 void frmNES::LoadRom(bool fromDialog, const QString& givenPath) {
-    SilenceAll();
+    SilenceAll(machine_->sound);
     const QString path = fromDialog ? AskRomPath() : givenPath;
     SetPaused(false);
     if (path.isEmpty()) return;
     // The music file belongs to the game it was recorded from.
     FinishMidiRecording();
-    const bool gameWasRunning = romRunning;
+    const bool gameWasRunning = machine_->frameLoop.running;
     // Slot and movie commands change the working directory; a relative path
     // is the user's, from where the program started.
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    loadedRomPath_ = absolute;  // where romName comes from from now on
-    if (!StartGame(absolute.toStdString())) {
+    loadedRomPath_ = absolute;  // where the game's name comes from from now on
+    if (!StartGame(*machine_, absolute.toStdString())) {
         // The loader has cleared the machine, so a game that ran has ended.
         if (gameWasRunning) {
             picScreen_->Clear();
@@ -109,37 +110,33 @@ void frmNES::LoadRom(bool fromDialog, const QString& givenPath) {
     GameRunning();
     if (!soundNotice_.isEmpty()) ShowStatusText(std::exchange(soundNotice_, {}));
     ++runningLoops_;
-    while (romRunning) RunFrame();
+    while (machine_->frameLoop.running) RunFrame(*machine_);
     --runningLoops_;
 }
 
 void frmNES::FreeRom() {
     // The emulation ends before the memory goes: the frame that was
     // interrupted finishes on cleared memory, and no frame follows.
-    romRunning = false;
-    EndAnyMovie();
+    machine_->frameLoop.running = false;
+    EndAnyMovie(*machine_);
     FinishMidiRecording();
-    ReleaseGameMemory();
+    ReleaseGameMemory(*machine_);
     picScreen_->Clear();
     NoGame();
-    SilenceAll();
+    SilenceAll(machine_->sound);
 }
 
-void frmNES::ResetGame() {
-    ApplyResetBanks();
-    ResetCpu();
-    mirrorXor = mirroring == 1 ? 2048 : 1024;
-}
+void frmNES::ResetGame() { tp::ResetGame(*machine_); }
 
 void frmNES::PauseCommand() {
-    if (!cpuPaused) SilenceAll();
-    SetPaused(!cpuPaused);
+    if (!machine_->frameLoop.paused) SilenceAll(machine_->sound);
+    SetPaused(!machine_->frameLoop.paused);
     // No frames run to count; the line says so at once rather than at the next tick.
-    if (cpuPaused) ShowPausedSpeed();
+    if (machine_->frameLoop.paused) ShowPausedSpeed();
 }
 
 void frmNES::SetPaused(bool paused) {
-    cpuPaused = paused;
+    machine_->frameLoop.paused = paused;
     menus_->SetChecked(Menu::mnuCPUPause, paused);
 }
 
@@ -150,7 +147,7 @@ constexpr Menu kGameItems[] = {Menu::msave,          Menu::mrestore,    Menu::mn
 
 void frmNES::GameRunning() {
     for (Menu item : kGameItems) menus_->SetEnabled(item, true);
-    setWindowTitle(QString::fromStdString(romName) + " - " + ProgramCaption());
+    setWindowTitle(QString::fromStdString(machine_->gameName) + " - " + ProgramCaption());
     picScreen_->SetHint({});
 }
 

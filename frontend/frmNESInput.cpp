@@ -10,7 +10,8 @@
 #include "frontend/frmKeys.h"
 #include "frontend/frmNES.h"
 #include "frontend/joyDeclares.h"
-#include "sound/pAPUMidi.h"
+#include "machine/Machine.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp {
 
@@ -105,7 +106,7 @@ void frmNES::ControlsCommand() {
         connect(dialog, &frmKeys::keysStored, this, [this] { SetPaused(false); });
         keysDialog_ = dialog;
     }
-    SilenceAll();
+    SilenceAll(machine_->sound);
     SetPaused(true);
     keysDialog_->show();
     keysDialog_->raise();

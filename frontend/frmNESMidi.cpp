@@ -2,13 +2,12 @@
 // Standard MIDI File of one tick a frame while the recording runs.
 #include <QFileInfo>
 
-#include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
+#include "machine/Machine.h"
 #include "frontend/Dialogs.h"
 #include "frontend/frmNES.h"
-#include "sound/MidiLib.h"
+#include "sound/MidiOutput.h"
 #include "sound/SmfRecorder.h"
-#include "sound/pAPUMidi.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp {
 
@@ -23,7 +22,8 @@ void frmNES::MidiRecordCommand() {
         return;
     }
     const QString folder = QFileInfo(loadedRomPath_.isEmpty() ? RomPath : loadedRomPath_).absolutePath();
-    const QString suggestion = folder + "/" + QString::fromStdString(romName.empty() ? "music" : romName) + ".mid";
+    const std::string& game = machine_->gameName;
+    const QString suggestion = folder + "/" + QString::fromStdString(game.empty() ? "music" : game) + ".mid";
     QString path = AskSaveFileName(this, "Record the music as a MIDI file", suggestion,
                                    "MIDI Files (*.mid);;All Files (*.*)");
     if (path.isEmpty()) return;
@@ -35,30 +35,31 @@ void frmNES::MidiRecordCommand() {
         return;
     }
     midiRecorder_ = std::move(recorder);
-    SetMidiTap(TapMessage, this);
+    SetMidiTap(machine_->sound.midi, TapMessage, this);
     // The file starts with the instruments the music is played on and the
     // notes already sounding; these go to the file only, as they play on.
-    BuildSoundTables();
+    BuildSoundTables(machine_->sound);
     for (int32_t c = 0; c < 4; ++c)
-        if (const uint32_t noteOn = SoundingNoteOn(c)) midiRecorder_->Add(frameCount, noteOn);
+        if (const uint32_t noteOn = SoundingNoteOn(machine_->sound, c))
+            midiRecorder_->Add(machine_->frameLoop.frameCount, noteOn);
     menus_->SetCaption(Menu::mMidi, kStopCaption);
     ShowStatusText("Recording MIDI to " + midiFileName_);
 }
 
 void frmNES::TapMessage(uint32_t message, void* context) {
     auto* window = static_cast<frmNES*>(context);
-    if (window->midiRecorder_) window->midiRecorder_->Add(frameCount, message);
+    if (window->midiRecorder_) window->midiRecorder_->Add(window->machine_->frameLoop.frameCount, message);
 }
 
 void frmNES::MidiFrameDone() {
     if (!midiRecorder_) return;
-    if (!midiRecorder_->Flush() || midiRecorder_->Failed()) FinishMidiRecording({});
+    if (!midiRecorder_->Flush(machine_->frameLoop.frameCount) || midiRecorder_->Failed()) FinishMidiRecording({});
 }
 
 void frmNES::FinishMidiRecording(const QString& status) {
     if (!midiRecorder_) return;
-    SetMidiTap(nullptr, nullptr);
-    const bool written = !midiRecorder_->Failed() && midiRecorder_->Close();
+    SetMidiTap(machine_->sound.midi, nullptr, nullptr);
+    const bool written = !midiRecorder_->Failed() && midiRecorder_->Close(machine_->frameLoop.frameCount);
     midiRecorder_.reset();
     menus_->SetCaption(Menu::mMidi, kRecordCaption);
     // A failure is always told; the file keeps what was written before it.

@@ -6,17 +6,15 @@
 #include <QMenuBar>
 #include <QScreen>
 
-#include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Layout.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/Settings.h"
 #include "frontend/frmNES.h"
-#include "hardware/NESHardware.h"
-#include "persistence/Movie.h"
-#include "persistence/SaveState.h"
-#include "sound/pAPUMidi.h"
+#include "machine/FrameLoop.h"
+#include "machine/Movie.h"
+#include "machine/SaveState.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp {
 
@@ -24,30 +22,30 @@ namespace tp {
 
 void frmNES::AutoSpeedCommand() {
     // Checks "Auto Speed" and clears the frame-skip items through the check hook.
-    SelectAutoSpeed();
+    SelectAutoSpeed(*machine_);
 }
 
 void frmNES::FrameSkipItem(int n) {
     // The game keeps the console's speed; only the drawing is thinned out.
-    autoSpeed = false;
-    holdFrameRate = true;
+    machine_->speed.autoSpeed = false;
+    machine_->speed.holdFrameRate = true;
     menus_->SetChecked(Menu::mAutoSpeed, false);
-    frameSkip = n + 1;
+    machine_->speed.frameSkip = n + 1;
     menus_->CheckOnly(Menu::mnuFS, n);
     FSIndex = n;
 }
 
 void frmNES::ExecutionItem(int n) {
     if (n == 0) {
-        execAutoAdjust = true;
+        machine_->frameLoop.keepLineBudget = true;
     } else if (n == 1) {
-        cyclesPerLine = 171;
-        execAutoAdjust = false;
+        machine_->frameLoop.cyclesPerLine = 171;
+        machine_->frameLoop.keepLineBudget = false;
     } else {
-        execAutoAdjust = false;
+        machine_->frameLoop.keepLineBudget = false;
         // A share of a 262-line frame of 114 cycles, less the 44 lines that
         // keep 114 cycles, spread over the other 218 lines.
-        cyclesPerLine = ((6 - n) * 29868 / 4 - 5016) / 218;
+        machine_->frameLoop.cyclesPerLine = ((6 - n) * 29868 / 4 - 5016) / 218;
     }
     menus_->CheckOnly(Menu::mexecv, n);
 }
@@ -55,13 +53,13 @@ void frmNES::ExecutionItem(int n) {
 void frmNES::IdleDetection() {
     const bool checked = !menus_->Checked(Menu::mIdle);
     menus_->SetChecked(Menu::mIdle, checked);
-    idleDetect = checked;
+    machine_->cpu.idleDetection = checked;
 }
 
 void frmNES::MakeItFast() {
     menus_->SetChecked(Menu::mIdle, true);
-    idleDetect = true;
-    tileBased = true;
+    machine_->cpu.idleDetection = true;
+    machine_->ppu.tileBased = true;
     menus_->SetChecked(Menu::mtiled, true);
 }
 
@@ -75,55 +73,55 @@ void frmNES::SelectSaveSlot(int n) {
 
 void frmNES::SaveStateCommand() {
     // On failure the status line already says why.
-    if (SaveState(saveSlot)) ShowStatusText("Saved to slot " + QString::number(saveSlot));
+    if (SaveState(*machine_, saveSlot)) ShowStatusText("Saved to slot " + QString::number(saveSlot));
 }
 
 void frmNES::RestoreStateCommand() {
-    if (!LoadState(saveSlot)) return;
-    if (cpuPaused) DrawRestoredGame();
+    if (!LoadState(*machine_, saveSlot)) return;
+    if (machine_->frameLoop.paused) DrawRestoredGame();
     ShowStatusText("Loaded from slot " + QString::number(saveSlot));
 }
 
 void frmNES::SelectMovieSlot(int n) {
     ShowStatusText("Movie slot is " + QString::number(n));
     menus_->CheckOnly(Menu::mnu0, n);
-    movieSlot = static_cast<int16_t>(n);
+    machine_->movie.slot = static_cast<int16_t>(n);
 }
 
 void frmNES::RecordCommand() {
     if (menus_->Caption(Menu::mnuStartRecord) == "&Record") {
         // A movie that cannot be created leaves the item as it was; the
         // status line says why.
-        if (!StartMovieRecording(movieSlot)) return;
-        moviePlaying = false;
+        if (!StartMovieRecording(*machine_, machine_->movie.slot)) return;
+        machine_->movie.playing = false;
         menus_->SetCaption(Menu::mnuStartRecord, "&Stop");
-        ShowStatusText("Recording to slot " + QString::number(movieSlot));
+        ShowStatusText("Recording to slot " + QString::number(machine_->movie.slot));
     } else {
-        StopMovieRecording();
+        StopMovieRecording(*machine_);
         menus_->SetCaption(Menu::mnuStartRecord, "&Record");
     }
 }
 
 void frmNES::PlayCommand() {
     // A recording or another playback is closed first by the movie layer.
-    if (!StartMoviePlayback(movieSlot)) return;
-    movieRecording = false;
-    moviePlaying = true;
+    if (!StartMoviePlayback(*machine_, machine_->movie.slot)) return;
+    machine_->movie.recording = false;
+    machine_->movie.playing = true;
     menus_->SetCaption(Menu::mnuStartRecord, "&Stop");
-    ShowStatusText("Playing from slot " + QString::number(movieSlot));
+    ShowStatusText("Playing from slot " + QString::number(machine_->movie.slot));
 }
 
 // ---- Sound ----
 
 void frmNES::SoundChannel(int n) {
     // The check mark shows that the channel sounds.
-    menus_->SetChecked(Menu::mSnd, channelOff[n] != 0, n);
-    channelOff[n] = ~channelOff[n];
+    menus_->SetChecked(Menu::mSnd, machine_->sound.channelOff[n] != 0, n);
+    machine_->sound.channelOff[n] = ~machine_->sound.channelOff[n];
 }
 
 void frmNES::MuteCommand() {
-    menus_->SetChecked(Menu::mMute, soundOn != 0);
-    soundOn = static_cast<int16_t>(~soundOn);
+    menus_->SetChecked(Menu::mMute, machine_->sound.soundOn != 0);
+    machine_->sound.soundOn = static_cast<int16_t>(~machine_->sound.soundOn);
 }
 
 // ---- Zoom and the menu bar ----
@@ -193,7 +191,7 @@ void frmNES::ShowFavourite(bool visible) {
 void frmNES::AddFavourite() {
     // Only one favourite exists.
     if (!favGameName.isEmpty()) return;
-    favGameName = QString::fromStdString(romName);
+    favGameName = QString::fromStdString(machine_->gameName);
     ShowFavourite(true);
     // The path of the game named romName, wherever it came from (the dialog,
     // the favourite, the command line); before any game, the dialog's last path.

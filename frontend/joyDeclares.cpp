@@ -3,8 +3,6 @@
 #include <SDL.h>
 #include <charconv>
 
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
 
 namespace tp {
 
@@ -108,30 +106,30 @@ void CheckJoystick() {
 
 bool JoystickDrivesJoypad() { return joystickConnected && GamepadIsSource(); }
 
-void SampleJoypadFromSources() {
+void SampleJoypadFromSources(uint8_t (&buttons)[8], int32_t frameCount) {
     const bool joystickSource = JoystickDrivesJoypad();
     if (keyState[kAutoFireKey] == kPressed && frameCount % 2 == 0) {
-        joypad1[0] = kReleased;
-        joypad1[1] = kReleased;
+        buttons[0] = kReleased;
+        buttons[1] = kReleased;
     } else if (joystickSource) {
-        joypad1[0] = joyA;
-        joypad1[1] = joyB;
+        buttons[0] = joyA;
+        buttons[1] = joyB;
     } else {
-        joypad1[0] = KeyStateOf(keyA);
-        joypad1[1] = KeyStateOf(keyB);
+        buttons[0] = KeyStateOf(keyA);
+        buttons[1] = KeyStateOf(keyB);
     }
-    joypad1[2] = KeyStateOf(keySelect);  // Select and Start always from the keyboard
-    joypad1[3] = KeyStateOf(keyStart);
+    buttons[2] = KeyStateOf(keySelect);  // Select and Start always from the keyboard
+    buttons[3] = KeyStateOf(keyStart);
     if (joystickSource) {
-        joypad1[4] = joyUp;
-        joypad1[5] = joyDown;
-        joypad1[6] = joyLeft;
-        joypad1[7] = joyRight;
+        buttons[4] = joyUp;
+        buttons[5] = joyDown;
+        buttons[6] = joyLeft;
+        buttons[7] = joyRight;
     } else {
-        joypad1[4] = keyState[kKeyUp];
-        joypad1[5] = keyState[kKeyDown];
-        joypad1[6] = keyState[kKeyLeft];
-        joypad1[7] = keyState[kKeyRight];
+        buttons[4] = keyState[kKeyUp];
+        buttons[5] = keyState[kKeyDown];
+        buttons[6] = keyState[kKeyLeft];
+        buttons[7] = keyState[kKeyRight];
     }
 }
 

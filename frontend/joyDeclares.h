@@ -56,7 +56,8 @@ void CheckJoystick();
 // Whether the joystick drives the joypad now: one is connected and chosen.
 bool JoystickDrivesJoypad();
 
-// Once a frame, from the frame loop: joypad1 from the chosen source.
-void SampleJoypadFromSources();
+// Once a frame, from the frame loop: the joypad's buttons from the chosen
+// source, in the frame of that number.
+void SampleJoypadFromSources(uint8_t (&buttons)[8], int32_t frameCount);
 
 }  // namespace tp

@@ -4,26 +4,29 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "cartridge/Loader.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/FastBlit.h"
-#include "hardware/NESHardware.h"
-#include "persistence/SaveState.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
+#include "machine/SaveState.h"
 #include "platform/Platform.h"
+#include "ppu/Presentation.h"
 
 namespace tp::fuzz {
 
 namespace {
 
 std::string folder;
-void (*pendingStep)() = nullptr;
+// The step RunFrames hands to the event pump, and its machine: the pump is
+// the platform's, without a context.
+void (*pendingStep)(Machine&) = nullptr;
+Machine* pendingMachine = nullptr;
 
 void Quiet(const std::string&, MessageIcon, const std::string&) {}
 
 void RunPendingStep() {
     if (auto step = pendingStep) {
         pendingStep = nullptr;
-        step();
+        step(*pendingMachine);
     }
 }
 
@@ -40,12 +43,15 @@ void PrepareOnce() {
     if (!mkdtemp(pattern)) std::abort();
     folder = pattern;
     std::atexit(RemoveFolder);
-    BuildBitMask();
-    LoadPalette();  // beside the executable; zeros without it, which is fine here
-    BuildTilePixelTable();
     SetProgramDirectory(folder);
     SetMessageHandler(Quiet);
     SetPumpHandler(RunPendingStep);
+}
+
+std::unique_ptr<Machine> NewMachine() {
+    auto machine = std::make_unique<Machine>();
+    LoadPalette(machine->presentation);  // among the program's files; zeros without it, which is fine here
+    return machine;
 }
 
 // The input is handed to the program as a file of the fuzzer's own; it
@@ -79,27 +85,29 @@ std::vector<uint8_t> SmallCartridge(uint8_t mapper) {
     return image;
 }
 
-void StartSmallCartridge(uint8_t mapper) {
+void StartSmallCartridge(Machine& m, uint8_t mapper) {
     std::vector<uint8_t> image = SmallCartridge(mapper);
-    if (!StartGame(WriteInput("small.nes", image.data(), image.size()))) {
+    if (!StartGame(m, WriteInput("small.nes", image.data(), image.size()))) {
         image = SmallCartridge(0);
-        StartGame(WriteInput("small.nes", image.data(), image.size()));
+        StartGame(m, WriteInput("small.nes", image.data(), image.size()));
     }
-    UnregulatedSpeed();
+    UnregulatedSpeed(m);
 }
 
-void UnregulatedSpeed() {
-    autoSpeed = false;
+void UnregulatedSpeed(Machine& m) {
+    m.speed.autoSpeed = false;
     // Every line is still rendered, but only one frame in 30 presented: the
     // conversion of the picture is the slowest part under the fuzzer's
     // instrumentation and gains nothing from running 30 times.
-    frameSkip = 30;
+    m.speed.frameSkip = 30;
 }
 
-void RunFrames(int count, void (*stepInPump)()) {
+void RunFrames(Machine& m, int count, void (*stepInPump)(Machine&)) {
     pendingStep = stepInPump;
-    for (int i = 0; i < count && romRunning; ++i) RunFrame();
+    pendingMachine = &m;
+    for (int i = 0; i < count && m.frameLoop.running; ++i) RunFrame(m);
     pendingStep = nullptr;
+    pendingMachine = nullptr;
 }
 
 uint8_t StoredMapper(const uint8_t* state, std::size_t size) {

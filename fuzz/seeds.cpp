@@ -8,14 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "cartridge/Loader.h"
-#include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
 #include "fuzz/FuzzSupport.h"
-#include "hardware/NESHardware.h"
-#include "persistence/Movie.h"
-#include "persistence/SaveState.h"
-#include "persistence/misc.h"
+#include "machine/GameStart.h"
+#include "machine/Movie.h"
+#include "machine/SaveState.h"
+#include "machine/RunLengthCoder.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -50,32 +47,34 @@ void SetInteger(Bytes& state, std::size_t offset, int32_t value) {
 }
 
 int heldFrame = 0;
-void SampleSomeKeys() {
+void SampleSomeKeys(void*, uint8_t (&buttons)[8], int32_t) {
     ++heldFrame;
-    for (uint8_t& button : joypad1) button = 0x40;
-    joypad1[heldFrame / 8 % 8] = 0x41;
+    for (uint8_t& button : buttons) button = 0x40;
+    buttons[heldFrame / 8 % 8] = 0x41;
 }
 
 // A slot and a movie of the running game, under the name.
-void TakeStates(const std::string& name) {
+void TakeStates(Machine& m, const std::string& name) {
     for (int frames : {30, 200}) {
-        fuzz::RunFrames(frames == 30 ? 30 : 170);
+        fuzz::RunFrames(m, frames == 30 ? 30 : 170);
         int32_t slot = 0;
-        if (SaveState(slot)) Put("slot", name + "-" + std::to_string(frames) + ".sv", ReadAll(ProgramDirectory() + "/" + romName + ".sv0"));
+        if (SaveState(m, slot))
+            Put("slot", name + "-" + std::to_string(frames) + ".sv",
+                ReadAll(ProgramDirectory() + "/" + m.gameName + ".sv0"));
     }
     std::string movie = ProgramDirectory() + "/seed.mv";
-    SetJoypadSampler(SampleSomeKeys);
-    if (StartMovieRecordingFile(movie, "seed")) {
-        fuzz::RunFrames(60);
-        StopMovieRecording();
+    m.joypad.sampler = SampleSomeKeys;
+    if (StartMovieRecordingFile(m, movie, "seed")) {
+        fuzz::RunFrames(m, 60);
+        StopMovieRecording(m);
         Put("movie", name + ".mv", ReadAll(movie));
     }
-    SetJoypadSampler(nullptr);
+    m.joypad.sampler = nullptr;
 }
 
 // The states of the faults found by trying bad input: each would once have
 // driven the machine into an overflow.
-void FoundStates() {
+void FoundStates(Machine& m) {
     struct Found {
         const char* name;
         uint8_t mapper;
@@ -91,9 +90,9 @@ void FoundStates() {
         {"mapper19-counter-max", 19, 26976, INT32_MAX, 26975},
     };
     for (const Found& f : found) {
-        fuzz::StartSmallCartridge(f.mapper);
-        fuzz::RunFrames(5);
-        Bytes state = CaptureState();
+        fuzz::StartSmallCartridge(m, f.mapper);
+        fuzz::RunFrames(m, 5);
+        Bytes state = CaptureState(m);
         SetInteger(state, f.offset, f.value);
         if (f.enable) state[f.enable] = 0xFF;
         if (f.mapper == 17) state[f.enable + 1] = 0xFF;  // a 16-bit Boolean
@@ -103,8 +102,8 @@ void FoundStates() {
         Put("movie", std::string("found-") + f.name + ".mv", movie);
     }
     // A few kilobytes that once expanded to megabytes before the state was read.
-    fuzz::StartSmallCartridge(0);
-    Bytes slot = Packed(CaptureState());
+    fuzz::StartSmallCartridge(m, 0);
+    Bytes slot = Packed(CaptureState(m));
     for (int i = 0; i < 15000; ++i) slot.insert(slot.end(), {0xCF, 0xFF, 0x00});
     Put("slot", "found-endless-runs.sv", slot);
 }
@@ -134,21 +133,25 @@ int main(int argc, char** argv) {
     out = fs::absolute(argv[1]);
     const fs::path roms = fs::absolute(argv[2]);
     fuzz::PrepareOnce();
+    // One machine takes all the seeds, one game after another, as a player's
+    // session would.
+    auto machine = fuzz::NewMachine();
+    Machine& m = *machine;
     for (const auto& entry : fs::directory_iterator(roms)) {
         if (entry.path().extension() != ".nes") continue;
         std::string name = entry.path().stem().string();
         Put("rom", name + ".nes", ReadAll(entry.path().string()));
-        if (!StartGame(entry.path().string())) continue;
-        autoSpeed = false;
-        TakeStates(name);
+        if (!StartGame(m, entry.path().string())) continue;
+        m.speed.autoSpeed = false;
+        TakeStates(m, name);
     }
     for (uint8_t mapper : kMappers) {
         std::string name = "small-mapper" + std::to_string(mapper);
         Put("rom", name + ".nes", fuzz::SmallCartridge(mapper));
-        fuzz::StartSmallCartridge(mapper);
-        TakeStates(name);
+        fuzz::StartSmallCartridge(m, mapper);
+        TakeStates(m, name);
     }
-    FoundStates();
+    FoundStates(m);
     SettingsFiles();
     for (const char* corpus : {"rom", "slot", "movie", "settings"}) {
         std::size_t count = 0;

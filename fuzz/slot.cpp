@@ -3,18 +3,17 @@
 // refusal of another mapper's state), then frames from there.
 #include <vector>
 
-#include "cartridge/MMC.h"
 #include "fuzz/FuzzSupport.h"
-#include "hardware/NESHardware.h"
-#include "persistence/SaveState.h"
-#include "persistence/misc.h"
+#include "machine/SaveState.h"
+#include "ppu/Ppu.h"
+#include "machine/RunLengthCoder.h"
 #include "platform/Platform.h"
 
 namespace {
 
-void Restore() {
+void Restore(tp::Machine& m) {
     int32_t slot = 0;
-    tp::LoadState(slot);
+    tp::LoadState(m, slot);
 }
 
 }  // namespace
@@ -27,11 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ExpandRuns(data, size, head, kStateMapperOffset + 1);
     // Inputs of odd length run with accurate scrolling: the scroll registers
     // after a slot's layout, a movie's derived ones, and its renderer.
-    SetAccurateScroll(size % 2 == 1);
-    fuzz::StartSmallCartridge(fuzz::StoredMapper(head.data(), head.size()));
+    auto machine = fuzz::NewMachine();
+    Machine& m = *machine;
+    SetAccurateScroll(m.ppu, size % 2 == 1);
+    fuzz::StartSmallCartridge(m, fuzz::StoredMapper(head.data(), head.size()));
 
-    fuzz::WriteInput(romName + ".sv0", data, size);
-    fuzz::RunFrames(2);
-    fuzz::RunFrames(10, Restore);
+    fuzz::WriteInput(m.gameName + ".sv0", data, size);
+    fuzz::RunFrames(m, 2);
+    fuzz::RunFrames(m, 10, Restore);
     return 0;
 }

@@ -60,7 +60,6 @@ std::string resourceDirectoryOverride;
 StatusHandler statusHandler = nullptr;
 CaptionHandler captionHandler = nullptr;
 CheckHandler checkHandler = nullptr;
-JoypadSampler joypadSampler = nullptr;
 
 }  // namespace
 
@@ -307,9 +306,5 @@ void SetMenuCheck(MenuItem item, bool checked) {
 }
 void SetCheckHandler(CheckHandler handler) { checkHandler = handler; }
 
-void SampleJoypad() {
-    if (joypadSampler) joypadSampler();
-}
-void SetJoypadSampler(JoypadSampler sampler) { joypadSampler = sampler; }
 
 }  // namespace tp

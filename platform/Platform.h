@@ -110,13 +110,12 @@ private:
     bool good_ = true;
 };
 
-// Front-end hooks that emulation code calls: the status line, the caption or
-// check mark of a menu item, and the once-per-frame joypad sample.
+// Front-end hooks that emulation code calls: the status line, and the
+// caption or check mark of a menu item.
 enum class MenuItem { PlayMovie, RecordMovie, AutoSpeed };
 using StatusHandler = void (*)(const std::string& text);
 using CaptionHandler = void (*)(MenuItem item, const std::string& caption);
 using CheckHandler = void (*)(MenuItem item, bool checked);
-using JoypadSampler = void (*)();
 void ShowStatus(const std::string& text);
 void SetStatusHandler(StatusHandler handler);
 void SetMenuCaption(MenuItem item, const std::string& caption);
@@ -125,7 +124,5 @@ void SetCaptionHandler(CaptionHandler handler);
 // chooses "Auto Speed", say).
 void SetMenuCheck(MenuItem item, bool checked);
 void SetCheckHandler(CheckHandler handler);
-void SampleJoypad();
-void SetJoypadSampler(JoypadSampler sampler);
 
 }  // namespace tp

@@ -43,8 +43,4 @@ public:
     virtual void DeleteBitmap(SurfaceHandle bitmap) = 0;
 };
 
-// The surface frames are presented on; none at start, and then nothing is shown.
-void SetSurface(Surface* surface);
-Surface* CurrentSurface();
-
 }  // namespace tp

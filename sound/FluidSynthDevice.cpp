@@ -181,9 +181,4 @@ int FluidSynthDevice::ChannelProgram(int channel) const {
 std::string FluidSynthDevice::SoundFont() const { return engine_ ? engine_->soundFont : std::string(); }
 std::string FluidSynthDevice::AudioDriver() const { return engine_ ? engine_->audioDriver : std::string(); }
 
-FluidSynthDevice& SynthesizerDevice() {
-    static FluidSynthDevice device;
-    return device;
-}
-
 }  // namespace tp

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "sound/MidiOut.h"
+#include "sound/MidiDevice.h"
 
 namespace tp {
 
@@ -59,8 +59,5 @@ private:
     std::unique_ptr<Engine> engine_;
     std::string failure_;
 };
-
-// The device 0 that the program plays through.
-FluidSynthDevice& SynthesizerDevice();
 
 }  // namespace tp

@@ -1,7 +1,5 @@
 #include "sound/SmfRecorder.h"
 
-#include "cpu/M6502AddrModes.h"
-
 namespace tp {
 
 namespace {
@@ -45,10 +43,10 @@ std::vector<uint8_t> TrackEnd(uint32_t delta) {
 
 }  // namespace
 
-SmfRecorder::~SmfRecorder() { Close(); }
+SmfRecorder::~SmfRecorder() { Close(toldFrame_); }
 
 bool SmfRecorder::Open(const std::string& path) {
-    Close();
+    Close(toldFrame_);
     failed_ = false;
     started_ = false;
     lastFrame_ = 0;
@@ -100,16 +98,20 @@ void SmfRecorder::Add(int32_t frame, uint32_t message) {
     AppendVariableLength(pending_, started_ ? FramesBetween(lastFrame_, frame) : 0);
     started_ = true;
     lastFrame_ = frame;
+    toldFrame_ = frame;
     pending_.push_back(static_cast<uint8_t>(message));
     pending_.push_back(static_cast<uint8_t>(message >> 8));
     if (dataBytes == 2) pending_.push_back(static_cast<uint8_t>(message >> 16));
 }
 
-int32_t SmfRecorder::EndFrame() const { return started_ && frameCount > lastFrame_ ? frameCount : lastFrame_; }
+int32_t SmfRecorder::EndFrame(int32_t currentFrame) const {
+    return started_ && currentFrame > lastFrame_ ? currentFrame : lastFrame_;
+}
 
-bool SmfRecorder::Flush() {
+bool SmfRecorder::Flush(int32_t currentFrame) {
     if (!IsOpen()) return false;
-    const int32_t end = EndFrame();
+    toldFrame_ = currentFrame;
+    const int32_t end = EndFrame(currentFrame);
     if (pending_.empty() && end == writtenEnd_) return true;
 
     // The new events go where the old end of the track stands; the track
@@ -130,14 +132,14 @@ bool SmfRecorder::Flush() {
     return true;
 }
 
-bool SmfRecorder::Close() {
+bool SmfRecorder::Close(int32_t currentFrame) {
     if (!IsOpen()) return !failed_;
     // The file ends with silence, whatever the game still plays.
-    const int32_t end = EndFrame();
+    const int32_t end = EndFrame(currentFrame);
     for (uint32_t channel = 0; channel < soundingNotes_.size(); ++channel)
         for (uint32_t key = 0; key < 128; ++key)
             if (soundingNotes_[channel].test(key)) Add(end, 0x80 | channel | key << 8);
-    bool written = Flush();
+    bool written = Flush(currentFrame);
     if (IsOpen() && !file_.Close()) written = false;
     return written && !failed_;
 }

@@ -33,14 +33,15 @@ public:
     // so is a note-off for a note the file has not started. Kept in memory
     // until the next flush.
     void Add(int32_t frame, uint32_t message);
-    // Writes what was added and ends the track at the current frame
-    // (frameCount); a killed program loses nothing flushed, a power cut at
-    // most the last second. False, and the recording stops, when the write
-    // fails; the file then holds everything up to the previous flush.
-    bool Flush();
+    // Writes what was added and ends the track at the frame now running; a
+    // killed program loses nothing flushed, a power cut at most the last
+    // second. False, and the recording stops, when the write fails; the file
+    // then holds everything up to the previous flush.
+    bool Flush(int32_t currentFrame);
     // Ends the notes still sounding, flushes and closes. False when the
-    // recording had failed or fails now.
-    bool Close();
+    // recording had failed or fails now. The destructor closes at the last
+    // frame the recorder was told of.
+    bool Close(int32_t currentFrame);
 
     bool IsOpen() const { return file_.IsOpen(); }
     // True once a write failed; the recording stopped then.
@@ -50,12 +51,13 @@ private:
     bool WriteTrackLength(uint32_t length);
     void Abandon();
 
-    int32_t EndFrame() const;
+    int32_t EndFrame(int32_t currentFrame) const;
 
     FileWriter file_;
     bool failed_ = false;
     bool started_ = false;      // a message was added since Open
     int32_t lastFrame_ = 0;     // frame of the last message added
+    int32_t toldFrame_ = 0;     // the last frame added or flushed at
     int32_t writtenEnd_ = -1;   // frame the track on disk ends at
     long long eventsEnd_ = 0;   // file offset after the last event on disk
     std::vector<uint8_t> pending_;   // events added since the last flush

@@ -1,29 +1,30 @@
 // Bank arithmetic and the copy records of bank switching.
 #include <cstring>
 
-#include "cartridge/MMC.h"
+#include "cartridge/Banks.h"
 #include "cartridge/Mapper.h"
-#include "hardware/NESHardware.h"
 #include "support/TestSupport.h"
 
 namespace tp {
 namespace {
 
 // PRG banks of 8 KB and CHR pages of 1 KB, each filled with its own number.
-void MakeImages(int prgUnits, int chrUnits) {
-    prgRomBanks = static_cast<uint8_t>(prgUnits);
-    chrRomBanks = static_cast<uint8_t>(chrUnits);
-    prgRom.resize(static_cast<size_t>(prgUnits) * 16384);
-    for (size_t i = 0; i < prgRom.size(); ++i) prgRom[i] = static_cast<uint8_t>(i / 8192);
-    chrRom.resize(static_cast<size_t>(chrUnits) * 8192);
-    for (size_t i = 0; i < chrRom.size(); ++i) chrRom[i] = static_cast<uint8_t>(i / 1024);
-    SelectMapper(0);
-    mmc3ChrXor = 0;
-    std::memset(vram, 0xEE, sizeof vram);
-    InvalidateBankCache();
+void MakeImages(Machine& m, int prgUnits, int chrUnits) {
+    m.cartridge.prgRomBanks = static_cast<uint8_t>(prgUnits);
+    m.cartridge.chrRomBanks = static_cast<uint8_t>(chrUnits);
+    m.cartridge.prgRom.resize(static_cast<size_t>(prgUnits) * 16384);
+    for (size_t i = 0; i < m.cartridge.prgRom.size(); ++i) m.cartridge.prgRom[i] = static_cast<uint8_t>(i / 8192);
+    m.cartridge.chrRom.resize(static_cast<size_t>(chrUnits) * 8192);
+    for (size_t i = 0; i < m.cartridge.chrRom.size(); ++i) m.cartridge.chrRom[i] = static_cast<uint8_t>(i / 1024);
+    SelectMapper(m.cartridge, 0);
+    m.cartridge.mmc3.chrXor = 0;
+    std::memset(m.ppu.vram, 0xEE, sizeof m.ppu.vram);
+    InvalidateBankCache(m.cartridge);
 }
 
-TEST(Banks, ReduceBankNumber) {
+class Banks : public test::MachineTest {};
+
+TEST_F(Banks, ReduceBankNumber) {
     struct Case {
         int prgUnits;
         int bank, reduced;
@@ -33,64 +34,64 @@ TEST(Banks, ReduceBankNumber) {
         {1, 254, 0},  {1, 255, 1},  {32, 200, 8},             // 16 KB, 512 KB
     };
     for (const Case& c : cases) {
-        prgRomBanks = static_cast<uint8_t>(c.prgUnits);
-        EXPECT_EQ(ReduceBankNumber(static_cast<uint8_t>(c.bank)), c.reduced)
+        m.cartridge.prgRomBanks = static_cast<uint8_t>(c.prgUnits);
+        EXPECT_EQ(ReduceBankNumber(m.cartridge, static_cast<uint8_t>(c.bank)), c.reduced)
             << c.prgUnits << " units, bank " << c.bank;
     }
 }
 
-TEST(Banks, ApplyPrgBanksCopiesOnlyChangedWindows) {
-    MakeImages(8, 1);
-    prgBank0 = 0;
-    prgBank1 = 1;
-    prgBank2 = 254;
-    prgBank3 = 255;
-    ApplyPrgBanks();
-    EXPECT_EQ(prgBank2, 14) << "registers are reduced in place";
+TEST_F(Banks, ApplyPrgBanksCopiesOnlyChangedWindows) {
+    MakeImages(m, 8, 1);
+    m.cartridge.prgBanks[0] = 0;
+    m.cartridge.prgBanks[1] = 1;
+    m.cartridge.prgBanks[2] = 254;
+    m.cartridge.prgBanks[3] = 255;
+    ApplyPrgBanks(m.cartridge);
+    EXPECT_EQ(m.cartridge.prgBanks[2], 14) << "registers are reduced in place";
     const int expected[4] = {0, 1, 14, 15};
-    for (int w = 0; w < 4; ++w) EXPECT_EQ(loadedPrgBank[w], expected[w]);
-    EXPECT_EQ(prgWindow3[0], 15);
+    for (int w = 0; w < 4; ++w) EXPECT_EQ(m.cartridge.windowBanks[w], expected[w]);
+    EXPECT_EQ(m.cartridge.prgWindows[3][0], 15);
 
     // Mark the windows; applying the same banks again must leave the marks.
-    for (auto& window : prgWindows) window[5] = 0xAB;
-    ApplyPrgBanks();
-    for (auto& window : prgWindows) EXPECT_EQ(window[5], 0xAB);
+    for (auto& window : m.cartridge.prgWindows) window[5] = 0xAB;
+    ApplyPrgBanks(m.cartridge);
+    for (auto& window : m.cartridge.prgWindows) EXPECT_EQ(window[5], 0xAB);
 
-    prgBank1 = 7;
-    ApplyPrgBanks();
-    EXPECT_EQ(prgWindow1[5], 7);
-    EXPECT_EQ(prgWindow0[5], 0xAB);
+    m.cartridge.prgBanks[1] = 7;
+    ApplyPrgBanks(m.cartridge);
+    EXPECT_EQ(m.cartridge.prgWindows[1][5], 7);
+    EXPECT_EQ(m.cartridge.prgWindows[0][5], 0xAB);
 }
 
-TEST(Banks, SelectPrg16kWrapsInEightBits) {
-    MakeImages(16, 1);  // 256 KB: 32 banks
-    prgBank2 = 9;
-    SelectPrg16k(130);
-    EXPECT_EQ(prgBank0, 4);
-    EXPECT_EQ(prgBank1, 5);
-    EXPECT_EQ(prgBank2, 9) << "$C000 is left alone";
-    EXPECT_EQ(prgWindow0[0], 4);
+TEST_F(Banks, SelectPrg16kWrapsInEightBits) {
+    MakeImages(m, 16, 1);  // 256 KB: 32 banks
+    m.cartridge.prgBanks[2] = 9;
+    SelectPrg16k(m.cartridge, 130);
+    EXPECT_EQ(m.cartridge.prgBanks[0], 4);
+    EXPECT_EQ(m.cartridge.prgBanks[1], 5);
+    EXPECT_EQ(m.cartridge.prgBanks[2], 9) << "$C000 is left alone";
+    EXPECT_EQ(m.cartridge.prgWindows[0][0], 4);
 }
 
-TEST(Banks, Mmc3PrgLayout) {
-    MakeImages(8, 1);
-    mmc3Prg6 = 3;
-    mmc3Prg7 = 5;
-    mmc3PrgSwap = 0;
-    ApplyMmc3PrgLayout();
-    EXPECT_EQ(prgWindow0[0], 3);
-    EXPECT_EQ(prgWindow1[0], 5);
-    EXPECT_EQ(prgWindow2[0], 14);
-    EXPECT_EQ(prgWindow3[0], 15);
-    mmc3PrgSwap = -1;
-    ApplyMmc3PrgLayout();
-    EXPECT_EQ(prgWindow0[0], 14);
-    EXPECT_EQ(prgWindow1[0], 3);
-    EXPECT_EQ(prgWindow2[0], 5);
-    EXPECT_EQ(prgWindow3[0], 15);
+TEST_F(Banks, Mmc3PrgLayout) {
+    MakeImages(m, 8, 1);
+    m.cartridge.mmc3.prg6 = 3;
+    m.cartridge.mmc3.prg7 = 5;
+    m.cartridge.mmc3.prgSwap = 0;
+    ApplyMmc3PrgLayout(m.cartridge);
+    EXPECT_EQ(m.cartridge.prgWindows[0][0], 3);
+    EXPECT_EQ(m.cartridge.prgWindows[1][0], 5);
+    EXPECT_EQ(m.cartridge.prgWindows[2][0], 14);
+    EXPECT_EQ(m.cartridge.prgWindows[3][0], 15);
+    m.cartridge.mmc3.prgSwap = -1;
+    ApplyMmc3PrgLayout(m.cartridge);
+    EXPECT_EQ(m.cartridge.prgWindows[0][0], 14);
+    EXPECT_EQ(m.cartridge.prgWindows[1][0], 3);
+    EXPECT_EQ(m.cartridge.prgWindows[2][0], 5);
+    EXPECT_EQ(m.cartridge.prgWindows[3][0], 15);
 }
 
-TEST(Banks, ChrSelectionsMaskAndWriteBack) {
+TEST_F(Banks, ChrSelectionsMaskAndWriteBack) {
     struct Case {
         int chrUnits;
         int kilobytes;
@@ -102,92 +103,92 @@ TEST(Banks, ChrSelectionsMaskAndWriteBack) {
         {2, 8, 3, 1},
     };
     for (const Case& c : cases) {
-        MakeImages(2, c.chrUnits);
+        MakeImages(m, 2, c.chrUnits);
         uint8_t bank = static_cast<uint8_t>(c.bank);
         switch (c.kilobytes) {
-            case 1: SelectChr1k(bank, 0); break;
-            case 2: SelectChr2k(bank, 0); break;
-            case 4: SelectChr4k(bank, 0); break;
-            default: SelectChr8k(bank); break;
+            case 1: SelectChr1k(m.cartridge, bank, 0); break;
+            case 2: SelectChr2k(m.cartridge, bank, 0); break;
+            case 4: SelectChr4k(m.cartridge, bank, 0); break;
+            default: SelectChr8k(m.cartridge, bank); break;
         }
         EXPECT_EQ(bank, c.masked) << c.chrUnits << " x 8 KB, " << c.kilobytes << " KB bank " << c.bank;
-        EXPECT_EQ(vram[0], static_cast<uint8_t>(c.masked * c.kilobytes)) << "first page copied";
+        EXPECT_EQ(m.ppu.vram[0], static_cast<uint8_t>(c.masked * c.kilobytes)) << "first page copied";
     }
 }
 
-TEST(Banks, ChrCopiesAreMergedAndSkipped) {
-    MakeImages(2, 2);  // 16 pages
+TEST_F(Banks, ChrCopiesAreMergedAndSkipped) {
+    MakeImages(m, 2, 2);  // 16 pages
     uint8_t bank = 0;
-    SelectChr8k(bank);
-    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(vram[slot * 1024], slot);
+    SelectChr8k(m.cartridge, bank);
+    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(m.ppu.vram[slot * 1024], slot);
 
     // Slots 4-7 already hold pages 4-7: a 4 KB bank 1 in half 1 copies nothing.
-    vram[0x1000] = 0xCC;
+    m.ppu.vram[0x1000] = 0xCC;
     bank = 1;
-    SelectChr4k(bank, 1);
-    EXPECT_EQ(vram[0x1000], 0xCC);
+    SelectChr4k(m.cartridge, bank, 1);
+    EXPECT_EQ(m.ppu.vram[0x1000], 0xCC);
 
     // Pages already in place are skipped, the others copied.
-    vram[0x0000] = 0xCC;
-    vram[0x0400] = 0xCC;
+    m.ppu.vram[0x0000] = 0xCC;
+    m.ppu.vram[0x0400] = 0xCC;
     bank = 1;
-    SelectChr2k(bank, 0);  // pages 2, 3 into slots 0, 1
-    EXPECT_EQ(vram[0x0000], 2);
-    EXPECT_EQ(vram[0x0400], 3);
-    EXPECT_EQ(loadedChrPage[0], 2);
-    EXPECT_EQ(loadedChrPage[1], 3);
+    SelectChr2k(m.cartridge, bank, 0);  // pages 2, 3 into slots 0, 1
+    EXPECT_EQ(m.ppu.vram[0x0000], 2);
+    EXPECT_EQ(m.ppu.vram[0x0400], 3);
+    EXPECT_EQ(m.cartridge.slotPages[0], 2);
+    EXPECT_EQ(m.cartridge.slotPages[1], 3);
 
     bank = 1;
-    SelectChr8k(bank);
-    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(vram[slot * 1024 + 7], 8 + slot);
+    SelectChr8k(m.cartridge, bank);
+    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(m.ppu.vram[slot * 1024 + 7], 8 + slot);
 }
 
-TEST(Banks, Mapper4InversionAppliesToSmallSwitchesOnly) {
-    MakeImages(2, 2);
-    SelectMapper(4);
-    mmc3ChrXor = 4096;
+TEST_F(Banks, Mapper4InversionAppliesToSmallSwitchesOnly) {
+    MakeImages(m, 2, 2);
+    SelectMapper(m.cartridge, 4);
+    m.cartridge.mmc3.chrXor = 4096;
     uint8_t page = 3;
-    SelectChr1k(page, 0);
-    EXPECT_EQ(vram[0x1000], 3);
-    EXPECT_EQ(vram[0x13FF], 3);
-    EXPECT_EQ(vram[0x0000], 0xEE);
-    EXPECT_EQ(loadedChrPage[0], 3) << "the record keeps the slot before the inversion";
+    SelectChr1k(m.cartridge, page, 0);
+    EXPECT_EQ(m.ppu.vram[0x1000], 3);
+    EXPECT_EQ(m.ppu.vram[0x13FF], 3);
+    EXPECT_EQ(m.ppu.vram[0x0000], 0xEE);
+    EXPECT_EQ(m.cartridge.slotPages[0], 3) << "the record keeps the slot before the inversion";
 
     // Changing the inversion moves nothing, and the record still skips page 3.
-    mmc3ChrXor = 0;
+    m.cartridge.mmc3.chrXor = 0;
     page = 3;
-    SelectChr1k(page, 0);
-    EXPECT_EQ(vram[0x0000], 0xEE);
+    SelectChr1k(m.cartridge, page, 0);
+    EXPECT_EQ(m.ppu.vram[0x0000], 0xEE);
 
-    mmc3ChrXor = 4096;
+    m.cartridge.mmc3.chrXor = 4096;
     uint8_t bank = 1;
-    SelectChr8k(bank);
-    EXPECT_EQ(vram[0x0000], 8) << "an 8 KB switch ignores the inversion";
-    EXPECT_EQ(vram[0x1000], 12);
+    SelectChr8k(m.cartridge, bank);
+    EXPECT_EQ(m.ppu.vram[0x0000], 8) << "an 8 KB switch ignores the inversion";
+    EXPECT_EQ(m.ppu.vram[0x1000], 12);
 }
 
-TEST(Banks, WithoutChrRomSelectionsLeavePatternMemoryAlone) {
-    MakeImages(2, 0);
-    std::memset(vram, 0x42, 0x2000);
+TEST_F(Banks, WithoutChrRomSelectionsLeavePatternMemoryAlone) {
+    MakeImages(m, 2, 0);
+    std::memset(m.ppu.vram, 0x42, 0x2000);
     uint8_t bank = 7;
-    SelectChr8k(bank);
+    SelectChr8k(m.cartridge, bank);
     EXPECT_EQ(bank, 7) << "mask 255";
     bank = 200;
-    SelectChr1k(bank, 3);
+    SelectChr1k(m.cartridge, bank, 3);
     EXPECT_EQ(bank, 200);
-    for (int i = 0; i < 0x2000; i += 97) EXPECT_EQ(vram[i], 0x42);
-    EXPECT_EQ(loadedChrPage[3], -1);
+    for (int i = 0; i < 0x2000; i += 97) EXPECT_EQ(m.ppu.vram[i], 0x42);
+    EXPECT_EQ(m.cartridge.slotPages[3], -1);
 }
 
-TEST(Banks, NameTableSlotsHaveRecords) {
-    MakeImages(2, 2);
+TEST_F(Banks, NameTableSlotsHaveRecords) {
+    MakeImages(m, 2, 2);
     uint8_t page = 4;
-    SelectChr1k(page, 9);
-    EXPECT_EQ(vram[0x2400], 4);
-    EXPECT_EQ(loadedChrPage[9], 4);
-    InvalidateBankCache();
-    for (int32_t record : loadedChrPage) EXPECT_EQ(record, -1);
-    for (int32_t record : loadedPrgBank) EXPECT_EQ(record, -1);
+    SelectChr1k(m.cartridge, page, 9);
+    EXPECT_EQ(m.ppu.vram[0x2400], 4);
+    EXPECT_EQ(m.cartridge.slotPages[9], 4);
+    InvalidateBankCache(m.cartridge);
+    for (int32_t record : m.cartridge.slotPages) EXPECT_EQ(record, -1);
+    for (int32_t record : m.cartridge.windowBanks) EXPECT_EQ(record, -1);
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 
 #include <sys/stat.h>
 
+#include "cartridge/Banks.h"
 #include "cartridge/Loader.h"
-#include "cartridge/MMC.h"
 #include "cartridge/Mapper.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
+#include "machine/Bus.h"
+#include "machine/GameStart.h"
 #include "support/TestSupport.h"
 
 namespace tp {
@@ -19,7 +19,7 @@ namespace {
 using test::InesImage;
 using test::NumberedImage;
 
-class LoaderTest : public ::testing::Test {
+class LoaderTest : public test::MachineTest {
 protected:
     void SetUp() override {
         test::CaptureMessages();
@@ -31,16 +31,17 @@ protected:
         return path;
     }
     // Marks memories so a test can tell whether the loader cleared them.
-    static void Scribble() {
-        std::memset(cpuRam, 0x5A, sizeof cpuRam);
-        std::memset(vram, 0x5A, sizeof vram);
-        std::memset(sramWindow, 0x5A, sizeof sramWindow);
-        std::memset(prgWindows, 0x5A, sizeof prgWindows);
+    void Scribble() {
+        std::memset(m.cpu.ram, 0x5A, sizeof m.cpu.ram);
+        std::memset(m.ppu.vram, 0x5A, sizeof m.ppu.vram);
+        std::memset(m.cartridge.prgRam, 0x5A, sizeof m.cartridge.prgRam);
+        std::memset(m.cartridge.prgWindows, 0x5A, sizeof m.cartridge.prgWindows);
     }
-    static bool MemoriesCleared() {
+    bool MemoriesCleared() {
         auto zero = [](const uint8_t* p, size_t n) { return std::all_of(p, p + n, [](uint8_t b) { return b == 0; }); };
-        return zero(cpuRam, sizeof cpuRam) && zero(vram, sizeof vram) && zero(sramWindow, sizeof sramWindow) &&
-               zero(&prgWindows[0][0], sizeof prgWindows);
+        return zero(m.cpu.ram, sizeof m.cpu.ram) && zero(m.ppu.vram, sizeof m.ppu.vram) &&
+               zero(m.cartridge.prgRam, sizeof m.cartridge.prgRam) &&
+               zero(&m.cartridge.prgWindows[0][0], sizeof m.cartridge.prgWindows);
     }
     test::TempDir dir;
 };
@@ -65,27 +66,27 @@ TEST_F(LoaderTest, HeaderFieldsAreDecoded) {
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "control bytes " << int(c.control1) << ", " << int(c.control2));
         std::vector<uint8_t> data(32768 + (c.trainer ? 512 : 0) + 8192, 0);
-        LoadRomImage(Write(InesImage(2, 1, c.control1, c.control2, data)));
-        EXPECT_EQ(loadedMapper->number, c.mapper);
-        EXPECT_EQ(mirroring, c.mirroringValue);
-        EXPECT_EQ(sramEnabled, c.sram);
-        EXPECT_EQ(hasTrainer, c.trainer);
-        EXPECT_EQ(fourScreen, c.fourScreenFlag);
-        EXPECT_EQ(prgRomBanks, 2);
+        LoadGame(m, Write(InesImage(2, 1, c.control1, c.control2, data)));
+        EXPECT_EQ(m.cartridge.mapper->number, c.mapper);
+        EXPECT_EQ(m.cartridge.mirroring, c.mirroringValue);
+        EXPECT_EQ(m.cartridge.prgRamEnabled, c.sram);
+        EXPECT_EQ(m.cartridge.hasTrainer, c.trainer);
+        EXPECT_EQ(m.cartridge.fourScreen, c.fourScreenFlag);
+        EXPECT_EQ(m.cartridge.prgRomBanks, 2);
     }
 }
 
 TEST_F(LoaderTest, SramFlagIsTakenAnewOnEveryLoad) {
-    ASSERT_TRUE(LoadRomImage(Write(NumberedImage(2, 1, 65, 0x02))));
-    EXPECT_TRUE(sramEnabled);
-    ASSERT_TRUE(LoadRomImage(Write(NumberedImage(2, 1, 0))));
-    EXPECT_FALSE(sramEnabled);
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 1, 65, 0x02))));
+    EXPECT_TRUE(m.cartridge.prgRamEnabled);
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 1, 0))));
+    EXPECT_FALSE(m.cartridge.prgRamEnabled);
 }
 
 TEST_F(LoaderTest, SignatureChecksOnlyThreeBytes) {
     auto image = NumberedImage(1, 1, 0);
     image[3] = 'x';
-    EXPECT_TRUE(LoadRomImage(Write(image)));
+    EXPECT_TRUE(LoadGame(m, Write(image)));
     EXPECT_TRUE(test::Messages().empty());
 }
 
@@ -93,12 +94,11 @@ TEST_F(LoaderTest, TrainerIsSkipped) {
     std::vector<uint8_t> data(512, 0xEE);
     data.resize(512 + 32768, 0x11);
     data.resize(512 + 32768 + 8192, 0x22);
-    ASSERT_TRUE(LoadRomImage(Write(InesImage(2, 1, 0x04, 0, data))));
-    EXPECT_EQ(prgWindow0[0], 0x11);
-    EXPECT_EQ(prgRom[0], 0x11);
-    EXPECT_EQ(vram[0], 0x22);
-    for (auto* window : {prgWindow0, prgWindow1, prgWindow2, prgWindow3})
-        EXPECT_EQ(std::count(window, window + 8192, 0xEE), 0);
+    ASSERT_TRUE(LoadGame(m, Write(InesImage(2, 1, 0x04, 0, data))));
+    EXPECT_EQ(m.cartridge.prgWindows[0][0], 0x11);
+    EXPECT_EQ(m.cartridge.prgRom[0], 0x11);
+    EXPECT_EQ(m.ppu.vram[0], 0x22);
+    for (const auto& window : m.cartridge.prgWindows) EXPECT_EQ(std::count(window, window + 8192, 0xEE), 0);
 }
 
 TEST_F(LoaderTest, PowerOnStateAndResetVector) {
@@ -106,25 +106,25 @@ TEST_F(LoaderTest, PowerOnStateAndResetVector) {
     std::vector<uint8_t> data(32768 + 8192, 0);
     data[0x7FFC] = 0x23;
     data[0x7FFD] = 0xC1;
-    std::fill(joypad1, joypad1 + 8, 0x41);
-    scanline = 100;
-    frameCount = 77;
-    cpuPaused = true;
-    ASSERT_TRUE(LoadRomImage(Write(InesImage(2, 1, 0x01, 0, data))));
-    EXPECT_EQ(regPC, 0xC123);
-    EXPECT_EQ(regP, 0x22);
-    EXPECT_EQ(regS, 0xFF);
-    EXPECT_EQ(mirrorXor, 2048);
-    EXPECT_TRUE(std::all_of(joypad1, joypad1 + 8, [](uint8_t b) { return b == 0x40; }));
-    EXPECT_EQ(scanline, 0);
-    EXPECT_EQ(frameCount, 0);
-    EXPECT_FALSE(cpuPaused);
+    std::fill(m.joypad.buttons, m.joypad.buttons + 8, 0x41);
+    m.ppu.scanline = 100;
+    m.frameLoop.frameCount = 77;
+    m.frameLoop.paused = true;
+    ASSERT_TRUE(LoadGame(m, Write(InesImage(2, 1, 0x01, 0, data))));
+    EXPECT_EQ(m.cpu.pc, 0xC123);
+    EXPECT_EQ(m.cpu.p, 0x22);
+    EXPECT_EQ(m.cpu.s, 0xFF);
+    EXPECT_EQ(m.cartridge.mirrorXor, 2048);
+    EXPECT_TRUE(std::all_of(m.joypad.buttons, m.joypad.buttons + 8, [](uint8_t b) { return b == 0x40; }));
+    EXPECT_EQ(m.ppu.scanline, 0);
+    EXPECT_EQ(m.frameLoop.frameCount, 0);
+    EXPECT_FALSE(m.frameLoop.paused);
 }
 
 TEST_F(LoaderTest, ChrRamImageKeepsZeroPatterns) {
-    ASSERT_TRUE(LoadRomImage(Write(NumberedImage(2, 0, 2))));
-    EXPECT_TRUE(chrRom.empty());
-    EXPECT_TRUE(std::all_of(vram, vram + 0x2000, [](uint8_t b) { return b == 0; }));
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 0, 2))));
+    EXPECT_TRUE(m.cartridge.chrRom.empty());
+    EXPECT_TRUE(std::all_of(m.ppu.vram, m.ppu.vram + 0x2000, [](uint8_t b) { return b == 0; }));
 }
 
 // Which 8 KB bank each PRG window holds after the load, and which page slot 0 holds.
@@ -155,59 +155,59 @@ TEST_F(LoaderTest, PowerOnArrangements) {
         {91, 8, 1, {14, 15, 14, 15}, 0},
         {34, 8, 1, {0, 1, 2, 3}, 0},
     };
-    mmc3Prg6 = mmc3Prg7 = 0;
+    m.cartridge.mmc3.prg6 = m.cartridge.mmc3.prg7 = 0;
     for (const ArrangementCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "mapper " << c.mapper);
-        std::memset(vram, 0, sizeof vram);
-        ASSERT_TRUE(LoadRomImage(Write(NumberedImage(c.prgUnits, c.chrUnits, c.mapper))));
-        for (int w = 0; w < 4; ++w) EXPECT_EQ(prgWindows[w][0], c.banks[w]) << "window " << w;
-        if (c.chrPage0 < 0) EXPECT_EQ(vram[0x0000], 0);
-        else EXPECT_EQ(vram[0x0000], c.chrPage0);
+        std::memset(m.ppu.vram, 0, sizeof m.ppu.vram);
+        ASSERT_TRUE(LoadGame(m, Write(NumberedImage(c.prgUnits, c.chrUnits, c.mapper))));
+        for (int w = 0; w < 4; ++w) EXPECT_EQ(m.cartridge.prgWindows[w][0], c.banks[w]) << "window " << w;
+        if (c.chrPage0 < 0) EXPECT_EQ(m.ppu.vram[0x0000], 0);
+        else EXPECT_EQ(m.ppu.vram[0x0000], c.chrPage0);
     }
 }
 
 TEST_F(LoaderTest, MapperSpecificPowerOnState) {
-    mmc3Prg6 = 3;
-    mmc3Prg7 = 4;
-    mmc3PrgSwap = -1;
-    ASSERT_TRUE(LoadRomImage(Write(NumberedImage(8, 1, 4))));
-    EXPECT_EQ(mmc3PrgSwap, 0);
-    EXPECT_EQ(prgWindow0[0], 3) << "register 6 keeps its value from before the load";
-    EXPECT_EQ(prgWindow1[0], 4);
+    m.cartridge.mmc3.prg6 = 3;
+    m.cartridge.mmc3.prg7 = 4;
+    m.cartridge.mmc3.prgSwap = -1;
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(8, 1, 4))));
+    EXPECT_EQ(m.cartridge.mmc3.prgSwap, 0);
+    EXPECT_EQ(m.cartridge.prgWindows[0][0], 3) << "register 6 keeps its value from before the load";
+    EXPECT_EQ(m.cartridge.prgWindows[1][0], 4);
 
-    ASSERT_TRUE(LoadRomImage(Write(NumberedImage(4, 1, 1))));
-    EXPECT_EQ(mmc1Reg[0], 0x1F);
-    EXPECT_FALSE(mapperAt6000);
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(4, 1, 1))));
+    EXPECT_EQ(m.cartridge.mmc1.registers[0], 0x1F);
+    EXPECT_FALSE(m.cartridge.mapperAt6000);
 
-    ASSERT_TRUE(LoadRomImage(Write(NumberedImage(8, 1, 9))));
-    EXPECT_EQ(mmc2Latch0, 0xFE);
-    EXPECT_EQ(mmc2Latch1, 0xFE);
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(8, 1, 9))));
+    EXPECT_EQ(m.cartridge.mmc2.latch0, 0xFE);
+    EXPECT_EQ(m.cartridge.mmc2.latch1, 0xFE);
 
     for (int mapper : {34, 91}) {
-        ASSERT_TRUE(LoadRomImage(Write(NumberedImage(8, 1, mapper))));
-        EXPECT_TRUE(mapperAt6000) << "mapper " << mapper;
+        ASSERT_TRUE(LoadGame(m, Write(NumberedImage(8, 1, mapper))));
+        EXPECT_TRUE(m.cartridge.mapperAt6000) << "mapper " << mapper;
     }
 
     // Mapper 40: $6000-$7FFF holds 8 KB bank 6 (reduced) and is readable.
-    ASSERT_TRUE(LoadRomImage(Write(NumberedImage(2, 1, 40))));
-    EXPECT_TRUE(sramEnabled);
-    EXPECT_EQ(CpuRead(0x6000), 2) << "bank 6 of a 4-bank image reduces to bank 2";
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 1, 40))));
+    EXPECT_TRUE(m.cartridge.prgRamEnabled);
+    EXPECT_EQ(CpuRead(m, 0x6000), 2) << "bank 6 of a 4-bank image reduces to bank 2";
 
-    ASSERT_TRUE(LoadRomImage(Write(NumberedImage(2, 1, 68))));
-    EXPECT_TRUE(sramEnabled);
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 1, 68))));
+    EXPECT_TRUE(m.cartridge.prgRamEnabled);
 
-    ASSERT_TRUE(LoadRomImage(Write(NumberedImage(2, 1, 13))));
-    EXPECT_EQ(vram[0x1000], 0) << "4 KB bank 0 in both halves";
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 1, 13))));
+    EXPECT_EQ(m.ppu.vram[0x1000], 0) << "4 KB bank 0 in both halves";
 }
 
 TEST_F(LoaderTest, Mapper16WarnsAndLoads) {
-    ASSERT_TRUE(LoadRomImage(Write(NumberedImage(2, 0, 16, 0x01))));
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 0, 16, 0x01))));
     ASSERT_EQ(test::Messages().size(), 1u);
     EXPECT_EQ(test::Messages()[0].text, "Emulation of this mapper[#16] is barely functional, use at your own risk");
     EXPECT_EQ(test::Messages()[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(test::Messages()[0].title, "Tinplate");
-    EXPECT_TRUE(mapperAt6000);
-    EXPECT_EQ(mirroring, 1);
+    EXPECT_TRUE(m.cartridge.mapperAt6000);
+    EXPECT_EQ(m.cartridge.mirroring, 1);
 }
 
 struct FailureCase {
@@ -246,18 +246,18 @@ TEST_F(LoaderTest, RefusedImagesShowTheirMessageAndClearMemory) {
         if (!c.image.empty()) path = Write(c.image);
         std::string text = c.text;
         if (auto at = text.find('@'); at != std::string::npos) text.replace(at, 1, path);
-        ASSERT_TRUE(LoadRomImage(Write(NumberedImage(2, 1, 0), "good.nes")));
+        ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 1, 0), "good.nes")));
         Scribble();
-        regPC = 0x1234;
-        EXPECT_FALSE(LoadRomImage(path));
+        m.cpu.pc = 0x1234;
+        EXPECT_FALSE(LoadGame(m, path));
         ASSERT_EQ(test::Messages().size(), 1u);
         EXPECT_EQ(test::Messages()[0].text, text);
         EXPECT_EQ(test::Messages()[0].title, c.title);
         EXPECT_EQ(test::Messages()[0].icon, MessageIcon::Error);
         EXPECT_TRUE(MemoriesCleared());
-        EXPECT_TRUE(prgRom.empty());
-        EXPECT_TRUE(chrRom.empty());
-        EXPECT_EQ(regPC, 0x1234) << "the CPU is not reset";
+        EXPECT_TRUE(m.cartridge.prgRom.empty());
+        EXPECT_TRUE(m.cartridge.chrRom.empty());
+        EXPECT_EQ(m.cpu.pc, 0x1234) << "the CPU is not reset";
         if (!c.image.empty()) std::remove(path.c_str());
     }
 }
@@ -269,9 +269,9 @@ TEST_F(LoaderTest, ExactlyTheSupportedNumbersLoad) {
                                      23, 24, 32, 33, 34, 40, 64, 65, 66, 68, 69, 70, 71, 78, 90, 91, 118, 160};
     for (int mapper = 0; mapper < 256; ++mapper) {
         test::ClearMessages();
-        bool loaded = LoadRomImage(Write(NumberedImage(2, 1, mapper)));
+        bool loaded = LoadGame(m, Write(NumberedImage(2, 1, mapper)));
         EXPECT_EQ(loaded, supported.count(mapper) == 1) << "mapper " << mapper;
-        EXPECT_EQ(loadedMapper->number, mapper);
+        EXPECT_EQ(m.cartridge.mapper->number, mapper);
         if (!loaded && mapper != 8) {
             ASSERT_EQ(test::Messages().size(), 1u);
             EXPECT_EQ(test::Messages()[0].text, "Mapper #" + std::to_string(mapper) + " is not supported.");
@@ -280,39 +280,39 @@ TEST_F(LoaderTest, ExactlyTheSupportedNumbersLoad) {
 }
 
 TEST_F(LoaderTest, Mapper8KeepsTheRejectedImage) {
-    ASSERT_FALSE(LoadRomImage(Write(NumberedImage(2, 1, 8))));
+    ASSERT_FALSE(LoadGame(m, Write(NumberedImage(2, 1, 8))));
     ASSERT_EQ(test::Messages().size(), 1u);
     EXPECT_EQ(test::Messages()[0].text, "Set your ROM's Info to Mapper #66[GNROM], as this is Mapper 8");
     EXPECT_EQ(test::Messages()[0].title, "Tinplate");
-    EXPECT_EQ(loadedMapper->number, 8);
-    EXPECT_EQ(prgRom.size(), 32768u);
-    EXPECT_EQ(chrRom.size(), 8192u);
+    EXPECT_EQ(m.cartridge.mapper->number, 8);
+    EXPECT_EQ(m.cartridge.prgRom.size(), 32768u);
+    EXPECT_EQ(m.cartridge.chrRom.size(), 8192u);
 }
 
 TEST_F(LoaderTest, FileShorterThanItsHeaderClaimsLoadsWithZeros) {
     auto image = NumberedImage(2, 1, 0);
     image.resize(16 + 20000);  // ends inside the second 8 KB bank
-    ASSERT_TRUE(LoadRomImage(Write(image)));
-    EXPECT_EQ(prgRom.size(), 32768u);
-    EXPECT_EQ(prgRom[19999], 2);
-    EXPECT_EQ(prgRom[20000], 0);
-    EXPECT_EQ(prgWindow3[100], 0);
-    EXPECT_TRUE(std::all_of(chrRom.begin(), chrRom.end(), [](uint8_t b) { return b == 0; }));
+    ASSERT_TRUE(LoadGame(m, Write(image)));
+    EXPECT_EQ(m.cartridge.prgRom.size(), 32768u);
+    EXPECT_EQ(m.cartridge.prgRom[19999], 2);
+    EXPECT_EQ(m.cartridge.prgRom[20000], 0);
+    EXPECT_EQ(m.cartridge.prgWindows[3][100], 0);
+    EXPECT_TRUE(std::all_of(m.cartridge.chrRom.begin(), m.cartridge.chrRom.end(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST_F(LoaderTest, ReleasingTheGameClearsItsMemory) {
-    ASSERT_TRUE(LoadRomImage(Write(NumberedImage(2, 1, 0))));
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 1, 0))));
     Scribble();
-    std::memset(spriteRam, 0x5A, sizeof spriteRam);
-    ReleaseGameMemory();
+    std::memset(m.ppu.spriteRam, 0x5A, sizeof m.ppu.spriteRam);
+    ReleaseGameMemory(m);
     EXPECT_TRUE(MemoriesCleared());
-    EXPECT_TRUE(prgRom.empty());
-    EXPECT_TRUE(chrRom.empty());
-    EXPECT_TRUE(std::all_of(spriteRam, spriteRam + 256, [](uint8_t b) { return b == 0; }));
-    EXPECT_TRUE(std::all_of(joypad1, joypad1 + 8, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(m.cartridge.prgRom.empty());
+    EXPECT_TRUE(m.cartridge.chrRom.empty());
+    EXPECT_TRUE(std::all_of(m.ppu.spriteRam, m.ppu.spriteRam + 256, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(m.joypad.buttons, m.joypad.buttons + 8, [](uint8_t b) { return b == 0; }));
 }
 
-TEST(ExtractRomName, DropsDirectoriesAndTheLastExtension) {
+TEST(GameNameOf, DropsDirectoriesAndTheLastExtension) {
     const std::pair<const char*, const char*> cases[] = {
         {"/home/p/Super.Game.nes", "Super.Game"},
         {"/roms/Super Mario Bros. 2 (USA).nes", "Super Mario Bros. 2 (USA)"},
@@ -323,7 +323,7 @@ TEST(ExtractRomName, DropsDirectoriesAndTheLastExtension) {
         {"/roms/.nes", ".nes"},
         {"/roms/.hidden.nes", ".hidden"},
     };
-    for (auto [path, name] : cases) EXPECT_EQ(ExtractRomName(path), name) << path;
+    for (auto [path, name] : cases) EXPECT_EQ(GameNameOf(path), name) << path;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Register writes of the latch and register-file mappers: which bank sits in
 // which window and slot afterwards, the mirroring values, and the addresses
 // a mapper ignores.
-#include "cartridge/MMC.h"
-#include "hardware/NESHardware.h"
+#include "cartridge/Banks.h"
+#include "machine/Bus.h"
 #include "mapper_fixture.h"
 
 namespace tp {
@@ -111,10 +111,10 @@ TEST_F(MapperBanks, RegisterFileMappers) {
 
 TEST_F(MapperBanks, Mapper6NameTableBase) {
     Load(16, 4, 6);
-    CpuWrite(0x42FE, 0x20);
-    EXPECT_EQ(nameTableBase, 0x2400);
-    CpuWrite(0x42FE, 0xDF);
-    EXPECT_EQ(nameTableBase, 0x2000);
+    CpuWrite(m, 0x42FE, 0x20);
+    EXPECT_EQ(m.ppu.nameTableBase, 0x2400);
+    CpuWrite(m, 0x42FE, 0xDF);
+    EXPECT_EQ(m.ppu.nameTableBase, 0x2000);
 }
 
 TEST_F(MapperBanks, WritesOfMappersWithoutHandlerChangeNothing) {

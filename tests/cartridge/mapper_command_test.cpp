@@ -1,9 +1,7 @@
 // Mapper 1's serial port, the command registers of mappers 4 and 64, and the
 // tile-flipped CHR latches of mappers 9 and 10.
-#include "cartridge/CommandMappers.h"
-#include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
+#include "cartridge/Banks.h"
+#include "machine/Bus.h"
 #include "mapper_fixture.h"
 
 namespace tp {
@@ -51,10 +49,10 @@ TEST_F(MapperBanks, Mapper1ResetBitDiscardsPartialBitsAndForcesPrgMode3) {
     Write(Join({Serial(0x8000, 0x00), Serial(0xA000, 5), Serial(0xE000, 1)}));
     ASSERT_EQ(Windows(), (std::vector<int>{4, 5, 6, 7}));
     Write({{0xA000, 1}, {0xA000, 1}, {0xA000, 0x80}});
-    EXPECT_EQ(mmc1BitCount, 0);
-    EXPECT_EQ(mmc1Shift, 0);
-    EXPECT_EQ(mmc1Reg[1], 5) << "the register written keeps its value";
-    EXPECT_EQ(mmc1Reg[0], 0x0C);
+    EXPECT_EQ(m.cartridge.mmc1.bitCount, 0);
+    EXPECT_EQ(m.cartridge.mmc1.shift, 0);
+    EXPECT_EQ(m.cartridge.mmc1.registers[1], 5) << "the register written keeps its value";
+    EXPECT_EQ(m.cartridge.mmc1.registers[0], 0x0C);
     EXPECT_EQ(Windows(), (std::vector<int>{2, 3, 14, 15}));
     EXPECT_EQ(Slots(), (std::vector<int>{16, 17, 18, 19, 20, 21, 22, 23}));
     Write(Serial(0xE000, 3));
@@ -64,7 +62,7 @@ TEST_F(MapperBanks, Mapper1ResetBitDiscardsPartialBitsAndForcesPrgMode3) {
 TEST_F(MapperBanks, Mapper1FourKbRegistersAreMaskedInPlace) {
     Load(8, 4, 1);
     Write(Join({Serial(0x8000, 0x1C), Serial(0xC000, 13)}));
-    EXPECT_EQ(mmc1Reg[2], 5);
+    EXPECT_EQ(m.cartridge.mmc1.registers[2], 5);
 }
 
 TEST_F(MapperBanks, Mapper4CommandRegister) {
@@ -96,12 +94,12 @@ TEST_F(MapperBanks, Mapper4InversionAffectsOnlyLaterSwitches) {
     Write({{0x8000, 2}, {0x8001, 9}});
     Write({{0x8000, 0x82}});
     EXPECT_EQ(SlotPage(4), 9) << "pages in place do not move";
-    EXPECT_EQ(mmc3Command, 2);
-    EXPECT_EQ(mmc3ChrXor, 4096);
+    EXPECT_EQ(m.cartridge.mmc3.command, 2);
+    EXPECT_EQ(m.cartridge.mmc3.chrXor, 4096);
     Write({{0xA001, 0}});
-    EXPECT_FALSE(sramEnabled);
+    EXPECT_FALSE(m.cartridge.prgRamEnabled);
     Write({{0xA001, 0x80}});
-    EXPECT_TRUE(sramEnabled);
+    EXPECT_TRUE(m.cartridge.prgRamEnabled);
 }
 
 TEST_F(MapperBanks, Mapper64Tables) {
@@ -132,38 +130,38 @@ TEST_F(MapperBanks, Mapper64Tables) {
 
 TEST_F(MapperBanks, Mapper9LatchesFlipOnTilesFdAndFe) {
     Load(8, 4, 9);
-    ASSERT_EQ(mmc2Latch0, 0xFE);
-    CpuWrite(0xB000, 3);
-    EXPECT_EQ(mmc2ChrB000, 3);
+    ASSERT_EQ(m.cartridge.mmc2.latch0, 0xFE);
+    CpuWrite(m, 0xB000, 3);
+    EXPECT_EQ(m.cartridge.mmc2.chrB000, 3);
     EXPECT_EQ(Slots(), kChr0) << "latch 0 is $FE: $B000 only stores";
 
-    Mmc2LatchHook(0xFD, false);
-    EXPECT_EQ(mmc2Latch0, 0xFD);
+    TellLatch(0xFD, false);
+    EXPECT_EQ(m.cartridge.mmc2.latch0, 0xFD);
     EXPECT_EQ(Slots(), (std::vector<int>{12, 13, 14, 15, 4, 5, 6, 7}));
 
-    CpuWrite(0xB000, 0x15);
-    EXPECT_EQ(mmc2ChrB000, 0x15) << "the register keeps the value as written";
+    CpuWrite(m, 0xB000, 0x15);
+    EXPECT_EQ(m.cartridge.mmc2.chrB000, 0x15) << "the register keeps the value as written";
     EXPECT_EQ(SlotPage(0), 20) << "latch 0 is $FD: $B000 switches at once";
 
-    Mmc2LatchHook(0xFE, false);
-    EXPECT_EQ(mmc2Latch0, 0xFE);
+    TellLatch(0xFE, false);
+    EXPECT_EQ(m.cartridge.mmc2.latch0, 0xFE);
     EXPECT_EQ(SlotPage(0), 0);
-    Mmc2LatchHook(0xFD, false);
-    EXPECT_EQ(mmc2ChrB000, 5) << "the hook masks the register in place";
-    Mmc2LatchHook(0x20, false);
-    EXPECT_EQ(mmc2Latch0, 0xFD) << "other tiles leave the latch";
+    TellLatch(0xFD, false);
+    EXPECT_EQ(m.cartridge.mmc2.chrB000, 5) << "the hook masks the register in place";
+    TellLatch(0x20, false);
+    EXPECT_EQ(m.cartridge.mmc2.latch0, 0xFD) << "other tiles leave the latch";
     EXPECT_EQ(SlotPage(0), 20);
 
-    CpuWrite(0xE000, 2);
+    CpuWrite(m, 0xE000, 2);
     EXPECT_EQ(Slots(), (std::vector<int>{20, 21, 22, 23, 8, 9, 10, 11})) << "latch 1 is $FE";
-    CpuWrite(0xD000, 6);
+    CpuWrite(m, 0xD000, 6);
     EXPECT_EQ(SlotPage(4), 8);
-    Mmc2LatchHook(0xFD, true);
-    EXPECT_EQ(mmc2Latch1, 0xFD);
+    TellLatch(0xFD, true);
+    EXPECT_EQ(m.cartridge.mmc2.latch1, 0xFD);
     EXPECT_EQ(Slots(), (std::vector<int>{20, 21, 22, 23, 24, 25, 26, 27}));
-    Mmc2LatchHook(0xFE, true);
+    TellLatch(0xFE, true);
     EXPECT_EQ(SlotPage(4), 8);
-    EXPECT_EQ(mmc2Latch0, 0xFD) << "the halves latch apart";
+    EXPECT_EQ(m.cartridge.mmc2.latch0, 0xFD) << "the halves latch apart";
 }
 
 TEST_F(MapperBanks, Mappers9And10) {
@@ -176,42 +174,42 @@ TEST_F(MapperBanks, Mappers9And10) {
 
 TEST_F(MapperBanks, Mapper9MirroringSetsOnlyTheByte) {
     Load(8, 4, 9, 1);  // vertical
-    CpuWrite(0xF000, 1);
-    EXPECT_EQ(mirroring, 0);
-    CpuWrite(0xF000, 0);
-    EXPECT_EQ(mirroring, 255);
-    EXPECT_EQ(mirrorXor, 2048);
+    CpuWrite(m, 0xF000, 1);
+    EXPECT_EQ(m.cartridge.mirroring, 0);
+    CpuWrite(m, 0xF000, 0);
+    EXPECT_EQ(m.cartridge.mirroring, 255);
+    EXPECT_EQ(m.cartridge.mirrorXor, 2048);
 }
 
 TEST_F(MapperBanks, Mapper9LatchesFlipWhereThePictureFetchesTheTiles) {
-    test::PrepareMachine();
+    test::PrepareMachine(m);
     Load(8, 4, 9);
-    CpuWrite(0xB000, 3);
-    vram[0x2000 + 5] = 0xFD;  // a tile of the first row
-    ppuCtrl = 0;
-    ppuMask = 0x08;
-    renderFrame = true;
-    RenderScanline(0);
-    EXPECT_EQ(mmc2Latch0, 0xFD);
+    CpuWrite(m, 0xB000, 3);
+    m.ppu.vram[0x2000 + 5] = 0xFD;  // a tile of the first row
+    m.ppu.ctrl = 0;
+    m.ppu.mask = 0x08;
+    m.frameLoop.renderFrame = true;
+    RenderScanline(m.ppu, 0, m.frameLoop.renderFrame);
+    EXPECT_EQ(m.cartridge.mmc2.latch0, 0xFD);
     EXPECT_EQ(SlotPage(0), 12) << "the renderer's fetch switched half 0";
 
-    CpuWrite(0xE000, 2);
-    vram[0x1000] = 0xFD;  // the byte at $1000 is tile $FD as far as the port is concerned
-    CpuWrite(0xD000, 5);
-    ResetPpuRegisters();
-    PpuWriteRegister(0x2006, 0x10);
-    PpuWriteRegister(0x2006, 0x00);
-    PpuReadRegister(0x2007);
-    EXPECT_EQ(mmc2Latch1, 0xFD) << "a $2007 access flips the latch of its half";
+    CpuWrite(m, 0xE000, 2);
+    m.ppu.vram[0x1000] = 0xFD;  // the byte at $1000 is tile $FD as far as the port is concerned
+    CpuWrite(m, 0xD000, 5);
+    ResetPpuRegisters(m.ppu);
+    PpuWriteRegister(m.ppu, 0x2006, 0x10);
+    PpuWriteRegister(m.ppu, 0x2006, 0x00);
+    PpuReadRegister(m.ppu, 0x2007);
+    EXPECT_EQ(m.cartridge.mmc2.latch1, 0xFD) << "a $2007 access flips the latch of its half";
     EXPECT_EQ(SlotPage(4), 20);
 }
 
 TEST_F(MapperBanks, LatchHookIsIdleUnderOtherMappers) {
     Load(8, 4, 4);
-    mmc2ChrB000 = 3;
-    uint8_t latch = mmc2Latch0;
-    Mmc2LatchHook(0xFD, false);
-    EXPECT_EQ(mmc2Latch0, latch);
+    m.cartridge.mmc2.chrB000 = 3;
+    uint8_t latch = m.cartridge.mmc2.latch0;
+    TellLatch(0xFD, false);
+    EXPECT_EQ(m.cartridge.mmc2.latch0, latch);
     EXPECT_EQ(Slots(), kChr0);
 }
 

@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "cartridge/Banks.h"
 #include "cartridge/Loader.h"
-#include "cartridge/MMC.h"
-#include "hardware/NESHardware.h"
+#include "machine/Bus.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "support/TestSupport.h"
 
 namespace tp::test {
@@ -32,39 +34,44 @@ inline Writes Join(std::initializer_list<Writes> parts) {
     return all;
 }
 
-class MapperTest : public ::testing::Test {
+class MapperTest : public test::MachineTest {
 protected:
     void SetUp() override { CaptureMessages(); }
 
     // A load keeps the registers of some mappers from the image before (as
     // the real loader does); each case starts from the program-start values.
     void Load(int prgUnits, int chrUnits, int mapper, uint8_t control1Low = 0) {
-        mmc3Prg6 = mmc3Prg7 = mmc3Command = 0;
-        mmc3ChrXor = 0;
-        mmc2ChrB000 = mmc2ChrC000 = mmc2ChrD000 = mmc2ChrE000 = 0;
-        mapper32Control = mapper69Command = 0;
-        prgBank0 = prgBank1 = prgBank2 = prgBank3 = 0;
+        m.cartridge.mmc3.prg6 = m.cartridge.mmc3.prg7 = m.cartridge.mmc3.command = 0;
+        m.cartridge.mmc3.chrXor = 0;
+        m.cartridge.mmc2.chrB000 = m.cartridge.mmc2.chrC000 = m.cartridge.mmc2.chrD000 = m.cartridge.mmc2.chrE000 = 0;
+        m.cartridge.mapper32Control = m.cartridge.mapper69Command = 0;
+        m.cartridge.prgBanks[0] = m.cartridge.prgBanks[1] = m.cartridge.prgBanks[2] = m.cartridge.prgBanks[3] = 0;
         std::string path = dir.File("numbered.nes");
         WriteFile(path, NumberedImage(prgUnits, chrUnits, mapper, control1Low));
-        ASSERT_TRUE(LoadRomImage(path)) << "mapper " << mapper;
+        ASSERT_TRUE(LoadGame(m, path)) << "mapper " << mapper;
     }
 
-    static void Write(const Writes& writes) {
-        for (auto [address, value] : writes) CpuWrite(address, static_cast<uint8_t>(value));
+    void Write(const Writes& writes) {
+        for (auto [address, value] : writes) CpuWrite(m, address, static_cast<uint8_t>(value));
+    }
+
+    // A tile the PPU fetches, as the loaded mapper's CHR latch is told of it.
+    void TellLatch(uint8_t tile, bool upperHalf) {
+        if (ChrLatch latch = m.cartridge.mapper->chrLatch) latch(m.cartridge, tile, upperHalf);
     }
 
     // The bank number in window w, read at both ends of the window.
-    static int WindowBank(int w) {
-        return prgWindows[w][0] == prgWindows[w][8191] ? prgWindows[w][0] : kMixed;
+    int WindowBank(int w) {
+        return m.cartridge.prgWindows[w][0] == m.cartridge.prgWindows[w][8191] ? m.cartridge.prgWindows[w][0] : kMixed;
     }
-    static std::vector<int> Windows() { return {WindowBank(0), WindowBank(1), WindowBank(2), WindowBank(3)}; }
+    std::vector<int> Windows() { return {WindowBank(0), WindowBank(1), WindowBank(2), WindowBank(3)}; }
 
     // The page number in 1 KB slot s of video memory (8-11: name tables).
-    static int SlotPage(int s) {
-        const uint8_t* p = vram + s * 1024;
+    int SlotPage(int s) {
+        const uint8_t* p = m.ppu.vram + s * 1024;
         return p[0] == p[1023] ? p[0] : kMixed;
     }
-    static std::vector<int> Slots(int count = 8) {
+    std::vector<int> Slots(int count = 8) {
         std::vector<int> pages;
         for (int s = 0; s < count; ++s) pages.push_back(SlotPage(s));
         return pages;
@@ -83,7 +90,7 @@ struct BankCase {
     std::vector<int> chr = {};  // pages in slots 0-7 (or 0-11); empty: not checked
     int mirroringValue = kAny;
     int mirrorXorValue = kAny;
-    int sramBank = kAny;  // the bank copied into sramWindow
+    int sramBank = kAny;  // the bank copied into cartridge RAM
 };
 
 class MapperBanks : public MapperTest {
@@ -100,14 +107,14 @@ protected:
                 EXPECT_EQ(Slots(static_cast<int>(c.chr.size())), c.chr);
             }
             if (c.mirroringValue != kAny) {
-                EXPECT_EQ(mirroring, c.mirroringValue);
+                EXPECT_EQ(m.cartridge.mirroring, c.mirroringValue);
             }
             if (c.mirrorXorValue != kAny) {
-                EXPECT_EQ(mirrorXor, c.mirrorXorValue);
+                EXPECT_EQ(m.cartridge.mirrorXor, c.mirrorXorValue);
             }
             if (c.sramBank != kAny) {
-                EXPECT_EQ(sramWindow[0], c.sramBank);
-                EXPECT_EQ(sramWindow[8191], c.sramBank);
+                EXPECT_EQ(m.cartridge.prgRam[0], c.sramBank);
+                EXPECT_EQ(m.cartridge.prgRam[8191], c.sramBank);
             }
         }
     }

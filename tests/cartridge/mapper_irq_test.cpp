@@ -1,9 +1,9 @@
 // Interrupt timing of the mapper counters, driven scanline by scanline
 // through the frame loop. An interrupt shows as the three bytes it pushes.
-#include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
-#include "cpu/m6502Commands.h"
-#include "hardware/NESHardware.h"
+#include "cartridge/Banks.h"
+#include "cpu/Opcodes.h"
+#include "machine/Bus.h"
+#include "machine/FrameLoop.h"
 #include "mapper_fixture.h"
 
 namespace tp {
@@ -15,13 +15,13 @@ class MapperIrq : public test::MapperTest {
 protected:
     // Runs count scanlines and returns those (numbered from the first one
     // run) whose step took an interrupt. I is clear unless interruptsMasked.
-    static std::vector<int> IrqLines(int count, bool interruptsMasked = false) {
+    std::vector<int> IrqLines(int count, bool interruptsMasked = false) {
         std::vector<int> lines;
         for (int n = 0; n < count; ++n) {
-            regS = 0xFF;
-            regP = interruptsMasked ? kFlagI : 0;
-            FinishScanline();
-            if (regS != 0xFF) lines.push_back(n);
+            m.cpu.s = 0xFF;
+            m.cpu.p = interruptsMasked ? kFlagI : 0;
+            FinishScanline(m);
+            if (m.cpu.s != 0xFF) lines.push_back(n);
         }
         return lines;
     }
@@ -80,18 +80,18 @@ TEST_F(MapperIrq, CountersFireOnTheirLines) {
         SCOPED_TRACE(c.what);
         Load(8, 1, c.mapper);
         Write(c.writes);
-        ppuMask = c.mask;
+        m.ppu.mask = c.mask;
         EXPECT_EQ(IrqLines(c.frames * kLines), c.lines);
     }
 }
 
 TEST_F(MapperIrq, Mapper4DisableReloadsAndEnableCountsFromTheLatch) {
     Load(8, 1, 4);
-    ppuMask = 0x18;
+    m.ppu.mask = 0x18;
     Write({{0xC001, 5}, {0xE001, 0}});
     EXPECT_EQ(IrqLines(4), std::vector<int>{}) << "lines 0-3: counter at 2";
     Write({{0xE000, 0}});
-    EXPECT_EQ(mmc3IrqCounter, 5);
+    EXPECT_EQ(m.cartridge.mmc3.irqCounter, 5);
     EXPECT_EQ(IrqLines(6), std::vector<int>{}) << "lines 4-9 while disabled";
     Write({{0xE001, 0}});
     EXPECT_EQ(IrqLines(6), std::vector<int>{4}) << "lines 10-15: the fifth counted line is 14";
@@ -99,7 +99,7 @@ TEST_F(MapperIrq, Mapper4DisableReloadsAndEnableCountsFromTheLatch) {
 
 TEST_F(MapperIrq, Mapper4CounterRegisterSetsTheCountOfTheCurrentFrame) {
     Load(8, 1, 4);
-    ppuMask = 0x18;
+    m.ppu.mask = 0x18;
     Write({{0xC001, 50}, {0xE001, 0}});
     IrqLines(1);  // line 0 reloads 50
     Write({{0xC000, 3}});
@@ -108,26 +108,26 @@ TEST_F(MapperIrq, Mapper4CounterRegisterSetsTheCountOfTheCurrentFrame) {
 
 TEST_F(MapperIrq, RequestWithInterruptsDisabledIsLost) {
     Load(8, 1, 4);
-    ppuMask = 0x18;
+    m.ppu.mask = 0x18;
     Write({{0xC001, 5}, {0xE001, 0}});
     EXPECT_EQ(IrqLines(6, true), std::vector<int>{}) << "lines 0-5 with I set";
-    EXPECT_EQ(regPC, CpuRead(0xFFFD) * 256 + CpuRead(0xFFFC));
+    EXPECT_EQ(m.cpu.pc, CpuRead(m, 0xFFFD) * 256 + CpuRead(m, 0xFFFC));
     EXPECT_EQ(IrqLines(5), std::vector<int>{4}) << "lines 6-10: nothing remembered, the next one comes at 10";
 
     Load(8, 1, 24);
     Write({{0xF000, 0xFE}, {0xF001, 1}});
     EXPECT_EQ(IrqLines(1, true), std::vector<int>{});
-    EXPECT_EQ(mapper24IrqEnabled, 0) << "the counter stops as if it had been taken";
+    EXPECT_EQ(m.cartridge.mapper24IrqEnabled, 0) << "the counter stops as if it had been taken";
     EXPECT_EQ(IrqLines(kLines), std::vector<int>{});
 }
 
 TEST_F(MapperIrq, Mapper16EnableRegisterIsNotAPrgRegister) {
     Load(8, 1, 16);
     Write({{0x800A, 1}});
-    EXPECT_EQ(mapper16IrqEnabled, 1);
+    EXPECT_EQ(m.cartridge.mapper16IrqEnabled, 1);
     EXPECT_EQ(Windows(), (std::vector<int>{0, 1, 14, 15}));
     Write({{0x800A, 0}});
-    EXPECT_EQ(mapper16IrqEnabled, 0);
+    EXPECT_EQ(m.cartridge.mapper16IrqEnabled, 0);
 }
 
 }  // namespace

@@ -2,11 +2,10 @@
 // reset and mirrorXor from the mirroring byte; RAM and video memory stay.
 #include <cstring>
 
-#include "cartridge/CommandMappers.h"
-#include "cartridge/MMC.h"
-#include "cartridge/MapperDispatch.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
+#include "cartridge/Banks.h"
+#include "cartridge/Mapper.h"
+#include "machine/Bus.h"
+#include "machine/GameStart.h"
 #include "mapper_fixture.h"
 
 namespace tp {
@@ -31,14 +30,15 @@ struct ResetCase {
 class MapperReset : public test::MapperTest {
 protected:
     // Marks everything Reset must leave: RAM, the name tables and palette.
-    static void Scribble() {
-        for (size_t i = 0; i < sizeof cpuRam; ++i) cpuRam[i] = static_cast<uint8_t>(i * 7 + 1);
-        for (size_t i = 0x2000; i < sizeof vram; ++i) vram[i] = static_cast<uint8_t>(i * 3 + 5);
+    void Scribble() {
+        for (size_t i = 0; i < sizeof m.cpu.ram; ++i) m.cpu.ram[i] = static_cast<uint8_t>(i * 7 + 1);
+        for (size_t i = 0x2000; i < sizeof m.ppu.vram; ++i) m.ppu.vram[i] = static_cast<uint8_t>(i * 3 + 5);
     }
-    static void ExpectScribbleKept() {
+    void ExpectScribbleKept() {
         bool ramKept = true, videoKept = true;
-        for (size_t i = 0; i < sizeof cpuRam; ++i) ramKept &= cpuRam[i] == static_cast<uint8_t>(i * 7 + 1);
-        for (size_t i = 0x2000; i < sizeof vram; ++i) videoKept &= vram[i] == static_cast<uint8_t>(i * 3 + 5);
+        for (size_t i = 0; i < sizeof m.cpu.ram; ++i) ramKept &= m.cpu.ram[i] == static_cast<uint8_t>(i * 7 + 1);
+        for (size_t i = 0x2000; i < sizeof m.ppu.vram; ++i)
+            videoKept &= m.ppu.vram[i] == static_cast<uint8_t>(i * 3 + 5);
         EXPECT_TRUE(ramKept);
         EXPECT_TRUE(videoKept);
     }
@@ -48,15 +48,15 @@ protected:
             Load(c.prgUnits, c.chrUnits, c.mapper);
             Write(c.before);
             Scribble();
-            ResetGame();
+            ResetGame(m);
             EXPECT_EQ(Windows(), c.prg);
             if (!c.chr.empty()) {
                 EXPECT_EQ(Slots(), c.chr);
             }
             if (c.mirrorXorValue != kAny) {
-                EXPECT_EQ(mirrorXor, c.mirrorXorValue);
+                EXPECT_EQ(m.cartridge.mirrorXor, c.mirrorXorValue);
             }
-            EXPECT_EQ(regPC, CpuRead(0xFFFD) * 256 + CpuRead(0xFFFC)) << "the CPU resets after the banks";
+            EXPECT_EQ(m.cpu.pc, CpuRead(m, 0xFFFD) * 256 + CpuRead(m, 0xFFFC)) << "the CPU resets after the banks";
             ExpectScribbleKept();
         }
     }
@@ -90,11 +90,11 @@ TEST_F(MapperReset, EveryRowOfTheTable) {
 TEST_F(MapperReset, Mapper1ClearsTheSerialPortAndRegisters) {
     Load(8, 4, 1);
     Write(Join({Serial(0xA000, 5), {{0xE000, 1}, {0xE000, 1}}}));
-    ResetGame();
-    EXPECT_EQ(mmc1BitCount, 0);
-    EXPECT_EQ(mmc1Shift, 0);
-    EXPECT_EQ(mmc1Reg[0], 0x1F);
-    EXPECT_EQ(mmc1Reg[1], 0);
+    ResetGame(m);
+    EXPECT_EQ(m.cartridge.mmc1.bitCount, 0);
+    EXPECT_EQ(m.cartridge.mmc1.shift, 0);
+    EXPECT_EQ(m.cartridge.mmc1.registers[0], 0x1F);
+    EXPECT_EQ(m.cartridge.mmc1.registers[1], 0);
     Write(Serial(0xE000, 2));
     EXPECT_EQ(Windows(), (std::vector<int>{4, 5, 14, 15})) << "five fresh writes after Reset";
 }
@@ -102,47 +102,47 @@ TEST_F(MapperReset, Mapper1ClearsTheSerialPortAndRegisters) {
 TEST_F(MapperReset, Mapper4ClearsItsInterruptCounter) {
     Load(8, 4, 4);
     Write({{0xC000, 9}, {0xC001, 7}, {0xE001, 0}});
-    ResetGame();
-    EXPECT_FALSE(mmc3IrqEnabled);
-    EXPECT_EQ(mmc3IrqCounter, 0);
-    EXPECT_EQ(mmc3IrqLatch, 0);
+    ResetGame(m);
+    EXPECT_FALSE(m.cartridge.mmc3.irqEnabled);
+    EXPECT_EQ(m.cartridge.mmc3.irqCounter, 0);
+    EXPECT_EQ(m.cartridge.mmc3.irqLatch, 0);
 }
 
 TEST_F(MapperReset, Mapper4WithChrRamKeepsPatternMemory) {
     Load(8, 0, 4);
-    std::memset(vram, 0x3C, 0x2000);
-    ResetGame();
-    EXPECT_EQ(vram[0], 0x3C);
-    EXPECT_EQ(vram[0x1FFF], 0x3C);
+    std::memset(m.ppu.vram, 0x3C, 0x2000);
+    ResetGame(m);
+    EXPECT_EQ(m.ppu.vram[0], 0x3C);
+    EXPECT_EQ(m.ppu.vram[0x1FFF], 0x3C);
 }
 
 TEST_F(MapperReset, Mapper40RestoresItsFixedBankAndStopsItsCounter) {
     Load(8, 1, 40);
     Write({{0x8000, 0}, {0xA000, 0}});
-    CpuWrite(0x6000, 0x77);  // $6000-$7FFF is RAM to the bus
-    ASSERT_EQ(sramWindow[0], 0x77);
-    sramEnabled = false;
-    ResetGame();
-    EXPECT_TRUE(sramEnabled);
-    EXPECT_EQ(sramWindow[0], 6);
-    EXPECT_EQ(mapper40IrqEnabled, 0);
-    EXPECT_EQ(mapper40IrqCounter, 0);
+    CpuWrite(m, 0x6000, 0x77);  // $6000-$7FFF is RAM to the bus
+    ASSERT_EQ(m.cartridge.prgRam[0], 0x77);
+    m.cartridge.prgRamEnabled = false;
+    ResetGame(m);
+    EXPECT_TRUE(m.cartridge.prgRamEnabled);
+    EXPECT_EQ(m.cartridge.prgRam[0], 6);
+    EXPECT_EQ(m.cartridge.mapper40IrqEnabled, 0);
+    EXPECT_EQ(m.cartridge.mapper40IrqCounter, 0);
 }
 
 TEST_F(MapperReset, Mapper9LatchesKeepTheirState) {
     Load(8, 4, 9);
-    Mmc2LatchHook(0xFD, false);
-    ResetGame();
-    EXPECT_EQ(mmc2Latch0, 0xFD);
-    EXPECT_EQ(mmc2Latch1, 0xFE);
+    TellLatch(0xFD, false);
+    ResetGame(m);
+    EXPECT_EQ(m.cartridge.mmc2.latch0, 0xFD);
+    EXPECT_EQ(m.cartridge.mmc2.latch1, 0xFE);
 }
 
 TEST_F(MapperReset, WindowsThatKeepTheirBankAreNotCopiedAgain) {
     Load(8, 1, 2);
     Write({{0x8000, 3}});
-    prgWindows[3][5] = 0xAB;  // $E000 keeps bank 15 through Reset
-    ResetGame();
-    EXPECT_EQ(prgWindows[3][5], 0xAB);
+    m.cartridge.prgWindows[3][5] = 0xAB;  // $E000 keeps bank 15 through Reset
+    ResetGame(m);
+    EXPECT_EQ(m.cartridge.prgWindows[3][5], 0xAB);
     EXPECT_EQ(WindowBank(0), 0);
 }
 

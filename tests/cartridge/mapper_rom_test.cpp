@@ -3,24 +3,24 @@
 // in the headless runner.
 #include <cctype>
 
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
 #include "support/TestSupport.h"
 
 namespace tp {
 namespace {
 
-TEST(MapperRom, Mmc3InterruptsSplitThePicture) {
-    test::PrepareMachine();
-    ASSERT_TRUE(test::StartForTest(test::TestRomPath("mapper_mmc3_irq.nes")));
-    test::RunFrames(4);
-    EXPECT_EQ(cpuRam[0x11], 47) << "latch 5 fires on lines 5, 10 ... 235";
+class MapperRom : public test::MachineTest {};
+
+TEST_F(MapperRom, Mmc3InterruptsSplitThePicture) {
+    test::PrepareMachine(m);
+    ASSERT_TRUE(test::StartForTest(m, test::TestRomPath("mapper_mmc3_irq.nes")));
+    test::RunFrames(m, 4);
+    EXPECT_EQ(m.cpu.ram[0x11], 47) << "latch 5 fires on lines 5, 10 ... 235";
     // The NMI of a frame is taken at line 240 and handled in the next call.
-    EXPECT_EQ(cpuRam[0x12], 3) << "one NMI a frame";
+    EXPECT_EQ(m.cpu.ram[0x12], 3) << "one NMI a frame";
     // The 24th interrupt comes at the end of line 120; its handler switches
     // the patterns before line 121 is drawn.
-    for (int line : {0, 60, 120}) EXPECT_EQ(frameBuffer[line * 256 + 128], 0x01) << "line " << line;
-    for (int line : {121, 180, 239}) EXPECT_EQ(frameBuffer[line * 256 + 128], 0x02) << "line " << line;
+    for (int line : {0, 60, 120}) EXPECT_EQ(m.ppu.frameBuffer[line * 256 + 128], 0x01) << "line " << line;
+    for (int line : {121, 180, 239}) EXPECT_EQ(m.ppu.frameBuffer[line * 256 + 128], 0x02) << "line " << line;
 }
 
 // The public cartridges at frame 600, in the headless runner with either
@@ -55,7 +55,7 @@ const PublicPicture kPublicPictures[] = {
     {"240pee-bnrom.nes", 34, "the same credits page as 240pee.nes", "75c3d63e51323b23", "75c3d63e51323b23"},
 };
 
-class PublicCartridge : public ::testing::TestWithParam<PublicPicture> {};
+class PublicCartridge : public test::MachineTestWithParam<PublicPicture> {};
 
 TEST_P(PublicCartridge, Frame600ShowsThePinnedPicture) {
     const PublicPicture& rom = GetParam();

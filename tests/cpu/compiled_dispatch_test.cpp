@@ -9,17 +9,18 @@
 #include <cstring>
 #include <vector>
 
-#include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
-#include "persistence/SaveState.h"
+#include "cartridge/Banks.h"
+#include "cpu/Opcodes.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
+#include "machine/SaveState.h"
 #include "support/TestSupport.h"
 
 namespace tp {
 namespace {
 
 // Everything an instruction can change, beyond the state layout.
-struct Machine {
+struct Snapshot {
     std::vector<uint8_t> state;
     int32_t cycles = 0, budget = 0, executed = 0;
     uint8_t op = 0;
@@ -30,38 +31,38 @@ struct Machine {
     std::array<uint8_t, 16> idle{};  // the counters of the code's instructions
     int32_t idleAt = 0;
 
-    static Machine Capture(int32_t idleAt) {
-        Machine m;
-        m.state = CaptureState();
-        m.cycles = cycleCount;
-        m.budget = lineBudget;
-        m.executed = executedCycles;
-        m.op = opcode;
-        m.sram = sramEnabled;
-        m.sprites = spriteWritten;
-        std::memcpy(m.apu.data(), apuRegs, sizeof apuRegs);
-        m.apuOn = apuEnable;
-        m.joypad = joypadIndex;
-        std::memcpy(m.channels.data(), channelWritten, sizeof channelWritten);
-        m.idleAt = idleAt;
-        std::memcpy(m.idle.data(), idleCount + idleAt, m.idle.size());
-        return m;
+    static Snapshot Capture(Machine& m, int32_t idleAt) {
+        Snapshot s;
+        s.state = CaptureState(m);
+        s.cycles = m.cpu.cycles;
+        s.budget = m.frameLoop.lineBudget;
+        s.executed = m.cpu.executedCycles;
+        s.op = m.cpu.opcode;
+        s.sram = m.cartridge.prgRamEnabled;
+        s.sprites = m.ppu.spriteWritten;
+        std::memcpy(s.apu.data(), m.sound.registers, sizeof m.sound.registers);
+        s.apuOn = m.sound.enabledChannels;
+        s.joypad = m.joypad.index;
+        std::memcpy(s.channels.data(), m.sound.channelWritten, sizeof m.sound.channelWritten);
+        s.idleAt = idleAt;
+        std::memcpy(s.idle.data(), m.cpu.idleCounts + idleAt, s.idle.size());
+        return s;
     }
-    void Restore() const {
-        RestoreState(state.data(), state.size());
-        cycleCount = cycles;
-        lineBudget = budget;
-        executedCycles = executed;
-        opcode = op;
-        sramEnabled = sram;
-        spriteWritten = sprites;
-        std::memcpy(apuRegs, apu.data(), sizeof apuRegs);
-        apuEnable = apuOn;
-        joypadIndex = joypad;
-        std::memcpy(channelWritten, channels.data(), sizeof channelWritten);
-        std::memcpy(idleCount + idleAt, idle.data(), idle.size());
+    void Restore(Machine& m) const {
+        RestoreState(m, state.data(), state.size());
+        m.cpu.cycles = cycles;
+        m.frameLoop.lineBudget = budget;
+        m.cpu.executedCycles = executed;
+        m.cpu.opcode = op;
+        m.cartridge.prgRamEnabled = sram;
+        m.ppu.spriteWritten = sprites;
+        std::memcpy(m.sound.registers, apu.data(), sizeof m.sound.registers);
+        m.sound.enabledChannels = apuOn;
+        m.joypad.index = joypad;
+        std::memcpy(m.sound.channelWritten, channels.data(), sizeof m.sound.channelWritten);
+        std::memcpy(m.cpu.idleCounts + idleAt, idle.data(), idle.size());
     }
-    bool operator==(const Machine& other) const = default;
+    bool operator==(const Snapshot& other) const = default;
 };
 
 // Register sets: plain binary; and decimal mode with every flag set, the
@@ -79,29 +80,29 @@ constexpr int32_t kPlaces[] = {0x8100, 0x0300, 0x07FE, 0xFFFE, 0x6100};
 // cartridge RAM, mapper 4's RAM switch, the top of the address space.
 constexpr uint16_t kOperands[] = {0x02F0, 0x12FF, 0x2002, 0x4016, 0x6010, 0xA001, 0xFFFF};
 
-class CompiledDispatch : public ::testing::Test {
+class CompiledDispatch : public test::MachineTest {
 protected:
     void SetUp() override {
-        test::PrepareMachine();
+        test::PrepareMachine(m);
         // Mapper 4: $A001 switches cartridge RAM on and off.
-        ASSERT_TRUE(test::StartForTest(test::WriteNumberedImage(dir, 8, 8, 4)));
-        for (int i = 0; i < 2048; ++i) cpuRam[i] = static_cast<uint8_t>(i * 7 + 3);
+        ASSERT_TRUE(test::StartForTest(m, test::WriteNumberedImage(dir, 8, 8, 4)));
+        for (int i = 0; i < 2048; ++i) m.cpu.ram[i] = static_cast<uint8_t>(i * 7 + 3);
         // Zero-page words point at the operand words' targets.
         for (int z = 0; z < 256; z += 2) {
             uint16_t target = kOperands[(z / 2) % std::size(kOperands)];
-            cpuRam[z] = static_cast<uint8_t>(target);
-            cpuRam[z + 1] = static_cast<uint8_t>(target >> 8);
+            m.cpu.ram[z] = static_cast<uint8_t>(target);
+            m.cpu.ram[z + 1] = static_cast<uint8_t>(target >> 8);
         }
-        for (int i = 0; i < 8192; ++i) sramWindow[i] = static_cast<uint8_t>(i ^ 0x5A);
+        for (int i = 0; i < 8192; ++i) m.cartridge.prgRam[i] = static_cast<uint8_t>(i ^ 0x5A);
     }
 
     // Writes the code wherever it is, ROM included.
-    static void Place(int32_t at, const std::vector<uint8_t>& bytes) {
+    void Place(int32_t at, const std::vector<uint8_t>& bytes) {
         for (size_t i = 0; i < bytes.size(); ++i) {
             int32_t a = at + static_cast<int32_t>(i);
-            if (a < 0x2000) cpuRam[a & 0x7FF] = bytes[i];
-            else if (a >= 0x6000 && a < 0x8000) sramWindow[a & 0x1FFF] = bytes[i];
-            else if (a >= 0x8000 && a <= 0xFFFF) prgWindows[(a >> 13) & 3][a & 0x1FFF] = bytes[i];
+            if (a < 0x2000) m.cpu.ram[a & 0x7FF] = bytes[i];
+            else if (a >= 0x6000 && a < 0x8000) m.cartridge.prgRam[a & 0x1FFF] = bytes[i];
+            else if (a >= 0x8000 && a <= 0xFFFF) m.cartridge.prgWindows[(a >> 13) & 3][a & 0x1FFF] = bytes[i];
         }
     }
 
@@ -116,31 +117,31 @@ TEST_F(CompiledDispatch, EveryOpcodeLeavesTheMachineAsTheTablesDo) {
                     // The opcode, its operand, then LDA $6010 to see cartridge RAM.
                     Place(at, {static_cast<uint8_t>(op), static_cast<uint8_t>(operand),
                                static_cast<uint8_t>(operand >> 8), 0xAD, 0x10, 0x60});
-                    regA = r.a, regX = r.x, regY = r.y, regP = r.p, regS = r.s;
-                    regPC = at;
-                    sramEnabled = true;
-                    idleDetect = r.idle;
-                    scanline = 235;  // inside the idle watch, between idleStartLine and 240
-                    idleStartLine = 16;
-                    idleCount[(at + 1) & 0xFFFF] = 20;
-                    cycleCount = 40;
+                    m.cpu.a = r.a, m.cpu.x = r.x, m.cpu.y = r.y, m.cpu.p = r.p, m.cpu.s = r.s;
+                    m.cpu.pc = at;
+                    m.cartridge.prgRamEnabled = true;
+                    m.cpu.idleDetection = r.idle;
+                    m.ppu.scanline = 235;  // inside the idle watch, between the idle start line and 240
+                    m.cpu.idleStartLine = 16;
+                    m.cpu.idleCounts[(at + 1) & 0xFFFF] = 20;
+                    m.cpu.cycles = 40;
                     // A second instruction runs when the first costs 6 cycles or fewer.
-                    lineBudget = 46;
-                    const Machine before = Machine::Capture(at);
+                    m.frameLoop.lineBudget = 46;
+                    const Snapshot before = Snapshot::Capture(m, at);
 
-                    uint64_t start = instructionsExecuted;
-                    RunScanlineInstructions(true);
-                    const uint64_t steps = instructionsExecuted - start;
-                    const Machine compiledResult = Machine::Capture(at);
+                    uint64_t start = m.cpu.instructionsExecuted;
+                    RunScanlineInstructions(m, true);
+                    const uint64_t steps = m.cpu.instructionsExecuted - start;
+                    const Snapshot compiledResult = Snapshot::Capture(m, at);
 
-                    before.Restore();
-                    for (uint64_t i = 0; i < steps; ++i) ExecuteOneInstruction();
-                    const Machine tableResult = Machine::Capture(at);
+                    before.Restore(m);
+                    for (uint64_t i = 0; i < steps; ++i) ExecuteOneInstruction(m);
+                    const Snapshot tableResult = Snapshot::Capture(m, at);
 
                     ASSERT_EQ(compiledResult, tableResult)
                         << "opcode $" << std::hex << op << " at $" << at << ", operand $" << operand << ", A $"
                         << int{r.a} << ", " << std::dec << steps << " steps";
-                    before.Restore();
+                    before.Restore(m);
                 }
             }
         }
@@ -182,37 +183,37 @@ TEST_F(CompiledDispatch, LoopsEndTheScanlineWhereRunningThemWould) {
         for (int32_t startCycles : {0, 37, 110}) {
             for (bool idle : {false, true}) {
                 Place(c.at, c.code);
-                cpuRam[0x40] = 0;
-                cpuRam[0x42] = 0;
-                sramWindow[0] = 0x80;  // V clear: BIT $6000 keeps BVC looping
+                m.cpu.ram[0x40] = 0;
+                m.cpu.ram[0x42] = 0;
+                m.cartridge.prgRam[0] = 0x80;  // V clear: BIT $6000 keeps BVC looping
                 // Every counter starts afresh, wherever a loop that ends goes on to.
-                std::memset(idleCount, 0, sizeof idleCount);
-                regA = 0x21, regX = 0x05, regY = 0, regP = 0x24, regS = 0xFD;
-                regPC = c.at;
-                sramEnabled = true;
-                idleDetect = idle;
-                scanline = 235;
-                idleStartLine = 16;
-                cycleCount = startCycles;
-                lineBudget = 114;
-                ppuStatus = 0xC0;  // the first $2002 read clears both flags
-                ppuLatchFirst = 0;
-                const Machine before = Machine::Capture(c.at);
+                std::memset(m.cpu.idleCounts, 0, sizeof m.cpu.idleCounts);
+                m.cpu.a = 0x21, m.cpu.x = 0x05, m.cpu.y = 0, m.cpu.p = 0x24, m.cpu.s = 0xFD;
+                m.cpu.pc = c.at;
+                m.cartridge.prgRamEnabled = true;
+                m.cpu.idleDetection = idle;
+                m.ppu.scanline = 235;
+                m.cpu.idleStartLine = 16;
+                m.cpu.cycles = startCycles;
+                m.frameLoop.lineBudget = 114;
+                m.ppu.status = 0xC0;  // the first $2002 read clears both flags
+                m.ppu.firstWrite = 0;
+                const Snapshot before = Snapshot::Capture(m, c.at);
 
-                uint64_t start = instructionsExecuted;
-                RunScanlineInstructions(true);
-                const uint64_t compiledSteps = instructionsExecuted - start;
-                const Machine compiledResult = Machine::Capture(c.at);
+                uint64_t start = m.cpu.instructionsExecuted;
+                RunScanlineInstructions(m, true);
+                const uint64_t compiledSteps = m.cpu.instructionsExecuted - start;
+                const Snapshot compiledResult = Snapshot::Capture(m, c.at);
 
-                before.Restore();
-                start = instructionsExecuted;
-                RunScanlineInstructions(false);
-                const uint64_t tableSteps = instructionsExecuted - start;
-                const Machine tableResult = Machine::Capture(c.at);
+                before.Restore(m);
+                start = m.cpu.instructionsExecuted;
+                RunScanlineInstructions(m, false);
+                const uint64_t tableSteps = m.cpu.instructionsExecuted - start;
+                const Snapshot tableResult = Snapshot::Capture(m, c.at);
 
                 EXPECT_EQ(compiledSteps, tableSteps) << c.loop << ", from cycle " << startCycles << ", idle " << idle;
                 EXPECT_TRUE(compiledResult == tableResult) << c.loop << ", from cycle " << startCycles << ", idle " << idle;
-                before.Restore();
+                before.Restore(m);
             }
         }
     }
@@ -225,36 +226,36 @@ TEST_F(CompiledDispatch, ABranchBackPastZeroNeverMeetsTheLineBeforesMark) {
     Place(0x0000, {0xD0, 0xFD});                     // BNE to -1, which reads as BRK
     Place(0xFFFE, {0x00, 0x81});                     // into NOPs to the end of the line
     Place(0x8100, std::vector<uint8_t>(120, 0xEA));
-    regA = 0x21, regX = 0x05, regY = 0, regP = 0x24, regS = 0xFD;
-    regPC = 0x0000;
-    idleDetect = false;
-    scanline = 100;
-    cycleCount = 0;
-    lineBudget = 114;
-    const Machine before = Machine::Capture(0);
+    m.cpu.a = 0x21, m.cpu.x = 0x05, m.cpu.y = 0, m.cpu.p = 0x24, m.cpu.s = 0xFD;
+    m.cpu.pc = 0x0000;
+    m.cpu.idleDetection = false;
+    m.ppu.scanline = 100;
+    m.cpu.cycles = 0;
+    m.frameLoop.lineBudget = 114;
+    const Snapshot before = Snapshot::Capture(m, 0);
 
-    RunScanlineInstructions(false);
-    const Machine tableResult = Machine::Capture(0);
+    RunScanlineInstructions(m, false);
+    const Snapshot tableResult = Snapshot::Capture(m, 0);
     for (int run = 0; run < 2; ++run) {
-        before.Restore();
-        RunScanlineInstructions(true);
-        EXPECT_TRUE(Machine::Capture(0) == tableResult) << "compiled run " << run;
+        before.Restore(m);
+        RunScanlineInstructions(m, true);
+        EXPECT_TRUE(Snapshot::Capture(m, 0) == tableResult) << "compiled run " << run;
     }
 }
 
 // The compiled cases are the grid: a table changed anywhere must rule them out.
 TEST_F(CompiledDispatch, AnyChangedTableEntryRulesOutTheCompiledCases) {
-    EXPECT_TRUE(OpcodeTablesHoldTheGrid());
-    opCycles[0xEA] = 5;
-    EXPECT_FALSE(OpcodeTablesHoldTheGrid());
-    BuildOpcodeTables();
-    opInstr[0xA9] = INX;
-    EXPECT_FALSE(OpcodeTablesHoldTheGrid());
-    BuildOpcodeTables();
-    opMode[0x4C] = kAbsInd;
-    EXPECT_FALSE(OpcodeTablesHoldTheGrid());
-    BuildOpcodeTables();
-    EXPECT_TRUE(OpcodeTablesHoldTheGrid());
+    EXPECT_TRUE(OpcodeTablesHoldTheGrid(m.cpu));
+    m.cpu.opcodes.cycles[0xEA] = 5;
+    EXPECT_FALSE(OpcodeTablesHoldTheGrid(m.cpu));
+    BuildOpcodeTables(m.cpu);
+    m.cpu.opcodes.instruction[0xA9] = INX;
+    EXPECT_FALSE(OpcodeTablesHoldTheGrid(m.cpu));
+    BuildOpcodeTables(m.cpu);
+    m.cpu.opcodes.mode[0x4C] = kAbsInd;
+    EXPECT_FALSE(OpcodeTablesHoldTheGrid(m.cpu));
+    BuildOpcodeTables(m.cpu);
+    EXPECT_TRUE(OpcodeTablesHoldTheGrid(m.cpu));
 }
 
 }  // namespace

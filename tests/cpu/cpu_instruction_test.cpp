@@ -4,9 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "cpu/M6502AddrModes.h"
-#include "cpu/m6502Instruct.h"
-#include "hardware/NESHardware.h"
+#include "machine/CpuSteps.h"
 #include "support/TestSupport.h"
 
 namespace tp {
@@ -34,59 +32,62 @@ struct Case {
 };
 
 // RAM and PRG ROM are written directly; the bus would not let a test write ROM.
-uint8_t& Cell(int32_t address) {
-    if (address < 0x2000) return cpuRam[address & 0x7FF];
-    return prgWindows[(address >> 13) & 3][address & 0x1FFF];
+uint8_t& Cell(Machine& m, int32_t address) {
+    if (address < 0x2000) return m.cpu.ram[address & 0x7FF];
+    return m.cartridge.prgWindows[(address >> 13) & 3][address & 0x1FFF];
 }
 
-void Place(int32_t at, const std::vector<uint8_t>& bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) Cell(at + static_cast<int32_t>(i)) = bytes[i];
+void Place(Machine& m, int32_t at, const std::vector<uint8_t>& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) Cell(m, at + static_cast<int32_t>(i)) = bytes[i];
 }
 
-void Prepare() {
-    BuildOpcodeTables();
-    std::memset(cpuRam, 0, sizeof cpuRam);
-    std::memset(prgWindows, 0, sizeof prgWindows);
-    regA = regX = regY = 0;
-    regP = U;
-    regS = 0xFD;
-    cycleCount = 0;
+void Prepare(Machine& m) {
+    BuildOpcodeTables(m.cpu);
+    std::memset(m.cpu.ram, 0, sizeof m.cpu.ram);
+    std::memset(m.cartridge.prgWindows, 0, sizeof m.cartridge.prgWindows);
+    m.cpu.a = m.cpu.x = m.cpu.y = 0;
+    m.cpu.p = U;
+    m.cpu.s = 0xFD;
+    m.cpu.cycles = 0;
 }
 
-void RunCase(const Case& c) {
+void RunCase(Machine& m, const Case& c) {
     SCOPED_TRACE(c.name);
-    Prepare();
-    for (const auto& [address, value] : c.memory) Cell(address) = value;
-    Place(c.at, c.code);
-    if (c.in.a >= 0) regA = static_cast<uint8_t>(c.in.a);
-    if (c.in.x >= 0) regX = static_cast<uint8_t>(c.in.x);
-    if (c.in.y >= 0) regY = static_cast<uint8_t>(c.in.y);
-    if (c.in.p >= 0) regP = static_cast<uint8_t>(c.in.p);
-    if (c.in.s >= 0) regS = static_cast<uint8_t>(c.in.s);
-    regPC = c.at;
-    for (int i = 0; i < c.steps; ++i) ExecuteOneInstruction();
+    Prepare(m);
+    for (const auto& [address, value] : c.memory) Cell(m, address) = value;
+    Place(m, c.at, c.code);
+    if (c.in.a >= 0) m.cpu.a = static_cast<uint8_t>(c.in.a);
+    if (c.in.x >= 0) m.cpu.x = static_cast<uint8_t>(c.in.x);
+    if (c.in.y >= 0) m.cpu.y = static_cast<uint8_t>(c.in.y);
+    if (c.in.p >= 0) m.cpu.p = static_cast<uint8_t>(c.in.p);
+    if (c.in.s >= 0) m.cpu.s = static_cast<uint8_t>(c.in.s);
+    m.cpu.pc = c.at;
+    for (int i = 0; i < c.steps; ++i) ExecuteOneInstruction(m);
 
     auto check = [](const char* what, int want, int got) {
         if (want >= 0) {
             EXPECT_EQ(got, want) << what;
         }
     };
-    check("A", c.out.a, regA);
-    check("X", c.out.x, regX);
-    check("Y", c.out.y, regY);
-    check("P", c.out.p, regP);
-    check("S", c.out.s, regS);
-    check("PC", c.pc, regPC);
-    check("cycles", c.cycles, cycleCount);
-    for (const auto& [address, value] : c.expect) EXPECT_EQ(Cell(address), value) << "memory at $" << std::hex << address;
+    check("A", c.out.a, m.cpu.a);
+    check("X", c.out.x, m.cpu.x);
+    check("Y", c.out.y, m.cpu.y);
+    check("P", c.out.p, m.cpu.p);
+    check("S", c.out.s, m.cpu.s);
+    check("PC", c.pc, m.cpu.pc);
+    check("cycles", c.cycles, m.cpu.cycles);
+    for (const auto& [address, value] : c.expect)
+        EXPECT_EQ(Cell(m, address), value) << "memory at $" << std::hex << address;
 }
 
-void RunCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) RunCase(c);
+void RunCases(Machine& m, const std::vector<Case>& cases) {
+    for (const Case& c : cases) RunCase(m, c);
 }
 
-TEST(CpuCosts, ImmediateZeroPageStoresAndTheNopsWithModes) {
-    RunCases({
+class CpuCosts : public test::MachineTest {};
+
+TEST_F(CpuCosts, ImmediateZeroPageStoresAndTheNopsWithModes) {
+    RunCases(m, {
         {.name = "LDA # costs 3", .code = {0xA9, 0x42}, .out = {.a = 0x42, .p = U}, .pc = 0x602, .cycles = 3},
         {.name = "BIT # costs 2 and takes N, V from the operand",
          .code = {0x89, 0xC0}, .in = {.a = 0x01}, .out = {.p = U | N | V | Z}, .pc = 0x602, .cycles = 2},
@@ -100,8 +101,10 @@ TEST(CpuCosts, ImmediateZeroPageStoresAndTheNopsWithModes) {
     });
 }
 
-TEST(CpuAddressing, PageCrossingChargesOnlyTheReadingInstructions) {
-    RunCases({
+class CpuAddressing : public test::MachineTest {};
+
+TEST_F(CpuAddressing, PageCrossingChargesOnlyTheReadingInstructions) {
+    RunCases(m, {
         {.name = "LDA abs,X across a page",
          .code = {0xBD, 0xF0, 0x12}, .in = {.x = 0x20}, .memory = {{0x1310, 0x99}}, .out = {.a = 0x99},
          .pc = 0x603, .cycles = 5},
@@ -138,8 +141,8 @@ TEST(CpuAddressing, PageCrossingChargesOnlyTheReadingInstructions) {
     });
 }
 
-TEST(CpuAddressing, NothingWrapsButTheZeroPageIndex) {
-    RunCases({
+TEST_F(CpuAddressing, NothingWrapsButTheZeroPageIndex) {
+    RunCases(m, {
         {.name = "LDX zp,Y stays in page zero",
          .code = {0xB6, 0xF0}, .in = {.y = 0x20}, .memory = {{0x0010, 0x5E}, {0x0110, 0x11}}, .out = {.x = 0x5E},
          .cycles = 4},
@@ -171,8 +174,10 @@ TEST(CpuAddressing, NothingWrapsButTheZeroPageIndex) {
     });
 }
 
-TEST(CpuArithmetic, BinaryAddSubtractAndCompare) {
-    RunCases({
+class CpuArithmetic : public test::MachineTest {};
+
+TEST_F(CpuArithmetic, BinaryAddSubtractAndCompare) {
+    RunCases(m, {
         {.name = "ADC $50 + $50 overflows, one cycle more than the table",
          .code = {0x69, 0x50}, .in = {.a = 0x50}, .out = {.a = 0xA0, .p = U | V | N}, .cycles = 4},
         {.name = "ADC $FF + $01 carries out to zero",
@@ -191,8 +196,8 @@ TEST(CpuArithmetic, BinaryAddSubtractAndCompare) {
 
 // The adjustment works on the binary result as a whole and drops its carry;
 // decimal mode costs exactly the table's cycles.
-TEST(CpuArithmetic, DecimalAddSubtract) {
-    RunCases({
+TEST_F(CpuArithmetic, DecimalAddSubtract) {
+    RunCases(m, {
         {.name = "$09 + $01", .code = {0x69, 0x01}, .in = {.a = 0x09, .p = U | D}, .out = {.a = 0x10, .p = U | D},
          .cycles = 3},
         {.name = "$99 + $01", .code = {0x69, 0x01}, .in = {.a = 0x99, .p = U | D},
@@ -207,24 +212,26 @@ TEST(CpuArithmetic, DecimalAddSubtract) {
     });
 }
 
-TEST(CpuArithmetic, KeepsOperandAndSum) {
-    Prepare();
-    Place(0x600, {0x69, 0x01, 0xE9, 0x0F, 0xC9, 0x01});
-    regPC = 0x600;
-    regA = 0xFF;
-    regP = U | C;
-    ExecuteOneInstruction();
-    EXPECT_EQ(sumValue, 0x101);
-    EXPECT_EQ(operandValue, 0x01);
-    ExecuteOneInstruction();  // $01 - $0F with C = 1 gives $F2
-    EXPECT_EQ(operandValue, 0xF0) << "SBC keeps the complemented operand";
-    EXPECT_EQ(sumValue, 0xF2);
-    ExecuteOneInstruction();
-    EXPECT_EQ(operandValue, 0xF1) << "CMP keeps its 8-bit result";
+TEST_F(CpuArithmetic, KeepsOperandAndSum) {
+    Prepare(m);
+    Place(m, 0x600, {0x69, 0x01, 0xE9, 0x0F, 0xC9, 0x01});
+    m.cpu.pc = 0x600;
+    m.cpu.a = 0xFF;
+    m.cpu.p = U | C;
+    ExecuteOneInstruction(m);
+    EXPECT_EQ(m.cpu.sumValue, 0x101);
+    EXPECT_EQ(m.cpu.operandValue, 0x01);
+    ExecuteOneInstruction(m);  // $01 - $0F with C = 1 gives $F2
+    EXPECT_EQ(m.cpu.operandValue, 0xF0) << "SBC keeps the complemented operand";
+    EXPECT_EQ(m.cpu.sumValue, 0xF2);
+    ExecuteOneInstruction(m);
+    EXPECT_EQ(m.cpu.operandValue, 0xF1) << "CMP keeps its 8-bit result";
 }
 
-TEST(CpuReadModifyWrite, IncrementsShiftsAndRotates) {
-    RunCases({
+class CpuReadModifyWrite : public test::MachineTest {};
+
+TEST_F(CpuReadModifyWrite, IncrementsShiftsAndRotates) {
+    RunCases(m, {
         {.name = "INC on ROM writes in vain and takes Z, N from the value read back",
          .code = {0xEE, 0x00, 0x80}, .memory = {{0x8000, 0xFF}}, .out = {.p = U | N}, .cycles = 6,
          .expect = {{0x8000, 0xFF}}},
@@ -247,8 +254,10 @@ TEST(CpuReadModifyWrite, IncrementsShiftsAndRotates) {
     });
 }
 
-TEST(CpuBranches, TakenCostsOneMoreExceptBneAndBpl) {
-    RunCases({
+class CpuBranches : public test::MachineTest {};
+
+TEST_F(CpuBranches, TakenCostsOneMoreExceptBneAndBpl) {
+    RunCases(m, {
         {.name = "BNE taken", .code = {0xD0, 0x10}, .pc = 0x612, .cycles = 2},
         {.name = "BPL taken", .code = {0x10, 0x10}, .pc = 0x612, .cycles = 2},
         {.name = "BEQ taken", .code = {0xF0, 0x10}, .in = {.p = U | Z}, .pc = 0x612, .cycles = 3},
@@ -265,11 +274,13 @@ TEST(CpuBranches, TakenCostsOneMoreExceptBneAndBpl) {
     });
 }
 
-TEST(CpuStack, SubroutinesAndTheBBit) {
+class CpuStack : public test::MachineTest {};
+
+TEST_F(CpuStack, SubroutinesAndTheBBit) {
     const Cells vector = {{0xFFFE, 0x00}, {0xFFFF, 0xD0}};
     Cells brkThenPhp = vector;
     brkThenPhp.push_back({0xD000, 0x08});
-    RunCases({
+    RunCases(m, {
         {.name = "JSR at $C000 pushes $C0 then $02",
          .code = {0x20, 0x00, 0xC1}, .out = {.s = 0xFB}, .pc = 0xC100, .cycles = 6,
          .expect = {{0x1FD, 0xC0}, {0x1FC, 0x02}}, .at = 0xC000},
@@ -297,8 +308,10 @@ TEST(CpuStack, SubroutinesAndTheBBit) {
     });
 }
 
-TEST(CpuTransfers, OnlyTxsLeavesTheFlags) {
-    RunCases({
+class CpuTransfers : public test::MachineTest {};
+
+TEST_F(CpuTransfers, OnlyTxsLeavesTheFlags) {
+    RunCases(m, {
         {.name = "TXS", .code = {0x9A}, .in = {.x = 0x00}, .out = {.p = U, .s = 0x00}},
         {.name = "TSX", .code = {0xBA}, .in = {.s = 0x80}, .out = {.x = 0x80, .p = U | N}},
         {.name = "TAY", .code = {0xA8}, .in = {.a = 0x00, .y = 5}, .out = {.y = 0, .p = U | Z}},
@@ -306,8 +319,10 @@ TEST(CpuTransfers, OnlyTxsLeavesTheFlags) {
     });
 }
 
-TEST(Cpu65C02, AdditionsAreExecuted) {
-    RunCases({
+class Cpu65C02 : public test::MachineTest {};
+
+TEST_F(Cpu65C02, AdditionsAreExecuted) {
+    RunCases(m, {
         {.name = "INC A", .code = {0x1A}, .in = {.a = 0xFF}, .out = {.a = 0x00, .p = U | Z}, .pc = 0x601, .cycles = 2},
         {.name = "DEC A", .code = {0x3A}, .in = {.a = 0x00}, .out = {.a = 0xFF, .p = U | N}, .cycles = 2},
         {.name = "PHX then PLY", .code = {0xDA, 0x7A}, .in = {.x = 0x80}, .out = {.y = 0x80, .p = U | N, .s = 0xFD},
@@ -327,63 +342,63 @@ TEST(Cpu65C02, AdditionsAreExecuted) {
     });
 }
 
-class CpuInterrupts : public ::testing::Test {
+class CpuInterrupts : public test::MachineTest {
 protected:
     void SetUp() override {
-        Prepare();
-        Cell(0xFFFA) = 0x00;
-        Cell(0xFFFB) = 0x90;  // NMI at $9000
-        Cell(0xFFFE) = 0x00;
-        Cell(0xFFFF) = 0xA0;  // IRQ at $A000
-        regPC = 0x0602;
-        regS = 0xFD;
+        Prepare(m);
+        Cell(m, 0xFFFA) = 0x00;
+        Cell(m, 0xFFFB) = 0x90;  // NMI at $9000
+        Cell(m, 0xFFFE) = 0x00;
+        Cell(m, 0xFFFF) = 0xA0;  // IRQ at $A000
+        m.cpu.pc = 0x0602;
+        m.cpu.s = 0xFD;
     }
 };
 
 TEST_F(CpuInterrupts, IrqWithISetChangesNothing) {
-    regP = U | I | C;
-    regA = 1, regX = 2, regY = 3;
-    uint8_t ramBefore[sizeof cpuRam];
-    std::memcpy(ramBefore, cpuRam, sizeof cpuRam);
-    TakeIrq();
-    EXPECT_EQ(regPC, 0x0602);
-    EXPECT_EQ(regP, U | I | C);
-    EXPECT_EQ(regS, 0xFD);
-    EXPECT_EQ(cycleCount, 0);
-    EXPECT_EQ(std::memcmp(ramBefore, cpuRam, sizeof cpuRam), 0);
+    m.cpu.p = U | I | C;
+    m.cpu.a = 1, m.cpu.x = 2, m.cpu.y = 3;
+    uint8_t ramBefore[sizeof m.cpu.ram];
+    std::memcpy(ramBefore, m.cpu.ram, sizeof m.cpu.ram);
+    TakeIrq(m);
+    EXPECT_EQ(m.cpu.pc, 0x0602);
+    EXPECT_EQ(m.cpu.p, U | I | C);
+    EXPECT_EQ(m.cpu.s, 0xFD);
+    EXPECT_EQ(m.cpu.cycles, 0);
+    EXPECT_EQ(std::memcmp(ramBefore, m.cpu.ram, sizeof m.cpu.ram), 0);
 }
 
 TEST_F(CpuInterrupts, IrqWithIClearPushesAndVectors) {
-    regP = U | B | C;
-    TakeIrq();
-    EXPECT_EQ(regPC, 0xA000);
-    EXPECT_EQ(regP, U | B | C | I) << "B is left as it was";
-    EXPECT_EQ(regS, 0xFA);
-    EXPECT_EQ(cpuRam[0x1FD], 0x06);
-    EXPECT_EQ(cpuRam[0x1FC], 0x02);
-    EXPECT_EQ(cpuRam[0x1FB], U | B | C);
-    EXPECT_EQ(cycleCount, 7);
+    m.cpu.p = U | B | C;
+    TakeIrq(m);
+    EXPECT_EQ(m.cpu.pc, 0xA000);
+    EXPECT_EQ(m.cpu.p, U | B | C | I) << "B is left as it was";
+    EXPECT_EQ(m.cpu.s, 0xFA);
+    EXPECT_EQ(m.cpu.ram[0x1FD], 0x06);
+    EXPECT_EQ(m.cpu.ram[0x1FC], 0x02);
+    EXPECT_EQ(m.cpu.ram[0x1FB], U | B | C);
+    EXPECT_EQ(m.cpu.cycles, 7);
 }
 
 TEST_F(CpuInterrupts, NmiIsTakenWithISetAndReturnsToTheNextInstruction) {
-    Place(0x0600, {0xA9, 0x01, 0xE8});  // LDA #1, then INX where the NMI returns
-    Place(0x9000, {0x40});               // RTI
-    regPC = 0x0600;
-    regP = U | I;
-    ExecuteOneInstruction();
-    cycleCount = 0;
-    TakeNmi();
-    EXPECT_EQ(regPC, 0x9000);
-    EXPECT_EQ(regS, 0xFA);
-    EXPECT_EQ(cpuRam[0x1FD], 0x06);
-    EXPECT_EQ(cpuRam[0x1FC], 0x02);
-    EXPECT_EQ(cpuRam[0x1FB], U | I);
-    EXPECT_EQ(cycleCount, 7);
-    ExecuteOneInstruction();  // RTI
-    EXPECT_EQ(regPC, 0x0602);
-    EXPECT_EQ(regP, U | I);
-    ExecuteOneInstruction();
-    EXPECT_EQ(regX, 1);
+    Place(m, 0x0600, {0xA9, 0x01, 0xE8});  // LDA #1, then INX where the NMI returns
+    Place(m, 0x9000, {0x40});               // RTI
+    m.cpu.pc = 0x0600;
+    m.cpu.p = U | I;
+    ExecuteOneInstruction(m);
+    m.cpu.cycles = 0;
+    TakeNmi(m);
+    EXPECT_EQ(m.cpu.pc, 0x9000);
+    EXPECT_EQ(m.cpu.s, 0xFA);
+    EXPECT_EQ(m.cpu.ram[0x1FD], 0x06);
+    EXPECT_EQ(m.cpu.ram[0x1FC], 0x02);
+    EXPECT_EQ(m.cpu.ram[0x1FB], U | I);
+    EXPECT_EQ(m.cpu.cycles, 7);
+    ExecuteOneInstruction(m);  // RTI
+    EXPECT_EQ(m.cpu.pc, 0x0602);
+    EXPECT_EQ(m.cpu.p, U | I);
+    ExecuteOneInstruction(m);
+    EXPECT_EQ(m.cpu.x, 1);
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <sstream>
 #include <string>
 
-#include "cpu/M6502AddrModes.h"
-#include "cpu/m6502Commands.h"
-#include "hardware/NESHardware.h"
+#include "cpu/Opcodes.h"
+#include "machine/Bus.h"
+#include "machine/CpuSteps.h"
 #include "support/TestSupport.h"
 
 namespace tp {
@@ -70,8 +70,10 @@ Entry ParseCell(std::string cell) {
     return entry;
 }
 
-TEST(OpcodeTables, MatchTheReferenceGridInEveryCell) {
-    BuildOpcodeTables();
+class OpcodeTables : public test::MachineTest {};
+
+TEST_F(OpcodeTables, MatchTheReferenceGridInEveryCell) {
+    BuildOpcodeTables(m.cpu);
     std::istringstream grid(kReferenceGrid);
     std::string row;
     int high = 0;
@@ -86,78 +88,82 @@ TEST(OpcodeTables, MatchTheReferenceGridInEveryCell) {
             Entry want = ParseCell(cell);
             ASSERT_GE(want.instr, 0) << cell;
             ASSERT_GE(want.mode, 0) << cell;
-            EXPECT_EQ(int{opInstr[op]}, want.instr) << "opcode $" << std::hex << op << " (" << cell << ")";
-            EXPECT_EQ(int{opMode[op]}, want.mode) << "opcode $" << std::hex << op << " (" << cell << ")";
-            EXPECT_EQ(int{opCycles[op]}, want.cycles) << "opcode $" << std::hex << op << " (" << cell << ")";
+            EXPECT_EQ(int{m.cpu.opcodes.instruction[op]}, want.instr)
+                << "opcode $" << std::hex << op << " (" << cell << ")";
+            EXPECT_EQ(int{m.cpu.opcodes.mode[op]}, want.mode) << "opcode $" << std::hex << op << " (" << cell << ")";
+            EXPECT_EQ(int{m.cpu.opcodes.cycles[op]}, want.cycles)
+                << "opcode $" << std::hex << op << " (" << cell << ")";
         }
         ++high;
     }
     EXPECT_EQ(high, 16);
 }
 
-TEST(OpcodeTables, RebuildingOverwritesEveryEntry) {
-    std::memset(opCycles, 0xAA, sizeof opCycles);
-    std::memset(opInstr, 0xAA, sizeof opInstr);
-    std::memset(opMode, 0xAA, sizeof opMode);
-    BuildOpcodeTables();
+TEST_F(OpcodeTables, RebuildingOverwritesEveryEntry) {
+    std::memset(m.cpu.opcodes.cycles, 0xAA, sizeof m.cpu.opcodes.cycles);
+    std::memset(m.cpu.opcodes.instruction, 0xAA, sizeof m.cpu.opcodes.instruction);
+    std::memset(m.cpu.opcodes.mode, 0xAA, sizeof m.cpu.opcodes.mode);
+    BuildOpcodeTables(m.cpu);
     for (int op = 0; op < 256; ++op) {
-        EXPECT_LT(opInstr[op], kInstructionCount) << op;
-        EXPECT_LT(opMode[op], kModeCount) << op;
-        EXPECT_GE(opCycles[op], 2) << op;
-        EXPECT_LE(opCycles[op], 7) << op;
+        EXPECT_LT(m.cpu.opcodes.instruction[op], kInstructionCount) << op;
+        EXPECT_LT(m.cpu.opcodes.mode[op], kModeCount) << op;
+        EXPECT_GE(m.cpu.opcodes.cycles[op], 2) << op;
+        EXPECT_LE(m.cpu.opcodes.cycles[op], 7) << op;
     }
 }
 
 // Every NOP, whatever mode its entry shows, reads no operand: execution goes
 // on with the very next byte, and only its cycles tell the NOPs apart.
-TEST(OpcodeTables, EveryNopSkipsOnlyItsOpcodeByte) {
-    BuildOpcodeTables();
+TEST_F(OpcodeTables, EveryNopSkipsOnlyItsOpcodeByte) {
+    BuildOpcodeTables(m.cpu);
     int nops = 0, withMode = 0;
     for (int op = 0; op < 256; ++op) {
-        if (opInstr[op] != NOP) continue;
+        if (m.cpu.opcodes.instruction[op] != NOP) continue;
         ++nops;
-        if (opMode[op] != kImpl) ++withMode;
-        std::memset(cpuRam, 0x5A, sizeof cpuRam);
-        cpuRam[0x600] = static_cast<uint8_t>(op);
-        cpuRam[0x601] = 0xE8;  // INX, which must run next
-        cpuRam[0x602] = 0xE8;
-        regA = 0x11, regX = 0x22, regY = 0x33, regP = 0x24, regS = 0xFD;
-        regPC = 0x600;
-        cycleCount = 0;
-        ExecuteOneInstruction();
-        EXPECT_EQ(regPC, 0x601) << "opcode $" << std::hex << op;
-        EXPECT_EQ(cycleCount, opCycles[op]) << "opcode $" << std::hex << op;
-        EXPECT_EQ(regA, 0x11);
-        EXPECT_EQ(regX, 0x22);
-        EXPECT_EQ(regY, 0x33);
-        EXPECT_EQ(regP, 0x24);
-        EXPECT_EQ(regS, 0xFD);
-        EXPECT_EQ(cpuRam[0x5A], 0x5A);
-        ExecuteOneInstruction();
-        EXPECT_EQ(regX, 0x23) << "the byte after opcode $" << std::hex << op << " runs as an opcode";
-        EXPECT_EQ(regPC, 0x602);
+        if (m.cpu.opcodes.mode[op] != kImpl) ++withMode;
+        std::memset(m.cpu.ram, 0x5A, sizeof m.cpu.ram);
+        m.cpu.ram[0x600] = static_cast<uint8_t>(op);
+        m.cpu.ram[0x601] = 0xE8;  // INX, which must run next
+        m.cpu.ram[0x602] = 0xE8;
+        m.cpu.a = 0x11, m.cpu.x = 0x22, m.cpu.y = 0x33, m.cpu.p = 0x24, m.cpu.s = 0xFD;
+        m.cpu.pc = 0x600;
+        m.cpu.cycles = 0;
+        ExecuteOneInstruction(m);
+        EXPECT_EQ(m.cpu.pc, 0x601) << "opcode $" << std::hex << op;
+        EXPECT_EQ(m.cpu.cycles, m.cpu.opcodes.cycles[op]) << "opcode $" << std::hex << op;
+        EXPECT_EQ(m.cpu.a, 0x11);
+        EXPECT_EQ(m.cpu.x, 0x22);
+        EXPECT_EQ(m.cpu.y, 0x33);
+        EXPECT_EQ(m.cpu.p, 0x24);
+        EXPECT_EQ(m.cpu.s, 0xFD);
+        EXPECT_EQ(m.cpu.ram[0x5A], 0x5A);
+        ExecuteOneInstruction(m);
+        EXPECT_EQ(m.cpu.x, 0x23) << "the byte after opcode $" << std::hex << op << " runs as an opcode";
+        EXPECT_EQ(m.cpu.pc, 0x602);
     }
     EXPECT_EQ(nops, 87);
     EXPECT_EQ(withMode, 8);
 }
 
-TEST(ResetCpu, ClearsRegistersAndLoadsTheResetVector) {
-    prgWindow3[0x1FFC] = 0x34;
-    prgWindow3[0x1FFD] = 0xC2;
-    regA = regX = regY = 0x55;
-    regP = 0xFF;
-    regS = 0x10;
-    idleCount[0x1234] = 9;
-    cycleCount = 77;
-    ResetCpu();
-    EXPECT_EQ(regA, 0);
-    EXPECT_EQ(regX, 0);
-    EXPECT_EQ(regY, 0);
-    EXPECT_EQ(regS, 0xFF);
-    EXPECT_EQ(regP, 0x22);
-    EXPECT_EQ(regPC, 0xC234);
-    EXPECT_EQ(idleCount[0x1234], 0);
-    EXPECT_EQ(cycleCount, 77) << "the reset leaves the cycle count alone";
+class CpuReset : public test::MachineTest {};
+
+TEST_F(CpuReset, ClearsRegistersAndLoadsTheResetVector) {
+    m.cartridge.prgWindows[3][0x1FFC] = 0x34;
+    m.cartridge.prgWindows[3][0x1FFD] = 0xC2;
+    m.cpu.a = m.cpu.x = m.cpu.y = 0x55;
+    m.cpu.p = 0xFF;
+    m.cpu.s = 0x10;
+    m.cpu.idleCounts[0x1234] = 9;
+    m.cpu.cycles = 77;
+    ResetCpu(m);
+    EXPECT_EQ(m.cpu.a, 0);
+    EXPECT_EQ(m.cpu.x, 0);
+    EXPECT_EQ(m.cpu.y, 0);
+    EXPECT_EQ(m.cpu.s, 0xFF);
+    EXPECT_EQ(m.cpu.p, 0x22);
+    EXPECT_EQ(m.cpu.pc, 0xC234);
+    EXPECT_EQ(m.cpu.idleCounts[0x1234], 0);
+    EXPECT_EQ(m.cpu.cycles, 77) << "the reset leaves the cycle count alone";
 }
 
 }  // namespace

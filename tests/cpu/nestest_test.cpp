@@ -31,7 +31,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cpu/M6502AddrModes.h"
+#include "cpu/Opcodes.h"
 #include "support/TestSupport.h"
 
 namespace tp {
@@ -126,8 +126,11 @@ enum class Side { kBoth, kReference, kOurs };
 
 class NestestComparer {
 public:
+    // The opcodes are decoded with the tables as BuildOpcodeTables leaves them.
     NestestComparer(const std::vector<TraceLine>& reference, size_t compareCount, const std::vector<TraceLine>& ours)
-        : ref_(reference), count_(std::min(compareCount, reference.size())), ours_(ours) {}
+        : ref_(reference), count_(std::min(compareCount, reference.size())), ours_(ours) {
+        BuildOpcodeTables(cpu_);
+    }
 
     Verdict Run() {
         size_t i = 0, j = 0;
@@ -259,7 +262,7 @@ private:
                 operand.address = base + index;
             }
         };
-        switch (opMode[op]) {
+        switch (cpu_.opcodes.mode[op]) {
             case kZp: operand = {Where::kSame, zp}; break;
             case kZpX: operand = {both && mask[kRegX] ? Where::kUnknown : Where::kSame, (zp + x) & 0xFF}; break;
             case kZpY: operand = {both && mask[kRegY] ? Where::kUnknown : Where::kSame, (zp + y) & 0xFF}; break;
@@ -382,17 +385,17 @@ private:
             return (!alone && mask[kRegS]) ? 0xFF : mem_[0x100 + s];
         };
         const uint8_t immediate = line.bytes[1];
-        const bool isImmediate = opMode[op] == kImm;
+        const bool isImmediate = cpu_.opcodes.mode[op] == kImm;
         const uint8_t carry = mask[kRegP] & kC;
         if (alone) {
-            switch (opInstr[op]) {  // S itself, on one side alone
+            switch (cpu_.opcodes.instruction[op]) {  // S itself, on one side alone
                 case PHA: case PHP: case PHX: case PHY: case PLA: case PLP: case PLX: case PLY:
                 case JSR: case RTS: case RTI: case BRK: case TXS: mask[kRegS] = 0xFF; break;
                 default: break;
             }
         }
 
-        switch (opInstr[op]) {
+        switch (cpu_.opcodes.instruction[op]) {
             case LDA: load(kRegA, ReadMask(operand)); break;
             case LDX: load(kRegX, ReadMask(operand)); break;
             case LDY: load(kRegY, ReadMask(operand)); break;
@@ -433,8 +436,8 @@ private:
                 return WriteMask(operand, side, m, why);
             }
             case INX: case DEX: case INC_A: case DEC_A: case INY: case DEY: {
-                Reg r = (opInstr[op] == INX || opInstr[op] == DEX) ? kRegX
-                        : (opInstr[op] == INY || opInstr[op] == DEY) ? kRegY : kRegA;
+                Reg r = (cpu_.opcodes.instruction[op] == INX || cpu_.opcodes.instruction[op] == DEX) ? kRegX
+                        : (cpu_.opcodes.instruction[op] == INY || cpu_.opcodes.instruction[op] == DEY) ? kRegY : kRegA;
                 load(r, full(mask[r]));
                 break;
             }
@@ -446,7 +449,7 @@ private:
                 break;
             }
             case ASL: case LSR: case ROL: case ROR: {
-                bool rotate = opInstr[op] == ROL || opInstr[op] == ROR;
+                bool rotate = cpu_.opcodes.instruction[op] == ROL || cpu_.opcodes.instruction[op] == ROR;
                 uint8_t m = full(ReadMask(operand) | (rotate ? carry : 0));
                 setFlags(kC | kZ | kN, m ? (kC | kZ | kN) : 0);
                 return WriteMask(operand, side, m, why);
@@ -456,7 +459,7 @@ private:
             case BMI: case BPL: controlMayDiffer = mask[kRegP] & kN; break;
             case BVC: case BVS: controlMayDiffer = mask[kRegP] & kV; break;
             case JMP:
-                if (opMode[op] == kAbsInd) {
+                if (cpu_.opcodes.mode[op] == kAbsInd) {
                     int32_t pointer = line.bytes[1] | line.bytes[2] << 8;
                     if ((pointer & 0xFF) == 0xFF && !alone) {
                         Cause("JMP ($xxFF)");
@@ -505,6 +508,7 @@ private:
     const std::vector<TraceLine>& ref_;
     size_t count_;
     const std::vector<TraceLine>& ours_;
+    Cpu cpu_;
     uint8_t diff_[kRegCount] = {};
     uint8_t mem_[0x10000] = {};  // per cell, the bits that may differ
     Verdict verdict_;
@@ -522,10 +526,6 @@ std::string Summary(const Verdict& v) {
 
 class NestestTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        BuildOpcodeTables();  // the comparer decodes opcodes with the tables
-    }
-
     // Our trace of nestest from $C000, run through the headless runner.
     bool Trace(std::vector<TraceLine>& ours) {
         std::string path = dir_.File("nestest.trace");

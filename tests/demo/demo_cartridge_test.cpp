@@ -4,12 +4,10 @@
 
 #include <array>
 
-#include "cpu/M6502AddrModes.h"
-#include "hardware/FastBlit.h"
-#include "hardware/NESHardware.h"
-#include "sound/MidiLib.h"
-#include "sound/MidiOut.h"
-#include "sound/pAPUMidi.h"
+#include "ppu/Presentation.h"
+#include "sound/ApuToMidi.h"
+#include "sound/MidiDevice.h"
+#include "sound/MidiOutput.h"
 
 namespace tp {
 namespace {
@@ -24,34 +22,35 @@ struct Press {
 };
 std::vector<Press> script;
 
-void SampleScript() {
-    for (int i = 0; i < 8; ++i) joypad1[i] = 0x40;
+void SampleScript(void*, uint8_t (&buttons)[8], int32_t frameCount) {
+    for (int i = 0; i < 8; ++i) buttons[i] = 0x40;
     for (const Press& press : script)
-        if (frameCount >= press.from && frameCount <= press.to) joypad1[press.button] = press.value;
+        if (frameCount >= press.from && frameCount <= press.to) buttons[press.button] = press.value;
 }
 
-class DemoCartridge : public ::testing::Test {
+class DemoCartridge : public test::MachineTest {
 protected:
     void SetUp() override {
-        test::PrepareMachine();
-        SetMidiOutBackend(&device);
-        soundOn = -1;
-        OpenMidiOut();
-        BuildSoundTables();
+        test::PrepareMachine(m);
+        m.sound.midi.device = &device;
+        device.frameClock = &m.frameLoop.frameCount;
+        m.sound.soundOn = -1;
+        OpenMidiOut(m.sound.midi);
+        BuildSoundTables(m.sound);
         script.clear();
-        SetJoypadSampler(SampleScript);
-        ASSERT_TRUE(test::StartForTest(std::string(TP_BIN_DIR) + "/demo.nes"));
+        m.joypad.sampler = SampleScript;
+        ASSERT_TRUE(test::StartForTest(m, std::string(TP_BIN_DIR) + "/demo.nes"));
     }
     void TearDown() override {
-        SetJoypadSampler(nullptr);
-        CloseMidiOut();
-        SetMidiOutBackend(nullptr);
+        m.joypad.sampler = nullptr;
+        CloseMidiOut(m.sound.midi);
+        m.sound.midi.device = nullptr;
     }
     // The robot's top left corner: its first sprite shows one line below
     // its Y.
-    int RobotX() const { return spriteRam[3]; }
-    int RobotY() const { return spriteRam[0] + 1; }
-    int RobotPalette() const { return spriteRam[2] & 3; }
+    int RobotX() const { return m.ppu.spriteRam[3]; }
+    int RobotY() const { return m.ppu.spriteRam[0] + 1; }
+    int RobotPalette() const { return m.ppu.spriteRam[2] & 3; }
     std::vector<CapturedMidiMessage> NoteOns(int channel, int from, int to) const {
         std::vector<CapturedMidiMessage> found;
         for (const CapturedMidiMessage& message : device.messages)
@@ -80,34 +79,34 @@ TEST_F(DemoCartridge, RobotWalksWhereTheJoypadPointsAndStopsAtTheEdges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(test::StartForTest(std::string(TP_BIN_DIR) + "/demo.nes"));
+        ASSERT_TRUE(test::StartForTest(m, std::string(TP_BIN_DIR) + "/demo.nes"));
         script = c.presses;
-        test::RunFrames(220);
+        test::RunFrames(m, 220);
         EXPECT_EQ(RobotX(), c.x);
         EXPECT_EQ(RobotY(), c.y);
         // And the picture shows it there: a sprite colour at its head.
-        EXPECT_GE(frameBuffer[(c.y + 5) * 256 + c.x + 4], 0x11);
+        EXPECT_GE(m.ppu.frameBuffer[(c.y + 5) * 256 + c.x + 4], 0x11);
     }
 }
 
 TEST_F(DemoCartridge, TheButtonsChangeThePictureAlsoThroughTheJoysticksValues) {
-    test::RunFrames(60);
-    uint64_t still = FrameHash();
+    test::RunFrames(m, 60);
+    uint64_t still = FrameHash(m.ppu);
     EXPECT_EQ(RobotPalette(), 0);
 
     // The joystick's A reads 2 and its B 1 at the port.
     script = {{kA, 61, 61, 2}, {kA, 70, 70}, {kB, 80, 80, 1}};
-    test::RunFrames(30);
+    test::RunFrames(m, 30);
     EXPECT_EQ(RobotPalette(), 2) << "each press of A is the next colour";
     EXPECT_LT(RobotY(), 128) << "B hops";
-    EXPECT_NE(FrameHash(), still);
-    test::RunFrames(30);
+    EXPECT_NE(FrameHash(m.ppu), still);
+    test::RunFrames(m, 30);
     EXPECT_EQ(RobotY(), 128) << "and lands again";
 }
 
 TEST_F(DemoCartridge, TunePlaysOnAllFourChannelsOnceAndStartPlaysItAgain) {
     script = {{kStart, 900, 900}};
-    test::RunFrames(1000);
+    test::RunFrames(m, 1000);
     for (int channel = 0; channel < 4; ++channel) {
         SCOPED_TRACE(channel);
         EXPECT_GE(NoteOns(channel, 1, 800).size(), 8u);
@@ -125,9 +124,9 @@ TEST_F(DemoCartridge, TunePlaysOnAllFourChannelsOnceAndStartPlaysItAgain) {
 
 TEST_F(DemoCartridge, SelectStopsTheTune) {
     script = {{kSelect, 100, 100}};
-    test::RunFrames(300);
+    test::RunFrames(m, 300);
     for (int channel = 0; channel < 4; ++channel) EXPECT_TRUE(NoteOns(channel, 101, 300).empty()) << channel;
-    for (int channel = 0; channel < 4; ++channel) EXPECT_EQ(lastNote[channel], 0) << channel;
+    for (int channel = 0; channel < 4; ++channel) EXPECT_EQ(m.sound.soundingNote[channel], 0) << channel;
 }
 
 }  // namespace

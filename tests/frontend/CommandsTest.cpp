@@ -9,13 +9,11 @@
 #include <sys/resource.h>
 
 #include "WindowTest.h"
-#include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
+#include "cartridge/Banks.h"
 #include "frontend/ScreenSurface.h"
-#include "hardware/NESHardware.h"
-#include "persistence/Movie.h"
-#include "persistence/SaveState.h"
-#include "sound/pAPUMidi.h"
+#include "machine/Movie.h"
+#include "machine/SaveState.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp::test {
 namespace {
@@ -28,16 +26,16 @@ double FakeClock() { return fakeTime; }
 TEST_F(Commands, FrameSkipItemsAndAutoSpeed) {
     frmNES& w = OpenWindow();
     Click(Menu::mnuFS, 10);
-    EXPECT_EQ(frameSkip, 11);
-    EXPECT_FALSE(autoSpeed);
+    EXPECT_EQ(Emulation().speed.frameSkip, 11);
+    EXPECT_FALSE(Emulation().speed.autoSpeed);
     EXPECT_FALSE(Menus().Checked(Menu::mAutoSpeed));
     for (int n = 0; n <= 10; ++n) EXPECT_EQ(Menus().Checked(Menu::mnuFS, n), n == 10) << n;
     EXPECT_EQ(w.FSIndex, 10);
 
     Click(Menu::mnuFS, 4);
     Click(Menu::mAutoSpeed);
-    EXPECT_EQ(frameSkip, 1);
-    EXPECT_TRUE(autoSpeed);
+    EXPECT_EQ(Emulation().speed.frameSkip, 1);
+    EXPECT_TRUE(Emulation().speed.autoSpeed);
     EXPECT_TRUE(Menus().Checked(Menu::mAutoSpeed));
     for (int n = 0; n <= 10; ++n) EXPECT_FALSE(Menus().Checked(Menu::mnuFS, n)) << n;
     EXPECT_EQ(w.FSIndex, 4) << "kept, though exit stores -1";
@@ -51,18 +49,18 @@ TEST_F(Commands, ExecutionItemsSetTheCycleBudget) {
     const std::pair<int, int32_t> cases[] = {{2, 114}, {3, 79}, {4, 45}, {5, 11}, {1, 171}};
     for (auto [item, cycles] : cases) {
         window->Command(Menu::mexecv, item);
-        EXPECT_EQ(cyclesPerLine, cycles) << "item " << item;
-        EXPECT_FALSE(execAutoAdjust);
+        EXPECT_EQ(Emulation().frameLoop.cyclesPerLine, cycles) << "item " << item;
+        EXPECT_FALSE(Emulation().frameLoop.keepLineBudget);
         for (int n = 0; n < 6; ++n) EXPECT_EQ(Menus().Checked(Menu::mexecv, n), n == item);
     }
     window->Command(Menu::mexecv, 0);
-    EXPECT_TRUE(execAutoAdjust);
-    EXPECT_EQ(cyclesPerLine, 171) << "Auto adjust keeps the budget";
+    EXPECT_TRUE(Emulation().frameLoop.keepLineBudget);
+    EXPECT_EQ(Emulation().frameLoop.cyclesPerLine, 171) << "Auto adjust keeps the budget";
     window->Command(Menu::mexecv, 1);
-    EXPECT_FALSE(execAutoAdjust);
+    EXPECT_FALSE(Emulation().frameLoop.keepLineBudget);
 
     window->Command(Menu::mfast);
-    EXPECT_TRUE(idleDetect && tileBased);
+    EXPECT_TRUE(Emulation().cpu.idleDetection && Emulation().ppu.tileBased);
     EXPECT_TRUE(Menus().Checked(Menu::mIdle) && Menus().Checked(Menu::mtiled));
 }
 
@@ -70,19 +68,19 @@ TEST_F(Commands, TheSpeedLineFromTheCountersOverOneTick) {
     frmNES& w = OpenWindow();
     SetClockSource(FakeClock);
     fakeTime = 100.0;
-    frameCount = renderedFrames = 0;
+    Emulation().frameLoop.frameCount = Emulation().frameLoop.renderedFrames = 0;
     w.SpeedTick();
     EXPECT_EQ(w.SpeedLine().text(), "0 fps (0 virtual)") << "before any game";
-    frameCount = 60;
-    renderedFrames = 30;
+    Emulation().frameLoop.frameCount = 60;
+    Emulation().frameLoop.renderedFrames = 30;
     window->Command(Menu::mexecv, 3);  // 75% = safer
-    executedCycles = 79 * 218 + 114 * 44;
-    nominalCycles = 29868;
+    Emulation().cpu.executedCycles = 79 * 218 + 114 * 44;
+    Emulation().cpu.nominalCycles = 29868;
     fakeTime = 101.0;
     w.SpeedTick();
     EXPECT_EQ(w.SpeedLine().text(), "30 fps (60 virtual) 74% execution");
-    EXPECT_EQ(executedCycles, 0);
-    EXPECT_EQ(nominalCycles, 0);
+    EXPECT_EQ(Emulation().cpu.executedCycles, 0);
+    EXPECT_EQ(Emulation().cpu.nominalCycles, 0);
     w.SpeedTick();  // no time passed: the line stays
     EXPECT_EQ(w.SpeedLine().text(), "30 fps (60 virtual) 74% execution");
     SetClockSource(nullptr);
@@ -103,7 +101,7 @@ TEST_F(Commands, AFrameSkipItemKeepsTheGameAt60FramesASecond) {
     PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
         if (step == 0) Click(Menu::mnuFS, 3);  // one frame in four drawn
         // The window's own timer ticks too, on real time: the sample is the test's.
-        if (step == 10) sample = {frameCount, renderedFrames, SecondsSinceMidnight()};
+        if (step == 10) sample = {Emulation().frameLoop.frameCount, Emulation().frameLoop.renderedFrames, SecondsSinceMidnight()};
         if (step == 130) {
             w.speedSample = sample;
             w.SpeedTick();
@@ -113,7 +111,7 @@ TEST_F(Commands, AFrameSkipItemKeepsTheGameAt60FramesASecond) {
         return false;
     });
     EXPECT_EQ(line, "15 fps (60 virtual)");
-    EXPECT_EQ(frameSkip, 4);
+    EXPECT_EQ(Emulation().speed.frameSkip, 4);
 }
 
 // The picture of a state restored while paused is made without waiting,
@@ -128,14 +126,14 @@ TEST_F(Commands, F7WhilePausedDrawsWithoutWaitingUnderFrameSkip) {
         if (step == 5) QTest::keyClick(&w, Qt::Key_F5);
         if (step == 10) {
             Click(Menu::mnuCPUPause);
-            balanceBefore = timeBalance;
+            balanceBefore = Emulation().speed.timeBalance;
             clockBefore = oneClock;
             QTest::keyClick(&w, Qt::Key_F7);  // the command runs at the next delivery, still paused
         }
         if (step == 11) {
-            EXPECT_TRUE(cpuPaused);
+            EXPECT_TRUE(Emulation().frameLoop.paused);
             waited = oneClock - clockBefore;
-            balanceAfter = timeBalance;
+            balanceAfter = Emulation().speed.timeBalance;
             Click(Menu::mnuCPUPause);  // Free ROM leaves a paused frame loop waiting
             return true;
         }
@@ -161,12 +159,12 @@ TEST_F(Commands, WhilePausedTheSpeedLineSaysSo) {
         }
         if (step == 25) {
             // Still paused: the events go on while no frame runs.
-            EXPECT_TRUE(cpuPaused);
+            EXPECT_TRUE(Emulation().frameLoop.paused);
             w.SpeedTick();
             atTick = w.SpeedLine().text();
             Click(Menu::mnuCPUPause);
         }
-        if (step == 60) sample = {frameCount, renderedFrames, SecondsSinceMidnight()};
+        if (step == 60) sample = {Emulation().frameLoop.frameCount, Emulation().frameLoop.renderedFrames, SecondsSinceMidnight()};
         if (step == 90) {
             w.speedSample = sample;
             w.SpeedTick();
@@ -185,7 +183,7 @@ TEST_F(Commands, OnlyTheLastMovieSlotChosenIsChecked) {
     Click(Menu::mnu0, 7);
     Click(Menu::mnu0, 2);
     for (int n = 0; n < 10; ++n) EXPECT_EQ(Menus().Checked(Menu::mnu0, n), n == 2) << n;
-    EXPECT_EQ(movieSlot, 2);
+    EXPECT_EQ(Emulation().movie.slot, 2);
     EXPECT_EQ(Status(), "Movie slot is 2");
 }
 
@@ -200,12 +198,12 @@ TEST_F(Commands, F5AndF7SaveAndRestoreTheSelectedSlot) {
             case 10: QTest::keyClick(&w, Qt::Key_F5); break;  // the command runs at the next delivery
             case 11:
                 afterSave = Status();
-                saved = CaptureState();
+                saved = CaptureState(Emulation());
                 break;
             case 40: QTest::keyClick(&w, Qt::Key_F7); break;
             case 41:
                 afterRestore = Status();
-                restored = CaptureState();
+                restored = CaptureState(Emulation());
                 return true;
         }
         return false;
@@ -229,7 +227,7 @@ TEST_F(Commands, F7WhilePausedShowsTheRestoredGameAtOnce) {
         switch (step) {
             case 20: QTest::keyClick(&w, Qt::Key_F5); break;
             case 21:
-                saved = CaptureState();
+                saved = CaptureState(Emulation());
                 QTest::keyPress(&w, Qt::Key_Right);
                 break;
             case 60:
@@ -238,20 +236,20 @@ TEST_F(Commands, F7WhilePausedShowsTheRestoredGameAtOnce) {
             case 62:
                 Click(Menu::mnuCPUPause);
                 before = w.Screen().ShownImage();
-                frameBeforeRestore = frameCount;
-                soundBefore.assign(std::begin(apuRegs), std::end(apuRegs));
+                frameBeforeRestore = Emulation().frameLoop.frameCount;
+                soundBefore.assign(std::begin(Emulation().sound.registers), std::end(Emulation().sound.registers));
                 QTest::keyClick(&w, Qt::Key_F7);
                 break;
             case 63:
                 restored = w.Screen().ShownImage();
-                afterRestore = CaptureState();
-                frameOfRestore = frameCount;
-                soundAfter.assign(std::begin(apuRegs), std::end(apuRegs));
+                afterRestore = CaptureState(Emulation());
+                frameOfRestore = Emulation().frameLoop.frameCount;
+                soundAfter.assign(std::begin(Emulation().sound.registers), std::end(Emulation().sound.registers));
                 Click(Menu::mnuCPUPause);
                 break;
             default:
                 // The slot's line 240 comes first again, then the next frame.
-                if (step > 63 && frameCount >= frameOfRestore + 2) {
+                if (step > 63 && Emulation().frameLoop.frameCount >= frameOfRestore + 2) {
                     resumed = w.Screen().ShownImage();
                     return true;
                 }
@@ -275,13 +273,13 @@ TEST_F(Commands, RecordThenStopKeepsTheStartAndOneRecordAFrame) {
     PlayGame(rom, [&](int step) {
         if (step == 5) {
             Click(Menu::mnuStartRecord);
-            started = frameCount;
+            started = Emulation().frameLoop.frameCount;
             recordingStatus = Status();
             recordingCaption = Menus().Caption(Menu::mnuStartRecord);
         }
         if (step == 25) {
             Click(Menu::mnuStartRecord);
-            stopped = frameCount;
+            stopped = Emulation().frameLoop.frameCount;
             return true;
         }
         return false;
@@ -308,7 +306,7 @@ TEST_F(Commands, PlayReplaysTheMovieAndTheItemsFollow) {
             playingCaption = Menus().Caption(Menu::mnuStartRecord);
             EXPECT_EQ(Status(), "Playing from slot 0");
         }
-        if (step > 20 && !moviePlaying) ended = true;
+        if (step > 20 && !Emulation().movie.playing) ended = true;
         return ended || step == 200;
     });
     EXPECT_EQ(playingCaption, "&Stop");
@@ -339,7 +337,7 @@ TEST_F(Commands, AMovieThatCannotBeWrittenIsReportedInTheStatusLine) {
             limitFilesTo(StateSize(0) + 4096 * 4);
             Click(Menu::mnuStartRecord);
         }
-        return (step > 3 && !movieRecording) || step == 20000;
+        return (step > 3 && !Emulation().movie.recording) || step == 20000;
     });
     setrlimit(RLIMIT_FSIZE, &before);
     EXPECT_TRUE(statusHistory.contains("Cannot record to slot 0")) << statusHistory.join(" | ").toStdString();
@@ -354,22 +352,22 @@ TEST_F(Commands, SoundChannelsAndMuteShowWhatSounds) {
     int32_t squareNote = 0;
     PlayGame(QString::fromStdString(TestRomPath("snd_tune.nes")), [&](int step) {
         if (squareNote == 0) {
-            if (lastNote[0] == 0) return step > 2000;
-            squareNote = lastNote[0];
+            if (Emulation().sound.soundingNote[0] == 0) return step > 2000;
+            squareNote = Emulation().sound.soundingNote[0];
             Click(Menu::mSnd, 0);
             EXPECT_FALSE(Menus().Checked(Menu::mSnd, 0));
-            EXPECT_EQ(channelOff[0], -1);
-            EXPECT_EQ(lastNote[0], squareNote) << "it stops at the next sound update";
+            EXPECT_EQ(Emulation().sound.channelOff[0], -1);
+            EXPECT_EQ(Emulation().sound.soundingNote[0], squareNote) << "it stops at the next sound update";
             return false;
         }
         if (!squareStopped) {
-            squareStopped = lastNote[0] == 0;
+            squareStopped = Emulation().sound.soundingNote[0] == 0;
             Click(Menu::mMute);
             EXPECT_TRUE(Menus().Checked(Menu::mMute));
-            EXPECT_EQ(soundOn, 0);
+            EXPECT_EQ(Emulation().sound.soundOn, 0);
             return false;
         }
-        allStopped = lastNote[0] == 0 && lastNote[1] == 0 && lastNote[2] == 0 && lastNote[3] == 0;
+        allStopped = Emulation().sound.soundingNote[0] == 0 && Emulation().sound.soundingNote[1] == 0 && Emulation().sound.soundingNote[2] == 0 && Emulation().sound.soundingNote[3] == 0;
         return true;
     });
     EXPECT_NE(squareNote, 0);
@@ -377,7 +375,7 @@ TEST_F(Commands, SoundChannelsAndMuteShowWhatSounds) {
     EXPECT_TRUE(allStopped);
     Click(Menu::mSnd, 0);
     EXPECT_TRUE(Menus().Checked(Menu::mSnd, 0));
-    EXPECT_EQ(channelOff[0], 0);
+    EXPECT_EQ(Emulation().sound.channelOff[0], 0);
 }
 
 TEST_F(Commands, ZoomSizesThePictureTheWindowAndTheLines) {
@@ -441,7 +439,7 @@ TEST_F(Commands, OneFavouriteAddedDeletedAndFoundAtTheNextStart) {
     bool ran = false;
     RunGame([&] { Click(Menu::favGame); }, [&](int) { return ran = true; });
     EXPECT_TRUE(ran);
-    EXPECT_EQ(romName, "Game");
+    EXPECT_EQ(Emulation().gameName, "Game");
     EXPECT_EQ(openDialogs, 0);
     EXPECT_EQ(window->RomPath, "/somewhere");
 
@@ -457,14 +455,14 @@ TEST_F(Commands, OneFavouriteAddedDeletedAndFoundAtTheNextStart) {
 TEST_F(Commands, RendererSwitchesShowTheirState) {
     OpenWindow();
     Click(Menu::mtiled);
-    EXPECT_TRUE(tileBased);
+    EXPECT_TRUE(Emulation().ppu.tileBased);
     EXPECT_TRUE(Menus().Checked(Menu::mtiled));
     Click(Menu::msfix1);
-    EXPECT_TRUE(scrollFix);
+    EXPECT_TRUE(Emulation().ppu.scrollFix);
     EXPECT_TRUE(Menus().Checked(Menu::msfix1));
     Click(Menu::mtiled);
     Click(Menu::msfix1);
-    EXPECT_FALSE(tileBased || scrollFix);
+    EXPECT_FALSE(Emulation().ppu.tileBased || Emulation().ppu.scrollFix);
     EXPECT_FALSE(Menus().Checked(Menu::mtiled) || Menus().Checked(Menu::msfix1));
 }
 
@@ -473,34 +471,34 @@ TEST_F(Commands, RendererSwitchesShowTheirState) {
 // exit and applied at the next start.
 TEST_F(Commands, AccurateScrollingShowsItsStateAndIsStoredAtExit) {
     OpenWindow();
-    EXPECT_FALSE(accurateScroll);
+    EXPECT_FALSE(Emulation().ppu.accurateScroll);
     EXPECT_FALSE(Menus().Checked(Menu::mAccurateScroll));
-    scrollX = 0x2B;
-    scrollY = 0x10;
-    ppuCtrl = 0x02;
+    Emulation().ppu.scrollX = 0x2B;
+    Emulation().ppu.scrollY = 0x10;
+    Emulation().ppu.ctrl = 0x02;
     Click(Menu::mAccurateScroll);
-    EXPECT_TRUE(accurateScroll);
+    EXPECT_TRUE(Emulation().ppu.accurateScroll);
     EXPECT_TRUE(Menus().Checked(Menu::mAccurateScroll));
-    EXPECT_EQ(ppuTempAddr, 0x0800 | 2 << 5 | 5);
-    EXPECT_EQ(ppuFineX, 3);
+    EXPECT_EQ(Emulation().ppu.tempAddress, 0x0800 | 2 << 5 | 5);
+    EXPECT_EQ(Emulation().ppu.fineX, 3);
     // "Scroll Fix 1" still switches its flag, which matters only without it.
     Click(Menu::msfix1);
-    EXPECT_TRUE(scrollFix);
+    EXPECT_TRUE(Emulation().ppu.scrollFix);
     EXPECT_TRUE(Menus().Checked(Menu::mAccurateScroll));
 
     Click(Menu::mnuFileExit);
     EXPECT_NE(SettingsText().indexOf("\nAccurateScroll=1\n"), -1) << SettingsText().toStdString();
-    accurateScroll = false;
+    Emulation().ppu.accurateScroll = false;
     Restart();
-    EXPECT_TRUE(accurateScroll);
+    EXPECT_TRUE(Emulation().ppu.accurateScroll);
     EXPECT_TRUE(Menus().Checked(Menu::mAccurateScroll));
 
     Click(Menu::mAccurateScroll);
-    EXPECT_FALSE(accurateScroll);
+    EXPECT_FALSE(Emulation().ppu.accurateScroll);
     EXPECT_FALSE(Menus().Checked(Menu::mAccurateScroll));
     Click(Menu::mnuFileExit);
     Restart();
-    EXPECT_FALSE(accurateScroll);
+    EXPECT_FALSE(Emulation().ppu.accurateScroll);
     EXPECT_FALSE(Menus().Checked(Menu::mAccurateScroll));
 }
 

@@ -9,14 +9,12 @@
 #include <QTimer>
 
 #include "WindowTest.h"
-#include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
+#include "cartridge/Banks.h"
 #include "frontend/Info.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/frmAbout.h"
 #include "frontend/frmNES.h"
-#include "hardware/NESHardware.h"
-#include "sound/pAPUMidi.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp::test {
 namespace {
@@ -49,7 +47,7 @@ TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
     EXPECT_EQ(w.windowTitle(), "Tinplate v1.4") << "no game";
     EXPECT_EQ(openDialogs, 1);
     EXPECT_EQ(w.RomPath, path) << "the dialog's answer";
-    EXPECT_EQ(romName, "Game.Name");
+    EXPECT_EQ(Emulation().gameName, "Game.Name");
     const int loaded = statusHistory.indexOf("Game.Name loaded");
     ASSERT_GE(loaded, 0) << statusHistory.join(" | ").toStdString();
     EXPECT_EQ(statusHistory.value(loaded + 1), "Game.Name initialized");
@@ -57,22 +55,22 @@ TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
 
     // Free ROM ended it: the loop returned, the items are off, the picture is clear.
     EXPECT_EQ(w.RunningLoops(), 0);
-    EXPECT_FALSE(romRunning);
+    EXPECT_FALSE(Emulation().frameLoop.running);
     EXPECT_TRUE(AllEnabled(Menus(), false));
     EXPECT_FALSE(w.Screen().ShowsFrame());
-    EXPECT_EQ(std::count(std::begin(cpuRam), std::end(cpuRam), 0), 2048);
-    EXPECT_EQ(std::count(std::begin(prgWindow3), std::end(prgWindow3), 0), 8192);
+    EXPECT_EQ(std::count(std::begin(Emulation().cpu.ram), std::end(Emulation().cpu.ram), 0), 2048);
+    EXPECT_EQ(std::count(std::begin(Emulation().cartridge.prgWindows[3]), std::end(Emulation().cartridge.prgWindows[3]), 0), 8192);
 }
 
 TEST_F(GameCommands, ACancelledDialogLoadsNothingAndKeepsRomPath) {
     frmNES& w = OpenWindow();
     w.RomPath = "/home/player/games/Last.nes";
-    cpuPaused = true;
+    Emulation().frameLoop.paused = true;
     Click(Menu::mnuFileLoad);
     EXPECT_EQ(openDialogs, 1);
     EXPECT_EQ(w.RomPath, "/home/player/games/Last.nes") << "where the next dialog opens";
-    EXPECT_FALSE(cpuPaused);
-    EXPECT_FALSE(romRunning);
+    EXPECT_FALSE(Emulation().frameLoop.paused);
+    EXPECT_FALSE(Emulation().frameLoop.running);
     EXPECT_TRUE(AllEnabled(Menus(), false));
 }
 
@@ -82,10 +80,10 @@ TEST_F(GameCommands, ResetTakesMirrorXorFromTheMirroringByte) {
     PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
         if (step < 3) return false;
         for (uint8_t value : {1, 0, 5}) {
-            mirroring = value;
-            mirrorXor = 0;  // as a mapper handler might leave it
+            Emulation().cartridge.mirroring = value;
+            Emulation().cartridge.mirrorXor = 0;  // as a mapper handler might leave it
             Click(Menu::mnuEmuReset);
-            seen.push_back({value, mirrorXor});
+            seen.push_back({value, Emulation().cartridge.mirrorXor});
         }
         return true;
     });
@@ -99,21 +97,21 @@ TEST_F(GameCommands, PauseSilencesAndHoldsTheFramesUntilClickedAgain) {
     size_t messagesAtPause = 0;
     PlayGame(QString::fromStdString(TestRomPath("snd_tune.nes")), [&](int step) {
         if (pausedAt < 0) {
-            if (lastNote[0] == 0 && lastNote[1] == 0 && lastNote[2] == 0) return step > 2000;
+            if (Emulation().sound.soundingNote[0] == 0 && Emulation().sound.soundingNote[1] == 0 && Emulation().sound.soundingNote[2] == 0) return step > 2000;
             messagesAtPause = midi.messages.size();
             Click(Menu::mnuCPUPause);
-            pausedAt = frameCount;
-            silenced = lastNote[0] == 0 && lastNote[1] == 0 && lastNote[2] == 0 && lastNote[3] == 0;
+            pausedAt = Emulation().frameLoop.frameCount;
+            silenced = Emulation().sound.soundingNote[0] == 0 && Emulation().sound.soundingNote[1] == 0 && Emulation().sound.soundingNote[2] == 0 && Emulation().sound.soundingNote[3] == 0;
             checked = Menus().Checked(Menu::mnuCPUPause);
             return false;
         }
         if (step < 200) return false;  // the loop only delivers events meanwhile
         if (afterWaiting < 0) {
-            afterWaiting = frameCount;
+            afterWaiting = Emulation().frameLoop.frameCount;
             Click(Menu::mnuCPUPause);
             return false;
         }
-        return frameCount > afterWaiting + 5;
+        return Emulation().frameLoop.frameCount > afterWaiting + 5;
     });
     ASSERT_GE(pausedAt, 0) << "the tune never sounded";
     EXPECT_TRUE(silenced);
@@ -154,7 +152,7 @@ TEST_F(GameCommands, LoaderFailuresAreMessageBoxesAndTheProgramStaysUsable) {
             EXPECT_EQ(messages[0].text, c.text);
             EXPECT_EQ(messages[0].icon, c.icon);
             EXPECT_EQ(messages[0].title, c.title);
-            EXPECT_FALSE(romRunning);
+            EXPECT_FALSE(Emulation().frameLoop.running);
             EXPECT_TRUE(AllEnabled(Menus(), false));
         }
     }
@@ -190,7 +188,7 @@ TEST_F(GameCommands, ASecondLoadRomRunsInsideTheFirstAndFreeRomEndsBoth) {
         if (step == 5) QTimer::singleShot(0, [&] { w.LoadRomFrom(second); });
         if (w.RunningLoops() == 2 && innerLoops == 0) {
             innerLoops = 2;
-            innerName = romName;
+            innerName = Emulation().gameName;
             w.Command(Menu::mnuFileFree);
         }
         return false;
@@ -198,7 +196,7 @@ TEST_F(GameCommands, ASecondLoadRomRunsInsideTheFirstAndFreeRomEndsBoth) {
     EXPECT_EQ(innerLoops, 2);
     EXPECT_EQ(innerName, "Second");
     EXPECT_EQ(w.RunningLoops(), 0);
-    EXPECT_FALSE(romRunning);
+    EXPECT_FALSE(Emulation().frameLoop.running);
 }
 
 TEST_F(GameCommands, RomInfoAfterFreeRomStillShowsTheLastGame) {
@@ -261,7 +259,7 @@ TEST_F(GameCommands, AnEmptyPictureSaysHowToOpenAGameAndOffersTheDemo) {
                 return true;
             });
     EXPECT_EQ(hintWhileRunning, "");
-    EXPECT_EQ(romName, "demo");
+    EXPECT_EQ(Emulation().gameName, "demo");
     EXPECT_EQ(titleWhileRunning, "demo - Tinplate v1.4");
     EXPECT_TRUE(w.Screen().Hint().contains("Ctrl+L")) << "back after Free ROM";
 

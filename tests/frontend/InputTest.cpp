@@ -8,11 +8,9 @@
 #include <QTest>
 
 #include "WindowTest.h"
-#include "cpu/M6502AddrModes.h"
 #include "frontend/frmKeys.h"
 #include "frontend/joyDeclares.h"
-#include "hardware/NESHardware.h"
-#include "sound/pAPUMidi.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp::test {
 namespace {
@@ -78,7 +76,7 @@ TEST_F(Keyboard, TheLetterAKeyFiresAAndBOnOddFramesOnly) {
     std::vector<std::pair<int32_t, uint8_t>> samples;
     PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
         // Events come before the frame's sample: joypad1 holds the previous frame's.
-        if (step > 0) samples.push_back({frameCount - 1, joypad1[0]});
+        if (step > 0) samples.push_back({Emulation().frameLoop.frameCount - 1, Emulation().joypad.buttons[0]});
         return step == 8;
     });
     ASSERT_EQ(samples.size(), 8u);
@@ -127,8 +125,8 @@ TEST_F(Keyboard, TheKeyDialogPausesAndItsKeysApplyAfterOk) {
             for (QWidget* widget : QApplication::topLevelWidgets())
                 if (auto* keys = qobject_cast<frmKeys*>(widget); keys && keys->isVisible()) dialog = keys;
             if (!dialog) return true;
-            pausedWhileOpen = cpuPaused && Menus().Checked(Menu::mnuCPUPause);
-            silenced = lastNote[0] == 0 && lastNote[1] == 0 && lastNote[2] == 0 && lastNote[3] == 0;
+            pausedWhileOpen = Emulation().frameLoop.paused && Menus().Checked(Menu::mnuCPUPause);
+            silenced = Emulation().sound.soundingNote[0] == 0 && Emulation().sound.soundingNote[1] == 0 && Emulation().sound.soundingNote[2] == 0 && Emulation().sound.soundingNote[3] == 0;
             QTest::mouseClick(dialog->findChild<QWidget*>("trigA"), Qt::LeftButton);
             QTest::keyClick(dialog->findChild<QLineEdit*>("txtA"), Qt::Key_Space);
             keyDuring = keyA;
@@ -141,7 +139,7 @@ TEST_F(Keyboard, TheKeyDialogPausesAndItsKeysApplyAfterOk) {
     EXPECT_TRUE(silenced);
     EXPECT_EQ(keyDuring, 88) << "nothing changes before the dialog closes";
     EXPECT_EQ(keyA, 32) << "the space bar is button A";
-    EXPECT_FALSE(cpuPaused);
+    EXPECT_FALSE(Emulation().frameLoop.paused);
     EXPECT_FALSE(Menus().Checked(Menu::mnuCPUPause));
 }
 
@@ -153,8 +151,8 @@ TEST_F(Keyboard, OnAFirstStartWithoutAJoystickTheArrowKeysDriveTheGame) {
     PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
         if (step == 2) QTest::keyPress(&w, Qt::Key_Right);
         if (step >= 4) {
-            right.push_back(joypad1[7]);
-            EXPECT_EQ(joypad1[4], 0) << "Up was never touched, so never held";
+            right.push_back(Emulation().joypad.buttons[7]);
+            EXPECT_EQ(Emulation().joypad.buttons[4], 0) << "Up was never touched, so never held";
         }
         return step == 6;
     });

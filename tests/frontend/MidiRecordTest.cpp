@@ -8,8 +8,7 @@
 #include <sys/resource.h>
 
 #include "WindowTest.h"
-#include "cpu/M6502AddrModes.h"
-#include "sound/pAPUMidi.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp::test {
 namespace {
@@ -85,10 +84,10 @@ TEST_F(MidiRecording, TheFileHoldsWhatWasSentWithItsFrames) {
     int32_t firstFrame = 0, lastFrame = 0;
     std::vector<std::vector<uint8_t>> soundingAtStart, soundingAtStop;
     QString stopCaption;
-    auto sounding = [] {
+    auto sounding = [&] {
         std::vector<std::vector<uint8_t>> notes;
         for (int32_t c = 0; c < 4; ++c)
-            if (const uint32_t on = SoundingNoteOn(c))
+            if (const uint32_t on = SoundingNoteOn(Emulation().sound, c))
                 notes.push_back({static_cast<uint8_t>(on), static_cast<uint8_t>(on >> 8), static_cast<uint8_t>(on >> 16)});
         return notes;
     };
@@ -97,14 +96,14 @@ TEST_F(MidiRecording, TheFileHoldsWhatWasSentWithItsFrames) {
     PlayGame(QString(TP_BIN_DIR) + "/demo.nes", [&](int step) {
         if (step == 10) {
             firstMessage = midi.messages.size();
-            firstFrame = frameCount;
+            firstFrame = Emulation().frameLoop.frameCount;
             soundingAtStart = sounding();
             Click(Menu::mMidi);
             stopCaption = Menus().Caption(Menu::mMidi);
         }
         if (step == 400) {
             lastMessage = midi.messages.size();
-            lastFrame = frameCount;
+            lastFrame = Emulation().frameLoop.frameCount;
             soundingAtStop = sounding();
             Click(Menu::mMidi);
             return true;

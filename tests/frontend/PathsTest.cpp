@@ -4,10 +4,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <filesystem>
+#include <memory>
 
 #include "frontend/AppPaths.h"
-#include "hardware/NESHardware.h"
 #include "platform/Platform.h"
+#include "ppu/Presentation.h"
 #include "support/TestSupport.h"
 
 namespace tp::test {
@@ -67,9 +68,9 @@ TEST(ProgramPaths, ThePaletteAndTheDemoComeFromTheResourceFolderAndSavesGoToTheP
     TempDir written;
     SetProgramDirectory(written.path());
     SetResourceDirectory(TP_BIN_DIR);
-    colour32[0x30] = 0;
-    LoadPalette();
-    EXPECT_NE(colour32[0x30], 0u) << "white read from the build folder's palette";
+    auto presentation = std::make_unique<Presentation>();
+    LoadPalette(*presentation);
+    EXPECT_NE(presentation->colours32[0x30], 0u) << "white read from the build folder's palette";
     EXPECT_EQ(DemoCartridge(), QString(TP_BIN_DIR "/demo.nes"));
     SetResourceDirectory("");
     EXPECT_EQ(ResourceDirectory(), written.path()) << "without its own folder, the program's";

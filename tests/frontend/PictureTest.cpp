@@ -3,9 +3,7 @@
 #include <QImage>
 
 #include "WindowTest.h"
-#include "cpu/M6502AddrModes.h"
 #include "frontend/ScreenSurface.h"
-#include "hardware/NESHardware.h"
 
 namespace tp::test {
 namespace {
@@ -23,7 +21,7 @@ TEST_F(Picture, TheWindowShowsTheFrameTheRunnerDraws) {
         Click(Menu::MZoom, zoom);
         QImage shown;
         PlayGame(QString::fromStdString(rom), [&](int) {
-            if (frameCount < 31) return false;  // frame 30 was presented, and the picture holds still
+            if (Emulation().frameLoop.frameCount < 31) return false;  // frame 30 was presented, and the picture holds still
             shown = w.Screen().ShownImage();
             return true;
         });
@@ -50,9 +48,9 @@ TEST_F(Picture, APausedGameIsDrawnAgainOnRepaint) {
         Click(Menu::mnuCPUPause);
         before = w.Screen().ShownImage().pixelColor(0, 0);
         // A change while paused (a state restored, say) shows at the next repaint.
-        for (uint8_t& pixel : frameBuffer) pixel = 0x10;
-        vram[0x3F10] = vram[0x3F10] == 0x16 ? 0x2A : 0x16;
-        expected = colour32[vram[0x3F10]];
+        for (uint8_t& pixel : Emulation().ppu.frameBuffer) pixel = 0x10;
+        Emulation().ppu.vram[0x3F10] = Emulation().ppu.vram[0x3F10] == 0x16 ? 0x2A : 0x16;
+        expected = Emulation().presentation.colours32[Emulation().ppu.vram[0x3F10]];
         after = w.Screen().ShownImage().pixelColor(0, 0);
         return true;
     });

@@ -4,16 +4,14 @@
 #include <QLabel>
 
 #include "WindowTest.h"
-#include "cpu/M6502AddrModes.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/Settings.h"
 #include "frontend/Startup.h"
 #include "frontend/frmNES.h"
 #include "frontend/frmSplash.h"
 #include "frontend/joyDeclares.h"
-#include "hardware/NESHardware.h"
 #include "sound/FluidSynthDevice.h"
-#include "sound/MidiLib.h"
+#include "sound/MidiOutput.h"
 
 namespace tp::test {
 namespace {
@@ -29,9 +27,9 @@ TEST_F(Startup, FirstRunWithAnEmptyStore) {
     EXPECT_EQ(w.OuterSize(), QSize(296, 338));
     EXPECT_EQ(w.RomPath, QDir::homePath());
     EXPECT_TRUE(Menus().Checked(Menu::mAutoSpeed));
-    EXPECT_TRUE(autoSpeed);
-    EXPECT_EQ(frameSkip, 1);
-    EXPECT_EQ(cyclesPerLine, 114);
+    EXPECT_TRUE(Emulation().speed.autoSpeed);
+    EXPECT_EQ(Emulation().speed.frameSkip, 1);
+    EXPECT_EQ(Emulation().frameLoop.cyclesPerLine, 114);
     EXPECT_EQ((std::vector<int32_t>{keyA, keyB, keySelect, keyStart}), (std::vector<int32_t>{88, 90, 67, 86}));
     EXPECT_TRUE(Menus().Checked(Menu::mnuGamepad)) << "the default \"Gamepad\" is 0, the joystick";
     EXPECT_FALSE(Menus().Action(Menu::favGame)->isVisible());
@@ -43,8 +41,7 @@ TEST_F(Startup, FirstRunWithAnEmptyStore) {
     for (Menu item : {Menu::msave, Menu::mrestore, Menu::mnuStartRecord, Menu::mnuPlayMovie, Menu::mnuCPUPause,
                       Menu::mnuEmuReset})
         EXPECT_FALSE(Menus().Action(item)->isEnabled()) << Menus().Name(item);
-    EXPECT_EQ(midiOpen, -1) << "the MIDI output opens at start-up";
-    EXPECT_EQ(bitMask[31], static_cast<int32_t>(0x80000000));
+    EXPECT_EQ(Emulation().sound.midi.open, -1) << "the MIDI output opens at start-up";
     EXPECT_TRUE(messages.empty());
 }
 
@@ -55,11 +52,12 @@ TEST_F(Startup, ASilentStartSaysWhyInTheStatusLine) {
     FluidSynthDevice::Options options = FluidSynthDevice::DefaultOptions();
     options.soundFonts = {dir.File("absent.sf2")};
     FluidSynthDevice synth(options);
-    SetMidiOutBackend(&synth);
     const QString notice = QString::fromStdString("No sound: no SoundFont at " + dir.File("absent.sf2"));
-    OpenWindow();
+    frmNES& w = MakeWindow();
+    w.Emulation().sound.midi.device = &synth;
+    w.Open();
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(midiOpen, 0);
+    EXPECT_EQ(Emulation().sound.midi.open, 0);
     EXPECT_EQ(statusHistory.last(), notice) << "the line's last text, which it may cut short";
     const QString demo = QString(TP_BIN_DIR) + "/demo.nes";
     statusHistory.clear();
@@ -68,7 +66,7 @@ TEST_F(Startup, ASilentStartSaysWhyInTheStatusLine) {
     statusHistory.clear();
     PlayGame(demo, [](int step) { return step == 2; });
     EXPECT_FALSE(statusHistory.contains(notice)) << "said once a run";
-    SetMidiOutBackend(&midi);
+    window.reset();  // before the synthesizer it plays on
 }
 
 TEST_F(Startup, StoredValuesAreApplied) {
@@ -81,8 +79,8 @@ TEST_F(Startup, StoredValuesAreApplied) {
     EXPECT_EQ(w.RomPath, "/roms");
     EXPECT_FALSE(Menus().Checked(Menu::mAutoSpeed));
     EXPECT_TRUE(Menus().Checked(Menu::mnuFS, 3));
-    EXPECT_FALSE(autoSpeed);
-    EXPECT_EQ(frameSkip, 4);
+    EXPECT_FALSE(Emulation().speed.autoSpeed);
+    EXPECT_EQ(Emulation().speed.frameSkip, 4);
     EXPECT_EQ((std::vector<int32_t>{keyA, keyB, keySelect, keyStart}), (std::vector<int32_t>{32, 13, 16, 17}));
     EXPECT_FALSE(Menus().Checked(Menu::mnuGamepad));
     EXPECT_FALSE(GamepadIsSource());
@@ -128,7 +126,7 @@ TEST_F(Startup, ExitAndCloseBothStoreTheSettings) {
         if (c.close) {
             w.close();
             EXPECT_EQ(w.windowTitle(), "Unloading...");
-            EXPECT_EQ(midiOpen, 0) << "closing the window closes the MIDI output";
+            EXPECT_EQ(Emulation().sound.midi.open, 0) << "closing the window closes the MIDI output";
             EXPECT_TRUE(w.isVisible()) << "the process ends; the window is not destroyed first";
         } else {
             Click(Menu::mnuFileExit);
@@ -215,7 +213,7 @@ TEST_F(Startup, AGameNamedOnTheCommandLineStartsWithoutTheDialog) {
     QTimer watcher;
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (romRunning && ++framesRun == 5) w.Command(Menu::mnuFileFree);
+        if (Emulation().frameLoop.running && ++framesRun == 5) w.Command(Menu::mnuFileFree);
     });
     watcher.start();
     splash.Tick();

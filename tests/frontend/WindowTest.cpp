@@ -5,17 +5,14 @@
 #include <QLabel>
 #include <QTimer>
 
-#include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
+#include "cartridge/Banks.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Settings.h"
 #include "frontend/frmNES.h"
 #include "frontend/joyDeclares.h"
-#include "hardware/NESHardware.h"
-#include "persistence/Movie.h"
-#include "sound/MidiLib.h"
-#include "sound/pAPUMidi.h"
+#include "machine/Movie.h"
 #include "platform/Platform.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp::test {
 
@@ -56,14 +53,10 @@ void WindowTest::SetUp() {
     SetOpenFileFunction(AnswerOpen);
     SetSaveFileFunction(AnswerSave);
     frmNES::SetProcessEnd(RecordProcessEnd);
-    SetMidiOutBackend(&midi);
     SetProgramDirectory(dir.path());
     SetResourceDirectory(TP_BIN_DIR);
-    // As a program starts: every test of the process sees the same.
-    romRunning = false;
-    cpuPaused = false;
-    midiOpen = 0;
-    romName.clear();
+    // As a program starts: every test of the process sees the same (each
+    // window makes its machine anew).
     std::fill(std::begin(keyState), std::end(keyState), 0);
     joystickConnected = false;
     keyA = kDefaultKeyA;
@@ -71,16 +64,12 @@ void WindowTest::SetUp() {
     keySelect = kDefaultKeySelect;
     keyStart = kDefaultKeyStart;
     gamepadSetting.assign(1, '0');
-    std::fill(std::begin(channelOff), std::end(channelOff), 0);
-    tileBased = scrollFix = idleDetect = execAutoAdjust = false;
-    EndAnyMovie();
 }
 
 void WindowTest::TearDown() {
-    if (romRunning) romRunning = false;
+    if (window) window->Emulation().frameLoop.running = false;
     window.reset();
     settings.reset();
-    SetMidiOutBackend(nullptr);
     SetMessageBoxFunction(nullptr);
     SetOpenFileFunction(nullptr);
     SetSaveFileFunction(nullptr);
@@ -95,6 +84,8 @@ frmNES& WindowTest::MakeWindow() {
     window.reset();
     settings = std::make_unique<Settings>(SettingsFile());
     window = std::make_unique<frmNES>(*settings);
+    window->Emulation().sound.midi.device = &midi;
+    midi.frameClock = &window->Emulation().frameLoop.frameCount;
     QObject::connect(window.get(), &frmNES::statusShown, [](const QString& text) { statusHistory << text; });
     return *window;
 }
@@ -137,11 +128,11 @@ void WindowTest::RunGame(const std::function<void()>& start, const std::function
     QTimer ticker;
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (!romRunning || window->RunningLoops() == 0) return;
+        if (!Emulation().frameLoop.running || window->RunningLoops() == 0) return;
         if (step == 0) {
             // Every frame drawn, flat out, unless the script says otherwise.
             window->Command(Menu::mnuFS, 0);
-            holdFrameRate = false;
+            Emulation().speed.holdFrameRate = false;
         }
         if (script(step++)) window->Command(Menu::mnuFileFree);
     });

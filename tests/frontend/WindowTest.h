@@ -15,7 +15,8 @@
 #include "frontend/MenuBar.h"
 #include "frontend/Settings.h"
 #include "frontend/frmNES.h"
-#include "sound/MidiOut.h"
+#include "machine/Machine.h"
+#include "sound/MidiDevice.h"
 #include "support/TestSupport.h"
 
 // Readable failures.
@@ -70,6 +71,8 @@ protected:
 
     MenuBar& Menus();
     QString Status() const;
+    // The machine of the window.
+    Machine& Emulation() { return window->Emulation(); }
 
     TempDir dir;
     QString settingsFile = QString::fromStdString(dir.File("Tinplate.ini"));

@@ -14,12 +14,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "cartridge/Banks.h"
 #include "cartridge/Loader.h"
-#include "cartridge/MMC.h"
 #include "frontend/Info.h"
 #include "frontend/frmAbout.h"
-#include "hardware/FastBlit.h"
-#include "hardware/NESHardware.h"
+#include "machine/GameStart.h"
 #include "support/TestSupport.h"
 
 namespace tp {
@@ -114,16 +113,17 @@ TEST(AboutBox, SaysWhatTinplateIsItsLicenceAndWhatItUsesUnderWhichLicence) {
 TEST(RomInfo, ShowsTheCartridgeInTheTablesOrder) {
     test::TempDir dir;
     test::CaptureMessages();
-    test::PrepareMachine();
+    auto machine = std::make_unique<Machine>();
+    Machine& m = *machine;
     // Mapper 4 with 8 PRG units and 16 CHR units, cartridge RAM and four
     // screens but no trainer.
-    romName = "Hero.Quest";
-    ASSERT_TRUE(LoadRomImage(test::WriteNumberedImage(dir, 8, 16, 4)));
-    sramEnabled = true;
-    fourScreen = 8;
-    mirroringText = "Horizontal";
+    m.gameName = "Hero.Quest";
+    ASSERT_TRUE(LoadGame(m, test::WriteNumberedImage(dir, 8, 16, 4)));
+    m.cartridge.prgRamEnabled = true;
+    m.cartridge.fourScreen = 8;
+    m.cartridge.mirroringText = "Horizontal";
 
-    Info::Open(nullptr);
+    Info::Open(nullptr, m);
     auto windows = OpenWindows<Info>();
     ASSERT_EQ(windows.size(), 1u);
     Info* info = windows[0];
@@ -168,8 +168,8 @@ TEST(RomInfo, ShowsTheCartridgeInTheTablesOrder) {
     }
 
     // A second window shows the state at its own opening.
-    mirroringText = "Vertical";
-    Info::Open(nullptr);
+    m.cartridge.mirroringText = "Vertical";
+    Info::Open(nullptr, m);
     EXPECT_EQ(OpenWindows<Info>().size(), 2u);
     EXPECT_EQ(info->findChild<QLabel*>("Label1")->text(), "Horizontal");
     for (Info* window : OpenWindows<Info>()) window->close();

@@ -7,20 +7,12 @@
 #include <array>
 #include <gtest/gtest.h>
 
-#include "cpu/M6502AddrModes.h"
 #include "frontend/joyDeclares.h"
-#include "hardware/NESHardware.h"
 
 namespace tp {
 namespace {
 
 using Bytes = std::array<uint8_t, 8>;
-
-Bytes Joypad() {
-    Bytes bytes;
-    std::copy(std::begin(joypad1), std::end(joypad1), bytes.begin());
-    return bytes;
-}
 
 TEST(JoystickState, ThresholdsAndExactButtonMasks) {
     struct Case {
@@ -80,12 +72,20 @@ protected:
         joystickConnected = false;
         keyA = kDefaultKeyA;
         keyB = kDefaultKeyB;
-        frameCount = 0;
+        keySelect = kDefaultKeySelect;
+        keyStart = kDefaultKeyStart;
     }
-    void TearDown() override {
-        frameCount = 0;
-        joystickConnected = false;
+    void TearDown() override { joystickConnected = false; }
+
+    Bytes Joypad() const {
+        Bytes bytes;
+        std::copy(std::begin(buttons), std::end(buttons), bytes.begin());
+        return bytes;
     }
+
+    // The joypad sampled into, and the frame it is sampled in.
+    uint8_t buttons[8] = {};
+    int32_t frameCount = 0;
 };
 
 TEST_F(JoypadSample, WithoutAJoystickTheKeyboardDrivesTheJoypadWhateverTheSetting) {
@@ -109,7 +109,7 @@ TEST_F(JoypadSample, WithoutAJoystickTheKeyboardDrivesTheJoypadWhateverTheSettin
                       (Bytes{0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0, 0}))
                 << "the joystick source holds nothing";
             frameCount = frame;
-            SampleJoypadFromSources();
+            SampleJoypadFromSources(buttons, frameCount);
             EXPECT_EQ(Joypad(), (Bytes{0x41, 0x40, 0x41, 0, 0x40, 0, 0, 0x41})) << setting << ", frame " << frame;
         }
     }
@@ -124,16 +124,16 @@ TEST_F(JoypadSample, KeyboardSourceFollowsTheKeysAndTheAutoFireKey) {
     keyState[39] = 0x41;  // Right
     keyState[37] = 0x40;
     frameCount = 10;
-    SampleJoypadFromSources();
+    SampleJoypadFromSources(buttons, frameCount);
     EXPECT_EQ(Joypad(), (Bytes{0x41, 0x40, 0, 0, 0, 0, 0x40, 0x41})) << "keys never touched read 0";
 
     keyState[65] = 0x41;  // the letter A held: A and B drop out on even frames
     for (int frame = 11; frame <= 14; ++frame) {
         frameCount = frame;
-        SampleJoypadFromSources();
-        EXPECT_EQ(joypad1[0], frame % 2 ? 0x41 : 0x40) << frame;
-        EXPECT_EQ(joypad1[1], 0x40) << frame;
-        EXPECT_EQ(joypad1[7], 0x41) << frame;
+        SampleJoypadFromSources(buttons, frameCount);
+        EXPECT_EQ(buttons[0], frame % 2 ? 0x41 : 0x40) << frame;
+        EXPECT_EQ(buttons[1], 0x40) << frame;
+        EXPECT_EQ(buttons[7], 0x41) << frame;
     }
 
     // With a joystick as source the same rule applies to its buttons.
@@ -142,8 +142,8 @@ TEST_F(JoypadSample, KeyboardSourceFollowsTheKeysAndTheAutoFireKey) {
     joyA = 2;
     for (int frame = 21; frame <= 22; ++frame) {
         frameCount = frame;
-        SampleJoypadFromSources();
-        EXPECT_EQ(joypad1[0], frame % 2 ? 2 : 0x40) << frame;
+        SampleJoypadFromSources(buttons, frameCount);
+        EXPECT_EQ(buttons[0], frame % 2 ? 2 : 0x40) << frame;
     }
 }
 
@@ -152,9 +152,9 @@ TEST_F(JoypadSample, CodesOutsideTheKeyTableReadAsNeverTouched) {
     keyA = 300;
     keyB = -1;
     keyState[300 & 0xFF] = 0x41;
-    SampleJoypadFromSources();
-    EXPECT_EQ(joypad1[0], 0);
-    EXPECT_EQ(joypad1[1], 0);
+    SampleJoypadFromSources(buttons, frameCount);
+    EXPECT_EQ(buttons[0], 0);
+    EXPECT_EQ(buttons[1], 0);
 }
 
 // SDL's virtual joystick stands in for one plugged in while the program runs.
@@ -206,14 +206,14 @@ TEST_F(JoypadSample, AJoystickPluggedInLaterIsPickedUpAndScaled) {
     SDL_JoystickSetVirtualAxis(stick, 1, 0);
     CheckJoystick();
     EXPECT_TRUE(JoystickDrivesJoypad());
-    SampleJoypadFromSources();
-    EXPECT_EQ(joypad1[6], 0x41);
-    EXPECT_EQ(joypad1[7], 0x40);
+    SampleJoypadFromSources(buttons, frameCount);
+    EXPECT_EQ(buttons[6], 0x41);
+    EXPECT_EQ(buttons[7], 0x40);
     gamepadSetting = "1";
     EXPECT_FALSE(JoystickDrivesJoypad());
-    SampleJoypadFromSources();
-    EXPECT_EQ(joypad1[6], 0);
-    EXPECT_EQ(joypad1[7], 0x41);
+    SampleJoypadFromSources(buttons, frameCount);
+    EXPECT_EQ(buttons[6], 0);
+    EXPECT_EQ(buttons[7], 0x41);
     gamepadSetting = "0";
 
     SDL_JoystickClose(stick);
@@ -223,8 +223,8 @@ TEST_F(JoypadSample, AJoystickPluggedInLaterIsPickedUpAndScaled) {
     EXPECT_EQ(joyUp, 0x40);
     EXPECT_EQ(joyLeft, 0x40);
     EXPECT_EQ(joyA, 0x40);
-    SampleJoypadFromSources();
-    EXPECT_EQ(joypad1[7], 0x41) << "the keyboard again";
+    SampleJoypadFromSources(buttons, frameCount);
+    EXPECT_EQ(buttons[7], 0x41) << "the keyboard again";
     CloseJoysticks();
 }
 

@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "sound/FluidSynthDevice.h"
-#include "sound/MidiLib.h"
-#include "sound/MidiOut.h"
-#include "sound/pAPUMidi.h"
+#include "sound/MidiOutput.h"
+#include "sound/MidiDevice.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp {
 namespace {
@@ -22,18 +22,19 @@ const char* const kCannotOpen =
 
 std::vector<std::string> statusLines;
 
-class MidiLibTest : public ::testing::Test {
+class MidiLibTest : public test::MachineTest {
 protected:
     void SetUp() override {
         SetProgramDirectory(dir.path());
-        SetMidiOutBackend(&device);
+        m.sound.midi.device = &device;
+        device.frameClock = &m.frameLoop.frameCount;
         test::CaptureMessages();
         statusLines.clear();
         SetStatusHandler([](const std::string& text) { statusLines.push_back(text); });
     }
     void TearDown() override {
-        CloseMidiOut();
-        SetMidiOutBackend(nullptr);
+        CloseMidiOut(m.sound.midi);
+        m.sound.midi.device = nullptr;
         SetProgramDirectory("");
         SetStatusHandler(nullptr);
     }
@@ -53,24 +54,24 @@ protected:
 };
 
 TEST_F(MidiLibTest, MessagesArePackedWithNotesClampedAndVelocitiesNot) {
-    OpenMidiOut();
-    ASSERT_TRUE(midiOpen);
+    OpenMidiOut(m.sound.midi);
+    ASSERT_TRUE(m.sound.midi.open);
     struct Case {
-        void (*send)();
+        void (*send)(MidiOutput& midi);
         uint32_t packed;
     } cases[] = {
-        {[] { MidiProgramChange(2, 78); }, 0x4EC2},
-        {[] { MidiNoteOn(1, 60, 76); }, 0x4C3C91},
-        {[] { MidiNoteOff(1, 60); }, 0x3C81},
-        {[] { MidiNoteOn(0, 300, 100); }, 0x64FF90},
-        {[] { MidiNoteOn(0, -5, 100); }, 0x640090},
-        {[] { MidiNoteOff(3, 300); }, 0xFF83},
-        {[] { MidiNoteOff(3, -5); }, 0x0083},
-        {[] { MidiNoteOn(0, 60, 300); }, 0x012C3C90},
+        {[](MidiOutput& midi) { MidiProgramChange(midi, 2, 78); }, 0x4EC2},
+        {[](MidiOutput& midi) { MidiNoteOn(midi, 1, 60, 76); }, 0x4C3C91},
+        {[](MidiOutput& midi) { MidiNoteOff(midi, 1, 60); }, 0x3C81},
+        {[](MidiOutput& midi) { MidiNoteOn(midi, 0, 300, 100); }, 0x64FF90},
+        {[](MidiOutput& midi) { MidiNoteOn(midi, 0, -5, 100); }, 0x640090},
+        {[](MidiOutput& midi) { MidiNoteOff(midi, 3, 300); }, 0xFF83},
+        {[](MidiOutput& midi) { MidiNoteOff(midi, 3, -5); }, 0x0083},
+        {[](MidiOutput& midi) { MidiNoteOn(midi, 0, 60, 300); }, 0x012C3C90},
     };
     for (const Case& c : cases) {
         device.messages.clear();
-        c.send();
+        c.send(m.sound.midi);
         ASSERT_EQ(device.messages.size(), 1u);
         EXPECT_EQ(device.messages[0].message, c.packed) << std::hex << c.packed;
     }
@@ -78,12 +79,12 @@ TEST_F(MidiLibTest, MessagesArePackedWithNotesClampedAndVelocitiesNot) {
 
 TEST_F(MidiLibTest, HealthyOpenRecordsItsHandleAndNeverReadsTheFile) {
     WriteRecoveryFile(RecordOf(77));
-    OpenMidiOut();
-    EXPECT_TRUE(midiOpen);
+    OpenMidiOut(m.sound.midi);
+    EXPECT_TRUE(m.sound.midi.open);
     EXPECT_EQ(device.openRequests, 1);
     EXPECT_TRUE(device.closeRequests.empty());
-    EXPECT_EQ(midiHandle, device.Handle());
-    EXPECT_EQ(RecoveryFile(), RecordOf(midiHandle));
+    EXPECT_EQ(m.sound.midi.handle, device.Handle());
+    EXPECT_EQ(RecoveryFile(), RecordOf(m.sound.midi.handle));
     EXPECT_TRUE(test::Messages().empty());
 }
 
@@ -106,12 +107,12 @@ TEST_F(MidiLibTest, FailedOpenClosesTheRecordedHandleIfAnyAndRetries) {
         device.openRequests = 0;
         device.closeRequests.clear();
         device.opensToRefuse = 1;
-        OpenMidiOut();
-        EXPECT_TRUE(midiOpen);
+        OpenMidiOut(m.sound.midi);
+        EXPECT_TRUE(m.sound.midi.open);
         EXPECT_EQ(device.openRequests, 2);
         EXPECT_EQ(device.closeRequests, c.closed);
-        EXPECT_EQ(RecoveryFile(), RecordOf(midiHandle));
-        CloseMidiOut();
+        EXPECT_EQ(RecoveryFile(), RecordOf(m.sound.midi.handle));
+        CloseMidiOut(m.sound.midi);
     }
     EXPECT_TRUE(test::Messages().empty());
 }
@@ -126,59 +127,59 @@ TEST_F(MidiLibTest, APlantedLinkOrPipeIsNeitherFollowedNorWaitedFor) {
     test::WriteFile(elsewhere.File("target"), precious);
     std::filesystem::create_symlink(elsewhere.File("target"), dir.File("pmidi.tmp"));
     device.opensToRefuse = 1;  // the recovery file is read too
-    OpenMidiOut();
-    EXPECT_TRUE(midiOpen);
+    OpenMidiOut(m.sound.midi);
+    EXPECT_TRUE(m.sound.midi.open);
     EXPECT_EQ(test::ReadFile(elsewhere.File("target")), precious);
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.File("pmidi.tmp"))));
-    EXPECT_EQ(RecoveryFile(), RecordOf(midiHandle));
-    CloseMidiOut();
+    EXPECT_EQ(RecoveryFile(), RecordOf(m.sound.midi.handle));
+    CloseMidiOut(m.sound.midi);
 
     std::filesystem::remove(dir.File("pmidi.tmp"));
     ASSERT_EQ(mkfifo(dir.File("pmidi.tmp").c_str(), 0600), 0);
     device.opensToRefuse = 1;
-    OpenMidiOut();
-    EXPECT_TRUE(midiOpen);
+    OpenMidiOut(m.sound.midi);
+    EXPECT_TRUE(m.sound.midi.open);
     EXPECT_TRUE(std::filesystem::is_fifo(dir.File("pmidi.tmp")));
     EXPECT_TRUE(test::Messages().empty());
 }
 
 TEST_F(MidiLibTest, DeviceLeftOpenByAnEarlierStartIsRecovered) {
-    OpenMidiOut();
-    int32_t first = midiHandle;
-    midiOpen = 0;  // as if the program had died without closing
-    OpenMidiOut();
-    EXPECT_TRUE(midiOpen);
+    OpenMidiOut(m.sound.midi);
+    int32_t first = m.sound.midi.handle;
+    m.sound.midi.open = 0;  // as if the program had died without closing
+    OpenMidiOut(m.sound.midi);
+    EXPECT_TRUE(m.sound.midi.open);
     EXPECT_EQ(device.openRequests, 3);  // the healthy one, the busy one, the retry
     EXPECT_EQ(device.closeRequests, std::vector<int32_t>{first});
-    EXPECT_NE(midiHandle, first);
-    EXPECT_EQ(RecoveryFile(), RecordOf(midiHandle));
-    MidiNoteOn(0, 60, 100);
+    EXPECT_NE(m.sound.midi.handle, first);
+    EXPECT_EQ(RecoveryFile(), RecordOf(m.sound.midi.handle));
+    MidiNoteOn(m.sound.midi, 0, 60, 100);
     EXPECT_EQ(device.messages.size(), 1u);
 }
 
 TEST_F(MidiLibTest, WhenBothOpensFailTheRunIsSilent) {
     WriteRecoveryFile(RecordOf(5));
     device.opensToRefuse = -1;
-    OpenMidiOut();
-    EXPECT_FALSE(midiOpen);
+    OpenMidiOut(m.sound.midi);
+    EXPECT_FALSE(m.sound.midi.open);
     EXPECT_EQ(device.openRequests, 2);
     EXPECT_TRUE(test::Messages().empty()) << "no box stops the game";
     EXPECT_EQ(statusLines, std::vector<std::string>{kCannotOpen});
-    EXPECT_EQ(MidiOpenFailure(), kCannotOpen);
+    EXPECT_EQ(m.sound.midi.openFailure, kCannotOpen);
     EXPECT_EQ(RecoveryFile(), RecordOf(5));  // only a successful open rewrites it
 
-    BuildSoundTables();
-    MidiNoteOn(0, 60, 100);
-    MidiNoteOff(0, 60);
-    StartOrHoldNote(1, 64, 15);  // the bookkeeping goes on without sound
-    EXPECT_EQ(lastNote[1], 64);
-    CloseMidiOut();
+    BuildSoundTables(m.sound);
+    MidiNoteOn(m.sound.midi, 0, 60, 100);
+    MidiNoteOff(m.sound.midi, 0, 60);
+    StartOrHoldNote(m.sound, 1, 64, 15);  // the bookkeeping goes on without sound
+    EXPECT_EQ(m.sound.soundingNote[1], 64);
+    CloseMidiOut(m.sound.midi);
     EXPECT_TRUE(device.messages.empty());
     EXPECT_EQ(device.closeRequests, std::vector<int32_t>{5});  // the recovery attempt, nothing else
 
     device.opensToRefuse = 0;
-    OpenMidiOut();
-    EXPECT_EQ(MidiOpenFailure(), "") << "open now";
+    OpenMidiOut(m.sound.midi);
+    EXPECT_EQ(m.sound.midi.openFailure, "") << "open now";
 }
 
 bool AnySoundFont() {
@@ -222,19 +223,19 @@ TEST_F(MidiLibTest, TheSynthesizerTriesTheUsualOutputsInTurnAndSaysWhyItIsSilent
             return opens && driver == opens;
         };
         FluidSynthDevice synth(options);
-        SetMidiOutBackend(&synth);
+        m.sound.midi.device = &synth;
         test::ClearMessages();
         statusLines.clear();
-        OpenMidiOut();
+        OpenMidiOut(m.sound.midi);
         EXPECT_EQ(tried, c.tried);
-        EXPECT_EQ(bool(midiOpen), c.status.empty());
+        EXPECT_EQ(bool(m.sound.midi.open), c.status.empty());
         EXPECT_EQ(synth.AudioDriver(), c.status.empty() ? c.opens : "");
-        EXPECT_EQ(MidiOpenFailure(), c.status);
+        EXPECT_EQ(m.sound.midi.openFailure, c.status);
         EXPECT_EQ(statusLines, c.status.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.status});
         EXPECT_TRUE(test::Messages().empty());
-        MidiNoteOn(0, 60, 100);
-        CloseMidiOut();
-        SetMidiOutBackend(&device);
+        MidiNoteOn(m.sound.midi, 0, 60, 100);
+        CloseMidiOut(m.sound.midi);
+        m.sound.midi.device = &device;
     }
 }
 
@@ -247,23 +248,23 @@ TEST_F(MidiLibTest, FailingOutputsPrintNothing) {
     options.settings.push_back({"audio.pulseaudio.server", "unix:" + dir.File("no-server")});
     options.settings.push_back({"audio.alsa.device", "tinplate_no_such_device"});
     FluidSynthDevice synth(options);
-    SetMidiOutBackend(&synth);
+    m.sound.midi.device = &synth;
     std::fflush(stderr);
     const int saved = dup(2);
     const std::string errors = dir.File("stderr.txt");
     const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(file, 0);
     dup2(file, 2);
-    OpenMidiOut();
+    OpenMidiOut(m.sound.midi);
     std::fflush(stderr);
     dup2(saved, 2);
     close(saved);
     close(file);
-    EXPECT_FALSE(midiOpen);
+    EXPECT_FALSE(m.sound.midi.open);
     const auto printed = test::ReadFile(errors);
     EXPECT_EQ(std::string(printed.begin(), printed.end()), "");
-    EXPECT_EQ(MidiOpenFailure(), "No sound output (PulseAudio, ALSA, no-such-audio-output)");
-    SetMidiOutBackend(&device);
+    EXPECT_EQ(m.sound.midi.openFailure, "No sound output (PulseAudio, ALSA, no-such-audio-output)");
+    m.sound.midi.device = &device;
 }
 
 // PulseAudio gets 60 ms of buffer behind the synthesizer's 12 ms periods;
@@ -280,11 +281,11 @@ TEST_F(MidiLibTest, PulseAudioIsAskedForSixtyMillisecondsUnlessTheUserSaidOtherw
         options.audioDrivers = {"pulseaudio"};
         options.settings.push_back({"audio.pulseaudio.server", "unix:" + dir.File("no-server")});
         FluidSynthDevice synth(options);
-        SetMidiOutBackend(&synth);
-        OpenMidiOut();
+        m.sound.midi.device = &synth;
+        OpenMidiOut(m.sound.midi);
         const char* asked = std::getenv("PULSE_LATENCY_MSEC");
         EXPECT_EQ(std::string(asked ? asked : ""), chosen ? chosen : "60");
-        SetMidiOutBackend(&device);
+        m.sound.midi.device = &device;
     }
     if (before) setenv("PULSE_LATENCY_MSEC", saved.c_str(), 1);
     else unsetenv("PULSE_LATENCY_MSEC");
@@ -292,30 +293,32 @@ TEST_F(MidiLibTest, PulseAudioIsAskedForSixtyMillisecondsUnlessTheUserSaidOtherw
 
 TEST_F(MidiLibTest, TapSeesEverySendWithOrWithoutADevice) {
     std::vector<uint32_t> tapped;
-    SetMidiTap([](uint32_t message, void* context) { static_cast<std::vector<uint32_t>*>(context)->push_back(message); },
-               &tapped);
+    SetMidiTap(
+        m.sound.midi,
+        [](uint32_t message, void* context) { static_cast<std::vector<uint32_t>*>(context)->push_back(message); },
+        &tapped);
 
     device.opensToRefuse = -1;  // no device: the sends go only to the tap
-    OpenMidiOut();
-    ASSERT_FALSE(midiOpen);
-    MidiNoteOn(1, 60, 76);
-    MidiNoteOff(1, 300);
+    OpenMidiOut(m.sound.midi);
+    ASSERT_FALSE(m.sound.midi.open);
+    MidiNoteOn(m.sound.midi, 1, 60, 76);
+    MidiNoteOff(m.sound.midi, 1, 300);
     EXPECT_EQ(tapped, (std::vector<uint32_t>{0x4C3C91, 0xFF81}));
     EXPECT_TRUE(device.messages.empty());
 
     tapped.clear();
     device.opensToRefuse = 0;
-    OpenMidiOut();
-    ASSERT_TRUE(midiOpen);
-    BuildSoundTables();
-    MidiNoteOn(0, 72, 127);
+    OpenMidiOut(m.sound.midi);
+    ASSERT_TRUE(m.sound.midi.open);
+    BuildSoundTables(m.sound);
+    MidiNoteOn(m.sound.midi, 0, 72, 127);
     std::vector<uint32_t> played;
     for (const CapturedMidiMessage& message : device.messages) played.push_back(message.message);
     EXPECT_EQ(tapped, played);
     EXPECT_EQ(tapped.size(), 5u);
 
-    SetMidiTap(nullptr, nullptr);
-    MidiNoteOff(0, 72);
+    SetMidiTap(m.sound.midi, nullptr, nullptr);
+    MidiNoteOff(m.sound.midi, 0, 72);
     EXPECT_EQ(tapped.size(), 5u);
 }
 

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "cpu/M6502AddrModes.h"
 #include "sound/SmfRecorder.h"
 
 namespace tp {
@@ -82,9 +81,8 @@ Smf ReadSmf(const std::vector<uint8_t>& bytes) {
     return Invalid("no end of track");
 }
 
-class SmfRecorderTest : public ::testing::Test {
+class SmfRecorderTest : public test::MachineTest {
 protected:
-    void TearDown() override { frameCount = 0; }
     Smf FileNow() const { return ReadSmf(test::ReadFile(path)); }
 
     test::TempDir dir;
@@ -110,8 +108,7 @@ TEST_F(SmfRecorderTest, WritesTheBytesOfTheRunnersEarlierWriter) {
     };
     ASSERT_TRUE(recorder.Open(path));
     for (const Event& event : sent) recorder.Add(static_cast<int32_t>(event.tick), event.message);
-    frameCount = 30;
-    EXPECT_TRUE(recorder.Close());
+    EXPECT_TRUE(recorder.Close(30));
     EXPECT_EQ(test::ReadFile(path), written);
 }
 
@@ -142,8 +139,7 @@ TEST_F(SmfRecorderTest, EveryFlushLeavesACompleteFileOfWhatWasAdded) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         for (auto [frame, message] : step.added) recorder.Add(frame, message);
-        frameCount = step.frameAtFlush;
-        ASSERT_TRUE(recorder.Flush());
+        ASSERT_TRUE(recorder.Flush(step.frameAtFlush));
         expected.insert(expected.end(), step.newEvents.begin(), step.newEvents.end());
         Smf smf = FileNow();
         ASSERT_EQ(smf.error, "");
@@ -152,8 +148,7 @@ TEST_F(SmfRecorderTest, EveryFlushLeavesACompleteFileOfWhatWasAdded) {
     }
     recorder.Add(39, 0x3C81);  // a note the file never started: left out
     recorder.Add(40, 0x7F3C91);  // added after the last flush: Close writes it
-    frameCount = 41;
-    EXPECT_TRUE(recorder.Close());
+    EXPECT_TRUE(recorder.Close(41));
     expected.push_back({32 + 35, 0x7F3C91});
     expected.push_back({32 + 36, 0x3C81});  // the file ends with its notes off
     EXPECT_EQ(FileNow().events, expected);
@@ -180,14 +175,13 @@ TEST_F(SmfRecorderTest, AFailedWriteStopsTheRecordingAndLeavesAValidFile) {
         if (!child_recorder.Open(path)) _exit(11);
         int i = 0;
         for (; i < 1000; ++i) {
-            frameCount = i;
             child_recorder.Add(i, ScriptedMessage(i));
-            if (!child_recorder.Flush()) break;
+            if (!child_recorder.Flush(i)) break;
         }
         if (i == 1000) _exit(12);                       // the limit was never reached
         if (!child_recorder.Failed() || child_recorder.IsOpen()) _exit(13);
         child_recorder.Add(i + 1, ScriptedMessage(i + 1));
-        if (child_recorder.Flush() || child_recorder.Close()) _exit(14);  // it stays stopped
+        if (child_recorder.Flush(i) || child_recorder.Close(i)) _exit(14);  // it stays stopped
         _exit(0);
     }
     int status = 0;
@@ -212,7 +206,7 @@ TEST_F(SmfRecorderTest, AFileThatCannotBeWrittenIsRefusedAtOpen) {
         EXPECT_FALSE(refused.Open(target));
         EXPECT_FALSE(refused.IsOpen());
         refused.Add(1, 0x7F3C90);
-        EXPECT_FALSE(refused.Flush());
+        EXPECT_FALSE(refused.Flush(1));
     }
 }
 

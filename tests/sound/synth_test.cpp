@@ -8,10 +8,10 @@
 #include <numbers>
 #include <thread>
 
-#include "cpu/M6502AddrModes.h"
+#include "machine/FrameLoop.h"
+#include "sound/ApuToMidi.h"
 #include "sound/FluidSynthDevice.h"
-#include "sound/MidiLib.h"
-#include "sound/pAPUMidi.h"
+#include "sound/MidiOutput.h"
 
 namespace tp {
 namespace {
@@ -30,20 +30,20 @@ bool AnySoundFont() {
     return false;
 }
 
-class SynthTest : public ::testing::Test {
+class SynthTest : public test::MachineTest {
 protected:
     void SetUp() override {
         if (!AnySoundFont()) GTEST_SKIP() << "no General MIDI sound bank in /usr/share/sounds/sf2";
         SetProgramDirectory(dir.path());
         test::CaptureMessages();
-        SetMidiOutBackend(&synth);
-        OpenMidiOut();
-        ASSERT_TRUE(midiOpen);
-        BuildSoundTables();
+        m.sound.midi.device = &synth;
+        OpenMidiOut(m.sound.midi);
+        ASSERT_TRUE(m.sound.midi.open);
+        BuildSoundTables(m.sound);
     }
     void TearDown() override {
-        CloseMidiOut();
-        SetMidiOutBackend(nullptr);
+        CloseMidiOut(m.sound.midi);
+        m.sound.midi.device = nullptr;
         SetProgramDirectory("");
     }
     std::vector<float> Render(int samples) {
@@ -79,7 +79,7 @@ TEST_F(SynthTest, StartUpSelectsTheInstrumentsOfTheFourChannels) {
 }
 
 TEST_F(SynthTest, MiddleCOnTheSquareLeadSoundsAt261Hertz) {
-    MidiNoteOn(0, 60, 127);
+    MidiNoteOn(m.sound.midi, 0, 60, 127);
     Render(kRate / 4);  // past the attack
     std::vector<float> block = Render(kRate);
 
@@ -91,7 +91,7 @@ TEST_F(SynthTest, MiddleCOnTheSquareLeadSoundsAt261Hertz) {
     }
     EXPECT_NEAR(bestHertz, 261.63, 261.63 * 0.02);
 
-    MidiNoteOff(0, 60);
+    MidiNoteOff(m.sound.midi, 0, 60);
     Render(kRate);
     block = Render(kRate / 4);
     double peak = 0;
@@ -101,14 +101,14 @@ TEST_F(SynthTest, MiddleCOnTheSquareLeadSoundsAt261Hertz) {
 
 TEST_F(SynthTest, MusicCartridgeIsHeard) {
     TP_REQUIRE_SHARED_ROM("quantum_disco_brothers.nes");
-    test::PrepareMachine();
+    test::PrepareMachine(m);
     SetProgramDirectory(dir.path());
-    ASSERT_TRUE(test::StartForTest(test::SharedRomPath("quantum_disco_brothers.nes")));
+    ASSERT_TRUE(test::StartForTest(m, test::SharedRomPath("quantum_disco_brothers.nes")));
     // A frame is a sixtieth of a second of sound.
     double sum = 0;
     int samples = 0, loudFrames = 0;
     for (int frame = 0; frame < 600; ++frame) {
-        RunFrame();
+        RunFrame(m);
         std::vector<float> block = Render(kRate / 60);
         double frameSum = 0;
         for (float s : block) frameSum += static_cast<double>(s) * s;
@@ -123,7 +123,9 @@ TEST_F(SynthTest, MusicCartridgeIsHeard) {
 
 // The path a desktop takes: an audio driver that fails, then one that plays,
 // here the library's file output standing in for a sound card.
-TEST(SynthAudioOutput, FallsBackAlongTheDriversAndPlaysThroughTheFirstThatOpens) {
+class SynthAudioOutput : public test::MachineTest {};
+
+TEST_F(SynthAudioOutput, FallsBackAlongTheDriversAndPlaysThroughTheFirstThatOpens) {
     if (!AnySoundFont()) GTEST_SKIP() << "no General MIDI sound bank in /usr/share/sounds/sf2";
     test::TempDir dir;
     SetProgramDirectory(dir.path());
@@ -131,20 +133,20 @@ TEST(SynthAudioOutput, FallsBackAlongTheDriversAndPlaysThroughTheFirstThatOpens)
     options.audioDrivers = {"no-such-audio-output", "file"};
     options.settings = {{"audio.file.name", dir.File("out.wav")}};
     FluidSynthDevice synth(options);
-    SetMidiOutBackend(&synth);
-    OpenMidiOut();
-    ASSERT_TRUE(midiOpen);
+    m.sound.midi.device = &synth;
+    OpenMidiOut(m.sound.midi);
+    ASSERT_TRUE(m.sound.midi.open);
     EXPECT_EQ(synth.AudioDriver(), "file");
-    BuildSoundTables();
+    BuildSoundTables(m.sound);
     // The driver plays in real time, from before the sound bank was read:
     // wait until a third of a second of 16-bit stereo follows the note-on,
     // however long a busy machine takes for it.
     const long long wanted = std::max(FileLength(dir.File("out.wav")), 44LL) + 4LL * kRate * 3 / 10;
-    MidiNoteOn(0, 60, 127);
+    MidiNoteOn(m.sound.midi, 0, 60, 127);
     for (int poll = 0; poll < 3000 && FileLength(dir.File("out.wav")) < wanted; ++poll)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    CloseMidiOut();
-    SetMidiOutBackend(nullptr);
+    CloseMidiOut(m.sound.midi);
+    m.sound.midi.device = nullptr;
     SetProgramDirectory("");
 
     auto wav = test::ReadFile(dir.File("out.wav"));

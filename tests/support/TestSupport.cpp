@@ -14,8 +14,9 @@
 #include <unistd.h>
 
 #include "cartridge/Loader.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "ppu/Presentation.h"
 
 namespace tp::test {
 
@@ -88,30 +89,31 @@ void Capture(const std::string& text, MessageIcon icon, const std::string& title
 }
 }  // namespace
 
-void CaptureMessages() { SetMessageHandler(Capture); }
+void CaptureMessages() {
+    captured.clear();
+    SetMessageHandler(Capture);
+}
 const std::vector<Message>& Messages() { return captured; }
 void ClearMessages() { captured.clear(); }
 
-void SetPatternRow(int32_t base, int tile, int row, const Row colours) {
+void SetPatternRow(Ppu& ppu, int32_t base, int tile, int row, const Row colours) {
     uint8_t low = 0, high = 0;
     for (int i = 0; i < 8; ++i) {
         if (colours[i] & 1) low |= 0x80 >> i;
         if (colours[i] & 2) high |= 0x80 >> i;
     }
-    vram[base + tile * 16 + row] = low;
-    vram[base + tile * 16 + row + 8] = high;
+    ppu.vram[base + tile * 16 + row] = low;
+    ppu.vram[base + tile * 16 + row + 8] = high;
 }
 
-void SetSolidTile(int32_t base, int tile, uint8_t colour) {
+void SetSolidTile(Ppu& ppu, int32_t base, int tile, uint8_t colour) {
     const Row row = {colour, colour, colour, colour, colour, colour, colour, colour};
-    for (int r = 0; r < 8; ++r) SetPatternRow(base, tile, r, row);
+    for (int r = 0; r < 8; ++r) SetPatternRow(ppu, base, tile, r, row);
 }
 
-void PrepareMachine() {
+void PrepareMachine(Machine& m) {
     SetProgramDirectory(TP_BIN_DIR);
-    BuildBitMask();
-    LoadPalette();
-    BuildTilePixelTable();
+    LoadPalette(m.presentation);
 }
 
 std::vector<uint8_t> InesImage(int prgUnits, int chrUnits, uint8_t control1, uint8_t control2,
@@ -148,15 +150,15 @@ std::string WriteNumberedImage(const TempDir& dir, int prgUnits, int chrUnits, i
     return path;
 }
 
-bool StartForTest(const std::string& path) {
-    if (!StartGame(path)) return false;
-    autoSpeed = false;
-    frameSkip = 1;
+bool StartForTest(Machine& m, const std::string& path) {
+    if (!StartGame(m, path)) return false;
+    m.speed.autoSpeed = false;
+    m.speed.frameSkip = 1;
     return true;
 }
 
-void RunFrames(int count) {
-    for (int i = 0; i < count && romRunning; ++i) RunFrame();
+void RunFrames(Machine& m, int count) {
+    for (int i = 0; i < count && m.frameLoop.running; ++i) RunFrame(m);
 }
 
 int RunHeadless(const std::string& arguments, std::string* output) {

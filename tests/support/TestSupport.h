@@ -2,14 +2,32 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "machine/Machine.h"
 #include "platform/Platform.h"
 
 namespace tp::test {
+
+// A test with a machine of its own, as the program makes one at its start:
+// nothing an earlier test did reaches it.
+class MachineTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Machine> machine_ = std::make_unique<Machine>();
+    Machine& m = *machine_;
+};
+
+// The same for a test with a parameter.
+template <class Parameter>
+class MachineTestWithParam : public ::testing::TestWithParam<Parameter> {
+protected:
+    std::unique_ptr<Machine> machine_ = std::make_unique<Machine>();
+    Machine& m = *machine_;
+};
 
 // A built test cartridge (tests/roms/NAME.s) and a public one in the shared folder.
 std::string TestRomPath(const std::string& name);
@@ -74,13 +92,13 @@ struct Message {
     MessageIcon icon;
     std::string title;
 };
-void CaptureMessages();  // installs the capturing handler
+void CaptureMessages();  // installs the capturing handler, with none captured yet
 const std::vector<Message>& Messages();
 void ClearMessages();
 
-// The start-up work the main window does before a game: bit masks, the tile
-// table, the palette from the build folder.
-void PrepareMachine();
+// The start-up work the main window does before a game: the program
+// directory and the palette from the build folder.
+void PrepareMachine(Machine& m);
 
 // An iNES image whose 8 KB PRG banks are filled with their own bank number
 // and whose 1 KB CHR pages are filled with their own page number.
@@ -97,14 +115,14 @@ std::string WriteNumberedImage(const TempDir& dir, int prgUnits, int chrUnits, i
 // One pattern row: colour of each pixel, leftmost first.
 using Row = uint8_t[8];
 // Writes a row of tile `tile` of the pattern table at `base` in video memory.
-void SetPatternRow(int32_t base, int tile, int row, const Row colours);
+void SetPatternRow(Ppu& ppu, int32_t base, int tile, int row, const Row colours);
 // Every pixel of the tile in the one colour.
-void SetSolidTile(int32_t base, int tile, uint8_t colour);
+void SetSolidTile(Ppu& ppu, int32_t base, int tile, uint8_t colour);
 
 // Loads an image as the loading command does and turns off speed
 // regulation, so frames run flat out with every frame drawn.
-bool StartForTest(const std::string& path);
-void RunFrames(int count);
+bool StartForTest(Machine& m, const std::string& path);
+void RunFrames(Machine& m, int count);
 
 // Runs the headless runner with the arguments; returns its exit status and
 // collects standard output and error.

@@ -3,22 +3,20 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Platform.h"
-#include "sound/MidiOut.h"
+#include "machine/Machine.h"
+#include "platform/FileWriter.h"
+#include "sound/MidiDevice.h"
 #include "sound/SmfRecorder.h"
 #include "tools/headless/Hooks.h"
 
 namespace tp::headless {
 
-namespace {
+void UseMidiCapture(Machine& m, MidiCaptureDevice& capture) {
+    m.sound.midi.device = &capture;
+    capture.frameClock = &m.frameLoop.frameCount;
+}
 
-MidiCaptureDevice capture;
-
-}  // namespace
-
-void UseMidiCapture() { SetMidiOutBackend(&capture); }
-
-bool WriteMidiLog(const std::string& path) {
+bool WriteMidiLog(const MidiCaptureDevice& capture, const std::string& path) {
     std::string text;
     char line[48];
     for (const CapturedMidiMessage& message : capture.messages) {
@@ -30,11 +28,11 @@ bool WriteMidiLog(const std::string& path) {
 }
 
 // The program's own recorder, fed afterwards with what was captured.
-bool WriteStandardMidiFile(const std::string& path) {
+bool WriteStandardMidiFile(const MidiCaptureDevice& capture, int32_t endFrame, const std::string& path) {
     SmfRecorder recorder;
     if (!recorder.Open(path)) return false;
     for (const CapturedMidiMessage& message : capture.messages) recorder.Add(message.frame, message.message);
-    return recorder.Close();
+    return recorder.Close(endFrame);
 }
 
 }  // namespace tp::headless

@@ -2,8 +2,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "persistence/Movie.h"
-#include "persistence/SaveState.h"
+#include "machine/Machine.h"
+#include "machine/Movie.h"
+#include "machine/SaveState.h"
 #include "platform/Platform.h"
 #include "tools/headless/Hooks.h"
 
@@ -16,13 +17,13 @@ void PrintStatus(const std::string& text) { std::fprintf(stderr, "tinplate-headl
 
 }  // namespace
 
-bool DumpState(const std::string& path) { return WriteWholeFile(path, CaptureState()); }
+bool DumpState(Machine& m, const std::string& path) { return WriteWholeFile(path, CaptureState(m)); }
 
-bool StartMovieFile(const std::string& path, bool record) {
+bool StartMovieFile(Machine& m, const std::string& path, bool record) {
     SetStatusHandler(PrintStatus);
-    return record ? StartMovieRecordingFile(path, path) : StartMoviePlaybackFile(path, path);
+    return record ? StartMovieRecordingFile(m, path, path) : StartMoviePlaybackFile(m, path, path);
 }
 
-void FinishMovie() { EndAnyMovie(); }
+void FinishMovie(Machine& m) { EndAnyMovie(m); }
 
 }  // namespace tp::headless

@@ -6,10 +6,10 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "cartridge/MMC.h"
-#include "cartridge/MapperDispatch.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/NESHardware.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
+#include "ppu/Ppu.h"
 
 namespace tp::headless {
 
@@ -22,19 +22,20 @@ constexpr uint8_t kResetRequest = 0x81;
 constexpr long kResetDelayFrames = 7;
 constexpr std::size_t kMessageOffset = 4;
 
-bool HasSignature() { return std::equal(kSignature, kSignature + 3, sramWindow + 1); }
+bool HasSignature(const Cartridge& cartridge) { return std::equal(kSignature, kSignature + 3, cartridge.prgRam + 1); }
 
-std::string StatusMessage() {
+std::string StatusMessage(const Cartridge& cartridge) {
+    const uint8_t* ram = cartridge.prgRam;
     std::string text;
-    for (std::size_t i = kMessageOffset; i < sizeof sramWindow && sramWindow[i] != 0; ++i)
-        text.push_back(static_cast<char>(sramWindow[i]));
+    for (std::size_t i = kMessageOffset; i < sizeof cartridge.prgRam && ram[i] != 0; ++i)
+        text.push_back(static_cast<char>(ram[i]));
     return text;
 }
 
 // The name table being shown, one line a tile row; tile numbers read as
 // ASCII, anything else a blank, trailing blanks dropped.
-std::string ScreenText() {
-    const uint8_t* table = vram + 0x2000 + (ppuCtrl & 3) * 0x400;
+std::string ScreenText(const Ppu& ppu) {
+    const uint8_t* table = ppu.vram + 0x2000 + (ppu.ctrl & 3) * 0x400;
     std::string text;
     for (int row = 0; row < 30; ++row) {
         std::string line;
@@ -97,29 +98,30 @@ bool FindScreenResult(const std::string& text, TestReport& report) {
 
 }  // namespace
 
-TestReport RunTestRom(long frameLimit) {
+TestReport RunTestRom(Machine& m, long frameLimit) {
     TestReport report;
-    sramEnabled = true;
+    Cartridge& cartridge = m.cartridge;
+    cartridge.prgRamEnabled = true;
     long resetAt = -1;
-    for (long frame = 1; frame <= frameLimit && romRunning; ++frame) {
-        RunFrame();
+    for (long frame = 1; frame <= frameLimit && m.frameLoop.running; ++frame) {
+        RunFrame(m);
         report.frames = frame;
-        if (!HasSignature()) {
-            if (FindScreenResult(ScreenText(), report)) return report;
+        if (!HasSignature(cartridge)) {
+            if (FindScreenResult(ScreenText(m.ppu), report)) return report;
             continue;
         }
-        uint8_t status = sramWindow[0];
+        uint8_t status = cartridge.prgRam[0];
         if (status == kResetRequest) {
             if (resetAt < 0) resetAt = frame + kResetDelayFrames;
             if (frame >= resetAt) {
-                ResetGame();
-                sramEnabled = true;
+                ResetGame(m);
+                cartridge.prgRamEnabled = true;
                 resetAt = -1;
             }
         } else if (status < kRunning) {
             report.outcome = status == 0 ? TestOutcome::Passed : TestOutcome::Failed;
             report.code = status;
-            report.message = StatusMessage();
+            report.message = StatusMessage(cartridge);
             report.where = "$6000";
             return report;
         }

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+namespace tp {
+struct Machine;
+}
+
 namespace tp::headless {
 
 enum class TestOutcome { Passed, Failed, NoReport };
@@ -25,6 +29,6 @@ struct TestReport {
 // their header says, so the mode gives it to them.
 //
 // Runs the started game until it reports, at most frameLimit frames.
-TestReport RunTestRom(long frameLimit);
+TestReport RunTestRom(Machine& m, long frameLimit);
 
 }  // namespace tp::headless

@@ -13,19 +13,22 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-#include "cartridge/Loader.h"
-#include "cartridge/MMC.h"
-#include "cpu/M6502AddrModes.h"
-#include "hardware/FastBlit.h"
-#include "hardware/NESHardware.h"
-#include "persistence/Movie.h"
+#include "cpu/Opcodes.h"
+#include "machine/Bus.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Machine.h"
+#include "platform/FileWriter.h"
 #include "platform/Platform.h"
-#include "sound/MidiLib.h"
-#include "sound/pAPUMidi.h"
+#include "ppu/Ppu.h"
+#include "ppu/Presentation.h"
+#include "sound/ApuToMidi.h"
+#include "sound/MidiOutput.h"
 #include "tools/headless/Hooks.h"
 #include "tools/headless/TestRom.h"
 
@@ -52,12 +55,6 @@ struct Options {
 constexpr long kDefaultFrames = 60;
 constexpr long kDefaultTestRomFrames = 3600;
 
-std::vector<Hold> holds;
-
-// The trace is put in place empty at the start and grows there, a block at
-// a time, so that a run cut short keeps the trace up to the last block.
-FileWriter traceFile;
-std::string traceBuffer;
 constexpr std::size_t kTraceBlock = 65536;
 
 bool ParseNumber(const std::string& text, long& value, int base = 10) {
@@ -206,6 +203,8 @@ private:
 // What the signal handler removes. It may call only what is safe in a
 // handler, so the path waits here as plain characters.
 char folderToRemove[PATH_MAX] = {};
+// And the frame counter of the run's machine, for the message.
+const int32_t* runningFrameCount = nullptr;
 
 void WriteToStandardError(const char* text) {
     std::size_t length = 0;
@@ -260,7 +259,7 @@ void StopOnSignal(int signal) {
     WriteToStandardError("tinplate-headless: stopped by signal ");
     WriteToStandardError(Digits(signal, number));
     WriteToStandardError(" at frame ");
-    WriteToStandardError(Digits(frameCount, number));
+    WriteToStandardError(Digits(runningFrameCount ? *runningFrameCount : 0, number));
     WriteToStandardError("\n");
     if (folderToRemove[0] != '\0') RemoveFolderNow(folderToRemove);
     // The handler was reset to the default; the signal ends the process as
@@ -309,44 +308,58 @@ int ReportTestRom(const headless::TestReport& report, long limit) {
     return report.outcome == headless::TestOutcome::Passed ? 0 : 1;
 }
 
-void SampleHeldButtons() {
-    for (int i = 0; i < 8; ++i) joypad1[i] = 0x40;
+// The buttons the options hold in the frame.
+void SampleHeldButtons(void* context, uint8_t (&buttons)[8], int32_t frameCount) {
+    const std::vector<Hold>& holds = *static_cast<const std::vector<Hold>*>(context);
+    for (int i = 0; i < 8; ++i) buttons[i] = 0x40;
     for (const Hold& hold : holds)
-        if (frameCount >= hold.first && frameCount <= hold.last) joypad1[hold.button] = 0x41;
+        if (frameCount >= hold.first && frameCount <= hold.last) buttons[hold.button] = 0x41;
 }
 
 // Reads without the side effects of the device registers.
-uint8_t Peek(int32_t address) {
-    if (address < 0x2000 || (address >= 0x8000 && address <= 0xFFFF)) return CpuRead(address);
-    if (address >= 0x6000 && address < 0x8000 && sramEnabled) return sramWindow[address & 0x1FFF];
+uint8_t Peek(Machine& m, int32_t address) {
+    if (address < 0x2000 || (address >= 0x8000 && address <= 0xFFFF)) return CpuRead(m, address);
+    if (address >= 0x6000 && address < 0x8000 && m.cartridge.prgRamEnabled) return m.cartridge.prgRam[address & 0x1FFF];
     return 0;
 }
 
-int InstructionLength(uint8_t op) {
-    if (opInstr[op] == NOP) return 1;  // a NOP never consumes its operand
-    switch (opMode[op]) {
+int InstructionLength(const Cpu& cpu, uint8_t op) {
+    if (cpu.opcodes.instruction[op] == NOP) return 1;  // a NOP never consumes its operand
+    switch (cpu.opcodes.mode[op]) {
         case kImpl: return 1;
         case kAbs: case kAbsX: case kAbsY: case kAbsInd: case kAbsXInd: return 3;
         default: return 2;
     }
 }
 
-void TraceInstruction() {
-    uint8_t op = Peek(regPC);
-    int length = InstructionLength(op);
+// The trace's file and the machine it follows. The file is put in place
+// empty at the start and grows there, a block at a time, so that a run cut
+// short keeps the trace up to the last block.
+struct Trace {
+    Machine* machine = nullptr;
+    FileWriter file;
+    std::string buffer;
+};
+
+void TraceInstruction(void* context) {
+    Trace& trace = *static_cast<Trace*>(context);
+    Machine& m = *trace.machine;
+    const Cpu& cpu = m.cpu;
+    uint8_t op = Peek(m, cpu.pc);
+    int length = InstructionLength(cpu, op);
     char bytes[12];
     int used = 0;
     for (int i = 0; i < 3; ++i) {
-        if (i < length) used += std::snprintf(bytes + used, sizeof bytes - used, "%02X ", Peek(regPC + i));
+        if (i < length) used += std::snprintf(bytes + used, sizeof bytes - used, "%02X ", Peek(m, cpu.pc + i));
         else used += std::snprintf(bytes + used, sizeof bytes - used, "   ");
     }
     char line[64];
     int lineLength = std::snprintf(line, sizeof line, "%04X  %s A:%02X X:%02X Y:%02X P:%02X SP:%02X\n",
-                                     static_cast<unsigned>(regPC), bytes, regA, regX, regY, regP, regS);
-    traceBuffer.append(line, static_cast<std::size_t>(lineLength));
-    if (traceBuffer.size() >= kTraceBlock) {
-        traceFile.Write(traceBuffer);
-        traceBuffer.clear();
+                                   static_cast<unsigned>(cpu.pc), bytes, cpu.a, cpu.x, cpu.y, cpu.p, cpu.s);
+    trace.buffer.append(line, static_cast<std::size_t>(lineLength));
+    if (trace.buffer.size() >= kTraceBlock) {
+        trace.file.Write(trace.buffer);
+        trace.buffer.clear();
     }
 }
 
@@ -363,10 +376,12 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     // Start-up as the main window does it, without a window.
-    BuildBitMask();
-    LoadPalette();
-    BuildTilePixelTable();
-    headless::InstallSurface();
+    auto machine = std::make_unique<Machine>();
+    Machine& m = *machine;
+    LoadPalette(m.presentation);
+    headless::MemorySurface surface;
+    m.presentation.surface = &surface;
+    runningFrameCount = &m.frameLoop.frameCount;
     PrivateDirectory privateDirectory;
     StopOnSignals();
     if (options.dir.empty()) {
@@ -381,72 +396,79 @@ int main(int argc, char** argv) {
         return 2;
     }
     SetProgramDirectory(options.dir);
-    headless::UseMidiCapture();
-    soundOn = -1;
-    OpenMidiOut();
-    BuildSoundTables();
+    MidiCaptureDevice capture;
+    headless::UseMidiCapture(m, capture);
+    m.sound.soundOn = -1;
+    OpenMidiOut(m.sound.midi);
+    BuildSoundTables(m.sound);
 
-    if (!StartGame(options.rom)) {
+    if (!StartGame(m, options.rom)) {
         // The loader's message says what was wrong, not with which file.
         std::cerr << "tinplate-headless: cannot load " << options.rom << '\n';
         return 1;
     }
-    autoSpeed = false;  // every frame drawn, no speed regulation
-    frameSkip = 1;
-    tileBased = options.tileBased;
-    SetAccurateScroll(options.accurateScroll);
-    holds = options.holds;
-    if (!holds.empty()) SetJoypadSampler(SampleHeldButtons);
+    m.speed.autoSpeed = false;  // every frame drawn, no speed regulation
+    m.speed.frameSkip = 1;
+    m.ppu.tileBased = options.tileBased;
+    SetAccurateScroll(m.ppu, options.accurateScroll);
+    if (!options.holds.empty()) {
+        m.joypad.sampler = SampleHeldButtons;
+        m.joypad.samplerContext = &options.holds;
+    }
 
     if (options.forcePc) {
-        regPC = options.pc;
-        regP = 0x24;
-        regS = 0xFD;
+        m.cpu.pc = options.pc;
+        m.cpu.p = 0x24;
+        m.cpu.s = 0xFD;
     }
+    Trace trace;
+    trace.machine = &m;
     if (!options.trace.empty()) {
-        if (!traceFile.Create(options.trace) || !traceFile.Commit()) {
+        if (!trace.file.Create(options.trace) || !trace.file.Commit()) {
             std::cerr << "tinplate-headless: cannot write " << options.trace << '\n';
             return 1;
         }
-        instructionTraceHook = TraceInstruction;
+        m.cpu.traceHook = TraceInstruction;
+        m.cpu.traceContext = &trace;
     }
-    if (!options.movie.empty() && !headless::StartMovieFile(options.movie, false)) return 1;
-    if (!options.record.empty() && !headless::StartMovieFile(options.record, true)) return 1;
+    if (!options.movie.empty() && !headless::StartMovieFile(m, options.movie, false)) return 1;
+    if (!options.record.empty() && !headless::StartMovieFile(m, options.record, true)) return 1;
 
-    uint64_t instructionsBefore = instructionsExecuted;
+    uint64_t instructionsBefore = m.cpu.instructionsExecuted;
     auto start = std::chrono::steady_clock::now();
     long ran = 0;
     int status = 0;
     if (options.testRom) {
-        headless::TestReport report = headless::RunTestRom(options.frames);
+        headless::TestReport report = headless::RunTestRom(m, options.frames);
         ran = report.frames;
         status = ReportTestRom(report, options.frames);
     } else {
-        while (ran < options.frames && romRunning) {
-            RunFrame();
+        while (ran < options.frames && m.frameLoop.running) {
+            RunFrame(m);
             ++ran;
         }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    uint64_t instructions = instructionsExecuted - instructionsBefore;
+    uint64_t instructions = m.cpu.instructionsExecuted - instructionsBefore;
 
     // A write error shows at the latest when the movie file closes.
-    headless::FinishMovie();
-    if (!options.record.empty() && movieRecordingFailed) status = std::max(status, 1);
-    instructionTraceHook = nullptr;
+    headless::FinishMovie(m);
+    if (!options.record.empty() && m.movie.recordingFailed) status = std::max(status, 1);
+    m.cpu.traceHook = nullptr;
 
     auto writeFailed = [&](const std::string& path) {
         std::cerr << "tinplate-headless: cannot write " << path << '\n';
         status = std::max(status, 1);
     };
-    if (traceFile.IsOpen() && !(traceFile.Write(traceBuffer) && traceFile.Close())) writeFailed(options.trace);
-    if (!options.png.empty() && !headless::WriteFramePng(options.png)) writeFailed(options.png);
-    if (!options.dump.empty() && !headless::DumpState(options.dump)) writeFailed(options.dump);
-    if (!options.midiLog.empty() && !headless::WriteMidiLog(options.midiLog)) writeFailed(options.midiLog);
-    if (!options.smf.empty() && !headless::WriteStandardMidiFile(options.smf)) writeFailed(options.smf);
-    CloseMidiOut();
+    if (trace.file.IsOpen() && !(trace.file.Write(trace.buffer) && trace.file.Close())) writeFailed(options.trace);
+    if (!options.png.empty() && !surface.WritePng(m, options.png)) writeFailed(options.png);
+    if (!options.dump.empty() && !headless::DumpState(m, options.dump)) writeFailed(options.dump);
+    if (!options.midiLog.empty() && !headless::WriteMidiLog(capture, options.midiLog)) writeFailed(options.midiLog);
+    if (!options.smf.empty() && !headless::WriteStandardMidiFile(capture, m.frameLoop.frameCount, options.smf))
+        writeFailed(options.smf);
+    CloseMidiOut(m.sound.midi);
 
-    uint64_t hash = FrameHash();
+    uint64_t hash = FrameHash(m.ppu);
     if (options.printHash) std::printf("hash %016" PRIx64 "\n", hash);
     if (options.bench) {
         double fps = seconds > 0 ? ran / seconds : 0;

@@ -1,0 +1,132 @@
+// Bank switching: banks are copied into fixed windows, and records of what
+// each window holds make a switch to the bank already there free.
+#include "cartridge/Banks.h"
+
+#include "cartridge/Cartridge.h"
+#include "cartridge/Mapper.h"
+#include "platform/Platform.h"
+
+namespace tp {
+
+namespace {
+
+constexpr int kPrgBankSize = 8192;
+constexpr int kChrPageSize = 1024;
+
+// The mask of a CHR selection of pagesPerBank pages, counted in 8 bits.
+uint8_t ChrBankMask(const Cartridge& cartridge, int pagesPerBank) {
+    uint8_t count = static_cast<uint8_t>(cartridge.chrRomBanks * (8 / pagesPerBank));
+    return static_cast<uint8_t>(count - 1);
+}
+
+void SelectChr(Cartridge& cartridge, uint8_t& bank, int pagesPerBank, int firstSlot) {
+    bank &= ChrBankMask(cartridge, pagesPerBank);
+    if (cartridge.chrRomBanks == 0) return;  // CHR RAM: pattern memory keeps what the program wrote
+    SwitchChrPages(cartridge, firstSlot, bank * pagesPerBank, pagesPerBank);
+}
+
+}  // namespace
+
+void InvalidateBankCache(Cartridge& cartridge) {
+    for (int32_t& record : cartridge.windowBanks) record = -1;
+    for (int32_t& record : cartridge.slotPages) record = -1;
+}
+
+uint8_t ReduceBankNumber(const Cartridge& cartridge, uint8_t bank) {
+    int limit = 2 * cartridge.prgRomBanks;
+    if (bank < limit) return bank;
+    if (limit == 0) return 0;  // no PRG at all; the loader refuses such images
+    int mask = 255;
+    while ((bank & mask) >= limit) mask >>= 1;
+    return static_cast<uint8_t>(bank & mask);
+}
+
+void ApplyPrgBanks(Cartridge& cartridge) {
+    for (int w = 0; w < 4; ++w) {
+        uint8_t& bank = cartridge.prgBanks[w];
+        bank = ReduceBankNumber(cartridge, bank);
+        if (cartridge.windowBanks[w] != bank) {
+            size_t offset = static_cast<size_t>(bank) * kPrgBankSize;
+            if (offset + kPrgBankSize <= cartridge.prgRom.size())
+                CopyBytes(cartridge.prgWindows[w], cartridge.prgRom.data() + offset, kPrgBankSize);
+            cartridge.windowBanks[w] = bank;
+        }
+    }
+}
+
+void SelectPrg16k(Cartridge& cartridge, uint8_t value) {
+    cartridge.prgBanks[0] = static_cast<uint8_t>(2 * value);
+    cartridge.prgBanks[1] = static_cast<uint8_t>(cartridge.prgBanks[0] + 1);
+    ApplyPrgBanks(cartridge);
+}
+
+void ApplyMmc3PrgLayout(Cartridge& cartridge) {
+    const Cartridge::Mmc3& mmc3 = cartridge.mmc3;
+    uint8_t* banks = cartridge.prgBanks;
+    if (mmc3.prgSwap) {
+        banks[0] = 254;
+        banks[1] = mmc3.prg6;
+        banks[2] = mmc3.prg7;
+    } else {
+        banks[0] = mmc3.prg6;
+        banks[1] = mmc3.prg7;
+        banks[2] = 254;
+    }
+    banks[3] = 255;
+    ApplyPrgBanks(cartridge);
+}
+
+void SelectChr8k(Cartridge& cartridge, uint8_t& bank) { SelectChr(cartridge, bank, 8, 0); }
+void SelectChr4k(Cartridge& cartridge, uint8_t& bank, int half) { SelectChr(cartridge, bank, 4, half * 4); }
+void SelectChr2k(Cartridge& cartridge, uint8_t& bank, int quarter) { SelectChr(cartridge, bank, 2, quarter * 2); }
+void SelectChr1k(Cartridge& cartridge, uint8_t& bank, int slot) { SelectChr(cartridge, bank, 1, slot); }
+
+uint8_t CopyPrgBankToRam(Cartridge& cartridge, uint8_t bank) {
+    bank = ReduceBankNumber(cartridge, bank);
+    size_t offset = static_cast<size_t>(bank) * kPrgBankSize;
+    if (offset + kPrgBankSize <= cartridge.prgRom.size())
+        CopyBytes(cartridge.prgRam, cartridge.prgRom.data() + offset, kPrgBankSize);
+    return bank;
+}
+
+void SwitchChrPages(Cartridge& cartridge, int firstSlot, int firstPage, int count) {
+    // Mapper 4's inversion applies to 1 and 2 KB selections, also when only
+    // part of a larger one changed.
+    const bool small = count <= 2;
+    int pending = 0;
+    int runStart = 0;
+    for (int j = 0; j < count; ++j) {
+        int slot = firstSlot + j;
+        int page = firstPage + j;
+        if (cartridge.slotPages[slot] == page) {
+            if (pending > 0) CopyChrPages(cartridge, firstSlot + runStart, firstPage + runStart, pending, small);
+            pending = 0;
+            runStart = j + 1;
+        } else {
+            ++pending;
+            cartridge.slotPages[slot] = page;
+        }
+    }
+    CopyChrPages(cartridge, firstSlot + runStart, firstPage + runStart, pending, small);
+}
+
+void CopyChrPages(Cartridge& cartridge, int slot, int page, int count, bool small) {
+    if (count <= 0) return;
+    const std::vector<uint8_t>& chrRom = cartridge.chrRom;
+    if (cartridge.mapper->invertsSmallChr && small) {
+        for (int i = 0; i < count; ++i) {
+            size_t source = static_cast<size_t>(page + i) * kChrPageSize;
+            size_t target = static_cast<size_t>(((slot + i) * kChrPageSize) ^ cartridge.mmc3.chrXor);
+            if (source + kChrPageSize <= chrRom.size() && target + kChrPageSize <= kVideoMemorySize)
+                CopyBytes(cartridge.vram + target, chrRom.data() + source, kChrPageSize);
+        }
+        return;
+    }
+    size_t source = static_cast<size_t>(page) * kChrPageSize;
+    size_t target = static_cast<size_t>(slot) * kChrPageSize;
+    size_t bytes = static_cast<size_t>(count) * kChrPageSize;
+    if (source + bytes <= chrRom.size() && target + bytes <= kVideoMemorySize)
+        CopyBytes(cartridge.vram + target, chrRom.data() + source, bytes);
+}
+
+}  // namespace tp

@@ -1,0 +1,89 @@
+// The 6502's state: registers, the working values of the instruction being
+// run, the opcode tables, internal RAM and the CPU's view of the address
+// space, idle detection and the counters the speed display and the
+// benchmark read.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+
+namespace tp {
+
+// Instruction, addressing mode and base cycles of every opcode byte; all zero
+// until BuildOpcodeTables copies the grid in. Tests change single entries.
+struct OpcodeTables {
+    uint8_t cycles[256] = {};
+    uint8_t instruction[256] = {};
+    uint8_t mode[256] = {};
+};
+
+// The machine as it was at the last backward jump or branch of the compiled
+// dispatch, for finding loops that repeat exactly. A branch back past $0000
+// leaves pc at -1 to -128, so no mark has a pc below those.
+constexpr int32_t kNoLoopMark = INT32_MIN;
+struct LoopMark {
+    int32_t pc = kNoLoopMark;
+    uint32_t effects = 0;
+    // Registers a word each: bytes side by side would be stored and compared
+    // as one, and the compiler would keep the registers packed for it.
+    int32_t a = 0, x = 0, y = 0, s = 0, p = 0;
+    int32_t effAddr = 0, operandValue = 0, sumValue = 0;
+    int32_t cycles = 0;
+    uint64_t executed = 0;
+};
+
+// The interpreter's view of the address space in 2 KB pages. A page whose
+// reads have no side effects (internal RAM and its mirrors, cartridge RAM
+// while it is enabled, the PRG windows) holds a base such that base +
+// address is the byte; 0 sends the read to the bus. Pages 32-63 lie past
+// $FFFF, where indexed addresses can reach, and read 0.
+constexpr int kCpuPageShift = 11;
+constexpr int kCpuPageCount = 64;
+
+struct Cpu {
+    // Registers; pc is never reduced to 16 bits.
+    uint8_t a = 0, x = 0, y = 0, s = 0, p = 0;
+    int32_t pc = 0;
+
+    // Working state of the instruction being executed.
+    uint8_t opcode = 0;
+    int32_t effectiveAddress = 0;
+    int32_t operandValue = 0;  // the last operand an instruction looked at
+    int32_t sumValue = 0;      // A + M + C of the last ADC or SBC
+    // Cycles run on the current scanline (and what the last one ran past
+    // its budget).
+    int32_t cycles = 0;
+
+    OpcodeTables opcodes;
+    uint8_t ram[2048] = {};
+
+    uintptr_t readPages[kCpuPageCount] = {};
+    bool readPagesMapCartridgeRam = false;  // made while cartridge RAM was enabled
+
+    // Idle detection: how often each address ran on the lines where games
+    // wait for vertical blank, and the first line waiting loops are charged on.
+    bool idleDetection = false;
+    uint8_t idleCounts[65536] = {};
+    int32_t idleStartLine = 0;
+
+    // The cycles charged and the cycles a scanline nominally has, summed
+    // until the speed display reads and zeroes them.
+    int32_t executedCycles = 0;
+    int32_t nominalCycles = 0;
+    // Instructions executed since the machine was made; read by the benchmark.
+    uint64_t instructionsExecuted = 0;
+
+    // Called before every instruction when set (the headless runner's trace).
+    void (*traceHook)(void* context) = nullptr;
+    void* traceContext = nullptr;
+
+    LoopMark loopMark;
+};
+
+// Copies the opcode grid into the opcode tables.
+void BuildOpcodeTables(Cpu& cpu);
+// Whether the tables hold what BuildOpcodeTables stores, so that each opcode
+// may run as its grid entry compiled.
+bool OpcodeTablesHoldTheGrid(const Cpu& cpu);
+
+}  // namespace tp

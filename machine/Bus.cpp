@@ -1,0 +1,100 @@
+// The CPU address space outside RAM and PRG ROM (those two are inline in the
+// header): PPU registers, sound registers, sprite DMA, the joypad port,
+// cartridge RAM and the mapper registers.
+#include "machine/Bus.h"
+
+#include "cartridge/Mapper.h"
+#include "cartridge/Mapper.h"
+#include "platform/Platform.h"
+#include "ppu/Ppu.h"
+
+namespace tp {
+
+void MapCpuPages(Machine& m) {
+    auto base = [](const uint8_t* bytes, uint32_t firstAddress) {
+        return reinterpret_cast<uintptr_t>(bytes) - firstAddress;
+    };
+    const bool ramEnabled = m.cartridge.prgRamEnabled;
+    for (uint32_t page = 0; page < kCpuPageCount; ++page) {
+        const uint32_t address = page << kCpuPageShift;
+        uintptr_t entry = 0;
+        if (address < 0x2000) entry = base(m.cpu.ram, address);
+        else if (address >= 0x6000 && address < 0x8000 && ramEnabled) entry = base(m.cartridge.prgRam, 0x6000);
+        else if (address >= 0x8000 && address <= 0xFFFF) entry = base(&m.cartridge.prgWindows[0][0], 0x8000);
+        m.cpu.readPages[page] = entry;
+    }
+    m.cpu.readPagesMapCartridgeRam = ramEnabled;
+}
+
+uint8_t CpuReadDevice(Machine& m, int32_t address) {
+    // RAM and PRG ROM were served by CpuRead; below $2000 only a negative
+    // address arrives here (a branch back past $0000: the program counter
+    // is not wrapped), and it reads 0 like any address outside the map.
+    if (address < 0x2000) return 0;
+    if (address < 0x4000) {
+        if (address == 0x2002 || address == 0x2004 || address == 0x2007) return PpuReadRegister(m.ppu, address);
+        return 0;  // write-only registers, and no mirrors above $2007
+    }
+    if (address <= 0x4013) return m.sound.registers[address - 0x4000];
+    if (address == 0x4015) return m.sound.registers[0x15];  // never written: the sound status is not emulated
+    if (address == 0x4016) return ReadJoypadPort(m.joypad);
+    if (address >= 0x6000 && address < 0x8000)
+        return m.cartridge.prgRamEnabled ? m.cartridge.prgRam[address & 0x1FFF] : 0;
+    return 0;  // $4014, $4017, $4018-$5FFF and anything past $FFFF
+}
+
+cpu::DeviceRead CpuReadDeviceNoting(Machine& m, int32_t address) {
+    if (address == 0x2002) {
+        const uint8_t status = m.ppu.status;
+        const int16_t latch = m.ppu.firstWrite;
+        const uint8_t value = CpuReadDevice(m, address);
+        return {value, m.ppu.status != status || m.ppu.firstWrite != latch};
+    }
+    return {CpuReadDevice(m, address), address == 0x2004 || address == 0x2007 || address == 0x4016};
+}
+
+void CpuWrite(Machine& m, int32_t address, uint8_t value) {
+    if (address < 0) return;  // outside the map, like anything past $FFFF
+    if (address < 0x2000) {
+        m.cpu.ram[address & 0x7FF] = value;
+        return;
+    }
+    if (address < 0x4000) {
+        if (address <= 0x2007 && address != 0x2002) PpuWriteRegister(m.ppu, address, value);
+        return;
+    }
+    if (address <= 0x4013) {
+        m.sound.registers[address - 0x4000] = value;
+        int channel = (address - 0x4000) / 4;
+        if (channel < 4) m.sound.channelWritten[channel] = -1;
+        return;
+    }
+    if (address == 0x4014) {
+        // Sprite DMA always reads internal RAM, whatever page is named.
+        CopyBytes(m.ppu.spriteRam, m.cpu.ram + (value & 7) * 256, 256);
+        m.ppu.spriteWritten = true;
+        return;
+    }
+    if (address == 0x4015) {
+        m.sound.enabledChannels = value;
+        return;
+    }
+    if (address == 0x4016) {
+        m.joypad.index = 0;
+        return;
+    }
+    Cartridge& cartridge = m.cartridge;
+    if (address < 0x6000) {
+        if (address >= 0x4018 && cartridge.mapper->lowRegisters) DispatchMapperWrite(cartridge, address, value);
+        return;
+    }
+    if (address < 0x8000) {
+        if (cartridge.mapperAt6000) DispatchMapperWrite(cartridge, address, value);
+        else if (cartridge.prgRamEnabled && cartridge.mapper->writes6000 == Writes6000::ToRam)
+            cartridge.prgRam[address & 0x1FFF] = value;
+        return;
+    }
+    if (address <= 0xFFFF) DispatchMapperWrite(cartridge, address, value);
+}
+
+}  // namespace tp

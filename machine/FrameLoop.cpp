@@ -1,0 +1,188 @@
+// The frame loop: instructions scanline by scanline, and everything tied to
+// the video timing.
+#include "machine/FrameLoop.h"
+
+#include "cartridge/Mapper.h"
+#include "machine/CpuSteps.h"
+#include "machine/Machine.h"
+#include "machine/Movie.h"
+#include "platform/Platform.h"
+#include "ppu/Ppu.h"
+#include "ppu/Presentation.h"
+#include "sound/ApuToMidi.h"
+
+namespace tp {
+
+namespace {
+
+constexpr int32_t kVblankLine = 240;  // the frame is counted and shown, input sampled, the NMI raised
+constexpr int32_t kLastLine = 262;
+// From this line on a scanline never gets fewer than the nominal cycles.
+constexpr int32_t kFullBudgetLine = 218;
+
+// Idle detection (the per-instruction step is the CPU's): the window of
+// lines where waiting loops are charged starts 16 lines later after each
+// frame that leaves sprite memory alone, and 8 earlier (not before line 8)
+// after each frame that writes it.
+constexpr int32_t kIdleWindowLater = 16;
+constexpr int32_t kIdleWindowEarlier = 8;  // never before this line either
+
+// Speed regulation, in seconds of real time.
+constexpr double kFrameSeconds = 0.01667;   // one frame; the regulation counts 0.01667, not 1/60
+constexpr double kLongestCharged = 0.2;     // a longer gap (a pause, a dialog, a suspend) counts as on time
+constexpr double kMostAhead = 1.0;          // the longest wait
+constexpr double kSkipBehind = -0.5;        // further behind than this, frames go undrawn
+constexpr double kMostBehind = -1.25;       // what is counted of a larger lag
+constexpr int32_t kMostFramesUndrawn = 6;   // at least every seventh frame is drawn
+
+// The speed display reads and zeroes the cycle sums; without it (a headless
+// run) they would overflow after some 75,000 frames, so they wrap instead.
+void AddWrapping(int32_t& sum, int32_t amount) {
+    sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + static_cast<uint32_t>(amount));
+}
+
+void EndOfFrame(Machine& m) {
+    Cpu& cpu = m.cpu;
+    Ppu& ppu = m.ppu;
+    if (cpu.idleStartLine < kVblankLine && !ppu.spriteWritten) {
+        cpu.idleStartLine += kIdleWindowLater;
+    } else {
+        if (cpu.idleStartLine > kIdleWindowEarlier) cpu.idleStartLine -= kIdleWindowEarlier;
+        ppu.spriteWritten = false;
+    }
+    UpdateSound(m.sound, m.frameLoop.frameCount);
+    ppu.scanline = 0;
+    if (m.speed.autoSpeed) {
+        DecideAutoSpeedFrame(m);
+    } else {
+        m.frameLoop.renderFrame = m.speed.frameSkip > 0 && m.frameLoop.frameCount % m.speed.frameSkip == 0;
+        if (m.speed.holdFrameRate) RegulateFrameTime(m.speed);
+    }
+    ppu.status = 0;
+}
+
+// A mapper's interrupt counter steps after the line; it may raise an interrupt.
+void StepMapper(Machine& m, MapperLineStep step) {
+    if (step && step(m.cartridge, m.ppu.scanline, RenderingOn(m.ppu))) TakeIrq(m);
+}
+
+}  // namespace
+
+void RegulateFrameTime(SpeedRegulation& speed) {
+    const double now = SecondsSinceMidnight();
+    double elapsed = now - speed.lastTimer;
+    if (elapsed < 0) elapsed = 0;  // midnight
+    // A gap too long for a frame is a pause, a dialog or a suspend, not a
+    // slow game: it is taken as on time, so it leaves the balance alone.
+    if (elapsed >= kLongestCharged) elapsed = kFrameSeconds;
+    speed.timeBalance += kFrameSeconds - elapsed;
+    if (speed.timeBalance > kMostAhead) speed.timeBalance = kMostAhead;
+    if (speed.timeBalance < kMostBehind) speed.timeBalance = kMostBehind;
+    speed.lastTimer = now;
+    if (speed.timeBalance < 0) return;
+    // Ahead of real time: sleep to a deadline on the steady clock. The wait
+    // belongs to this frame, so it is charged here and the next frame's time
+    // starts after it; charged later, a wait over the longest gap would go
+    // uncharged and every following wait would grow.
+    const double start = SteadySeconds();
+    WaitUntil(start + speed.timeBalance);
+    const double waited = SteadySeconds() - start;
+    speed.timeBalance -= waited - speed.timeBalance < kLongestCharged ? waited : speed.timeBalance;
+    speed.lastTimer = SecondsSinceMidnight();
+}
+
+void DecideAutoSpeedFrame(Machine& m) {
+    SpeedRegulation& speed = m.speed;
+    FrameLoop& loop = m.frameLoop;
+    RegulateFrameTime(speed);
+    loop.renderFrame = true;
+    if (speed.timeBalance < kSkipBehind) {
+        // At least one whole unit a frame: every frame the seven-frame rule
+        // allows goes undrawn.
+        speed.skipCredit += -kSkipBehind - speed.timeBalance;
+        if (speed.skipCredit > 1) {
+            speed.skipCredit -= 1;
+            loop.renderFrame = false;
+        }
+    }
+    if (loop.frameCount - speed.lastRenderedFrame > kMostFramesUndrawn) loop.renderFrame = true;
+    if (loop.renderFrame) speed.lastRenderedFrame = loop.frameCount;
+}
+
+void RestartSpeedRegulation(Machine& m) {
+    SpeedRegulation& speed = m.speed;
+    speed.timeBalance = 0;
+    speed.skipCredit = 0;
+    speed.lastRenderedFrame = m.frameLoop.frameCount;
+    speed.lastTimer = SecondsSinceMidnight();
+}
+
+void SelectAutoSpeed(Machine& m) {
+    m.speed.frameSkip = 1;
+    m.speed.autoSpeed = true;
+    m.speed.holdFrameRate = false;
+    SetMenuCheck(MenuItem::AutoSpeed, true);
+}
+
+void PresentFrame(Machine& m) {
+    // The information display names the mirroring as of the last frame shown.
+    Cartridge& cartridge = m.cartridge;
+    if (cartridge.mirroring == 0) cartridge.mirroringText = "Horizontal";
+    else if (cartridge.mirroring == 1) cartridge.mirroringText = "Vertical";
+    PresentFrame(m.presentation, m.ppu, m.frameLoop.frameCount);
+}
+
+void FinishScanline(Machine& m) {
+    Cpu& cpu = m.cpu;
+    Ppu& ppu = m.ppu;
+    FrameLoop& loop = m.frameLoop;
+    AddWrapping(cpu.executedCycles, loop.lineBudget);
+    AddWrapping(cpu.nominalCycles, kNominalLineCycles);
+    RenderScanline(ppu, ppu.scanline, loop.renderFrame);
+    StepMapper(m, m.cartridge.mapper->lineStep);
+
+    // The window's commands run in the event delivery, and may change
+    // anything of the machine: nothing is kept across it.
+    if (ppu.scanline == kVblankLine) {
+        if (loop.renderFrame) PresentFrame(m);
+        loop.frameCount += 1;
+        if (loop.renderFrame) loop.renderedFrames += 1;
+        PumpEvents();
+        Joypad& joypad = m.joypad;
+        if (joypad.sampler) joypad.sampler(joypad.samplerContext, joypad.buttons, loop.frameCount);
+        MovieFrameStep(m);
+    }
+    if (ppu.scanline >= kVblankLine) {
+        ppu.status = kStatusVblank;  // the whole byte: the sprite-0 flag goes
+        if (ppu.scanline == kVblankLine && (ppu.ctrl & kCtrlNmi)) {
+            if (cpu.idleDetection) cpu.idleCounts[cpu.pc & 0xFFFF] = 1;
+            TakeNmi(m);
+        }
+        StepMapper(m, m.cartridge.mapper->blankLineStep);
+    }
+    if (ppu.scanline == kLastLine) EndOfFrame(m);
+    else ppu.scanline += 1;
+
+    cpu.cycles -= loop.lineBudget;
+    if (!loop.keepLineBudget)
+        loop.lineBudget = (ppu.scanline >= kFullBudgetLine && loop.cyclesPerLine <= kNominalLineCycles)
+                              ? kNominalLineCycles
+                              : loop.cyclesPerLine;
+}
+
+void RunFrame(Machine& m) {
+    FrameLoop& loop = m.frameLoop;
+    int32_t frameAtEntry = loop.frameCount;
+    while (loop.paused) PumpEvents();
+    // Only the event delivery of line 240 can rebuild the tables, and the
+    // call returns right after it.
+    const bool compiled = OpcodeTablesHoldTheGrid(m.cpu);
+    // Nothing an instruction does can count a frame or stop the game, so the
+    // test before every instruction needs making only once a scanline.
+    while (loop.frameCount == frameAtEntry && loop.running) {
+        RunScanlineInstructions(m, compiled);
+        FinishScanline(m);
+    }
+}
+
+}  // namespace tp

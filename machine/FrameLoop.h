@@ -1,0 +1,33 @@
+// The frame loop: instructions scanline by scanline, and everything tied to
+// the video timing; automatic speed.
+#pragma once
+
+#include <cstdint>
+
+namespace tp {
+
+struct Machine;
+struct SpeedRegulation;
+
+// Scanlines until a frame is counted (at line 240) or the game ends;
+// while paused, only the window's events.
+void RunFrame(Machine& m);
+// The end of a scanline: the cycle sums, drawing, the mapper's step, the
+// frame's end at line 240 (presentation, events, input, movie), vertical
+// blank and the NMI, the end of the frame at line 262, the next budget.
+void FinishScanline(Machine& m);
+// The machine's finished frame on its surface, and its mirroring named for
+// the information display.
+void PresentFrame(Machine& m);
+
+// "Auto Speed": every frame drawn unless the regulator skips it.
+void SelectAutoSpeed(Machine& m);
+// The auto-speed rule at the end of a frame.
+void DecideAutoSpeedFrame(Machine& m);
+// The frame's real time charged against its 1/60 s, and a wait while the
+// game is ahead; the part of the auto-speed rule that frame skip uses too.
+void RegulateFrameTime(SpeedRegulation& speed);
+// Nothing ahead, nothing behind, the time counted from now.
+void RestartSpeedRegulation(Machine& m);
+
+}  // namespace tp

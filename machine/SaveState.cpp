@@ -1,0 +1,284 @@
+#include "machine/SaveState.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <span>
+
+#include "cartridge/Banks.h"
+#include "cartridge/Mapper.h"
+#include "core/StateField.h"
+#include "cpu/Opcodes.h"
+#include "machine/Bus.h"
+#include "machine/GameFiles.h"
+#include "machine/Machine.h"
+#include "machine/Movie.h"
+#include "machine/RunLengthCoder.h"
+#include "platform/Platform.h"
+
+namespace tp {
+
+namespace {
+
+// The CPU steps past either end of the address space by at most one
+// instruction: a branch from the first or the last bytes, 127 bytes on.
+// Every opcode fetched out there reads as BRK, which jumps back in.
+constexpr int32_t kLowestPc = 0x0000 + 2 - 128;
+constexpr int32_t kHighestPc = 0xFFFE + 2 + 127;
+// Branch offsets below, indexed addresses ($FFFF + $FF) above.
+constexpr int32_t kLowestEffAddr = -128;
+constexpr int32_t kHighestEffAddr = 0xFFFF + 0xFF;
+
+// The one description of the layout: writing, checking and reading all walk
+// it. Every integer with fewer values than its width says what it may hold;
+// the rest (registers, bank numbers, latches) take any value of their width.
+constexpr StateField<Machine> kBaseFields[] = {
+    Field<1, &Machine::cpu, &Cpu::a>(),
+    Field<1, &Machine::cpu, &Cpu::x>(),
+    Field<1, &Machine::cpu, &Cpu::y>(),
+    Field<4, &Machine::cpu, &Cpu::pc>(Within<kLowestPc, kHighestPc>),
+    Field<4, &Machine::cpu, &Cpu::effectiveAddress>(Within<kLowestEffAddr, kHighestEffAddr>),
+    Field<1, &Machine::cpu, &Cpu::p>(WithBits<kFlag5>),  // no instruction clears bit 5
+    Field<1, &Machine::cpu, &Cpu::s>(),
+    Field<4, &Machine::cpu, &Cpu::operandValue>(Within<0, 0xFF>),
+    Field<4, &Machine::cpu, &Cpu::sumValue>(Within<0, 0xFF + 0xFF + 1>),  // A + M + C
+    Field<2, &Machine::ppu, &Ppu::holdNextRead>(StoredFlag),
+    Field<8, &Machine::joypad, &Joypad::buttons>(),  // movie records put any byte here
+    Field<1, &Machine::joypad, &Joypad::index>(Within<0, 7>),
+    Field<1, &Machine::cartridge, &Cartridge::mirroring>(OneOf<0, 1, 2, 3, 255>),
+    Field<1, &Machine::cartridge, &Cartridge::mapperNumber>(),  // checked against the loaded cartridge
+    Field<1, &Machine::cartridge, &Cartridge::hasTrainer>(OneOf<0, 4>),
+    Field<4, &Machine::cartridge, &Cartridge::mirrorXor>(OneOf<0, 0x400, 0x800>),
+    Field<1, &Machine::ppu, &Ppu::scrollX>(),
+    Field<4, &Machine::ppu, &Ppu::scrollY>(Within<0, 0xFF>),
+    Field<17, &Machine::stateReserved>(),
+    Field<1, &Machine::ppu, &Ppu::ctrl>(),
+    Field<1, &Machine::ppu, &Ppu::mask>(),
+    Field<1, &Machine::ppu, &Ppu::status>(OnlyBits<0xC0>),  // vertical blank and sprite 0
+    Field<4, &Machine::ppu, &Ppu::spriteAddress>(Within<0, 0xFF>),
+    Field<4, &Machine::ppu, &Ppu::addressHigh>(OnlyBits<0xFF00>),
+    Field<4, &Machine::ppu, &Ppu::address>(Within<0, 0xFFFF>),
+    Field<2, &Machine::ppu, &Ppu::firstWrite>(StoredFlag),
+    Field<4, &Machine::ppu, &Ppu::patternBase>(OneOf<0, 0x1000>),
+    Field<4, &Machine::ppu, &Ppu::nameTableBase>(OneOf<0, 0x2000, 0x2400, 0x2800, 0x2C00>),
+    Field<4, &Machine::cartridge, &Cartridge::prgBanks>(),  // of the four PRG windows
+    Field<4, &Machine::ppu, &Ppu::scanline>(Within<0, 262>),
+    Field<2048, &Machine::cpu, &Cpu::ram>(),
+    Field<8192, &Machine::cartridge, &Cartridge::prgRam>(),
+    Field<16384, &Machine::ppu, &Ppu::vram>(),
+    Field<256, &Machine::ppu, &Ppu::spriteRam>(),
+};
+
+// With accurate scrolling a state carries the machine's four scroll
+// registers after the layout: the current address, the temporary address,
+// fine X and the write toggle. The current address and the toggle are the
+// layout's ppuAddr and ppuLatchFirst again; read after them, they win.
+// Without the switch they are neither written nor read, and a state without
+// them gets them derived from the stored-register fields.
+constexpr StateField<Machine> kScrollFields[] = {
+    Field<2, &Machine::stateScrollAddress>(Within<0, kScrollAddressBits>),
+    Field<2, &Machine::ppu, &Ppu::tempAddress>(Within<0, kScrollAddressBits>),
+    Field<1, &Machine::ppu, &Ppu::fineX>(Within<0, 7>),
+    Field<2, &Machine::ppu, &Ppu::firstWrite>(StoredFlag),
+};
+
+template <class Owner>
+constexpr std::size_t SizeOf(std::span<const StateField<Owner>> fields) {
+    std::size_t size = 0;
+    for (const StateField<Owner>& field : fields) size += field.size;
+    return size;
+}
+
+static_assert(SizeOf<Machine>(kBaseFields) == kStateBaseSize);
+static_assert(SizeOf<Machine>(kScrollFields) == kScrollStateSize);
+
+std::size_t MaxStateSize() {
+    std::size_t largest = 0;
+    for (const MapperRecord* mapper : SupportedMappers()) largest = std::max(largest, SizeOf(mapper->state));
+    return kStateBaseSize + largest + kScrollStateSize;
+}
+
+template <class Owner>
+uint8_t* StoreFields(std::span<const StateField<Owner>> fields, Owner& owner, uint8_t* out) {
+    for (const StateField<Owner>& field : fields) {
+        const void* data = field.locate(owner);
+        if (!field.integer) {
+            std::memcpy(out, data, field.size);
+        } else {
+            uint32_t value = 0;
+            if (field.size == 1) value = *static_cast<const uint8_t*>(data);
+            else if (field.size == 2) value = *static_cast<const uint16_t*>(data);
+            else value = *static_cast<const uint32_t*>(data);
+            for (int i = 0; i < field.size; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+        }
+        out += field.size;
+    }
+    return out;
+}
+
+uint32_t StoredValue(uint16_t size, const uint8_t* in) {
+    uint32_t value = 0;
+    for (int i = 0; i < size; ++i) value |= static_cast<uint32_t>(in[i]) << (8 * i);
+    return value;
+}
+
+// The stored bits as the variable's own value (a 16-bit Boolean -1 is -1).
+template <class Owner>
+int32_t StoredInteger(const StateField<Owner>& field, const uint8_t* in) {
+    uint32_t value = StoredValue(field.size, in);
+    if (!field.isSigned) return static_cast<int32_t>(value);
+    if (field.size == 1) return static_cast<int8_t>(value);
+    if (field.size == 2) return static_cast<int16_t>(value);
+    return static_cast<int32_t>(value);
+}
+
+template <class Owner>
+bool InRange(std::span<const StateField<Owner>> fields, const uint8_t* in) {
+    for (const StateField<Owner>& field : fields) {
+        if (field.valid && !field.valid(StoredInteger(field, in))) return false;
+        in += field.size;
+    }
+    return true;
+}
+
+template <class Owner>
+const uint8_t* LoadFields(std::span<const StateField<Owner>> fields, Owner& owner, const uint8_t* in) {
+    for (const StateField<Owner>& field : fields) {
+        void* data = field.locate(owner);
+        if (!field.integer) {
+            std::memcpy(data, in, field.size);
+        } else {
+            uint32_t value = StoredValue(field.size, in);
+            if (field.size == 1) *static_cast<uint8_t*>(data) = static_cast<uint8_t>(value);
+            else if (field.size == 2) *static_cast<uint16_t*>(data) = static_cast<uint16_t>(value);
+            else *static_cast<uint32_t*>(data) = value;
+        }
+        in += field.size;
+    }
+    return in;
+}
+
+// What a state of the mapper stores after the base layout; nothing for a
+// number no mapper answers to.
+std::span<const StateField<Cartridge>> FieldsOfMapper(uint8_t number) {
+    const MapperRecord* mapper = FindMapper(number);
+    return mapper ? mapper->state : std::span<const StateField<Cartridge>>{};
+}
+
+std::string SlotSuffix(int32_t slot) { return ".sv" + std::to_string(slot); }
+
+// A slot file the program writes expands to one state; room for a few is
+// tolerance enough for bytes after it, which are ignored.
+std::size_t ExpansionLimit() { return 4 * MaxStateSize(); }
+
+enum class SlotRead { Done, Unreadable, Damaged };
+
+// The slot file, read whole and expanded in memory: a restore writes
+// nothing, so it works from a read-only folder or a full disk. A file far
+// larger than its expansion could be is damaged without reading it all
+// (each token stands for at least one byte, and takes at most three).
+SlotRead ReadSlot(const std::string& path, std::vector<uint8_t>& state) {
+    BinaryFile file;
+    if (!file.Open(path, BinaryFile::Mode::Read)) return SlotRead::Unreadable;
+    std::vector<uint8_t> packed(3 * ExpansionLimit() + 3);
+    packed.resize(file.Read(packed.data(), packed.size()));
+    if (!file.Good()) return SlotRead::Unreadable;
+    if (!file.AtEnd()) return SlotRead::Damaged;
+    return ExpandRuns(packed.data(), packed.size(), state, ExpansionLimit()) == CoderResult::Done ? SlotRead::Done
+                                                                                                 : SlotRead::Damaged;
+}
+
+bool Fail(const std::string& message) {
+    ShowStatus(message);
+    return false;
+}
+
+}  // namespace
+
+std::size_t StateSize(uint8_t mapper) { return kStateBaseSize + SizeOf(FieldsOfMapper(mapper)); }
+
+std::vector<uint8_t> CaptureStateLayout(Machine& m) {
+    const MapperRecord& mapper = *m.cartridge.mapper;
+    std::vector<uint8_t> data(kStateBaseSize + SizeOf(mapper.state));
+    uint8_t* end = StoreFields<Machine>(kBaseFields, m, data.data());
+    StoreFields(mapper.state, m.cartridge, end);
+    return data;
+}
+
+std::vector<uint8_t> CaptureState(Machine& m) {
+    std::vector<uint8_t> data = CaptureStateLayout(m);
+    if (m.ppu.accurateScroll) {
+        const std::size_t layout = data.size();
+        data.resize(layout + kScrollStateSize);
+        m.stateScrollAddress = static_cast<uint16_t>(m.ppu.address);
+        StoreFields<Machine>(kScrollFields, m, data.data() + layout);
+    }
+    return data;
+}
+
+StateCheck CheckState(const Machine& m, const uint8_t* data, std::size_t size) {
+    if (size <= kStateMapperOffset) return StateCheck::Short;
+    uint8_t stored = data[kStateMapperOffset];
+    const std::size_t layout = StateSize(stored);
+    if (size < layout) return StateCheck::Short;
+    if (stored != m.cartridge.mapper->number) return StateCheck::OtherMapper;
+    if (!InRange<Machine>(kBaseFields, data) || !InRange(FieldsOfMapper(stored), data + kStateBaseSize))
+        return StateCheck::OutOfRange;
+    if (m.ppu.accurateScroll && size >= layout + kScrollStateSize && !InRange<Machine>(kScrollFields, data + layout))
+        return StateCheck::OutOfRange;
+    return StateCheck::Ok;
+}
+
+void RestoreState(Machine& m, const uint8_t* data, std::size_t size) {
+    const uint8_t* mapperPart = LoadFields<Machine>(kBaseFields, m, data);
+    const uint8_t* end = LoadFields(m.cartridge.mapper->state, m.cartridge, mapperPart);
+    if (m.ppu.accurateScroll) {
+        if (size >= static_cast<std::size_t>(end - data) + kScrollStateSize) {
+            LoadFields<Machine>(kScrollFields, m, end);
+            m.ppu.address = m.stateScrollAddress;
+        } else {
+            DeriveScrollRegisters(m.ppu);
+        }
+    }
+    // The pattern tables now hold whatever the state's vram held, so no
+    // record of a copied CHR page can be trusted.
+    for (int32_t& record : m.cartridge.slotPages) record = -1;
+    ApplyPrgBanks(m.cartridge);
+}
+
+bool SaveState(Machine& m, int32_t slot) {
+    ChangeDirectory(ProgramDirectory());
+    if (!WriteWholeFile(GameFilePath(m.gameName, SlotSuffix(slot)), CompressRuns(CaptureState(m))))
+        return Fail("Cannot write slot " + std::to_string(slot));
+    return true;
+}
+
+bool LoadState(Machine& m, int32_t slot) {
+    const std::string slotName = "slot " + std::to_string(slot);
+    ChangeDirectory(ProgramDirectory());
+    const std::string slotPath = ExistingGameFilePath(m.gameName, SlotSuffix(slot));
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(slotPath, error)))
+        return Fail("No state saved in " + slotName);
+    std::vector<uint8_t> state;
+    switch (ReadSlot(slotPath, state)) {
+        case SlotRead::Done: break;
+        case SlotRead::Unreadable: return Fail("Cannot read " + slotName);
+        case SlotRead::Damaged: return Fail("The state in " + slotName + " is damaged");
+    }
+    switch (CheckState(m, state.data(), state.size())) {
+        case StateCheck::Ok: break;
+        case StateCheck::Short:
+        case StateCheck::OutOfRange: return Fail("The state in " + slotName + " is damaged");
+        case StateCheck::OtherMapper:
+            return Fail("The state in " + slotName + " is of mapper " +
+                        std::to_string(state[kStateMapperOffset]) + ", not " +
+                        std::to_string(m.cartridge.mapper->number));
+    }
+    // A movie's input belongs to the machine it started from.
+    EndAnyMovie(m);
+    RestoreState(m, state.data(), state.size());
+    return true;
+}
+
+}  // namespace tp

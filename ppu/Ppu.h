@@ -1,0 +1,182 @@
+// The PPU's state: the registers as the CPU writes them, video memory and
+// sprite memory, the scroll registers of accurate scrolling, the picture
+// being drawn and what the renderer keeps between lines.
+#pragma once
+
+#include <cstdint>
+
+#include "core/VideoMemory.h"
+#include "ppu/Kernels.h"
+#include "ppu/Renderer.h"
+
+namespace tp {
+
+// $2000 bits.
+constexpr uint8_t kCtrlNameTable = 0x03;        // the name table the picture starts in
+constexpr uint8_t kCtrlIncrement32 = 0x04;      // $2007 moves on by 32, else by 1
+constexpr uint8_t kCtrlSpriteTable = 0x08;      // 8 x 8 sprite patterns from $1000
+constexpr uint8_t kCtrlBackgroundTable = 0x10;  // background patterns from $1000
+constexpr uint8_t kCtrlTallSprites = 0x20;      // 8 x 16 sprites
+constexpr uint8_t kCtrlNmi = 0x80;              // an NMI when vertical blank starts
+// $2001 bits. The background is drawn whatever its bit says; the bit lets
+// sprites into the left eight columns.
+constexpr uint8_t kMaskBackground = 0x08;
+constexpr uint8_t kMaskSprites = 0x10;
+// $2002 bits; no other bit is ever set.
+constexpr uint8_t kStatusSprite0 = 0x40;
+constexpr uint8_t kStatusVblank = 0x80;
+
+// The scroll registers of accurate scrolling.
+constexpr int32_t kScrollCoarseX = 0x001F;
+constexpr int32_t kScrollCoarseY = 0x03E0;
+constexpr int32_t kScrollTableX = 0x0400;
+constexpr int32_t kScrollTableY = 0x0800;
+constexpr int32_t kScrollFineY = 0x7000;
+constexpr int32_t kScrollAddressBits = 0x7FFF;
+// The line before line 0, on which rendering restarts the vertical scroll.
+constexpr int32_t kPreRenderLine = 262;
+
+// A cartridge that switches CHR banks on the tiles the PPU fetches (mappers
+// 9 and 10) is told of each, in the lower or upper pattern table.
+struct ChrLatchHook {
+    void (*call)(void* context, uint8_t tile, bool upperHalf) = nullptr;  // none: the mapper has no latch
+    void* context = nullptr;
+};
+
+struct Ppu {
+    // The registers behind $2000-$2007.
+    uint8_t ctrl = 0;    // $2000
+    uint8_t mask = 0;    // $2001
+    uint8_t status = 0;  // $2002: vertical blank and sprite 0 only
+    int32_t spriteAddress = 0;  // $2003
+    uint8_t scrollX = 0;        // $2005, first write
+    int32_t scrollY = 0;        // $2005, second write
+    int16_t firstWrite = 0;     // -1: the next $2005/$2006 write is the first of its pair
+    int32_t addressHigh = 0;    // $2006, first write, times 256
+    int32_t address = 0;        // the address $2007 reads and writes
+    int16_t holdNextRead = 0;   // -1: the next $2007 read leaves the address where it is
+
+    uint8_t spriteRam[256] = {};
+    uint8_t vram[kVideoMemorySize] = {};
+
+    // The scanline being run (0-239 visible, 240-261 vertical blank, 262 the
+    // line before line 0).
+    int32_t scanline = 0;
+
+    // CPU > Scroll Fix 1: mid-frame vertical scroll writes are dropped.
+    bool scrollFix = false;
+    // Sprite memory was written ($2004 or sprite DMA) since the last frame
+    // end; the frame loop's idle detection reads and clears it.
+    bool spriteWritten = false;
+
+    // Accurate scrolling: the scroll registers as the machine has them. The
+    // current address is address itself, with all 15 bits, the one $2007 uses
+    // and each visible line is drawn from; the temporary address is what $2000,
+    // $2005 and $2006 write, and rendering copies parts of it into the current
+    // address; the write toggle is firstWrite. Both addresses are laid out
+    // as fine Y (3 bits), name table (2), coarse Y (5), coarse X (5). The
+    // stored-register fields (scrollX, scrollY, addressHigh) still follow the
+    // writes, so a state is meaningful with the switch either way.
+    bool accurateScroll = false;
+    uint16_t tempAddress = 0;
+    uint8_t fineX = 0;
+
+    // The picture: palette-memory indices, 256 x 240.
+    uint8_t frameBuffer[256 * 240] = {};
+    bool tileBased = false;  // the tile-based renderer instead of the line-based one
+    // The pattern table ($0000 or $1000) and the name table drawn from last,
+    // kept in states; the CHR latch is told its half for an 8 x 16 sprite.
+    int32_t patternBase = 0;
+    int32_t nameTableBase = 0;
+    // The scroll values at the last tile-row boundary (the tile-based
+    // renderer draws a whole row there); with accurate scrolling the current
+    // address, fine X and the line instead.
+    int32_t lastScrollX = 0;
+    int32_t lastScrollY = 0;
+    int32_t lastRowAddress = 0;
+    int32_t lastRowFineX = 0;
+    int32_t lastRowLine = 0;
+
+    LineSprites lineSprites;
+    PaletteMasks paletteMasks;
+    // The background and conversion kernels the picture is made with: the
+    // fastest this processor runs, unless a test chose another.
+    kernels::Chosen kernels = kernels::Choose(kernels::Kernel::Avx2);
+
+    // The cartridge's side of video memory, wired by the machine: how
+    // name-table writes are mirrored (repeated at the address XOR this),
+    // whether the pattern tables are ROM (CHR ROM banks, not 0), and the
+    // loaded mapper's CHR latch.
+    const int32_t* mirrorXor = &kNoMirroring;
+    const uint8_t* chrRomBanks = &kNoChrRom;
+    ChrLatchHook chrLatch;
+
+    static constexpr int32_t kNoMirroring = 0;
+    static constexpr uint8_t kNoChrRom = 0;
+};
+
+// Register access from the bus, address $2000-$2007.
+uint8_t PpuReadRegister(Ppu& ppu, int32_t address);
+void PpuWriteRegister(Ppu& ppu, int32_t address, uint8_t value);
+// What the loading commands do to the PPU before a game starts.
+void ResetPpuRegisters(Ppu& ppu);
+
+// Switches accurate scrolling; switched on, the registers start from the
+// stored-register fields (DeriveScrollRegisters).
+void SetAccurateScroll(Ppu& ppu, bool on);
+// The scroll registers from scrollX, scrollY, the name table of ctrl and
+// address: what a state without them, or the stored-register model, means.
+void DeriveScrollRegisters(Ppu& ppu);
+
+// What rendering does to the current address on a line, while $2001 shows
+// the background or sprites: at the start of a visible line the horizontal
+// bits come from the temporary address (on the pre-render line the vertical
+// bits); at its end fine Y steps, and past fine row 7 coarse Y, which wraps
+// from row 29 into the other name table and from row 31 within it. Defined
+// here so that the renderer's line has them inline.
+inline bool RenderingOn(const Ppu& ppu) { return (ppu.mask & (kMaskBackground | kMaskSprites)) != 0; }
+
+inline void CopyScrollBits(Ppu& ppu, int32_t bits) { ppu.address = (ppu.address & ~bits) | (ppu.tempAddress & bits); }
+
+// rendering: RenderingOn as the line starts; drawing the line never changes it.
+inline void BeginScrollLine(Ppu& ppu, int32_t line, bool rendering) {
+    if (!rendering) return;
+    if (line < 240) CopyScrollBits(ppu, kScrollCoarseX | kScrollTableX);
+    else if (line == kPreRenderLine) CopyScrollBits(ppu, kScrollFineY | kScrollTableY | kScrollCoarseY);
+}
+
+inline void EndScrollLine(Ppu& ppu, int32_t line, bool rendering) {
+    if (line >= 240 || !rendering) return;
+    int32_t address = ppu.address;
+    if ((address & kScrollFineY) != kScrollFineY) {
+        ppu.address = address + 0x1000;
+        return;
+    }
+    address &= ~kScrollFineY;
+    int32_t row = (address & kScrollCoarseY) >> 5;
+    if (row == 29) {
+        row = 0;
+        address ^= kScrollTableY;
+    } else if (row == 31) {
+        row = 0;  // the attribute rows a scroll of 240 or more starts in
+    } else {
+        ++row;
+    }
+    ppu.address = (address & ~kScrollCoarseY) | row << 5;
+}
+
+inline void BeginScrollLine(Ppu& ppu, int32_t line) { BeginScrollLine(ppu, line, RenderingOn(ppu)); }
+inline void EndScrollLine(Ppu& ppu, int32_t line) { EndScrollLine(ppu, line, RenderingOn(ppu)); }
+
+// One scanline of the picture and its status flags; drawn: the frame is
+// shown (an undrawn frame still raises the flags games wait for).
+void RenderScanline(Ppu& ppu, int32_t line, bool drawn);
+// One priority pass of all sprites of the frame (the tile-based renderer).
+void RenderSpritesFrame(Ppu& ppu, bool behindPass);
+
+// Every row of pattern bits as its eight colours 0..3 (the byte at the
+// lowest address of a row of eight, bit 0 of the planes first), indexed by
+// low x 2048 + high x 8; built once.
+extern const uint8_t (&kTilePixels)[524288];
+
+}  // namespace tp
