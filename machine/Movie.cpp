@@ -41,7 +41,7 @@ bool StartMovieRecordingFile(Machine& m, const std::string& path, const std::str
     }
     // A movie starts from the layout alone, and its playback derives the
     // scroll registers from it; the recording goes on from the same ones.
-    if (m.ppu.accurateScroll) DeriveScrollRegisters(m.ppu);
+    if (m.ppu.accurate) DeriveScrollRegisters(m.ppu);
     movie.where = where;
     movie.recording = true;
     movie.recordingFailed = false;

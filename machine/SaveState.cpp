@@ -69,7 +69,7 @@ constexpr StateField<Machine> kBaseFields[] = {
     Field<256, &Machine::ppu, &Ppu::spriteRam>(),
 };
 
-// With accurate scrolling a state carries the machine's four scroll
+// With accurate emulation a state carries the machine's four scroll
 // registers after the layout: the current address, the temporary address,
 // fine X and the write toggle. The current address and the toggle are the
 // layout's ppuAddr and ppuLatchFirst again; read after them, they win.
@@ -207,7 +207,7 @@ std::vector<uint8_t> CaptureStateLayout(Machine& m) {
 
 std::vector<uint8_t> CaptureState(Machine& m) {
     std::vector<uint8_t> data = CaptureStateLayout(m);
-    if (m.ppu.accurateScroll) {
+    if (m.ppu.accurate) {
         const std::size_t layout = data.size();
         data.resize(layout + kScrollStateSize);
         m.stateScrollAddress = static_cast<uint16_t>(m.ppu.address);
@@ -224,7 +224,7 @@ StateCheck CheckState(const Machine& m, const uint8_t* data, std::size_t size) {
     if (stored != m.cartridge.mapper->number) return StateCheck::OtherMapper;
     if (!InRange<Machine>(kBaseFields, data) || !InRange(FieldsOfMapper(stored), data + kStateBaseSize))
         return StateCheck::OutOfRange;
-    if (m.ppu.accurateScroll && size >= layout + kScrollStateSize && !InRange<Machine>(kScrollFields, data + layout))
+    if (m.ppu.accurate && size >= layout + kScrollStateSize && !InRange<Machine>(kScrollFields, data + layout))
         return StateCheck::OutOfRange;
     return StateCheck::Ok;
 }
@@ -232,7 +232,7 @@ StateCheck CheckState(const Machine& m, const uint8_t* data, std::size_t size) {
 void RestoreState(Machine& m, const uint8_t* data, std::size_t size) {
     const uint8_t* mapperPart = LoadFields<Machine>(kBaseFields, m, data);
     const uint8_t* end = LoadFields(m.cartridge.mapper->state, m.cartridge, mapperPart);
-    if (m.ppu.accurateScroll) {
+    if (m.ppu.accurate) {
         if (size >= static_cast<std::size_t>(end - data) + kScrollStateSize) {
             LoadFields<Machine>(kScrollFields, m, end);
             m.ppu.address = m.stateScrollAddress;

@@ -146,7 +146,7 @@ uint8_t PpuReadRegister(Ppu& ppu, int32_t address) {
             ppu.spriteAddress = (ppu.spriteAddress + 1) & 0xFF;
             return value;
         }
-        case 0x2007: return ppu.accurateScroll ? ReadVramData<true>(ppu) : ReadVramData<false>(ppu);
+        case 0x2007: return ppu.accurate ? ReadVramData<true>(ppu) : ReadVramData<false>(ppu);
         default: return 0;  // write-only registers
     }
 }
@@ -164,7 +164,7 @@ namespace {
 }  // namespace
 
 void PpuWriteRegister(Ppu& ppu, int32_t address, uint8_t value) {
-    if (ppu.accurateScroll) WriteScrollRegister(ppu, address, value);
+    if (ppu.accurate) WriteScrollRegister(ppu, address, value);
     else WriteStoredRegister(ppu, address, value);
 }
 
@@ -176,12 +176,12 @@ void ResetPpuRegisters(Ppu& ppu) {
     ppu.status = 0;
     ppu.ctrl = 0;
     ppu.mask = 0;
-    if (ppu.accurateScroll) DeriveScrollRegisters(ppu);
+    if (ppu.accurate) DeriveScrollRegisters(ppu);
 }
 
-void SetAccurateScroll(Ppu& ppu, bool on) {
-    if (on && !ppu.accurateScroll) DeriveScrollRegisters(ppu);
-    ppu.accurateScroll = on;
+void SetAccurate(Ppu& ppu, bool on) {
+    if (on && !ppu.accurate) DeriveScrollRegisters(ppu);
+    ppu.accurate = on;
 }
 
 void DeriveScrollRegisters(Ppu& ppu) {

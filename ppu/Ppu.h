@@ -1,5 +1,5 @@
 // The PPU's state: the registers as the CPU writes them, video memory and
-// sprite memory, the scroll registers of accurate scrolling, the picture
+// sprite memory, the scroll registers of accurate emulation, the picture
 // being drawn and what the renderer keeps between lines.
 #pragma once
 
@@ -26,7 +26,7 @@ constexpr uint8_t kMaskSprites = 0x10;
 constexpr uint8_t kStatusSprite0 = 0x40;
 constexpr uint8_t kStatusVblank = 0x80;
 
-// The scroll registers of accurate scrolling.
+// The scroll registers of accurate emulation.
 constexpr int32_t kScrollCoarseX = 0x001F;
 constexpr int32_t kScrollCoarseY = 0x03E0;
 constexpr int32_t kScrollTableX = 0x0400;
@@ -69,7 +69,9 @@ struct Ppu {
     // end; the frame loop's idle detection reads and clears it.
     bool spriteWritten = false;
 
-    // Accurate scrolling: the scroll registers as the machine has them. The
+    // "Accurate emulation": the console's rules where the stored-register
+    // model simplifies them. First of all the scroll registers as the
+    // console has them. The
     // current address is address itself, with all 15 bits, the one $2007 uses
     // and each visible line is drawn from; the temporary address is what $2000,
     // $2005 and $2006 write, and rendering copies parts of it into the current
@@ -77,7 +79,7 @@ struct Ppu {
     // as fine Y (3 bits), name table (2), coarse Y (5), coarse X (5). The
     // stored-register fields (scrollX, scrollY, addressHigh) still follow the
     // writes, so a state is meaningful with the switch either way.
-    bool accurateScroll = false;
+    bool accurate = false;
     uint16_t tempAddress = 0;
     uint8_t fineX = 0;
 
@@ -89,7 +91,7 @@ struct Ppu {
     int32_t patternBase = 0;
     int32_t nameTableBase = 0;
     // The scroll values at the last tile-row boundary (the tile-based
-    // renderer draws a whole row there); with accurate scrolling the current
+    // renderer draws a whole row there); with accurate emulation the current
     // address, fine X and the line instead.
     int32_t lastScrollX = 0;
     int32_t lastScrollY = 0;
@@ -121,9 +123,9 @@ void PpuWriteRegister(Ppu& ppu, int32_t address, uint8_t value);
 // What the loading commands do to the PPU before a game starts.
 void ResetPpuRegisters(Ppu& ppu);
 
-// Switches accurate scrolling; switched on, the registers start from the
-// stored-register fields (DeriveScrollRegisters).
-void SetAccurateScroll(Ppu& ppu, bool on);
+// Switches the PPU's side of accurate emulation; switched on, the scroll
+// registers start from the stored-register fields (DeriveScrollRegisters).
+void SetAccurate(Ppu& ppu, bool on);
 // The scroll registers from scrollX, scrollY, the name table of ctrl and
 // address: what a state without them, or the stored-register model, means.
 void DeriveScrollRegisters(Ppu& ppu);

@@ -199,7 +199,7 @@ void DrawTileRunWithLatch(Ppu& ppu, int32_t base, int32_t r, int32_t first, int3
 }
 
 // Where a line's background comes from: the name table and its tile row
-// (with accurate scrolling also rows 30 and 31, the attribute bytes read as
+// (with accurate emulation also rows 30 and 31, the attribute bytes read as
 // tiles), the pattern row, and the first tile and pixel of the line.
 struct BackgroundSpot {
     int32_t table;
@@ -225,7 +225,7 @@ inline int32_t StoredRegisterY(const Ppu& ppu, int32_t line) {
     return {table, r, y & 7, ppu.scrollX / 8, ppu.scrollX & 7};
 }
 
-// Accurate scrolling: the current address and fine X.
+// Accurate emulation: the current address and fine X.
 [[gnu::always_inline]] inline BackgroundSpot CurrentAddressSpot(const Ppu& ppu) {
     const int32_t address = ppu.address;
     return {0x2000 | (address & (kScrollTableX | kScrollTableY)), (address & kScrollCoarseY) >> 5,
@@ -373,7 +373,7 @@ inline void DrawLineSprite(Ppu& ppu, int32_t line, const uint8_t* patterns, cons
     if (kSpriteZero && line == ppu.spriteRam[0] + (kTall ? 16 : 8)) ppu.status ^= kStatusSprite0;
 }
 
-// With accurate scrolling (kAccurate) sprite 0 is looked at on its own
+// With accurate emulation (kAccurate) sprite 0 is looked at on its own
 // (FindSpriteZeroHit) and drawn like the others.
 template <bool kAccurate, bool kTall, bool kLatch, bool kUnder = false>
 [[gnu::always_inline]] inline void DrawLineSpritesOf(Ppu& ppu, int32_t line, const SpriteShape& shape,
@@ -432,7 +432,7 @@ void DrawLineSprites(Ppu& ppu, int32_t line, bool behindPass) {
     if (pass.count > 0) DrawLinePass<kAccurate>(ppu, line, shape, pass);
 }
 
-// Accurate scrolling's sprite-0 rule: the flag rises on the line where an
+// The sprite-0 rule of accurate emulation: the flag rises on the line where an
 // opaque pixel of sprite 0 meets an opaque background pixel, both of them
 // shown: never at x = 255, nor in the left eight columns while $2001 hides
 // either there. The background is read from video memory at the current
@@ -472,7 +472,7 @@ void FindSpriteZeroHit(Ppu& ppu, int32_t line) {
     }
 }
 
-// Tile-based with accurate scrolling: the row drawn at its first line covers
+// Tile-based with accurate emulation: the row drawn at its first line covers
 // this one while the current address has only stepped down to it.
 bool RowAlreadyDrawn(const Ppu& ppu, int32_t line, int32_t fineRow) {
     return (ppu.address & ~kScrollFineY) == ppu.lastRowAddress && ppu.fineX == ppu.lastRowFineX &&
@@ -480,7 +480,7 @@ bool RowAlreadyDrawn(const Ppu& ppu, int32_t line, int32_t fineRow) {
 }
 
 // One line of the picture and its status flags, made twice, for the
-// stored-register model and for accurate scrolling, so that neither pays for
+// stored-register model and for accurate emulation, so that neither pays for
 // the other.
 template <bool kAccurate>
 void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
@@ -584,7 +584,7 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
 const uint8_t (&kTilePixels)[524288] = kPatternRows.tilePixels;
 
 void RenderScanline(Ppu& ppu, int32_t line, bool drawn) {
-    if (ppu.accurateScroll) RenderScrolledScanline(ppu, line, drawn);
+    if (ppu.accurate) RenderScrolledScanline(ppu, line, drawn);
     else RenderStoredRegisterScanline(ppu, line, drawn);
 }
 

@@ -47,7 +47,7 @@ struct PaletteMasks {
         uint64_t attributes[2] = {};
         uint64_t mask[64 + kernels::kTileReadAhead] = {};  // room for a kernel's reading on
     };
-    Row rows[4][32];  // rows 30 and 31 are the attribute bytes, reached by accurate scrolling
+    Row rows[4][32];  // rows 30 and 31 are the attribute bytes, reached by accurate emulation
 
     PaletteMasks() {
         for (auto& table : rows)

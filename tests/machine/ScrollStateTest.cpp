@@ -1,4 +1,4 @@
-// Save states and movies with accurate scrolling: the layout stays as it is,
+// Save states and movies with accurate emulation: the layout stays as it is,
 // a slot adds the four scroll registers after it, and a state crosses the
 // switch either way.
 #include <cstring>
@@ -44,12 +44,12 @@ protected:
         PrepareMachine(m);
         SetProgramDirectory(dir.path());
         SetStatusHandler(RecordStatus);
-        m.ppu.accurateScroll = false;
+        m.ppu.accurate = false;
         // Mapper 1 has the longest layout, so the registers come last of all.
         ASSERT_TRUE(StartForTest(m, WriteNumberedImage(dir, 8, 4, 1, "Racer.nes")));
         statusLines.clear();
     }
-    void TearDown() override { m.ppu.accurateScroll = false; }
+    void TearDown() override { m.ppu.accurate = false; }
 
     // The slot file holding the raw state.
     void WriteSlot(int slot, const Bytes& raw) {
@@ -65,7 +65,7 @@ TEST_F(ScrollStates, ASlotKeepsTheLayoutAndAppendsTheFourRegisters) {
     const Bytes off = CaptureState(m);
     ASSERT_EQ(off.size(), StateSize(1));
 
-    m.ppu.accurateScroll = true;
+    m.ppu.accurate = true;
     SetRegisters(m);
     const Bytes on = CaptureState(m);
     ASSERT_EQ(on.size(), off.size() + kScrollStateSize);
@@ -99,12 +99,12 @@ TEST_F(ScrollStates, AStateCrossesTheSwitchEitherWay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m.ppu.accurateScroll = c.savedOn;
+        m.ppu.accurate = c.savedOn;
         SetRegisters(m);
         const Bytes layout = CaptureStateLayout(m);
         ASSERT_TRUE(SaveState(m, slot));
 
-        m.ppu.accurateScroll = c.restoredOn;
+        m.ppu.accurate = c.restoredOn;
         ScrambleRegisters(m);
         ASSERT_TRUE(LoadState(m, slot));
         EXPECT_EQ(m.ppu.address, c.current);
@@ -129,7 +129,7 @@ TEST_F(ScrollStates, DamagedRegistersAreRefusedWhenTheyWouldBeRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m.ppu.accurateScroll = true;
+        m.ppu.accurate = true;
         SetRegisters(m);
         Bytes state = CaptureState(m);
         std::copy(c.bytes.begin(), c.bytes.end(), state.begin() + StateSize(1) + c.offset);
@@ -142,7 +142,7 @@ TEST_F(ScrollStates, DamagedRegistersAreRefusedWhenTheyWouldBeRead) {
         EXPECT_EQ(statusLines, std::vector<std::string>{"The state in slot 3 is damaged"});
         EXPECT_EQ(CaptureState(m), before);
 
-        m.ppu.accurateScroll = false;
+        m.ppu.accurate = false;
         EXPECT_EQ(CheckState(m, state.data(), state.size()), StateCheck::Ok);
         EXPECT_TRUE(LoadState(m, slot)) << "without the switch the bytes mean nothing";
     }
@@ -152,7 +152,7 @@ TEST_F(ScrollStates, DamagedRegistersAreRefusedWhenTheyWouldBeRead) {
 // a movie plays whichever way it was recorded; with the switch on the
 // recording goes on from the registers its playback derives.
 TEST_F(ScrollStates, AMovieHoldsTheLayoutAndItsPlaybackStartsWhereTheRecordingDid) {
-    SetAccurateScroll(m.ppu, true);
+    SetAccurateEmulation(m, true);
     ASSERT_TRUE(StartForTest(m, TestRomPath("scroll_status_bar.nes")));
     RunFrames(m, 5);
     ASSERT_EQ(m.ppu.tempAddress, 0x2680) << "the mid-frame pair is not what the stored fields show";

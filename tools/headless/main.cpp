@@ -46,7 +46,7 @@ struct Options {
     std::string rom;
     long frames = -1;  // -1: 60, or the test-ROM mode's limit
     std::string png, dump, trace, midiLog, smf, movie, record, dir;
-    bool printHash = false, bench = false, tileBased = false, accurateScroll = false, testRom = false;
+    bool printHash = false, bench = false, tileBased = false, accurate = false, testRom = false;
     bool forcePc = false;
     int32_t pc = 0;
     std::vector<Hold> holds;
@@ -144,8 +144,9 @@ constexpr OptionRow kOptionRows[] = {
     {"--record", "FILE", SetPath<&Options::record>, "record a movie file"},
     {"--bench", nullptr, SetSwitch<&Options::bench>, "print emulated frames and instructions per second"},
     {"--tile-based", nullptr, SetSwitch<&Options::tileBased>, "use the tile-based renderer"},
-    {"--accurate-scroll", nullptr, SetSwitch<&Options::accurateScroll>,
-     "the machine's scroll registers and sprite-0 rule (\"Accurate scrolling\")"},
+    {"--accurate", nullptr, SetSwitch<&Options::accurate>,
+     "the console's rules where the coarse model simplifies them (\"Accurate emulation\")"},
+    {"--accurate-scroll", nullptr, SetSwitch<&Options::accurate>, "another name for --accurate"},
     {"--test-rom", nullptr, SetSwitch<&Options::testRom>,
      "run a test cartridge until it reports: exit 0 passed, 1 failed, 2 no report"},
     {"--dir", "DIR", SetPath<&Options::dir>, "where save, movie and MIDI files go (else a private folder)"},
@@ -410,7 +411,7 @@ int main(int argc, char** argv) {
     m.speed.autoSpeed = false;  // every frame drawn, no speed regulation
     m.speed.frameSkip = 1;
     m.ppu.tileBased = options.tileBased;
-    SetAccurateScroll(m.ppu, options.accurateScroll);
+    SetAccurateEmulation(m, options.accurate);
     if (!options.holds.empty()) {
         m.joypad.sampler = SampleHeldButtons;
         m.joypad.samplerContext = &options.holds;
