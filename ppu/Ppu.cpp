@@ -137,7 +137,10 @@ uint8_t PpuReadRegister(Ppu& ppu, int32_t address) {
     switch (address) {
         case 0x2002: {
             uint8_t value = ppu.status;
-            ppu.status &= static_cast<uint8_t>(~(kStatusVblank | kStatusSprite0));
+            // The console's read clears only vertical blank; the sprite
+            // flags stay until the line before the picture.
+            ppu.status &= ppu.accurate ? static_cast<uint8_t>(~kStatusVblank)
+                                       : static_cast<uint8_t>(~(kStatusVblank | kStatusSprite0));
             ppu.firstWrite = -1;
             return value;
         }

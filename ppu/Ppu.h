@@ -22,7 +22,8 @@ constexpr uint8_t kCtrlNmi = 0x80;              // an NMI when vertical blank st
 // sprites into the left eight columns.
 constexpr uint8_t kMaskBackground = 0x08;
 constexpr uint8_t kMaskSprites = 0x10;
-// $2002 bits; no other bit is ever set.
+// $2002 bits; the overflow bit only with accurate emulation.
+constexpr uint8_t kStatusOverflow = 0x20;  // a ninth sprite on a line
 constexpr uint8_t kStatusSprite0 = 0x40;
 constexpr uint8_t kStatusVblank = 0x80;
 
@@ -33,7 +34,8 @@ constexpr int32_t kScrollTableX = 0x0400;
 constexpr int32_t kScrollTableY = 0x0800;
 constexpr int32_t kScrollFineY = 0x7000;
 constexpr int32_t kScrollAddressBits = 0x7FFF;
-// The line before line 0, on which rendering restarts the vertical scroll.
+// The line before line 0, on which rendering restarts the vertical scroll
+// and (accurate emulation) the status flags are cleared.
 constexpr int32_t kPreRenderLine = 262;
 
 // A cartridge that switches CHR banks on the tiles the PPU fetches (mappers
@@ -47,7 +49,7 @@ struct Ppu {
     // The registers behind $2000-$2007.
     uint8_t ctrl = 0;    // $2000
     uint8_t mask = 0;    // $2001
-    uint8_t status = 0;  // $2002: vertical blank and sprite 0 only
+    uint8_t status = 0;  // $2002: vertical blank, sprite 0 and (accurate) sprite overflow
     int32_t spriteAddress = 0;  // $2003
     uint8_t scrollX = 0;        // $2005, first write
     int32_t scrollY = 0;        // $2005, second write

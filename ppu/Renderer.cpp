@@ -488,7 +488,9 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
     // Drawing never writes $2001; read once, it stays in a register across
     // the stores to the picture.
     const uint8_t mask = ppu.mask;
-    if (line == 239) ppu.status |= kStatusVblank;  // vertical blank rises while the last line is drawn
+    // Vertical blank rises while the last line is drawn; on the console
+    // (kAccurate), with the NMI after the line below it.
+    if (!kAccurate && line == 239) ppu.status |= kStatusVblank;
     if constexpr (kAccurate) FindSpriteZeroHit(ppu, line);
 
     if (!drawn) {

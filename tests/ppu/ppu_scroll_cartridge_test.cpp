@@ -104,7 +104,9 @@ TEST_F(ScrollCartridges, ASpriteZeroOverABlankTileNeverHits) {
         SCOPED_TRACE(mode.Name());
         RunCartridge(m, "sprite0_blank.nes", mode);
         const int frames = m.cpu.ram[1];
-        EXPECT_GE(frames, 8) << "the program runs on";
+        // It starts after two vertical blanks, which the coarse model shows a
+        // line apart.
+        EXPECT_GE(frames, mode.accurate ? 7 : 8) << "the program runs on";
         // The stored-register model raises the flag on the sprite's last line
         // (the tile-based renderer once past it) in every frame.
         EXPECT_EQ(m.cpu.ram[0], mode.accurate ? 0 : frames);
