@@ -55,6 +55,9 @@ struct Cpu {
     int32_t cycles = 0;
 
     OpcodeTables opcodes;
+    // The console's grid and rules instead of the coarse model's (accurate
+    // emulation); the tables follow it (SetConsoleRules).
+    bool consoleRules = false;
     uint8_t ram[2048] = {};
 
     uintptr_t readPages[kCpuPageCount] = {};
@@ -80,10 +83,13 @@ struct Cpu {
     LoopMark loopMark;
 };
 
-// Copies the opcode grid into the opcode tables.
+// Copies the opcode grid into the opcode tables: the console's with its
+// rules on, else the coarse one.
 void BuildOpcodeTables(Cpu& cpu);
 // Whether the tables hold what BuildOpcodeTables stores, so that each opcode
 // may run as its grid entry compiled.
 bool OpcodeTablesHoldTheGrid(const Cpu& cpu);
+// The console's rules on or off; tables that hold one grid take the other.
+void SetConsoleRules(Cpu& cpu, bool on);
 
 }  // namespace tp

@@ -10,28 +10,37 @@
 #include "cpu/Cpu.h"
 #include "cpu/Core.h"
 #include "cpu/Opcodes.h"
+#include "cpu/UndocumentedInstructions.h"
 
 namespace tp::cpu {
 
 // ---- Table-driven ----
 
-template <class Bus, std::size_t I>
+template <class Bus, bool kConsole, std::size_t I>
 void RunFromTables(Core<Bus>& core, uint8_t op) {
-    core.template Execute<static_cast<Instr>(I)>(TableAccess<Bus>{op, {core.bus, 0}});
+    core.template Execute<static_cast<Instr>(I)>(TableAccess<Bus, kConsole>{op, {core.bus, 0}});
 }
 
-template <class Bus, std::size_t... I>
+template <class Bus, bool kConsole, std::size_t... I>
 constexpr auto MakeRoutines(std::index_sequence<I...>) {
-    return std::array<void (*)(Core<Bus>&, uint8_t), sizeof...(I)>{&RunFromTables<Bus, I>...};
+    return std::array<void (*)(Core<Bus>&, uint8_t), sizeof...(I)>{&RunFromTables<Bus, kConsole, I>...};
 }
 
-// One routine per instruction number.
+// One routine per instruction number: the coarse model's, and the console's
+// with its rules and its undocumented instructions (accurate emulation).
 template <class Bus>
-inline constexpr auto kRoutines = MakeRoutines<Bus>(std::make_index_sequence<kInstructionCount>{});
+inline constexpr auto kRoutines = MakeRoutines<Bus, false>(std::make_index_sequence<kInstructionCount>{});
+template <class Bus>
+inline constexpr auto kConsoleRoutines =
+    MakeRoutines<Bus, true>(std::make_index_sequence<kConsoleInstructionCount>{});
 
 template <class Bus>
 void RunInstructionNumber(Core<Bus>& core, uint8_t instructionNumber) {
-    if (instructionNumber < kInstructionCount) kRoutines<Bus>[instructionNumber](core, core.op);
+    if (core.bus.cpu().consoleRules) {
+        if (instructionNumber < kConsoleInstructionCount) kConsoleRoutines<Bus>[instructionNumber](core, core.op);
+    } else if (instructionNumber < kInstructionCount) {
+        kRoutines<Bus>[instructionNumber](core, core.op);
+    }
 }
 
 // Fetch, idle step, base cycles, routine: one instruction as the tables say.
@@ -74,12 +83,13 @@ constexpr bool ClosesLoops(Instr instr) {
 // with an effect cannot repeat: it leaves only its effects count and no
 // registers to compare with, and the next iteration without effects is the
 // one marked (Cpu::loopMark).
-template <class Bus, uint8_t Op, bool kSkipLoops>
+template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
 [[gnu::always_inline]] inline void StepCompiled(Core<Bus>& core, const uint8_t* opcodeByte, int32_t at,
                                                 int32_t budget) {
-    core.cycles += kOpcodeGrid[Op].cycles;
-    core.template Execute<kOpcodeGrid[Op].instr>(CompiledAccess<Op>{WindowOperands{opcodeByte}});
-    if constexpr (kSkipLoops && ClosesLoops(kOpcodeGrid[Op].instr)) {
+    using Access = CompiledAccess<Op, kConsole>;
+    core.cycles += Access::kCell.cycles;
+    core.template Execute<Access::kCell.instr>(Access{WindowOperands{opcodeByte}});
+    if constexpr (kSkipLoops && ClosesLoops(Access::kCell.instr)) {
         if (core.pc > at) return;
         LoopMark& mark = core.bus.cpu().loopMark;
         if (mark.effects != core.effects) {
@@ -114,7 +124,8 @@ template <class Bus, uint8_t Op, bool kSkipLoops>
 // the code window, and a pc outside plain memory (or where an instruction
 // could run past its window) takes the table-driven step. Without idle
 // detection, loops that provably repeat are counted instead of run.
-template <class Bus, bool kIdle>
+// kConsole: the console's grid and rules (accurate emulation).
+template <class Bus, bool kIdle, bool kConsole>
 [[gnu::flatten]] void RunCompiled(Bus bus, int32_t budget, int32_t line) {
     Core<Bus> core = Core<Bus>::Load(bus);
     core.bus.cpu().loopMark.pc = kNoLoopMark;  // a new line: its effects count starts again
@@ -147,7 +158,7 @@ template <class Bus, bool kIdle>
 
         // One case per opcode; each is its grid entry compiled.
 #define TP_OPCODE(n) \
-    case n: StepCompiled<Bus, n, !kIdle>(core, opcodeByte, at, budget); break;
+    case n: StepCompiled<Bus, n, !kIdle, kConsole>(core, opcodeByte, at, budget); break;
 #define TP_OPCODE_ROW(h)                                                                                    \
     TP_OPCODE(h + 0x0) TP_OPCODE(h + 0x1) TP_OPCODE(h + 0x2) TP_OPCODE(h + 0x3) TP_OPCODE(h + 0x4)          \
     TP_OPCODE(h + 0x5) TP_OPCODE(h + 0x6) TP_OPCODE(h + 0x7) TP_OPCODE(h + 0x8) TP_OPCODE(h + 0x9)          \
@@ -170,13 +181,26 @@ template <class Bus, bool kIdle>
 // ---- What the machine runs ----
 
 // The reset: registers to their power-on values, pc from the reset vector.
+// The console's CPU (accurate emulation) starts with I set and S at $FD, as
+// after the three pushes its reset sequence makes without writing; its reset
+// button repeats that sequence on the registers as they are: S three lower,
+// I set, A, X and Y kept.
 template <class Bus>
-void Reset(Bus bus) {
+void Reset(Bus bus, bool powerOn) {
     Cpu& cpu = bus.cpu();
     std::memset(cpu.idleCounts, 0, sizeof cpu.idleCounts);
-    cpu.a = cpu.x = cpu.y = 0;
-    cpu.p = 0x22;
-    cpu.s = 0xFF;
+    if (!cpu.consoleRules) {
+        cpu.a = cpu.x = cpu.y = 0;
+        cpu.p = 0x22;
+        cpu.s = 0xFF;
+    } else if (powerOn) {
+        cpu.a = cpu.x = cpu.y = 0;
+        cpu.p = kFlag5 | kFlagI;
+        cpu.s = 0xFD;
+    } else {
+        cpu.p |= kFlagI;
+        cpu.s = static_cast<uint8_t>(cpu.s - 3);
+    }
     int32_t low = bus.Read(0xFFFC);
     cpu.pc = bus.Read(0xFFFD) * 256 + low;
 }
@@ -215,8 +239,11 @@ template <class Bus>
 void RunLine(Bus bus, bool compiled, int32_t budget, int32_t line) {
     const Cpu& cpu = bus.cpu();
     if (!compiled || cpu.traceHook) RunLineFromTables(bus, budget, line);
-    else if (cpu.idleDetection) RunCompiled<Bus, true>(bus, budget, line);
-    else RunCompiled<Bus, false>(bus, budget, line);
+    else if (cpu.consoleRules) {
+        if (cpu.idleDetection) RunCompiled<Bus, true, true>(bus, budget, line);
+        else RunCompiled<Bus, false, true>(bus, budget, line);
+    } else if (cpu.idleDetection) RunCompiled<Bus, true, false>(bus, budget, line);
+    else RunCompiled<Bus, false, false>(bus, budget, line);
 }
 
 template <class Bus>

@@ -8,8 +8,10 @@ namespace tp {
 
 struct Machine;
 
-// Registers to their power-on values, pc from the reset vector.
-void ResetCpu(Machine& m);
+// Registers to their power-on values, pc from the reset vector. With the
+// console's rules the reset button (powerOn false) keeps A, X and Y and
+// lowers S by three, as the console does.
+void ResetCpu(Machine& m, bool powerOn = true);
 // Fetch, idle step, base cycles, routine: one instruction as the opcode
 // tables say, on the current scanline.
 void ExecuteOneInstruction(Machine& m);

@@ -78,7 +78,7 @@ bool StartGame(Machine& m, const std::string& path) {
 void ResetGame(Machine& m) {
     Cartridge& cartridge = m.cartridge;
     ApplyResetBanks(cartridge);
-    ResetCpu(m);
+    ResetCpu(m, false);
     cartridge.mirrorXor = cartridge.mirroring == 1 ? 2048 : 1024;
 }
 
