@@ -32,11 +32,13 @@ enum class StateCheck { Ok, Short, OtherMapper, OutOfRange };
 // With accurate emulation, a slot's state has the scroll registers after
 // the layout.
 constexpr std::size_t kScrollStateSize = 7;
+// and then the status byte with the overflow flag and the $2007 read buffer.
+constexpr std::size_t kAccuratePpuStateSize = 2;
 
 // The machine as the state layout, as a movie starts.
 std::vector<uint8_t> CaptureStateLayout(Machine& m);
-// The machine as a slot holds it: the layout, then the scroll registers
-// while accurate emulation is on.
+// The machine as a slot holds it: the layout, then, while accurate emulation
+// is on, the scroll registers and the rest of its PPU.
 std::vector<uint8_t> CaptureState(Machine& m);
 // Whether the bytes hold a whole, sound state of the loaded cartridge's
 // mapper (and, with accurate emulation, sound scroll registers if it has them).

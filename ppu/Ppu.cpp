@@ -3,6 +3,8 @@
 // the renderer use the addressed table as it stands.
 #include "ppu/Ppu.h"
 
+#include <cstring>
+
 namespace tp {
 
 namespace {
@@ -35,9 +37,27 @@ int32_t BeginVramAccess(Ppu& ppu) {
     return address();
 }
 
+// Accurate emulation: $3000-$3EFF are the name tables again.
+int32_t NameTableMirror(int32_t address) { return address >= 0x3000 && address < 0x3F00 ? address - 0x1000 : address; }
+
 template <bool kAccurate>
 uint8_t ReadVramData(Ppu& ppu) {
     const int32_t address = BeginVramAccess<kAccurate>(ppu);
+    if constexpr (kAccurate) {
+        // The console's read buffer: a read returns the byte the last one
+        // fetched; palette bytes come at once, while the buffer takes the
+        // name-table byte beneath them.
+        uint8_t value;
+        if (address >= 0x3F00) {
+            value = ppu.vram[0x3F00 + PaletteEntry(address)];
+            ppu.readBuffer = ppu.vram[address - 0x1000];
+        } else {
+            value = ppu.readBuffer;
+            ppu.readBuffer = ppu.vram[NameTableMirror(address)];
+        }
+        AdvanceAddress<kAccurate>(ppu);
+        return value;
+    }
     uint8_t value = ppu.vram[VramIndex(address)];
     // No read buffer: every byte comes back twice, the address moving on
     // every second read.
@@ -52,8 +72,15 @@ uint8_t ReadVramData(Ppu& ppu) {
 
 template <bool kAccurate>
 void WriteVramData(Ppu& ppu, uint8_t value) {
-    const int32_t address = BeginVramAccess<kAccurate>(ppu);
-    if (address >= 0x3F00) {
+    int32_t address = BeginVramAccess<kAccurate>(ppu);
+    if constexpr (kAccurate) address = NameTableMirror(address);
+    if (kAccurate && address >= 0x3F00) {
+        // Both bytes of a mirrored pair, so that the renderer's backdrop
+        // entry $3F10 is $3F00.
+        const int32_t entry = PaletteEntry(address);
+        ppu.vram[0x3F00 + entry] = value;
+        if ((entry & 3) == 0) ppu.vram[0x3F10 + entry] = value;
+    } else if (address >= 0x3F00) {
         ppu.vram[address & 0x3F1F] = value;
     } else if (address < 0x2000 && *ppu.chrRomBanks != 0) {
         // The pattern tables are CHR ROM: games that clear video memory at
@@ -146,6 +173,11 @@ uint8_t PpuReadRegister(Ppu& ppu, int32_t address) {
         }
         case 0x2004: {
             uint8_t value = ppu.spriteRam[ppu.spriteAddress & 0xFF];
+            if (ppu.accurate) {
+                // The console's read leaves the address; the attribute
+                // byte has no bits 2-4.
+                return (ppu.spriteAddress & 3) == 2 ? static_cast<uint8_t>(value & 0xE3) : value;
+            }
             ppu.spriteAddress = (ppu.spriteAddress + 1) & 0xFF;
             return value;
         }
@@ -185,6 +217,20 @@ void ResetPpuRegisters(Ppu& ppu) {
 void SetAccurate(Ppu& ppu, bool on) {
     if (on && !ppu.accurate) DeriveScrollRegisters(ppu);
     ppu.accurate = on;
+}
+
+void ReduceToStateLayout(Ppu& ppu) {
+    DeriveScrollRegisters(ppu);
+    ppu.status &= kStatusVblank | kStatusSprite0;
+    ppu.readBuffer = 0;
+}
+
+bool LineColoursDiffer(const Ppu& ppu) {
+    uint8_t now[32];
+    for (int32_t i = 0; i < 32; ++i) now[i] = ppu.vram[0x3F00 + PaletteEntry(i)];
+    for (const auto& line : ppu.linePalettes)
+        if (std::memcmp(line, now, sizeof now) != 0) return true;
+    return false;
 }
 
 void DeriveScrollRegisters(Ppu& ppu) {

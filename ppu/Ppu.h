@@ -84,6 +84,13 @@ struct Ppu {
     bool accurate = false;
     uint16_t tempAddress = 0;
     uint8_t fineX = 0;
+    // The byte a $2007 read returns next, below the palette (accurate
+    // emulation; the stored-register model has none).
+    uint8_t readBuffer = 0;
+    // Accurate emulation: palette memory $3F00-$3F1F as each visible line
+    // found it when it began, the entries $3F10, $3F14, $3F18 and $3F1C
+    // those they mirror; the frame is shown line by line through them.
+    uint8_t linePalettes[240][32] = {};
 
     // The picture: palette-memory indices, 256 x 240.
     uint8_t frameBuffer[256 * 240] = {};
@@ -125,12 +132,26 @@ void PpuWriteRegister(Ppu& ppu, int32_t address, uint8_t value);
 // What the loading commands do to the PPU before a game starts.
 void ResetPpuRegisters(Ppu& ppu);
 
+// Accurate emulation: the palette-memory entry of $3F00-$3FFF; $3F10, $3F14,
+// $3F18 and $3F1C are $3F00, $3F04, $3F08 and $3F0C.
+inline int32_t PaletteEntry(int32_t address) {
+    const int32_t entry = address & 0x1F;
+    return (entry & 0x13) == 0x10 ? entry & 0x0F : entry;
+}
+// Whether any line of the frame was drawn with colours other than those
+// palette memory holds now (accurate emulation).
+bool LineColoursDiffer(const Ppu& ppu);
+
 // Switches the PPU's side of accurate emulation; switched on, the scroll
 // registers start from the stored-register fields (DeriveScrollRegisters).
 void SetAccurate(Ppu& ppu, bool on);
 // The scroll registers from scrollX, scrollY, the name table of ctrl and
 // address: what a state without them, or the stored-register model, means.
 void DeriveScrollRegisters(Ppu& ppu);
+// Accurate emulation as far as the state layout alone holds it (a movie's
+// start, an older state): the scroll registers derived, no overflow flag,
+// an empty read buffer.
+void ReduceToStateLayout(Ppu& ppu);
 
 // What rendering does to the current address on a line, while $2001 shows
 // the background or sprites: at the start of a visible line the horizontal

@@ -77,13 +77,54 @@ void Convert(Presentation& presentation, const Ppu& ppu, const uint16_t* lut, ui
     kernels::Convert16(ppu.kernels.kernel, ppu.frameBuffer, presentation.shownIndices, out, kFramePixels, lut, all);
 }
 
+void ConvertLine(const Ppu& ppu, uint8_t* shadow, const uint32_t* lut, uint32_t* out, int32_t first) {
+    kernels::Convert32(ppu.kernels.kernel, ppu.frameBuffer + first, shadow, out, kFrameWidth, lut, true);
+}
+void ConvertLine(const Ppu& ppu, uint8_t* shadow, const uint16_t* lut, uint16_t* out, int32_t first) {
+    kernels::Convert16(ppu.kernels.kernel, ppu.frameBuffer + first, shadow, out, kFrameWidth, lut, true);
+}
+
+bool LineColoursVary(const Ppu& ppu) {
+    for (int32_t line = 1; line < kFrameHeight; ++line)
+        if (std::memcmp(ppu.linePalettes[line], ppu.linePalettes[0], 32) != 0) return true;
+    return false;
+}
+
+// A frame whose colours change between its lines, each line through its
+// own table, all of it converted; the next frame is converted whole again.
+template <typename Pixel, typename Entry>
+void PresentLineByLine(Presentation& presentation, const Ppu& ppu, const Entry* colours, Pixel* pixels,
+                       PixelFormat format, const char* failure) {
+    Surface* surface = presentation.surface;
+    const bool prepared = PrepareBitmap(presentation, surface, kFrameWidth, kFrameHeight, format, failure);
+    const bool toBitmap = prepared && BitmapReady(presentation);
+    Pixel* out = toBitmap ? static_cast<Pixel*>(presentation.bitmapBits) : pixels;
+    for (int32_t line = 0; line < kFrameHeight; ++line) {
+        Pixel lut[32];
+        for (int i = 0; i < 32; ++i) lut[i] = static_cast<Pixel>(colours[ppu.linePalettes[line][i]]);
+        const int32_t first = line * kFrameWidth;
+        ConvertLine(ppu, presentation.shownIndices + first, lut, out + first, first);
+    }
+    // What the last line was shown with stands for the frame's table.
+    for (int i = 0; i < 32; ++i) presentation.frameLut[i] = colours[ppu.linePalettes[kFrameHeight - 1][i]];
+    presentation.shownValid = false;
+    if (toBitmap) Show(presentation, surface, kFrameWidth, kFrameHeight);
+    if (prepared) presentation.bitmapFormat = static_cast<int32_t>(format);
+}
+
 // The frame through this frame's colour table, straight into the bitmap when
 // there is one (only the pixels whose index changed, unless the table did),
 // else into the program's own pixel buffer.
 template <typename Pixel, typename Entry>
 void Present(Presentation& presentation, const Ppu& ppu, const Entry* colours, Pixel* pixels, PixelFormat format,
              const char* failure) {
-    const uint8_t* palette = ppu.vram + 0x3F00;
+    // Accurate emulation: each line through the colours it began with; a
+    // frame whose lines all had the same is shown as any other.
+    const uint8_t* palette = ppu.accurate ? ppu.linePalettes[0] : ppu.vram + 0x3F00;
+    if (ppu.accurate && LineColoursVary(ppu)) {
+        PresentLineByLine(presentation, ppu, colours, pixels, format, failure);
+        return;
+    }
     Pixel lut[32];
     for (int i = 0; i < 32; ++i) {
         presentation.frameLut[i] = colours[palette[i]];
@@ -159,7 +200,11 @@ uint64_t HashBytes(uint64_t hash, const uint8_t* data, size_t size) {
 }
 
 uint64_t FrameHash(const Ppu& ppu) {
-    return HashBytes(HashBytes(kHashStart, ppu.frameBuffer, sizeof ppu.frameBuffer), ppu.vram + 0x3F00, 32);
+    const uint64_t hash = HashBytes(HashBytes(kHashStart, ppu.frameBuffer, sizeof ppu.frameBuffer), ppu.vram + 0x3F00, 32);
+    // Accurate emulation shows the lines in the colours they began with.
+    if (ppu.accurate && LineColoursDiffer(ppu))
+        return HashBytes(hash, &ppu.linePalettes[0][0], sizeof ppu.linePalettes);
+    return hash;
 }
 
 }  // namespace tp

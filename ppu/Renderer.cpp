@@ -472,6 +472,31 @@ void FindSpriteZeroHit(Ppu& ppu, int32_t line) {
     }
 }
 
+// The sprite-overflow rule of accurate emulation, the console's evaluation
+// at a line's granularity: while rendering is on, each visible line looks
+// for the sprites of the line below in sprite memory, in order, and after
+// the eighth found the flag rises on a ninth. The console then compares the
+// wrong byte: past each sprite out of range it steps to the next byte of the
+// next sprite as well, so it may miss a ninth sprite, or take a tile number,
+// attributes or X for a Y in range.
+void FindSpriteOverflow(Ppu& ppu, int32_t line) {
+    if ((ppu.status & kStatusOverflow) || !RenderingOn(ppu)) return;
+    const uint32_t height = (ppu.ctrl & kCtrlTallSprites) ? 16 : 8;
+    auto inRange = [line, height](uint8_t y) { return static_cast<uint32_t>(line - y) < height; };
+    const uint8_t* sprites = ppu.spriteRam;
+    int32_t n = 0;
+    for (int32_t found = 0; found < 8; ++n) {
+        if (n == 64) return;
+        if (inRange(sprites[n * 4])) ++found;
+    }
+    for (int32_t byte = 0; n < 64; ++n, byte = (byte + 1) & 3) {
+        if (inRange(sprites[n * 4 + byte])) {
+            ppu.status |= kStatusOverflow;
+            return;
+        }
+    }
+}
+
 // Tile-based with accurate emulation: the row drawn at its first line covers
 // this one while the current address has only stepped down to it.
 bool RowAlreadyDrawn(const Ppu& ppu, int32_t line, int32_t fineRow) {
@@ -491,7 +516,10 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
     // Vertical blank rises while the last line is drawn; on the console
     // (kAccurate), with the NMI after the line below it.
     if (!kAccurate && line == 239) ppu.status |= kStatusVblank;
-    if constexpr (kAccurate) FindSpriteZeroHit(ppu, line);
+    if constexpr (kAccurate) {
+        FindSpriteZeroHit(ppu, line);
+        FindSpriteOverflow(ppu, line);
+    }
 
     if (!drawn) {
         // Nothing is drawn, but games still wait for sprite 0.
@@ -573,12 +601,21 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
     DrawLine<false>(ppu, line, drawn);
 }
 
+// The colours the line below starts with: palette memory now, mirrors
+// folded, so that a write during a line shows from the next one on.
+void TakeLinePalette(Ppu& ppu, int32_t nextLine) {
+    uint8_t* colours = ppu.linePalettes[nextLine];
+    for (int32_t i = 0; i < 32; ++i) colours[i] = ppu.vram[0x3F00 + PaletteEntry(i)];
+}
+
 // Each line is drawn from the current address as rendering moves it.
 [[gnu::noinline]] void RenderScrolledScanline(Ppu& ppu, int32_t line, bool drawn) {
     const bool rendering = RenderingOn(ppu);
     BeginScrollLine(ppu, line, rendering);
     DrawLine<true>(ppu, line, drawn);
     EndScrollLine(ppu, line, rendering);
+    if (line < 239) TakeLinePalette(ppu, line + 1);
+    else if (line == kPreRenderLine) TakeLinePalette(ppu, 0);
 }
 
 }  // namespace

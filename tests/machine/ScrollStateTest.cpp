@@ -1,6 +1,6 @@
 // Save states and movies with accurate emulation: the layout stays as it is,
-// a slot adds the four scroll registers after it, and a state crosses the
-// switch either way.
+// a slot adds the four scroll registers and the rest of the PPU after it,
+// and a state crosses the switch either way.
 #include <cstring>
 
 #include "cartridge/Banks.h"
@@ -62,18 +62,24 @@ protected:
 
 TEST_F(ScrollStates, ASlotKeepsTheLayoutAndAppendsTheFourRegisters) {
     SetRegisters(m);
+    m.ppu.status = kStatusVblank;
     const Bytes off = CaptureState(m);
     ASSERT_EQ(off.size(), StateSize(1));
 
     m.ppu.accurate = true;
     SetRegisters(m);
+    // The overflow flag and the read buffer go after the registers; the
+    // layout keeps the flags it has without the switch.
+    m.ppu.status = kStatusVblank | kStatusOverflow;
+    m.ppu.readBuffer = 0x5A;
     const Bytes on = CaptureState(m);
-    ASSERT_EQ(on.size(), off.size() + kScrollStateSize);
+    ASSERT_EQ(on.size(), off.size() + kScrollStateSize + kAccuratePpuStateSize);
     EXPECT_TRUE(std::equal(off.begin(), off.end(), on.begin())) << "the layout byte for byte";
     EXPECT_EQ(CaptureStateLayout(m), off);
     // Current address, temporary address, little-endian; fine X; the toggle
-    // as a 16-bit Boolean.
-    EXPECT_EQ(Bytes(on.begin() + off.size(), on.end()), (Bytes{0xC5, 0x63, 0x4B, 0x2D, 0x06, 0x00, 0x00}));
+    // as a 16-bit Boolean; the status byte and the read buffer.
+    EXPECT_EQ(Bytes(on.begin() + off.size(), on.end()),
+              (Bytes{0xC5, 0x63, 0x4B, 0x2D, 0x06, 0x00, 0x00, 0xA0, 0x5A}));
 
     ASSERT_TRUE(SaveState(m, slot));
     ScrambleRegisters(m);
@@ -81,6 +87,17 @@ TEST_F(ScrollStates, ASlotKeepsTheLayoutAndAppendsTheFourRegisters) {
     EXPECT_EQ(CaptureState(m), on);
     EXPECT_EQ(m.ppu.tempAddress, 0x2D4B);
     EXPECT_EQ(m.ppu.fineX, 6);
+    EXPECT_EQ(m.ppu.status, kStatusVblank | kStatusOverflow);
+    EXPECT_EQ(m.ppu.readBuffer, 0x5A);
+
+    // A state saved before the read buffer: the registers, an empty buffer,
+    // the layout's flags.
+    WriteSlot(slot, Bytes(on.begin(), on.begin() + static_cast<std::ptrdiff_t>(off.size() + kScrollStateSize)));
+    ScrambleRegisters(m);
+    ASSERT_TRUE(LoadState(m, slot));
+    EXPECT_EQ(m.ppu.tempAddress, 0x2D4B);
+    EXPECT_EQ(m.ppu.status, kStatusVblank);
+    EXPECT_EQ(m.ppu.readBuffer, 0);
     EXPECT_TRUE(statusLines.empty());
 }
 
@@ -126,6 +143,7 @@ TEST_F(ScrollStates, DamagedRegistersAreRefusedWhenTheyWouldBeRead) {
         {"a temporary address of 16 bits", 2, {0xFF, 0xFF}},
         {"fine X past 7", 4, {0x08}},
         {"a toggle that is no Boolean", 5, {0x01, 0x00}},
+        {"a status with bits no flag has", 7, {0x1F}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -120,11 +120,12 @@ TEST_F(ScrollRegisters, DataPortUsesTheCurrentAddressWithAll15Bits) {
     Apply({{0x2006, 0x3F}, {0x2006, 0xF0}});
     CpuWrite(m, 0x2007, 0x21);
     EXPECT_EQ(m.ppu.vram[0x3F10], 0x21);
+    EXPECT_EQ(m.ppu.vram[0x3F00], 0x21) << "the byte it mirrors";
     EXPECT_EQ(m.ppu.address, 0x4010);
     m.ppu.address = 0x7FF0;
     m.ppu.holdNextRead = 0;
-    m.ppu.vram[0x3F10] = 0x17;
-    EXPECT_EQ(CpuRead(m, 0x2007), 0x17) << "$3FF0 folds onto $3F10";
+    m.ppu.vram[0x3F00] = 0x17;
+    EXPECT_EQ(CpuRead(m, 0x2007), 0x17) << "$3FF0 folds onto $3F10, which is $3F00";
     EXPECT_EQ(m.ppu.address, 0x0010) << "15 bits wrap to 0";
 }
 
