@@ -61,6 +61,17 @@ template <class Bus>
     core.Store();
 }
 
+// The routine and cycles of a fetched opcode of the console's grid, on the
+// Cpu state; for the undocumented instructions, which games hardly use:
+// compiled into the line's loop they would cost every other case registers.
+template <class Bus>
+[[gnu::noinline]] void RunConsoleOpcodeOutOfLine(Bus bus) {
+    Core<Bus> core = Core<Bus>::Load(bus);
+    core.cycles += kConsoleOpcodeGrid[core.op].cycles;
+    kConsoleRoutines<Bus>[kConsoleOpcodeGrid[core.op].instr](core, core.op);
+    core.Store();
+}
+
 // ---- Compiled ----
 
 // Where a loop can close: a branch or a jump.
@@ -87,6 +98,16 @@ template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
 [[gnu::always_inline]] inline void StepCompiled(Core<Bus>& core, const uint8_t* opcodeByte, int32_t at,
                                                 int32_t budget) {
     using Access = CompiledAccess<Op, kConsole>;
+    if constexpr (Access::kCell.instr >= kInstructionCount) {
+        // Through the Cpu state, as a step outside the code window is.
+        core.op = Op;
+        core.Store();
+        RunConsoleOpcodeOutOfLine(core.bus);
+        core.Reload();
+        core.codeSize = 0;  // a write may have switched cartridge RAM
+        ++core.effects;     // its reads went through the bus
+        return;
+    }
     core.cycles += Access::kCell.cycles;
     core.template Execute<Access::kCell.instr>(Access{WindowOperands{opcodeByte}});
     if constexpr (kSkipLoops && ClosesLoops(Access::kCell.instr)) {
