@@ -82,7 +82,7 @@ void CpuWrite(Machine& m, int32_t address, uint8_t value) {
     if (address == 0x4014) {
         // Sprite DMA always reads internal RAM, whatever page is named.
         CopyBytes(m.ppu.spriteRam, m.cpu.ram + (value & 7) * 256, 256);
-        m.ppu.spriteWritten = true;
+        NoteSpriteWrite(m.ppu);
         return;
     }
     if (address == 0x4015) {

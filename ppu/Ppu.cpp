@@ -149,7 +149,7 @@ void WriteRegister(Ppu& ppu, int32_t address, uint8_t value) {
         case 0x2004:
             ppu.spriteRam[ppu.spriteAddress & 0xFF] = value;
             ppu.spriteAddress = (ppu.spriteAddress + 1) & 0xFF;
-            ppu.spriteWritten = true;
+            NoteSpriteWrite(ppu);
             break;
         case 0x2005: WriteScroll<kAccurate>(ppu, value); break;
         case 0x2006: WriteAddress<kAccurate>(ppu, value); break;

@@ -109,6 +109,7 @@ struct Ppu {
     int32_t lastRowLine = 0;
 
     LineSprites lineSprites;
+    SpriteRangeCounts spriteRangeCounts;
     PaletteMasks paletteMasks;
     // The background and conversion kernels the picture is made with: the
     // fastest this processor runs, unless a test chose another.
@@ -125,6 +126,12 @@ struct Ppu {
     static constexpr int32_t kNoMirroring = 0;
     static constexpr uint8_t kNoChrRom = 0;
 };
+
+// What every write to sprite memory ($2004, sprite DMA) tells the PPU.
+inline void NoteSpriteWrite(Ppu& ppu) {
+    ppu.spriteWritten = true;
+    ppu.spriteRangeCounts.stale = true;
+}
 
 // Register access from the bus, address $2000-$2007.
 uint8_t PpuReadRegister(Ppu& ppu, int32_t address);
