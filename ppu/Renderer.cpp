@@ -625,12 +625,13 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
     DrawLine<false>(ppu, line, drawn);
 }
 
-// The colours the line below starts with: palette memory now, mirrors
-// folded, so that a write during a line shows from the next one on.
-void TakeLinePalette(Ppu& ppu, int32_t nextLine) {
-    uint8_t* colours = ppu.linePalettes[nextLine];
-    std::memcpy(colours, ppu.vram + 0x3F00, 32);
-    for (int32_t entry = 0x10; entry < 0x20; entry += 4) colours[entry] = colours[entry - 0x10];
+// The colours the lines from line on begin with: palette memory now, so
+// that a write during a line shows from the next one on.
+void TakeLineColours(Ppu& ppu, int32_t line) {
+    const int32_t change = ppu.lineColoursCount++;
+    ReadLineColours(ppu, ppu.lineColours[change]);
+    ppu.lineColoursFrom[change] = static_cast<int16_t>(line);
+    ppu.paletteWritten = false;
 }
 
 // Each line is drawn from the current address as rendering moves it.
@@ -639,8 +640,12 @@ void TakeLinePalette(Ppu& ppu, int32_t nextLine) {
     BeginScrollLine(ppu, line, rendering);
     DrawLine<true>(ppu, line, drawn);
     EndScrollLine(ppu, line, rendering);
-    if (line < 239) TakeLinePalette(ppu, line + 1);
-    else if (line == kPreRenderLine) TakeLinePalette(ppu, 0);
+    if (line == kPreRenderLine) {
+        ppu.lineColoursCount = 0;
+        TakeLineColours(ppu, 0);
+    } else if (ppu.paletteWritten && line < 239) {
+        TakeLineColours(ppu, line + 1);
+    }
 }
 
 }  // namespace
