@@ -28,8 +28,10 @@ void MapCpuPages(Machine& m) {
 namespace {
 
 // With accurate emulation $2008-$3FFF repeat the eight PPU registers, as on
-// the console.
-int32_t PpuRegister(const Machine& m, int32_t address) { return m.ppu.accurate ? 0x2000 | (address & 7) : address; }
+// the console; address is one of $2000-$3FFF.
+int32_t PpuRegister(const Machine& m, int32_t address) {
+    return address > 0x2007 && m.ppu.accurate ? 0x2000 | (address & 7) : address;
+}
 
 }  // namespace
 
@@ -52,7 +54,8 @@ uint8_t CpuReadDevice(Machine& m, int32_t address) {
 }
 
 cpu::DeviceRead CpuReadDeviceNoting(Machine& m, int32_t address) {
-    if (address >= 0x2000 && address < 0x4000) address = PpuRegister(m, address);
+    // The registers' mirrors are rare; $2002 itself is what waiting loops read.
+    if (address > 0x2007 && address < 0x4000) address = PpuRegister(m, address);
     if (address == 0x2002) {
         const uint8_t status = m.ppu.status;
         const int16_t latch = m.ppu.firstWrite;
@@ -82,7 +85,7 @@ void CpuWrite(Machine& m, int32_t address, uint8_t value) {
     if (address == 0x4014) {
         // Sprite DMA always reads internal RAM, whatever page is named.
         CopyBytes(m.ppu.spriteRam, m.cpu.ram + (value & 7) * 256, 256);
-        m.ppu.spriteWritten = true;
+        NoteSpriteWrite(m.ppu);
         return;
     }
     if (address == 0x4015) {

@@ -80,6 +80,7 @@ void WriteVramData(Ppu& ppu, uint8_t value) {
         const int32_t entry = PaletteEntry(address);
         ppu.vram[0x3F00 + entry] = value;
         if ((entry & 3) == 0) ppu.vram[0x3F10 + entry] = value;
+        ppu.paletteWritten = true;
     } else if (address >= 0x3F00) {
         ppu.vram[address & 0x3F1F] = value;
     } else if (address < 0x2000 && *ppu.chrRomBanks != 0) {
@@ -149,7 +150,7 @@ void WriteRegister(Ppu& ppu, int32_t address, uint8_t value) {
         case 0x2004:
             ppu.spriteRam[ppu.spriteAddress & 0xFF] = value;
             ppu.spriteAddress = (ppu.spriteAddress + 1) & 0xFF;
-            ppu.spriteWritten = true;
+            NoteSpriteWrite(ppu);
             break;
         case 0x2005: WriteScroll<kAccurate>(ppu, value); break;
         case 0x2006: WriteAddress<kAccurate>(ppu, value); break;
@@ -225,12 +226,16 @@ void ReduceToStateLayout(Ppu& ppu) {
     ppu.readBuffer = 0;
 }
 
+void ReadLineColours(const Ppu& ppu, uint8_t (&colours)[32]) {
+    std::memcpy(colours, ppu.vram + 0x3F00, sizeof colours);
+    for (int32_t entry = 0x10; entry < 0x20; entry += 4) colours[entry] = colours[entry - 0x10];
+}
+
 bool LineColoursDiffer(const Ppu& ppu) {
     uint8_t now[32];
-    for (int32_t i = 0; i < 32; ++i) now[i] = ppu.vram[0x3F00 + PaletteEntry(i)];
-    for (const auto& line : ppu.linePalettes)
-        if (std::memcmp(line, now, sizeof now) != 0) return true;
-    return false;
+    ReadLineColours(ppu, now);
+    return ppu.lineColoursCount > 1 ||
+           (ppu.lineColoursCount == 1 && std::memcmp(ppu.lineColours[0], now, sizeof now) != 0);
 }
 
 void DeriveScrollRegisters(Ppu& ppu) {

@@ -87,10 +87,15 @@ struct Ppu {
     // The byte a $2007 read returns next, below the palette (accurate
     // emulation; the stored-register model has none).
     uint8_t readBuffer = 0;
-    // Accurate emulation: palette memory $3F00-$3F1F as each visible line
-    // found it when it began, the entries $3F10, $3F14, $3F18 and $3F1C
-    // those they mirror; the frame is shown line by line through them.
-    uint8_t linePalettes[240][32] = {};
+    // Accurate emulation: the colours the visible lines of the frame began
+    // with, as the changes: palette memory $3F00-$3F1F (the entries $3F10,
+    // $3F14, $3F18 and $3F1C those they mirror) from line lineColoursFrom[i]
+    // on, the first from line 0. A palette write has the next line take
+    // them again.
+    uint8_t lineColours[240][32] = {};
+    int16_t lineColoursFrom[240] = {};
+    int32_t lineColoursCount = 0;
+    bool paletteWritten = false;
 
     // The picture: palette-memory indices, 256 x 240.
     uint8_t frameBuffer[256 * 240] = {};
@@ -109,6 +114,7 @@ struct Ppu {
     int32_t lastRowLine = 0;
 
     LineSprites lineSprites;
+    SpriteRangeCounts spriteRangeCounts;
     PaletteMasks paletteMasks;
     // The background and conversion kernels the picture is made with: the
     // fastest this processor runs, unless a test chose another.
@@ -126,6 +132,12 @@ struct Ppu {
     static constexpr uint8_t kNoChrRom = 0;
 };
 
+// What every write to sprite memory ($2004, sprite DMA) tells the PPU.
+inline void NoteSpriteWrite(Ppu& ppu) {
+    ppu.spriteWritten = true;
+    ppu.spriteRangeCounts.stale = true;
+}
+
 // Register access from the bus, address $2000-$2007.
 uint8_t PpuReadRegister(Ppu& ppu, int32_t address);
 void PpuWriteRegister(Ppu& ppu, int32_t address, uint8_t value);
@@ -138,6 +150,8 @@ inline int32_t PaletteEntry(int32_t address) {
     const int32_t entry = address & 0x1F;
     return (entry & 0x13) == 0x10 ? entry & 0x0F : entry;
 }
+// Palette memory as the lines take it, mirrors folded.
+void ReadLineColours(const Ppu& ppu, uint8_t (&colours)[32]);
 // Whether any line of the frame was drawn with colours other than those
 // palette memory holds now (accurate emulation).
 bool LineColoursDiffer(const Ppu& ppu);

@@ -472,6 +472,22 @@ void FindSpriteZeroHit(Ppu& ppu, int32_t line) {
     }
 }
 
+// How many sprites each line's evaluation finds in range, made again only
+// when sprite memory or the height differ from those of the last count.
+void CountSpritesInRange(SpriteRangeCounts& counts, const uint8_t* spriteRam, int32_t height) {
+    counts.stale = false;
+    if (counts.height == height && std::memcmp(counts.madeFrom, spriteRam, sizeof counts.madeFrom) == 0) return;
+    std::memcpy(counts.madeFrom, spriteRam, sizeof counts.madeFrom);
+    counts.height = height;
+    std::memset(counts.count, 0, sizeof counts.count);
+    std::memset(counts.overflows, SpriteRangeCounts::kNotEvaluated, sizeof counts.overflows);
+    for (int32_t n = 0; n < 64; ++n) {
+        const int32_t top = spriteRam[n * 4];
+        const int32_t end = top + height < 240 ? top + height : 240;
+        for (int32_t line = top; line < end; ++line) ++counts.count[line];
+    }
+}
+
 // The sprite-overflow rule of accurate emulation, the console's evaluation
 // at a line's granularity: while rendering is on, each visible line looks
 // for the sprites of the line below in sprite memory, in order, and after
@@ -479,22 +495,30 @@ void FindSpriteZeroHit(Ppu& ppu, int32_t line) {
 // wrong byte: past each sprite out of range it steps to the next byte of the
 // next sprite as well, so it may miss a ninth sprite, or take a tile number,
 // attributes or X for a Y in range.
-void FindSpriteOverflow(Ppu& ppu, int32_t line) {
-    if ((ppu.status & kStatusOverflow) || !RenderingOn(ppu)) return;
-    const uint32_t height = (ppu.ctrl & kCtrlTallSprites) ? 16 : 8;
-    auto inRange = [line, height](uint8_t y) { return static_cast<uint32_t>(line - y) < height; };
-    const uint8_t* sprites = ppu.spriteRam;
+bool EvaluationOverflows(const uint8_t* sprites, int32_t line, int32_t height) {
+    auto inRange = [line, height](uint8_t y) { return static_cast<uint32_t>(line - y) < static_cast<uint32_t>(height); };
     int32_t n = 0;
     for (int32_t found = 0; found < 8; ++n) {
-        if (n == 64) return;
+        if (n == 64) return false;
         if (inRange(sprites[n * 4])) ++found;
     }
-    for (int32_t byte = 0; n < 64; ++n, byte = (byte + 1) & 3) {
-        if (inRange(sprites[n * 4 + byte])) {
-            ppu.status |= kStatusOverflow;
-            return;
-        }
-    }
+    for (int32_t byte = 0; n < 64; ++n, byte = (byte + 1) & 3)
+        if (inRange(sprites[n * 4 + byte])) return true;
+    return false;
+}
+
+// The flag, on a line where rendering is on; most lines have fewer than
+// eight sprites in range, and the rest are evaluated once for each content
+// of sprite memory.
+void FindSpriteOverflow(Ppu& ppu, int32_t line) {
+    if ((ppu.status & kStatusOverflow) || !RenderingOn(ppu)) return;
+    const int32_t height = (ppu.ctrl & kCtrlTallSprites) ? 16 : 8;
+    SpriteRangeCounts& counts = ppu.spriteRangeCounts;
+    if (counts.stale || counts.height != height) CountSpritesInRange(counts, ppu.spriteRam, height);
+    if (counts.count[line] < 8) return;
+    int8_t& overflows = counts.overflows[line];
+    if (overflows == SpriteRangeCounts::kNotEvaluated) overflows = EvaluationOverflows(ppu.spriteRam, line, height);
+    if (overflows) ppu.status |= kStatusOverflow;
 }
 
 // Tile-based with accurate emulation: the row drawn at its first line covers
@@ -601,11 +625,13 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
     DrawLine<false>(ppu, line, drawn);
 }
 
-// The colours the line below starts with: palette memory now, mirrors
-// folded, so that a write during a line shows from the next one on.
-void TakeLinePalette(Ppu& ppu, int32_t nextLine) {
-    uint8_t* colours = ppu.linePalettes[nextLine];
-    for (int32_t i = 0; i < 32; ++i) colours[i] = ppu.vram[0x3F00 + PaletteEntry(i)];
+// The colours the lines from line on begin with: palette memory now, so
+// that a write during a line shows from the next one on.
+void TakeLineColours(Ppu& ppu, int32_t line) {
+    const int32_t change = ppu.lineColoursCount++;
+    ReadLineColours(ppu, ppu.lineColours[change]);
+    ppu.lineColoursFrom[change] = static_cast<int16_t>(line);
+    ppu.paletteWritten = false;
 }
 
 // Each line is drawn from the current address as rendering moves it.
@@ -614,8 +640,12 @@ void TakeLinePalette(Ppu& ppu, int32_t nextLine) {
     BeginScrollLine(ppu, line, rendering);
     DrawLine<true>(ppu, line, drawn);
     EndScrollLine(ppu, line, rendering);
-    if (line < 239) TakeLinePalette(ppu, line + 1);
-    else if (line == kPreRenderLine) TakeLinePalette(ppu, 0);
+    if (line == kPreRenderLine) {
+        ppu.lineColoursCount = 0;
+        TakeLineColours(ppu, 0);
+    } else if (ppu.paletteWritten && line < 239) {
+        TakeLineColours(ppu, line + 1);
+    }
 }
 
 }  // namespace
