@@ -155,6 +155,13 @@ void FinishScanline(Machine& m) {
         PumpEvents();
         Joypad& joypad = m.joypad;
         if (joypad.sampler) joypad.sampler(joypad.samplerContext, joypad.buttons, loop.frameCount);
+        SecondJoypad& joypad2 = m.joypad2;
+        if (joypad2.sampler) {
+            uint8_t buttons[8];
+            ButtonBytes(joypad2.pressed, buttons);
+            joypad2.sampler(joypad2.samplerContext, buttons, loop.frameCount);
+            joypad2.pressed = PressedMask(buttons);
+        }
         MovieFrameStep(m);
     }
     if (ppu.scanline >= kVblankLine) {

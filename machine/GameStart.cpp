@@ -52,6 +52,8 @@ bool LoadGame(Machine& m, const std::string& path) {
     if (!loaded) return false;
     ResetCpu(m);
     for (uint8_t& button : m.joypad.buttons) button = kButtonReleased;
+    m.joypad2.pressed = 0;
+    m.joypad2.shift = 0;
     m.ppu.scanline = 0;
     m.frameLoop.frameCount = 0;
     m.frameLoop.paused = false;
@@ -101,6 +103,8 @@ void ReleaseGameMemory(Machine& m) {
     ClearCartridgeMemory(m.cartridge);
     std::memset(m.ppu.spriteRam, 0, sizeof m.ppu.spriteRam);
     std::memset(m.joypad.buttons, 0, sizeof m.joypad.buttons);
+    m.joypad2.pressed = 0;
+    m.joypad2.shift = 0;
 }
 
 std::string GameNameOf(const std::string& path) {
