@@ -13,6 +13,7 @@
 #include "machine/FrameLoop.h"
 #include "machine/Machine.h"
 #include "machine/Movie.h"
+#include "machine/Rewind.h"
 #include "platform/Platform.h"
 #include "ppu/Ppu.h"
 #include "sound/ApuToMidi.h"
@@ -47,6 +48,7 @@ bool LoadGame(Machine& m, const std::string& path) {
     WriteBatterySave(m);
     EndBatterySave(m);
     ClearMachineMemory(m);
+    ClearRewind(m);  // its entries are of the game that ended
     const bool loaded = LoadCartridge(m.cartridge, path);
     ConnectChrLatch(m);
     if (!loaded) return false;
@@ -105,6 +107,7 @@ void ReleaseGameMemory(Machine& m) {
     std::memset(m.joypad.buttons, 0, sizeof m.joypad.buttons);
     m.joypad2.pressed = 0;
     m.joypad2.shift = 0;
+    ClearRewind(m);
 }
 
 std::string GameNameOf(const std::string& path) {

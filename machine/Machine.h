@@ -4,7 +4,9 @@
 // machines run side by side and a test makes its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,9 @@ struct SpeedRegulation {
     double lastTimer = 0.0;
     double skipCredit = 0.0;
     int32_t lastRenderedFrame = 0;
+    // Fast-forward: frames run as fast as the host allows, whatever the
+    // settings say, a few of them drawn (SetFastForward).
+    bool fastForward = false;
 };
 
 // The one open movie, recording or playing, and how messages name it.
@@ -140,6 +145,46 @@ struct BatterySave {
     std::string problem;
 };
 
+// What a rewind entry keeps beside the state layout, so that the game goes
+// on from it as it went on the first time: the frame counter (the auto-fire
+// rule and a recorded input follow it), the cycles the scanline has left and
+// its budget, and the sound registers (a game may read them back).
+struct RewindMoment {
+    int32_t frameCount = 0;
+    int32_t cycles = 0;
+    int32_t lineBudget = 0;
+    uint8_t soundRegisters[22] = {};
+    uint8_t enabledChannels = 0;
+};
+
+// An entry older than the newest: its state as the XOR with the state of
+// the next newer entry, run-length coded (consecutive states differ in a few
+// hundred bytes, so most of it is one long run of zeros); or, when the two
+// differ in size (accurate scrolling switched between them), its whole
+// state coded.
+struct RewindEntry {
+    std::vector<uint8_t> coded;
+    bool wholeState = false;
+    RewindMoment moment;
+};
+
+// Rewind: every kRewindInterval frames the state is taken into a ring; a
+// step back restores the newest entry and shows it, and the one before it
+// becomes the newest. Off until the owner turns it on.
+struct RewindRing {
+    bool enabled = false;
+    int32_t framesUntilEntry = 0;
+    // The newest entry, whole.
+    bool hasNewest = false;
+    std::vector<uint8_t> newest;
+    RewindMoment newestMoment;
+    // The older entries, the oldest first, and the bytes they hold.
+    std::deque<RewindEntry> older;
+    std::size_t olderBytes = 0;
+    // A step back is running the frame that shows where it went.
+    bool stepping = false;
+};
+
 struct Machine {
     Machine() {
         cartridge.vram = ppu.vram;
@@ -160,6 +205,7 @@ struct Machine {
     SpeedRegulation speed;
     MovieState movie;
     BatterySave battery;
+    RewindRing rewind;
     Presentation presentation;
 
     // The game's name: its file name without folders and extension; slot and

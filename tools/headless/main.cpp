@@ -24,6 +24,7 @@
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
+#include "machine/Rewind.h"
 #include "platform/FileWriter.h"
 #include "platform/Platform.h"
 #include "ppu/Ppu.h"
@@ -52,6 +53,7 @@ struct Options {
     bool forcePc = false;
     int32_t pc = 0;
     std::vector<Hold> holds;
+    long rewindSteps = -1;  // -1: the ring stays off
 };
 
 constexpr long kDefaultFrames = 60;
@@ -119,6 +121,10 @@ bool AddHold(Options& options, const std::string& text) {
     return true;
 }
 
+bool SetRewind(Options& options, const std::string& text) {
+    return ParseNumber(text, options.rewindSteps) && options.rewindSteps >= 0;
+}
+
 bool SetPc(Options& options, const std::string& value) {
     std::string text = value;
     if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) text = text.substr(2);
@@ -152,6 +158,8 @@ constexpr OptionRow kOptionRows[] = {
     {"--smf", "FILE", SetPath<&Options::smf>, "the same messages as a Standard MIDI File"},
     {"--movie", "FILE", SetPath<&Options::movie>, "replay a movie file"},
     {"--record", "FILE", SetPath<&Options::record>, "record a movie file"},
+    {"--rewind", "STEPS", SetRewind,
+     "keep the rewind ring, and after the frames step back STEPS times (2 frames each)"},
     {"--bench", nullptr, SetSwitch<&Options::bench>, "print emulated frames and instructions per second"},
     {"--tile-based", nullptr, SetSwitch<&Options::tileBased>, "use the tile-based renderer"},
     {"--accurate-scroll", nullptr, SetSwitch<&Options::accurateScroll>,
@@ -456,6 +464,7 @@ int main(int argc, char** argv) {
         m.cpu.traceHook = TraceInstruction;
         m.cpu.traceContext = &trace;
     }
+    if (options.rewindSteps >= 0) EnableRewind(m, true);
     if (!options.movie.empty() && !headless::StartMovieFile(m, options.movie, false)) return 1;
     if (!options.record.empty() && !headless::StartMovieFile(m, options.record, true)) return 1;
 
@@ -475,6 +484,14 @@ int main(int argc, char** argv) {
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     uint64_t instructions = m.cpu.instructionsExecuted - instructionsBefore;
+
+    if (options.rewindSteps >= 0) {
+        std::printf("rewind ring: %zu entries, %.2f s back, %zu bytes\n", RewindEntries(m), RewindSeconds(m),
+                    RewindBytes(m));
+        long steps = 0;
+        while (steps < options.rewindSteps && RewindStep(m)) ++steps;
+        std::printf("rewound %ld steps to frame %d\n", steps, m.frameLoop.frameCount);
+    }
 
     // A write error shows at the latest when the movie file closes.
     headless::FinishMovie(m);
