@@ -299,11 +299,12 @@ TEST_F(BatterySaves, AKillAtAnyMomentOfAWriteLeavesTheOldSaveOrTheNew) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(firstWritten[0]);
-            // Each save one value, so that a mixture of two shows.
-            for (int value = attempt * 8;; ++value) {
+            // Each save one value, so that a mixture of two shows; never 0,
+            // which the cleared RAM holds and so needs no write.
+            for (int value = attempt * 8 + 1;; ++value) {
                 std::memset(m.cartridge.prgRam, value & 0xFF, kBatterySaveSize);
                 if (!WriteBatterySave(m)) _exit(1);
-                if (value == attempt * 8) {
+                if (value == attempt * 8 + 1) {
                     const char done = 1;
                     if (write(firstWritten[1], &done, 1) != 1) _exit(1);
                     close(firstWritten[1]);
