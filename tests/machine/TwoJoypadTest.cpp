@@ -192,7 +192,7 @@ TEST(TwoJoypadRunner, RecordsAndReplaysBothJoypads) {
     TempDir dir;
     const std::string rom = TestRomPath("two_joypads.nes");
     std::string recorded, replayed;
-    ASSERT_EQ(RunHeadless(rom + " --frames 50 --hold a:5-20 --hold 2:right:10-40 --hold 2:select:30-45 --record " +
+    ASSERT_EQ(RunHeadless(rom + " --frames 50 --hold a:5-20 --hold 2:right:10-40 --hold 2:select:30-50 --record " +
                               dir.File("m.mv"),
                           &recorded),
               0)
