@@ -67,6 +67,21 @@ void EndOfFrame(Machine& m) {
     ppu.status = 0;
 }
 
+// The frame's input. Out of line, so that the scanline's own path keeps its
+// registers.
+[[gnu::noinline]] void SampleJoypads(Machine& m) {
+    const int32_t frameCount = m.frameLoop.frameCount;
+    Joypad& joypad = m.joypad;
+    if (joypad.sampler) joypad.sampler(joypad.samplerContext, joypad.buttons, frameCount);
+    SecondJoypad& joypad2 = m.joypad2;
+    if (joypad2.sampler) {
+        uint8_t buttons[8];
+        ButtonBytes(joypad2.pressed, buttons);
+        joypad2.sampler(joypad2.samplerContext, buttons, frameCount);
+        joypad2.pressed = PressedMask(buttons);
+    }
+}
+
 // What is kept of each frame once it has run, where the window's commands
 // run too.
 void BetweenFrames(Machine& m) {
@@ -161,15 +176,7 @@ void FinishScanline(Machine& m) {
         loop.frameCount += 1;
         if (loop.renderFrame) loop.renderedFrames += 1;
         PumpEvents();
-        Joypad& joypad = m.joypad;
-        if (joypad.sampler) joypad.sampler(joypad.samplerContext, joypad.buttons, loop.frameCount);
-        SecondJoypad& joypad2 = m.joypad2;
-        if (joypad2.sampler) {
-            uint8_t buttons[8];
-            ButtonBytes(joypad2.pressed, buttons);
-            joypad2.sampler(joypad2.samplerContext, buttons, loop.frameCount);
-            joypad2.pressed = PressedMask(buttons);
-        }
+        SampleJoypads(m);
         MovieFrameStep(m);
     }
     if (ppu.scanline >= kVblankLine) {
