@@ -147,6 +147,17 @@ struct Core {
             codeSize = 0;
         }
     }
+    // The console's CPU (kConsole) waits out sprite DMA: a $4014 write costs
+    // it 513 cycles more (514 where the write ends on an odd cycle, which the
+    // line-granular model does not tell apart).
+    static constexpr int32_t kSpriteDmaCycles = 513;
+    template <bool kConsole>
+    [[gnu::always_inline]] void WriteWithDma(int32_t address, uint8_t value) {
+        Write(address, value);
+        if constexpr (kConsole) {
+            if (address == 0x4014) cycles += kSpriteDmaCycles;
+        }
+    }
     // Bytes of page zero and the stack are internal RAM whatever the mapper.
     uint8_t RamByte(int32_t address) const { return Ram()[address]; }
     [[gnu::always_inline]] void WriteRam(int32_t address, uint8_t value) {
@@ -469,7 +480,9 @@ struct TableAccess {
     }
     void PrepareBranch(Core<Bus>& core) { operands.pc = core.pc; }
     static uint8_t Read(Core<Bus>& core, int32_t address) { return core.Read(address); }
-    static void Write(Core<Bus>& core, int32_t address, uint8_t value) { core.Write(address, value); }
+    static void Write(Core<Bus>& core, int32_t address, uint8_t value) {
+        core.template WriteWithDma<kConsole>(address, value);
+    }
 };
 
 // Compiled: the opcode's grid entry at compile time, operand bytes from the
@@ -511,7 +524,7 @@ struct CompiledAccess {
     template <class Bus>
     [[gnu::always_inline]] static void Write(Core<Bus>& core, int32_t address, uint8_t value) {
         if constexpr (kZeroPage) core.WriteRam(address, value);
-        else core.Write(address, value);
+        else core.template WriteWithDma<kConsole>(address, value);
     }
 };
 

@@ -245,8 +245,9 @@ void Step(Bus bus, int32_t line) {
     ++cpu.instructionsExecuted;
 }
 
-// Instructions until the line's budget is used up, at least one, as Step
-// would run them. compiled: the tables hold the grid
+// Instructions until the line's budget is used up, at least one (with the
+// console's rules none where it is used up already), as Step would run
+// them. compiled: the tables hold the grid
 // (OpcodeTablesHoldTheGrid), so each opcode may run as its grid entry
 // compiled; a trace hook always takes the tables' way.
 template <class Bus>
@@ -259,6 +260,9 @@ template <class Bus>
 template <class Bus>
 void RunLine(Bus bus, bool compiled, int32_t budget, int32_t line) {
     const Cpu& cpu = bus.cpu();
+    // The console's CPU runs nothing on a line that its last instruction (a
+    // sprite DMA, say) already took up.
+    if (cpu.consoleRules && cpu.cycles > budget) return;
     if (!compiled || cpu.traceHook) RunLineFromTables(bus, budget, line);
     else if (cpu.consoleRules) {
         if (cpu.idleDetection) RunCompiled<Bus, true, true>(bus, budget, line);

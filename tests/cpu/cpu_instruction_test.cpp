@@ -463,6 +463,8 @@ TEST_F(CpuConsoleRules, WhatNestestDoesNotCover) {
         {.name = "LDA ($FF),Y with the pointer and the index wrapping", .code = {0xB1, 0xFF}, .in = {.y = 0x02},
          .memory = {{0x00FF, 0xFF}, {0x0000, 0xFF}, {0x0001, 0x66}}, .out = {.a = 0x66}, .cycles = 6,
          .console = true},
+        {.name = "STA $4014 waits out the sprite DMA", .code = {0x8D, 0x14, 0x40}, .in = {.a = 0x02},
+         .cycles = 4 + 513, .console = true},
         {.name = "NOP abs,X reads across a page at a cycle more", .code = {0x1C, 0xF0, 0x12}, .in = {.x = 0x20},
          .pc = 0x603, .cycles = 5, .console = true},
     });

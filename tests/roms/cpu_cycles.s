@@ -1,6 +1,7 @@
 ; The console CPU's cycle table, measured by how often a loop runs in one
 ; frame: immediate forms cost 2 cycles, zero-page stores 3, ADC 2 in binary
-; mode, a taken branch 3 and 4 into another page.
+; mode, a taken branch 3 and 4 into another page; and sprite DMA stops the
+; CPU for 513 cycles.
 .define TEST_NAME "cpu_cycles"
 .include "rule_test.inc"
 
@@ -55,6 +56,26 @@ run_test:
     jsr time_page_crossings
     bcs :+
     FAIL 5, "a taken branch into another page did not cost 4 cycles"
+:
+    ; 6. LDA #, STA $4014 and the counting steps: 2 + 4 + 513 + 17 cycles.
+    jsr start_timing
+@dma:
+    lda #>SPRITES
+    sta OAMDMA
+    inc count
+    bne :+
+    inc count + 1
+:   lda nmis
+    cmp scratch
+    beq @dma
+    lda #<(30300 / 536)
+    sta scratch + 2
+    lda #<(29300 / 536)
+    ldx #>(29300 / 536)
+    ldy #>(30300 / 536)
+    jsr count_between
+    bcs :+
+    FAIL 6, "sprite DMA did not take 513 cycles"
 :
     rts
 
