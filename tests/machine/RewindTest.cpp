@@ -125,7 +125,7 @@ TEST_F(Rewind, StepsEndAMovieAndNeedEntriesOfThisGame) {
 }
 
 // States of two sizes in one ring: accurate emulation on for a while (its
-// states carry the scroll registers too). The steps cross it, and where the
+// states carry the scroll registers and the rest of its PPU too). The steps cross it, and where the
 // setting is as it was, they land on the state the game had.
 TEST_F(Rewind, StepsCrossStatesOfBothSizes) {
     Play(40);
