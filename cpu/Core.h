@@ -153,10 +153,11 @@ struct Core {
     static constexpr int32_t kSpriteDmaCycles = 513;
     template <bool kConsole>
     [[gnu::always_inline]] void WriteWithDma(int32_t address, uint8_t value) {
-        Write(address, value);
+        // Charged before the write, so that the address need not outlive it.
         if constexpr (kConsole) {
             if (address == 0x4014) cycles += kSpriteDmaCycles;
         }
+        Write(address, value);
     }
     // Bytes of page zero and the stack are internal RAM whatever the mapper.
     uint8_t RamByte(int32_t address) const { return Ram()[address]; }
