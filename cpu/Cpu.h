@@ -63,6 +63,10 @@ struct Cpu {
     // Idle detection: how often each address ran on the lines where games
     // wait for vertical blank, and the first line waiting loops are charged on.
     bool idleDetection = false;
+    // Loops that repeat exactly are counted instead of run (the compiled
+    // dispatch without idle detection); off, every iteration runs, which
+    // the benchmark compares against.
+    bool loopCheck = true;
     uint8_t idleCounts[65536] = {};
     int32_t idleStartLine = 0;
 

@@ -113,8 +113,9 @@ template <class Bus, uint8_t Op, bool kSkipLoops>
 // registers stay in the local core, opcodes and operands come straight from
 // the code window, and a pc outside plain memory (or where an instruction
 // could run past its window) takes the table-driven step. Without idle
-// detection, loops that provably repeat are counted instead of run.
-template <class Bus, bool kIdle>
+// detection and with kSkipLoops, loops that provably repeat are counted
+// instead of run.
+template <class Bus, bool kIdle, bool kSkipLoops>
 [[gnu::flatten]] void RunCompiled(Bus bus, int32_t budget, int32_t line) {
     Core<Bus> core = Core<Bus>::Load(bus);
     core.bus.cpu().loopMark.pc = kNoLoopMark;  // a new line: its effects count starts again
@@ -147,7 +148,7 @@ template <class Bus, bool kIdle>
 
         // One case per opcode; each is its grid entry compiled.
 #define TP_OPCODE(n) \
-    case n: StepCompiled<Bus, n, !kIdle>(core, opcodeByte, at, budget); break;
+    case n: StepCompiled<Bus, n, kSkipLoops>(core, opcodeByte, at, budget); break;
 #define TP_OPCODE_ROW(h)                                                                                    \
     TP_OPCODE(h + 0x0) TP_OPCODE(h + 0x1) TP_OPCODE(h + 0x2) TP_OPCODE(h + 0x3) TP_OPCODE(h + 0x4)          \
     TP_OPCODE(h + 0x5) TP_OPCODE(h + 0x6) TP_OPCODE(h + 0x7) TP_OPCODE(h + 0x8) TP_OPCODE(h + 0x9)          \
@@ -215,8 +216,9 @@ template <class Bus>
 void RunLine(Bus bus, bool compiled, int32_t budget, int32_t line) {
     const Cpu& cpu = bus.cpu();
     if (!compiled || cpu.traceHook) RunLineFromTables(bus, budget, line);
-    else if (cpu.idleDetection) RunCompiled<Bus, true>(bus, budget, line);
-    else RunCompiled<Bus, false>(bus, budget, line);
+    else if (cpu.idleDetection) RunCompiled<Bus, true, false>(bus, budget, line);
+    else if (cpu.loopCheck) RunCompiled<Bus, false, true>(bus, budget, line);
+    else RunCompiled<Bus, false, false>(bus, budget, line);
 }
 
 template <class Bus>

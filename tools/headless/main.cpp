@@ -47,6 +47,7 @@ struct Options {
     long frames = -1;  // -1: 60, or the test-ROM mode's limit
     std::string png, dump, trace, midiLog, smf, movie, record, dir;
     bool printHash = false, bench = false, tileBased = false, accurateScroll = false, testRom = false;
+    bool noLoopCheck = false;
     bool forcePc = false;
     int32_t pc = 0;
     std::vector<Hold> holds;
@@ -143,6 +144,8 @@ constexpr OptionRow kOptionRows[] = {
     {"--movie", "FILE", SetPath<&Options::movie>, "replay a movie file"},
     {"--record", "FILE", SetPath<&Options::record>, "record a movie file"},
     {"--bench", nullptr, SetSwitch<&Options::bench>, "print emulated frames and instructions per second"},
+    {"--no-loop-check", nullptr, SetSwitch<&Options::noLoopCheck>,
+     "run every iteration of loops that repeat exactly (to measure what counting them gains)"},
     {"--tile-based", nullptr, SetSwitch<&Options::tileBased>, "use the tile-based renderer"},
     {"--accurate-scroll", nullptr, SetSwitch<&Options::accurateScroll>,
      "the machine's scroll registers and sprite-0 rule (\"Accurate scrolling\")"},
@@ -410,6 +413,7 @@ int main(int argc, char** argv) {
     m.speed.autoSpeed = false;  // every frame drawn, no speed regulation
     m.speed.frameSkip = 1;
     m.ppu.tileBased = options.tileBased;
+    m.cpu.loopCheck = !options.noLoopCheck;
     SetAccurateScroll(m.ppu, options.accurateScroll);
     if (!options.holds.empty()) {
         m.joypad.sampler = SampleHeldButtons;
