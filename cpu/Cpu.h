@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 namespace tp {
 
@@ -30,6 +31,25 @@ struct LoopMark {
     int32_t effAddr = 0, operandValue = 0, sumValue = 0;
     int32_t cycles = 0;
     uint64_t executed = 0;
+};
+
+// How many times in a row the loop closed by the backward branch at each
+// address failed to repeat exactly. From kMostLoopMisses on the branch is
+// no longer checked, until its count is forgotten: at a reset, a state load,
+// or a switch of the PRG window it lies in. Counting or running iterations
+// ends the same, so this only decides what is paid.
+constexpr uint8_t kMostLoopMisses = 16;
+
+// A loop check that counted nothing on a whole frame rests: lines run as
+// with it off, for kFirstLoopRest frames and twice as long after each frame
+// that again counts nothing, up to kLongestLoopRest; a frame that counts
+// something ends the rests.
+constexpr int32_t kFirstLoopRest = 16;
+constexpr int32_t kLongestLoopRest = 512;
+struct LoopRest {
+    uint32_t counted = 0;  // loops counted on the frame so far
+    int32_t framesLeft = 0;
+    int32_t length = kFirstLoopRest;
 };
 
 // The interpreter's view of the address space in 2 KB pages. A page whose
@@ -82,7 +102,38 @@ struct Cpu {
     void* traceContext = nullptr;
 
     LoopMark loopMark;
+    uint8_t loopMisses[65536] = {};
+    LoopRest loopRest;
+    bool loopCheckResting = false;
 };
+
+// What the loop check learnt goes: the code it was about may be gone.
+inline void ForgetLoops(Cpu& cpu) {
+    std::memset(cpu.loopMisses, 0, sizeof cpu.loopMisses);
+    cpu.loopRest = {};
+}
+
+// At the first line of each frame: whether the loop check rests on it.
+inline bool LoopCheckRests(LoopRest& rest) {
+    if (rest.framesLeft > 0) {
+        --rest.framesLeft;
+        return rest.framesLeft > 0;
+    }
+    if (rest.counted == 0) {
+        rest.framesLeft = rest.length;
+        rest.length = rest.length < kLongestLoopRest ? 2 * rest.length : kLongestLoopRest;
+    } else {
+        rest.length = kFirstLoopRest;
+    }
+    rest.counted = 0;
+    return rest.framesLeft > 0;
+}
+// The same for the PRG windows ($8000, $A000, $C000, $E000) whose bits are
+// set in windows.
+inline void ForgetLoopsInWindows(Cpu& cpu, uint8_t windows) {
+    for (int w = 0; w < 4; ++w)
+        if (windows & (1 << w)) std::memset(cpu.loopMisses + 0x8000 + w * 0x2000, 0, 0x2000);
+}
 
 // Copies the opcode grid into the opcode tables.
 void BuildOpcodeTables(Cpu& cpu);

@@ -62,6 +62,35 @@ constexpr bool ClosesLoops(Instr instr) {
     }
 }
 
+// A countdown delay loop: DEX, DEY, INX or INY and a BNE back to it, the
+// way games wait a fixed time. Its iterations differ only in the register
+// and N, so those that leave the register off zero and end within the
+// line's budget are counted at once, each at the cycles of the one just
+// run. branchByte: the BNE's opcode in the code window, taken back to the
+// byte before it; branchCycles: what it charged.
+template <class Bus>
+[[gnu::always_inline]] inline void CountDelayLoop(Core<Bus>& core, const uint8_t* branchByte, int32_t branchCycles,
+                                                  int32_t budget) {
+    const uint8_t body = branchByte[-1];
+    const bool onX = body == 0xCA || body == 0xE8;
+    const bool down = body == 0xCA || body == 0x88;
+    if (!onX && !down && body != 0xC8) return;
+    // No address taken: the core's registers stay in host registers.
+    const int32_t value = onX ? core.x : core.y;
+    const int32_t period = kOpcodeGrid[body].cycles + branchCycles;
+    const int32_t beforeZero = down ? value - 1 : 255 - value;
+    const int32_t fitting = (budget - core.cycles) / period;
+    const int32_t repeats = beforeZero < fitting ? beforeZero : fitting;
+    if (repeats <= 0) return;
+    const uint8_t result = static_cast<uint8_t>(down ? value - repeats : value + repeats);
+    if (onX) core.x = result;
+    else core.y = result;
+    core.SetZN(result);
+    core.cycles += repeats * period;
+    core.executed += 2 * static_cast<uint64_t>(repeats);
+    ++core.bus.cpu().loopRest.counted;
+}
+
 // Loops that repeat exactly. When a jump or branch goes back: an iteration
 // that left every register and working value as the iteration before, with
 // no write, push or device read with an effect between (Core::effects),
@@ -74,17 +103,35 @@ constexpr bool ClosesLoops(Instr instr) {
 // with an effect cannot repeat: it leaves only its effects count and no
 // registers to compare with, and the next iteration without effects is the
 // one marked (Cpu::loopMark).
+//
+// A branch whose loop keeps failing to repeat is no longer checked
+// (Cpu::loopMisses), so that loops which count down or poll a port pay
+// nothing for it; the countdown that only steps X or Y is counted at once
+// (CountDelayLoop).
 template <class Bus, uint8_t Op, bool kSkipLoops>
 [[gnu::always_inline]] inline void StepCompiled(Core<Bus>& core, const uint8_t* opcodeByte, int32_t budget) {
     const int32_t at = core.pc - 1;
+    const int32_t before = core.cycles;
     core.cycles += kOpcodeGrid[Op].cycles;
     core.template Execute<kOpcodeGrid[Op].instr>(CompiledAccess<Op>{WindowOperands{opcodeByte}});
     if constexpr (kSkipLoops && ClosesLoops(kOpcodeGrid[Op].instr)) {
-        if (core.pc > at) return;
-        LoopMark& mark = core.bus.cpu().loopMark;
+        // Past the budget the line ends here, and the next one marks anew.
+        if (core.pc > at || core.cycles > budget) return;
+        if constexpr (Op == 0xD0) {
+            if (core.pc == at - 1 && static_cast<uint32_t>(core.pc) >= core.codeStart) {
+                CountDelayLoop(core, opcodeByte, core.cycles - before, budget);
+                return;
+            }
+        }
+        Cpu& cpu = core.bus.cpu();
+        uint8_t& misses = cpu.loopMisses[at];
+        if (misses >= kMostLoopMisses) return;
+        LoopMark& mark = cpu.loopMark;
         if (mark.effects != core.effects) {
             mark.effects = core.effects;
-            mark.pc = kNoLoopMark;
+            // Marked as here, but not to compare with.
+            if (mark.pc == core.pc || mark.pc == ~core.pc) ++misses;
+            mark.pc = ~core.pc;
             return;
         }
         if (mark.pc == core.pc && mark.a == core.a && mark.x == core.x &&
@@ -94,6 +141,10 @@ template <class Bus, uint8_t Op, bool kSkipLoops>
             const int32_t repeats = (budget - core.cycles) / period;
             core.executed += static_cast<uint64_t>(repeats) * (core.executed - mark.executed);
             core.cycles += repeats * period;
+            misses = 0;
+            ++cpu.loopRest.counted;
+        } else if (mark.pc == core.pc || mark.pc == ~core.pc) {
+            ++misses;
         }
         mark.pc = core.pc;
         mark.a = core.a;
@@ -153,6 +204,9 @@ constexpr bool MayJump(Instr instr) {
 // ends, from the handler that ran it.
 template <class Bus, bool kIdle, bool kSkipLoops>
 [[gnu::flatten]] void RunCompiled(Bus bus, int32_t budget, int32_t line) {
+    if constexpr (kSkipLoops) {
+        if (const uint8_t switched = bus.TakeSwitchedPrgWindows()) ForgetLoopsInWindows(bus.cpu(), switched);
+    }
     Core<Bus> core = Core<Bus>::Load(bus);
     core.bus.cpu().loopMark.pc = kNoLoopMark;  // a new line: its effects count starts again
     const uint8_t* opcodeByte = nullptr;
@@ -244,6 +298,7 @@ template <class Bus>
 void Reset(Bus bus) {
     Cpu& cpu = bus.cpu();
     std::memset(cpu.idleCounts, 0, sizeof cpu.idleCounts);
+    ForgetLoops(cpu);
     cpu.a = cpu.x = cpu.y = 0;
     cpu.p = 0x22;
     cpu.s = 0xFF;
@@ -283,11 +338,15 @@ template <class Bus>
 
 template <class Bus>
 void RunLine(Bus bus, bool compiled, int32_t budget, int32_t line) {
-    const Cpu& cpu = bus.cpu();
+    Cpu& cpu = bus.cpu();
     if (!compiled || cpu.traceHook) RunLineFromTables(bus, budget, line);
     else if (cpu.idleDetection) RunCompiled<Bus, true, false>(bus, budget, line);
-    else if (cpu.loopCheck) RunCompiled<Bus, false, true>(bus, budget, line);
-    else RunCompiled<Bus, false, false>(bus, budget, line);
+    else if (!cpu.loopCheck) RunCompiled<Bus, false, false>(bus, budget, line);
+    else {
+        if (line == 0) cpu.loopCheckResting = LoopCheckRests(cpu.loopRest);
+        if (cpu.loopCheckResting) RunCompiled<Bus, false, false>(bus, budget, line);
+        else RunCompiled<Bus, false, true>(bus, budget, line);
+    }
 }
 
 template <class Bus>

@@ -244,6 +244,7 @@ void RestoreState(Machine& m, const uint8_t* data, std::size_t size) {
     // record of a copied CHR page can be trusted.
     for (int32_t& record : m.cartridge.slotPages) record = -1;
     ApplyPrgBanks(m.cartridge);
+    ForgetLoops(m.cpu);
 }
 
 bool SaveState(Machine& m, int32_t slot) {
