@@ -245,6 +245,7 @@ void RestoreState(Machine& m, const uint8_t* data, std::size_t size) {
     for (int32_t& record : m.cartridge.slotPages) record = -1;
     ApplyPrgBanks(m.cartridge);
     ForgetLoops(m.cpu);
+    ForgetDrawnLines(m.ppu);
 }
 
 bool SaveState(Machine& m, int32_t slot) {

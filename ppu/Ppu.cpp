@@ -164,6 +164,7 @@ namespace {
 }  // namespace
 
 void PpuWriteRegister(Ppu& ppu, int32_t address, uint8_t value) {
+    ++ppu.pictureInputs;
     if (ppu.accurateScroll) WriteScrollRegister(ppu, address, value);
     else WriteStoredRegister(ppu, address, value);
 }
