@@ -40,14 +40,18 @@ struct LoopMark {
 // ends the same, so this only decides what is paid.
 constexpr uint8_t kMostLoopMisses = 16;
 
-// A loop check that counted nothing on a whole frame rests: lines run as
-// with it off, for kFirstLoopRest frames and twice as long after each frame
-// that again counts nothing, up to kLongestLoopRest; a frame that counts
-// something ends the rests.
+// A loop check that did not pay on a whole frame rests: lines run as with
+// it off, for kFirstLoopRest frames and twice as long after each frame that
+// again does not pay, up to kLongestLoopRest; a frame where it pays ends
+// the rests. It pays where the instructions it counts instead of running
+// are more than kCountedPerCheck times the iterations it compares, each
+// comparison costing about as much as that many instructions run.
 constexpr int32_t kFirstLoopRest = 16;
 constexpr int32_t kLongestLoopRest = 512;
+constexpr uint32_t kCountedPerCheck = 4;
 struct LoopRest {
-    uint32_t counted = 0;  // loops counted on the frame so far
+    uint32_t counted = 0;  // instructions counted instead of run on the frame so far
+    uint32_t checked = 0;  // iterations compared
     int32_t framesLeft = 0;
     int32_t length = kFirstLoopRest;
 };
@@ -87,6 +91,9 @@ struct Cpu {
     // dispatch without idle detection); off, every iteration runs, which
     // the benchmark compares against.
     bool loopCheck = true;
+    // Whether the check runs now: on, and not resting (LoopRest); one flag,
+    // so that a line costs the same as with the check off.
+    bool loopCheckRuns = true;
     uint8_t idleCounts[65536] = {};
     int32_t idleStartLine = 0;
 
@@ -104,35 +111,41 @@ struct Cpu {
     LoopMark loopMark;
     uint8_t loopMisses[65536] = {};
     LoopRest loopRest;
-    bool loopCheckResting = false;
 };
 
 // What the loop check learnt goes: the code it was about may be gone.
 inline void ForgetLoops(Cpu& cpu) {
     std::memset(cpu.loopMisses, 0, sizeof cpu.loopMisses);
     cpu.loopRest = {};
+    cpu.loopCheckRuns = cpu.loopCheck;
 }
 
-// At the first line of each frame: whether the loop check rests on it.
-inline bool LoopCheckRests(LoopRest& rest) {
-    if (rest.framesLeft > 0) {
-        --rest.framesLeft;
-        return rest.framesLeft > 0;
-    }
-    if (rest.counted == 0) {
-        rest.framesLeft = rest.length;
-        rest.length = rest.length < kLongestLoopRest ? 2 * rest.length : kLongestLoopRest;
-    } else {
-        rest.length = kFirstLoopRest;
-    }
-    rest.counted = 0;
-    return rest.framesLeft > 0;
-}
 // The same for the PRG windows ($8000, $A000, $C000, $E000) whose bits are
 // set in windows.
 inline void ForgetLoopsInWindows(Cpu& cpu, uint8_t windows) {
     for (int w = 0; w < 4; ++w)
         if (windows & (1 << w)) std::memset(cpu.loopMisses + 0x8000 + w * 0x2000, 0, 0x2000);
+}
+
+// Once a frame: whether the loop check rests on the next.
+inline bool LoopCheckRests(LoopRest& rest) {
+    if (rest.framesLeft > 0) {
+        --rest.framesLeft;
+        return rest.framesLeft > 0;
+    }
+    if (rest.counted <= kCountedPerCheck * rest.checked) {
+        rest.framesLeft = rest.length;
+        rest.length = rest.length < kLongestLoopRest ? 2 * rest.length : kLongestLoopRest;
+    } else {
+        rest.length = kFirstLoopRest;
+    }
+    rest.counted = rest.checked = 0;
+    return rest.framesLeft > 0;
+}
+inline void EndLoopCheckFrame(Cpu& cpu) { cpu.loopCheckRuns = cpu.loopCheck && !LoopCheckRests(cpu.loopRest); }
+inline void SetLoopCheck(Cpu& cpu, bool on) {
+    cpu.loopCheck = on;
+    cpu.loopCheckRuns = on;
 }
 
 // Copies the opcode grid into the opcode tables.

@@ -88,7 +88,7 @@ template <class Bus>
     core.SetZN(result);
     core.cycles += repeats * period;
     core.executed += 2 * static_cast<uint64_t>(repeats);
-    ++core.bus.cpu().loopRest.counted;
+    core.bus.cpu().loopRest.counted += 2 * static_cast<uint32_t>(repeats);
 }
 
 // Loops that repeat exactly. When a jump or branch goes back: an iteration
@@ -126,6 +126,7 @@ template <class Bus, uint8_t Op, bool kSkipLoops>
         Cpu& cpu = core.bus.cpu();
         uint8_t& misses = cpu.loopMisses[at];
         if (misses >= kMostLoopMisses) return;
+        ++cpu.loopRest.checked;
         LoopMark& mark = cpu.loopMark;
         if (mark.effects != core.effects) {
             mark.effects = core.effects;
@@ -139,10 +140,11 @@ template <class Bus, uint8_t Op, bool kSkipLoops>
             mark.operandValue == core.operandValue && mark.sumValue == core.sumValue && core.cycles < budget) {
             const int32_t period = core.cycles - mark.cycles;
             const int32_t repeats = (budget - core.cycles) / period;
-            core.executed += static_cast<uint64_t>(repeats) * (core.executed - mark.executed);
+            const uint64_t counted = static_cast<uint64_t>(repeats) * (core.executed - mark.executed);
+            core.executed += counted;
             core.cycles += repeats * period;
             misses = 0;
-            ++cpu.loopRest.counted;
+            cpu.loopRest.counted += static_cast<uint32_t>(counted);
         } else if (mark.pc == core.pc || mark.pc == ~core.pc) {
             ++misses;
         }
@@ -338,15 +340,11 @@ template <class Bus>
 
 template <class Bus>
 void RunLine(Bus bus, bool compiled, int32_t budget, int32_t line) {
-    Cpu& cpu = bus.cpu();
+    const Cpu& cpu = bus.cpu();
     if (!compiled || cpu.traceHook) RunLineFromTables(bus, budget, line);
     else if (cpu.idleDetection) RunCompiled<Bus, true, false>(bus, budget, line);
-    else if (!cpu.loopCheck) RunCompiled<Bus, false, false>(bus, budget, line);
-    else {
-        if (line == 0) cpu.loopCheckResting = LoopCheckRests(cpu.loopRest);
-        if (cpu.loopCheckResting) RunCompiled<Bus, false, false>(bus, budget, line);
-        else RunCompiled<Bus, false, true>(bus, budget, line);
-    }
+    else if (cpu.loopCheckRuns) RunCompiled<Bus, false, true>(bus, budget, line);
+    else RunCompiled<Bus, false, false>(bus, budget, line);
 }
 
 template <class Bus>

@@ -147,6 +147,7 @@ void FinishScanline(Machine& m) {
         if (loop.renderFrame) PresentFrame(m);
         loop.frameCount += 1;
         if (loop.renderFrame) loop.renderedFrames += 1;
+        EndLoopCheckFrame(cpu);
         PumpEvents();
         Joypad& joypad = m.joypad;
         if (joypad.sampler) joypad.sampler(joypad.samplerContext, joypad.buttons, loop.frameCount);

@@ -259,6 +259,7 @@ TEST_F(CompiledDispatch, ALoopCheckThatGivesUpEndsAsTheTables) {
                 steps += m.cpu.instructionsExecuted - start;
                 m.cpu.cycles -= m.frameLoop.lineBudget;
             }
+            EndLoopCheckFrame(m.cpu);
         }
         return std::make_pair(steps, Snapshot::Capture(m, 0x8100));
     };

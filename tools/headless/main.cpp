@@ -413,7 +413,7 @@ int main(int argc, char** argv) {
     m.speed.autoSpeed = false;  // every frame drawn, no speed regulation
     m.speed.frameSkip = 1;
     m.ppu.tileBased = options.tileBased;
-    m.cpu.loopCheck = !options.noLoopCheck;
+    SetLoopCheck(m.cpu, !options.noLoopCheck);
     SetAccurateScroll(m.ppu, options.accurateScroll);
     if (!options.holds.empty()) {
         m.joypad.sampler = SampleHeldButtons;
