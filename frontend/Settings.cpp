@@ -101,6 +101,11 @@ void Settings::Write(const QString& section, const QString& key, const QString& 
     IndexName(group, name);
 }
 
+void Settings::Remove(const QString& section, const QString& key) {
+    const QString group = GroupName(section);
+    store_->remove(group + "/" + KeyName(group, key));
+}
+
 bool Settings::Sync() {
     store_->sync();
     indexed_ = false;
@@ -133,14 +138,18 @@ QString Settings::Gamepad() const { return Read(kSectionAsRead, "Gamepad", "0");
 QString Settings::FavGame() const { return Read(kSectionAsRead, "favGame", ""); }
 QString Settings::FavGameDir() const { return Read(kSectionAsRead, "favgamedir", ""); }
 
-bool Settings::AccurateScroll() const {
+bool Settings::Accurate() const {
+    // A value that is not text the settings could hold: the key is absent.
+    const QString absent(QChar(0));
+    QString text = Read(kSection, "Accurate", absent);
+    if (text == absent) text = Read(kSection, "AccurateScroll", "0");
     bool ok = false;
-    const double value = Read(kSection, "AccurateScroll", "0").trimmed().toDouble(&ok);
+    const double value = text.trimmed().toDouble(&ok);
     return ok && std::isfinite(value) && std::nearbyint(value) != 0;
 }
 
 void Settings::StoreExitSettings(int zoom, const QString& romPath, int frameSkip, int32_t keyA, int32_t keyB,
-                                 int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurateScroll) {
+                                 int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurate) {
     Write(kSection, "Zoom", Decimal(zoom));
     Write(kSection, "RomPath", romPath);
     Write(kSection, "FrameSkip", Decimal(frameSkip));
@@ -149,7 +158,8 @@ void Settings::StoreExitSettings(int zoom, const QString& romPath, int frameSkip
     Write(kSection, "KeySelect", Decimal(keySelect));
     Write(kSection, "KeyStart", Decimal(keyStart));
     Write(kSection, "Gamepad", gamepad);
-    Write(kSection, "AccurateScroll", accurateScroll ? "1" : "0");
+    Write(kSection, "Accurate", accurate ? "1" : "0");
+    Remove(kSection, "AccurateScroll");  // carried over into "Accurate"
     Sync();
 }
 

@@ -182,8 +182,8 @@ void frmNES::Load() {
     favGameName = settings_.FavGame();
     ShowFavourite(!favGameName.isEmpty());
     favgamedir = settings_.FavGameDir();
-    SetAccurateScroll(machine_->ppu, settings_.AccurateScroll());
-    menus_->SetChecked(Menu::mAccurateScroll, machine_->ppu.accurateScroll);
+    SetAccurateEmulation(*machine_, settings_.Accurate());
+    menus_->SetChecked(Menu::mAccurate, AccurateEmulation(*machine_));
 
     setWindowTitle(ProgramCaption());
     SetPaused(false);
@@ -378,7 +378,7 @@ void frmNES::closeEvent(QCloseEvent* event) {
 void frmNES::SaveSettingsAndExit() {
     settings_.StoreExitSettings(zIndex, RomPath, menus_->Checked(Menu::mAutoSpeed) ? -1 : FSIndex, keyA, keyB,
                                 keySelect, keyStart, QString::fromStdString(gamepadSetting),
-                                machine_->ppu.accurateScroll);
+                                AccurateEmulation(*machine_));
     FinishMidiRecording();
     CloseJoysticks();
     ReleaseGameMemory(*machine_);

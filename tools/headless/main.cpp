@@ -49,7 +49,7 @@ struct Options {
     std::string rom;
     long frames = -1;  // -1: 60, or the test-ROM mode's limit
     std::string png, dump, trace, midiLog, smf, movie, record, dir;
-    bool printHash = false, bench = false, tileBased = false, accurateScroll = false, testRom = false;
+    bool printHash = false, bench = false, tileBased = false, accurate = false, testRom = false;
     bool noLoopCheck = false;
     bool forcePc = false;
     int32_t pc = 0;
@@ -165,8 +165,9 @@ constexpr OptionRow kOptionRows[] = {
     {"--no-loop-check", nullptr, SetSwitch<&Options::noLoopCheck>,
      "run every iteration of loops that repeat exactly (to measure what counting them gains)"},
     {"--tile-based", nullptr, SetSwitch<&Options::tileBased>, "use the tile-based renderer"},
-    {"--accurate-scroll", nullptr, SetSwitch<&Options::accurateScroll>,
-     "the machine's scroll registers and sprite-0 rule (\"Accurate scrolling\")"},
+    {"--accurate", nullptr, SetSwitch<&Options::accurate>,
+     "the console's rules where the coarse model simplifies them (\"Accurate emulation\")"},
+    {"--accurate-scroll", nullptr, SetSwitch<&Options::accurate>, "another name for --accurate"},
     {"--test-rom", nullptr, SetSwitch<&Options::testRom>,
      "run a test cartridge until it reports: exit 0 passed, 1 failed, 2 no report"},
     {"--dir", "DIR", SetPath<&Options::dir>,
@@ -438,7 +439,7 @@ int main(int argc, char** argv) {
     m.speed.frameSkip = 1;
     m.ppu.tileBased = options.tileBased;
     SetLoopCheck(m.cpu, !options.noLoopCheck);
-    SetAccurateScroll(m.ppu, options.accurateScroll);
+    SetAccurateEmulation(m, options.accurate);
     const auto heldBy = [&](int player) {
         return std::any_of(options.holds.begin(), options.holds.end(),
                            [player](const Hold& hold) { return hold.player == player; });
