@@ -175,6 +175,7 @@ void FinishScanline(Machine& m) {
         if (loop.renderFrame) PresentFrame(m);
         loop.frameCount += 1;
         if (loop.renderFrame) loop.renderedFrames += 1;
+        EndLoopCheckFrame(cpu);
         PumpEvents();
         SampleJoypads(m);
         MovieFrameStep(m);
