@@ -133,16 +133,7 @@ template <class Bus, bool kConsole>
 template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
 [[gnu::always_inline]] inline void StepCompiled(Core<Bus>& core, const uint8_t* opcodeByte, int32_t budget) {
     using Access = CompiledAccess<Op, kConsole>;
-    if constexpr (Access::kCell.instr >= kInstructionCount) {
-        // Through the Cpu state, as a step outside the code window is.
-        core.op = Op;
-        core.Store();
-        RunConsoleOpcodeOutOfLine(core.bus);
-        core.Reload();
-        core.ForgetCodeWindow();  // a write may have switched cartridge RAM
-        ++core.effects;           // its reads went through the bus
-        return;
-    }
+    static_assert(Access::kCell.instr < kInstructionCount, "the undocumented instructions run out of line");
     const int32_t at = core.pc - 1;
     const int32_t before = core.cycles;
     core.cycles += Access::kCell.cycles;
@@ -222,8 +213,10 @@ constexpr bool MayJump(Instr instr) {
 // predicts per opcode, with no return to a loop head.
 #if defined(__GNUC__)
 #define TP_THREADED_DISPATCH 1
+#define TP_UNUSED_LABEL __attribute__((unused))
 #else
 #define TP_THREADED_DISPATCH 0
+#define TP_UNUSED_LABEL
 #endif
 
 // Instructions until the line's budget is used up, at least one. The
@@ -297,12 +290,29 @@ outside:
     TP_FETCH();
     TP_DISPATCH();
 
+    // The console's undocumented instructions, which games hardly use:
+    // through the Cpu state, from this one place, so that the handlers keep
+    // the host registers (unused with the coarse grid).
+undocumented: TP_UNUSED_LABEL;
+    core.op = *opcodeByte;
+    core.Store();
+    RunConsoleOpcodeOutOfLine(core.bus);
+    core.Reload();
+    core.ForgetCodeWindow();  // a write may have switched cartridge RAM
+    ++core.effects;           // its reads went through the bus
+    if (core.cycles > budget) goto finished;
+    goto outside;
+
 #if TP_THREADED_DISPATCH
 #define TP_HANDLER(h, l)                                                          \
     opcode_##h##l:                                                                \
-    StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, opcodeByte, budget);  \
-    TP_AFTER(0x##h##l);                                                           \
-    TP_DISPATCH();
+    if constexpr (kGrid[0x##h##l].instr >= kInstructionCount) {                   \
+        goto undocumented;                                                        \
+    } else {                                                                      \
+        StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, opcodeByte, budget); \
+        TP_AFTER(0x##h##l);                                                       \
+        TP_DISPATCH();                                                            \
+    }
     TP_EVERY_OPCODE(TP_HANDLER)
 #undef TP_HANDLER
 #else
@@ -310,9 +320,13 @@ dispatch:
     switch (*opcodeByte) {
 #define TP_CASE(h, l)                                                             \
     case 0x##h##l:                                                                \
-        StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, opcodeByte, budget); \
-        TP_AFTER(0x##h##l);                                                       \
-        goto dispatch;
+        if constexpr (kGrid[0x##h##l].instr >= kInstructionCount) {               \
+            goto undocumented;                                                    \
+        } else {                                                                  \
+            StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, opcodeByte, budget); \
+            TP_AFTER(0x##h##l);                                                   \
+            goto dispatch;                                                        \
+        }
         TP_EVERY_OPCODE(TP_CASE)
 #undef TP_CASE
     }
@@ -328,6 +342,7 @@ finished:
 
 #undef TP_EVERY_OPCODE
 #undef TP_OPCODE_ROW
+#undef TP_UNUSED_LABEL
 
 // ---- What the machine runs ----
 
