@@ -8,6 +8,7 @@
 #include "cartridge/Loader.h"
 #include "cartridge/Mapper.h"
 #include "cpu/Cpu.h"
+#include "machine/ConsoleSound.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
 #include "machine/Machine.h"
@@ -53,6 +54,7 @@ bool StartGame(Machine& m, const std::string& path) {
         return false;
     }
     ShowStatus(m.gameName + " loaded");
+    PowerOnConsoleSound(m);
     m.frameLoop.running = true;
     ResetPpuRegisters(m.ppu);
     BuildOpcodeTables(m.cpu);
@@ -65,6 +67,7 @@ void ResetGame(Machine& m) {
     Cartridge& cartridge = m.cartridge;
     ApplyResetBanks(cartridge);
     ResetCpu(m);
+    ResetConsoleSound(m);
     cartridge.mirrorXor = cartridge.mirroring == 1 ? 2048 : 1024;
 }
 

@@ -76,12 +76,16 @@ struct MovieState {
     std::string where;  // how messages name the movie
 };
 
+struct Machine;
+void ConnectSoundChip(Machine& m);
+
 struct Machine {
     Machine() {
         cartridge.vram = ppu.vram;
         cartridge.nameTableBase = &ppu.nameTableBase;
         ppu.mirrorXor = &cartridge.mirrorXor;
         ppu.chrRomBanks = &cartridge.chrRomBanks;
+        ConnectSoundChip(*this);
     }
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;

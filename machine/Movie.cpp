@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cartridge/Mapper.h"
+#include "machine/ConsoleSound.h"
 #include "machine/Machine.h"
 #include "machine/GameFiles.h"
 #include "machine/SaveState.h"
@@ -40,8 +41,10 @@ bool StartMovieRecordingFile(Machine& m, const std::string& path, const std::str
         return Fail("Cannot record to " + where);
     }
     // A movie starts from the layout alone, and its playback derives the
-    // scroll registers from it; the recording goes on from the same ones.
+    // scroll registers from it and starts the sound chip from the registers;
+    // the recording goes on from the same ones.
     if (m.ppu.accurateScroll) DeriveScrollRegisters(m.ppu);
+    if (m.sound.consoleSound) ResyncConsoleSound(m);
     movie.where = where;
     movie.recording = true;
     movie.recordingFailed = false;

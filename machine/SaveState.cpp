@@ -10,6 +10,7 @@
 #include "core/StateField.h"
 #include "cpu/Opcodes.h"
 #include "machine/Bus.h"
+#include "machine/ConsoleSound.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
@@ -92,13 +93,45 @@ constexpr std::size_t SizeOf(std::span<const StateField<Owner>> fields) {
     return size;
 }
 
+// With "Console sound" a state carries the sound chip after the layout (and
+// after the scroll registers, when accurate scrolling stored them), behind a
+// tag that no scroll block starts with: a scroll block's second byte is the
+// high byte of a 15-bit address. Without the option the chip is neither
+// written nor read, and a state without it starts the chip from the
+// registers the game last wrote.
+constexpr uint8_t kSoundStateTag[4] = {'A', 0xD5, 'P', 'U'};
+
+std::size_t SoundStateSize() { return sizeof kSoundStateTag + SizeOf(SoundChipStateFields()); }
+
+bool HasSoundTag(const uint8_t* data, std::size_t size, std::size_t at) {
+    return size >= at + sizeof kSoundStateTag && std::equal(kSoundStateTag, kSoundStateTag + 4, data + at);
+}
+
+// Where the blocks after the layout lie in a state of size bytes whose
+// layout ends at layoutEnd; npos: the state has none.
+struct StateExtras {
+    std::size_t scroll = std::string::npos;
+    std::size_t sound = std::string::npos;
+};
+
+StateExtras FindExtras(const uint8_t* data, std::size_t size, std::size_t layoutEnd) {
+    StateExtras extras;
+    std::size_t at = layoutEnd;
+    if (!HasSoundTag(data, size, at) && size >= at + kScrollStateSize) {
+        extras.scroll = at;
+        at += kScrollStateSize;
+    }
+    if (HasSoundTag(data, size, at)) extras.sound = at;
+    return extras;
+}
+
 static_assert(SizeOf<Machine>(kBaseFields) == kStateBaseSize);
 static_assert(SizeOf<Machine>(kScrollFields) == kScrollStateSize);
 
 std::size_t MaxStateSize() {
     std::size_t largest = 0;
     for (const MapperRecord* mapper : SupportedMappers()) largest = std::max(largest, SizeOf(mapper->state));
-    return kStateBaseSize + largest + kScrollStateSize;
+    return kStateBaseSize + largest + kScrollStateSize + SoundStateSize();
 }
 
 template <class Owner>
@@ -216,6 +249,12 @@ std::vector<uint8_t> CaptureState(Machine& m) {
         m.stateScrollAddress = static_cast<uint16_t>(m.ppu.address);
         StoreFields<Machine>(kScrollFields, m, data.data() + layout);
     }
+    if (m.sound.consoleSound) {
+        const std::size_t before = data.size();
+        data.resize(before + SoundStateSize());
+        std::copy(kSoundStateTag, kSoundStateTag + 4, data.data() + before);
+        StoreFields(SoundChipStateFields(), m.sound.chip, data.data() + before + sizeof kSoundStateTag);
+    }
     return data;
 }
 
@@ -227,20 +266,37 @@ StateCheck CheckState(const Machine& m, const uint8_t* data, std::size_t size) {
     if (stored != m.cartridge.mapper->number) return StateCheck::OtherMapper;
     if (!InRange<Machine>(kBaseFields, data) || !InRange(FieldsOfMapper(stored), data + kStateBaseSize))
         return StateCheck::OutOfRange;
-    if (m.ppu.accurateScroll && size >= layout + kScrollStateSize && !InRange<Machine>(kScrollFields, data + layout))
+    const StateExtras extras = FindExtras(data, size, layout);
+    if (m.ppu.accurateScroll && extras.scroll != std::string::npos &&
+        !InRange<Machine>(kScrollFields, data + extras.scroll))
         return StateCheck::OutOfRange;
+    if (m.sound.consoleSound && extras.sound != std::string::npos) {
+        if (size < extras.sound + SoundStateSize()) return StateCheck::Short;
+        if (!InRange(SoundChipStateFields(), data + extras.sound + sizeof kSoundStateTag)) return StateCheck::OutOfRange;
+    }
     return StateCheck::Ok;
 }
 
 void RestoreState(Machine& m, const uint8_t* data, std::size_t size) {
     const uint8_t* mapperPart = LoadFields<Machine>(kBaseFields, m, data);
     const uint8_t* end = LoadFields(m.cartridge.mapper->state, m.cartridge, mapperPart);
+    const StateExtras extras = FindExtras(data, size, static_cast<std::size_t>(end - data));
     if (m.ppu.accurateScroll) {
-        if (size >= static_cast<std::size_t>(end - data) + kScrollStateSize) {
-            LoadFields<Machine>(kScrollFields, m, end);
+        if (extras.scroll != std::string::npos) {
+            LoadFields<Machine>(kScrollFields, m, data + extras.scroll);
             m.ppu.address = m.stateScrollAddress;
         } else {
             DeriveScrollRegisters(m.ppu);
+        }
+    }
+    if (m.sound.consoleSound) {
+        // The state goes on from the chip's present cycle.
+        AnchorSoundClock(m);
+        if (extras.sound != std::string::npos && size >= extras.sound + SoundStateSize()) {
+            LoadFields(SoundChipStateFields(), m.sound.chip, data + extras.sound + sizeof kSoundStateTag);
+            RestoredConsoleSound(m);
+        } else {
+            ResyncConsoleSound(m);
         }
     }
     // The pattern tables now hold whatever the state's vram held, so no

@@ -36,15 +36,18 @@ constexpr std::size_t kScrollStateSize = 7;
 // The machine as the state layout, as a movie starts.
 std::vector<uint8_t> CaptureStateLayout(Machine& m);
 // The machine as a slot holds it: the layout, then the scroll registers
-// while accurate scrolling is on.
+// while accurate scrolling is on, then the sound chip while "Console sound"
+// is on.
 std::vector<uint8_t> CaptureState(Machine& m);
 // Whether the bytes hold a whole, sound state of the loaded cartridge's
-// mapper (and, with accurate scrolling, sound scroll registers if it has them).
+// mapper (and, with accurate scrolling or "Console sound", sound scroll
+// registers or a sound chip if it has them).
 StateCheck CheckState(const Machine& m, const uint8_t* data, std::size_t size);
 // Reads a checked state of size bytes into the machine: the fields, the
 // scroll registers while accurate scrolling is on (derived when the state
-// has none), then the PRG windows and fresh CHR records (the pattern tables
-// came with vram).
+// has none), the sound chip while "Console sound" is on (started from the
+// registers when the state has none), then the PRG windows and fresh CHR
+// records (the pattern tables came with vram).
 void RestoreState(Machine& m, const uint8_t* data, std::size_t size);
 
 }  // namespace tp

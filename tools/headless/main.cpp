@@ -20,6 +20,7 @@
 
 #include "cpu/Opcodes.h"
 #include "machine/Bus.h"
+#include "machine/ConsoleSound.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
@@ -29,6 +30,7 @@
 #include "ppu/Presentation.h"
 #include "sound/MidiOutput.h"
 #include "sound/ApuToMidi.h"
+#include "sound/WavRecorder.h"
 #include "tools/headless/Hooks.h"
 #include "tools/headless/TestRom.h"
 
@@ -45,8 +47,9 @@ struct Hold {
 struct Options {
     std::string rom;
     long frames = -1;  // -1: 60, or the test-ROM mode's limit
-    std::string png, dump, trace, midiLog, smf, movie, record, dir;
+    std::string png, dump, trace, midiLog, smf, movie, record, dir, wav;
     bool printHash = false, bench = false, tileBased = false, accurateScroll = false, testRom = false;
+    bool consoleSound = false;
     bool forcePc = false;
     int32_t pc = 0;
     std::vector<Hold> holds;
@@ -146,6 +149,9 @@ constexpr OptionRow kOptionRows[] = {
     {"--tile-based", nullptr, SetSwitch<&Options::tileBased>, "use the tile-based renderer"},
     {"--accurate-scroll", nullptr, SetSwitch<&Options::accurateScroll>,
      "the machine's scroll registers and sprite-0 rule (\"Accurate scrolling\")"},
+    {"--console-sound", nullptr, SetSwitch<&Options::consoleSound>,
+     "the console's sound chip instead of the MIDI notes (\"Console sound\")"},
+    {"--wav", "FILE", SetPath<&Options::wav>, "the console sound as a 16-bit WAV (implies --console-sound)"},
     {"--test-rom", nullptr, SetSwitch<&Options::testRom>,
      "run a test cartridge until it reports: exit 0 passed, 1 failed, 2 no report"},
     {"--dir", "DIR", SetPath<&Options::dir>, "where save, movie and MIDI files go (else a private folder)"},
@@ -181,6 +187,7 @@ bool Parse(int argc, char** argv, Options& options) {
         }
     }
     if (options.frames < 0) options.frames = options.testRom ? kDefaultTestRomFrames : kDefaultFrames;
+    if (!options.wav.empty()) options.consoleSound = true;
     return !options.rom.empty();
 }
 
@@ -411,6 +418,20 @@ int main(int argc, char** argv) {
     m.speed.frameSkip = 1;
     m.ppu.tileBased = options.tileBased;
     SetAccurateScroll(m.ppu, options.accurateScroll);
+    SetConsoleSound(m, options.consoleSound);
+    WavRecorder wav;
+    if (!options.wav.empty()) {
+        if (!wav.Open(options.wav)) {
+            std::cerr << "tinplate-headless: cannot write " << options.wav << '\n';
+            return 1;
+        }
+        m.sound.sink = [](void* context, const int16_t* samples, int32_t count) {
+            auto& recorder = *static_cast<WavRecorder*>(context);
+            recorder.Add(samples, static_cast<std::size_t>(count));
+            recorder.Flush();
+        };
+        m.sound.sinkContext = &wav;
+    }
     if (!options.holds.empty()) {
         m.joypad.sampler = SampleHeldButtons;
         m.joypad.samplerContext = &options.holds;
@@ -463,6 +484,8 @@ int main(int argc, char** argv) {
     if (trace.file.IsOpen() && !(trace.file.Write(trace.buffer) && trace.file.Close())) writeFailed(options.trace);
     if (!options.png.empty() && !surface.WritePng(m, options.png)) writeFailed(options.png);
     if (!options.dump.empty() && !headless::DumpState(m, options.dump)) writeFailed(options.dump);
+    m.sound.sink = nullptr;
+    if (!options.wav.empty() && !wav.Close()) writeFailed(options.wav);
     if (!options.midiLog.empty() && !headless::WriteMidiLog(capture, options.midiLog)) writeFailed(options.midiLog);
     if (!options.smf.empty() && !headless::WriteStandardMidiFile(capture, m.frameLoop.frameCount, options.smf))
         writeFailed(options.smf);
