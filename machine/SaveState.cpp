@@ -101,8 +101,6 @@ constexpr std::size_t SizeOf(std::span<const StateField<Owner>> fields) {
 // registers the game last wrote.
 constexpr uint8_t kSoundStateTag[4] = {'A', 0xD5, 'P', 'U'};
 
-std::size_t SoundStateSize() { return sizeof kSoundStateTag + SizeOf(SoundChipStateFields()); }
-
 bool HasSoundTag(const uint8_t* data, std::size_t size, std::size_t at) {
     return size >= at + sizeof kSoundStateTag && std::equal(kSoundStateTag, kSoundStateTag + 4, data + at);
 }
@@ -230,6 +228,8 @@ bool Fail(const std::string& message) {
 }
 
 }  // namespace
+
+std::size_t SoundStateSize() { return sizeof kSoundStateTag + SizeOf(SoundChipStateFields()); }
 
 std::size_t StateSize(uint8_t mapper) { return kStateBaseSize + SizeOf(FieldsOfMapper(mapper)); }
 

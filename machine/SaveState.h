@@ -32,6 +32,8 @@ enum class StateCheck { Ok, Short, OtherMapper, OutOfRange };
 // With accurate scrolling, a slot's state has the scroll registers after
 // the layout.
 constexpr std::size_t kScrollStateSize = 7;
+// With "Console sound", the sound chip after that: a tag and its fields.
+std::size_t SoundStateSize();
 
 // The machine as the state layout, as a movie starts.
 std::vector<uint8_t> CaptureStateLayout(Machine& m);

@@ -452,6 +452,11 @@ void RunSoundChip(SoundChip& chip, int64_t cycle) {
         if (counter.countdown == 0) StepFrameCounter(chip);
         if (changed) Mix(chip);
     }
+    // A channel that waits stays exactly at kNever, so that a stored chip
+    // reads back byte for byte.
+    for (int32_t* countdown : {&pulse1.countdown, &pulse2.countdown, &triangle.countdown, &noise.countdown,
+                               &sample.countdown, &counter.restartCountdown})
+        if (*countdown >= kNever / 2) *countdown = kNever;
 }
 
 void WriteSoundRegister(SoundChip& chip, int64_t cycle, uint16_t address, uint8_t value) {

@@ -81,7 +81,7 @@ struct SampleChannel {
     uint8_t level = 0;         // 0-127
     uint8_t addressSetting = 0;  // $4012
     uint8_t lengthSetting = 0;   // $4013
-    uint16_t address = 0;        // of the next byte read
+    uint16_t address = 0xC000;   // of the next byte read
     uint16_t bytesLeft = 0;
     uint8_t buffer = 0;
     bool bufferFull = false;

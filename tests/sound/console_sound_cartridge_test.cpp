@@ -109,6 +109,22 @@ TEST(ConsoleSoundCartridge, SampleChannelPlaysAtItsRatesAndDirectLoadsAreHeard) 
     EXPECT_NEAR(test::Fundamental(loads, kRate, 10, 1000), expected, expected * 0.002);
 }
 
+// Pulses of the sample channel's level narrower than a scanline, 25 and 57
+// cycles wide: heard in proportion to their width. Registers that took
+// effect at the end of the line would leave nothing to hear.
+TEST(ConsoleSoundCartridge, RegistersTakeEffectAtTheCycleOfTheWrite) {
+    const std::vector<int16_t> samples = Heard("snd_midline", 130);
+    auto loudness = [&](int first, int last) {
+        double sum = 0;
+        for (int16_t s : Frames(samples, first, last)) sum += std::abs(s);
+        return sum / (last - first);
+    };
+    const double narrow = loudness(5, 55), wide = loudness(65, 115);
+    EXPECT_GT(narrow, 5000) << "a pulse within one line is heard";
+    EXPECT_NEAR(wide / narrow, 57.0 / 25.0, 0.25);
+    EXPECT_EQ(loudness(122, 129), 0) << "and nothing without one";
+}
+
 TEST(ConsoleSoundCartridge, SameBytesOnEveryRun) {
     test::TempDir dir;
     for (const char* rom : {"snd_pulse", "snd_sample"}) {
