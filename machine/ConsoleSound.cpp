@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "machine/Bus.h"
-#include "machine/CpuSteps.h"
 #include "machine/Machine.h"
 #include "sound/ApuToMidi.h"
 
@@ -16,8 +15,6 @@ namespace {
 constexpr int32_t kMostFrameSamples = 2048;
 
 int64_t LineOffset(int32_t line) { return static_cast<int64_t>(line) * kSoundCyclesPerFrame / kSoundLinesPerFrame; }
-
-int64_t LineStart(const Machine& m, int32_t line) { return m.sound.frameStartCycle + LineOffset(line); }
 
 uint8_t ReadSampleByte(void* context, uint16_t address) { return CpuRead(*static_cast<Machine*>(context), address); }
 
@@ -38,7 +35,7 @@ int64_t CurrentSoundCycle(const Machine& m) { return SoundCycleAt(m, m.cpu.cycle
 void Settle(Machine& m) {
     Sound& sound = m.sound;
     SetAudibleChannels(sound.chip, AudibleChannels(sound));
-    SettleSynth(sound.synth, sound.chip.now, sound.chip.mixed);
+    SettleSynth(sound.synth, sound.chip.now);
 }
 
 }  // namespace
@@ -52,14 +49,12 @@ void ConnectSoundChip(Machine& m) {
 int64_t SoundCycleAt(const Machine& m, int32_t lineCycles) {
     const int32_t line = m.ppu.scanline;
     const int32_t budget = m.frameLoop.lineBudget;
-    const int64_t start = LineStart(m, line);
+    const int64_t start = SoundLineStart(m, line);
     if (budget <= 0 || lineCycles <= 0) return start;
-    const int64_t length = LineStart(m, line + 1) - start;
+    const int64_t length = SoundLineStart(m, line + 1) - start;
     if (lineCycles >= budget) return start + length;
     return start + lineCycles * length / budget;
 }
-
-int64_t SoundCycleAtLineEnd(const Machine& m) { return LineStart(m, m.ppu.scanline + 1); }
 
 void SetConsoleSound(Machine& m, bool on) {
     Sound& sound = m.sound;
@@ -105,12 +100,6 @@ void RestoredConsoleSound(Machine& m) {
 }
 
 void AnchorSoundClock(Machine& m) { m.sound.frameStartCycle = m.sound.chip.now - LineOffset(m.ppu.scanline); }
-
-void FinishSoundLine(Machine& m) {
-    SoundChip& chip = m.sound.chip;
-    if (SoundIrqPending(chip)) RunSoundChip(chip, SoundCycleAtLineEnd(m));
-    if (SoundIrqAsserted(chip)) TakeIrq(m);
-}
 
 void FinishSoundFrame(Machine& m) {
     Sound& sound = m.sound;

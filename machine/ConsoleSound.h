@@ -11,12 +11,20 @@
 
 #include <cstdint>
 
-namespace tp {
+#include "cpu/Opcodes.h"
+#include "machine/CpuSteps.h"
+#include "machine/Machine.h"
+#include "sound/SoundChip.h"
 
-struct Machine;
+namespace tp {
 
 constexpr int64_t kSoundCyclesPerFrame = 29780;
 constexpr int32_t kSoundLinesPerFrame = 263;
+
+// The chip's cycle at the start of a line of the frame being run.
+inline int64_t SoundLineStart(const Machine& m, int32_t line) {
+    return m.sound.frameStartCycle + static_cast<int64_t>(line) * kSoundCyclesPerFrame / kSoundLinesPerFrame;
+}
 
 // Gives the chip its synthesizer and its memory reads; once, by the machine.
 void ConnectSoundChip(Machine& m);
@@ -24,7 +32,7 @@ void ConnectSoundChip(Machine& m);
 // The chip's cycle at the given cycles into the current scanline (clamped
 // to the line), and at the end of the line.
 int64_t SoundCycleAt(const Machine& m, int32_t lineCycles);
-int64_t SoundCycleAtLineEnd(const Machine& m);
+inline int64_t SoundCycleAtLineEnd(const Machine& m) { return SoundLineStart(m, m.ppu.scanline + 1); }
 
 // Switches "Console sound" on (the notes stop and the chip starts from the
 // registers the game last wrote) or off (the notes take over at the next
@@ -45,7 +53,12 @@ void AnchorSoundClock(Machine& m);
 
 // At the end of every scanline while the option is on: the chip run as far
 // as its interrupt could rise, and the interrupt taken while it stands.
-void FinishSoundLine(Machine& m);
+inline void FinishSoundLine(Machine& m) {
+    SoundChip& chip = m.sound.chip;
+    const int64_t end = SoundCycleAtLineEnd(m);
+    if (SoundIrqDue(chip) <= end) RunSoundChip(chip, end);
+    if (SoundIrqAsserted(chip) && !(m.cpu.p & kFlagI)) TakeIrq(m);
+}
 // At the end of line 240: the frame's samples to the sink, the channels
 // heard as the menu says.
 void FinishSoundFrame(Machine& m);

@@ -33,7 +33,7 @@ double BesselI0(double x) {
 }
 
 struct KernelTable {
-    std::array<std::array<float, kTaps>, kPhases> rows{};
+    alignas(64) float rows[kPhases * kTaps] = {};
 
     KernelTable() {
         const double half = kTaps / 2.0;
@@ -52,40 +52,147 @@ struct KernelTable {
             }
             // Each row sums to exactly one step, or the level would drift
             // with every change.
-            for (int i = 0; i < kTaps; ++i) rows[phase][i] = static_cast<float>(taps[i] / sum);
+            for (int i = 0; i < kTaps; ++i) rows[phase * kTaps + i] = static_cast<float>(taps[i] / sum);
         }
     }
 };
 
-// The console's filters: high-pass at 90 Hz and 440 Hz, low-pass at 14 kHz.
+// The console's filters: high-pass at 90 Hz and 440 Hz, low-pass at 14 kHz,
+// each of first order. Their state is the three outputs; one sample steps
+// them as Step does.
 struct FilterCoefficients {
     float highPass90, highPass440, lowPass14k;
-    FilterCoefficients() {
-        const double dt = 1.0 / kOutputSampleRate;
-        auto highPass = [dt](double hz) {
-            const double rc = 1 / (2 * M_PI * hz);
-            return static_cast<float>(rc / (rc + dt));
+};
+
+FilterCoefficients MakeCoefficients() {
+    const double dt = 1.0 / kOutputSampleRate;
+    auto highPass = [dt](double hz) {
+        const double rc = 1 / (2 * M_PI * hz);
+        return rc / (rc + dt);
+    };
+    const double rc = 1 / (2 * M_PI * 14000.0);
+    return {static_cast<float>(highPass(90)), static_cast<float>(highPass(440)), static_cast<float>(dt / (rc + dt))};
+}
+
+template <class Number>
+struct FilterState {
+    Number highPass90 = 0, highPass440 = 0, lowPass14k = 0;
+};
+
+template <class Number>
+void Step(FilterState<Number>& f, Number delta, const FilterCoefficients& k) {
+    const Number highPass90 = k.highPass90 * (f.highPass90 + delta);
+    f.highPass440 = k.highPass440 * (f.highPass440 + highPass90 - f.highPass90);
+    f.highPass90 = highPass90;
+    f.lowPass14k += k.lowPass14k * (f.highPass440 - f.lowPass14k);
+}
+
+// Four samples at once: the filters are linear, so the four outputs and the
+// state after them are sums of what the state before and each of the four
+// steps contribute, worked out once by stepping the filters on a unit of
+// each. The vectors hold the four samples, or the three state values.
+using Four = float __attribute__((vector_size(16)));
+using FourInts = int32_t __attribute__((vector_size(16)));
+
+struct FilterBlock {
+    Four fromState[3];  // the outputs, by state value
+    Four fromStep[4];   // the outputs, by step
+    Four stateFromState[3];
+    Four stateFromStep[4];
+};
+
+struct Filters {
+    FilterCoefficients k = MakeCoefficients();
+    FilterBlock block{};
+
+    Filters() {
+        auto respond = [this](int unit, Four& outputs, Four& state) {
+            FilterState<double> f;
+            if (unit == 0) f.highPass90 = 1;
+            if (unit == 1) f.highPass440 = 1;
+            if (unit == 2) f.lowPass14k = 1;
+            for (int i = 0; i < 4; ++i) {
+                Step(f, unit == 3 + i ? 1.0 : 0.0, FilterCoefficients{k});
+                outputs[i] = static_cast<float>(f.lowPass14k);
+            }
+            state = Four{static_cast<float>(f.highPass90), static_cast<float>(f.highPass440),
+                         static_cast<float>(f.lowPass14k), 0};
         };
-        const double rc = 1 / (2 * M_PI * 14000.0);
-        highPass90 = highPass(90);
-        highPass440 = highPass(440);
-        lowPass14k = static_cast<float>(dt / (rc + dt));
+        for (int i = 0; i < 3; ++i) respond(i, block.fromState[i], block.stateFromState[i]);
+        for (int i = 0; i < 4; ++i) respond(3 + i, block.fromStep[i], block.stateFromStep[i]);
     }
 };
+
+const Filters& TheFilters() {
+    static const Filters filters;
+    return filters;
+}
 
 const KernelTable& Kernels() {
     static const KernelTable table;
     return table;
 }
 
-const FilterCoefficients& Coefficients() {
-    static const FilterCoefficients coefficients;
-    return coefficients;
+// Rounded to the nearest 16-bit sample and clipped, without branches:
+// adding 1.5 * 2^23 leaves the rounded integer in the low bits of the
+// mantissa. Four at a time, or one.
+constexpr float kRounding = 12582912.0f;
+constexpr int32_t kRoundingBits = 0x4B400000;
+
+inline FourInts ToSamples(Four values) {
+    values = values < -32768.0f ? Four{} - 32768.0f : values;
+    values = values > 32767.0f ? Four{} + 32767.0f : values;
+    values += kRounding;
+    FourInts bits;
+    std::memcpy(&bits, &values, sizeof bits);
+    return bits - kRoundingBits;
+}
+
+inline int16_t ToSample(float value) {
+    const float shifted = std::min(std::max(value, -32768.0f), 32767.0f) + kRounding;
+    int32_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return static_cast<int16_t>(bits - kRoundingBits);
+}
+
+// Whether the filters' outputs have decayed below anything a 16-bit sample
+// shows.
+bool AtRest(const OutputFilters& f) {
+    constexpr float kTiny = 1e-7f;
+    return std::abs(f.highPass90) < kTiny && std::abs(f.highPass440) < kTiny && std::abs(f.lowPass14k) < kTiny;
+}
+
+// The filtered samples of count steps, scaled; the steps are cleared.
+void Filter(OutputFilters& state, float* deltas, int16_t* out, int32_t count, float scale) {
+    const Filters& filters = TheFilters();
+    const FilterBlock& b = filters.block;
+    Four s = {state.highPass90, state.highPass440, state.lowPass14k, 0};
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Four x;
+        std::memcpy(&x, deltas + i, sizeof x);
+        std::memset(deltas + i, 0, sizeof x);
+        const Four outputs = b.fromState[0] * s[0] + b.fromState[1] * s[1] + b.fromState[2] * s[2] +
+                             b.fromStep[0] * x[0] + b.fromStep[1] * x[1] + b.fromStep[2] * x[2] +
+                             b.fromStep[3] * x[3];
+        s = b.stateFromState[0] * s[0] + b.stateFromState[1] * s[1] + b.stateFromState[2] * s[2] +
+            b.stateFromStep[0] * x[0] + b.stateFromStep[1] * x[1] + b.stateFromStep[2] * x[2] +
+            b.stateFromStep[3] * x[3];
+        const FourInts samples = ToSamples(outputs * scale);
+        for (int k = 0; k < 4; ++k) out[i + k] = static_cast<int16_t>(samples[k]);
+    }
+    FilterState<float> f{s[0], s[1], s[2]};
+    for (; i < count; ++i) {
+        Step(f, deltas[i], filters.k);
+        deltas[i] = 0;
+        out[i] = ToSample(f.lowPass14k * scale);
+    }
+    state = {f.highPass90, f.highPass440, f.lowPass14k};
 }
 
 }  // namespace
 
-const float* StepKernel(int phase) { return Kernels().rows[phase].data(); }
+const float* StepKernels() { return Kernels().rows; }
 
 int32_t SamplesUpTo(const BandLimitedSynth& synth, int64_t cycle) {
     const double position =
@@ -96,27 +203,23 @@ int32_t SamplesUpTo(const BandLimitedSynth& synth, int64_t cycle) {
 int32_t TakeSamples(BandLimitedSynth& synth, int64_t cycle, int16_t* out, int32_t capacity, float gain) {
     const int32_t complete = SamplesUpTo(synth, cycle);
     const int32_t count = std::min(complete, capacity);
-    const FilterCoefficients& k = Coefficients();
     const float scale = kFullScale * gain;
-    OutputFilters f = synth.filters;
-    float level = synth.level;
-    for (int32_t i = 0; i < count; ++i) {
-        level += synth.deltas[i];
-        f.highPass90 = k.highPass90 * (f.highPass90 + level - f.highPass90Input);
-        f.highPass90Input = level;
-        f.highPass440 = k.highPass440 * (f.highPass440 + f.highPass90 - f.highPass440Input);
-        f.highPass440Input = f.highPass90;
-        f.lowPass14k += k.lowPass14k * (f.highPass440 - f.lowPass14k);
-        const float sample = std::clamp(f.lowPass14k * scale, -32768.0f, 32767.0f);
-        out[i] = static_cast<int16_t>(std::lrint(sample));
+    if (synth.used == 0 && AtRest(synth.filters)) {
+        // Nothing to come and the filters settled: silence, and no tiny
+        // values left to decay into denormals.
+        std::fill(out, out + count, int16_t{0});
+        synth.filters = {};
+    } else {
+        Filter(synth.filters, synth.deltas, out, count, scale);
     }
-    synth.level = level;
-    synth.filters = f;
 
-    // The steps of later samples move to the front.
+    // The steps of later samples move to the front; what they leave is zero.
     const int32_t rest = std::max(synth.used - count, 0);
-    std::memmove(synth.deltas, synth.deltas + count, sizeof(float) * rest);
-    if (synth.used > rest) std::memset(synth.deltas + rest, 0, sizeof(float) * (synth.used - rest));
+    if (rest > 0) {
+        std::memmove(synth.deltas, synth.deltas + count, sizeof(float) * rest);
+        const int32_t clearFrom = std::max(rest, count);
+        std::fill(synth.deltas + clearFrom, synth.deltas + synth.used, 0.0f);
+    }
     synth.used = rest;
     // The origin moves to the cycle only when every sample up to it was
     // taken; otherwise by whole samples, which keeps it exact.
@@ -133,20 +236,12 @@ void SetSynthRate(BandLimitedSynth& synth, double adjustment) {
     synth.samplesPerCycle = kOutputSampleRate / kChipClockRate * (1 + adjustment);
 }
 
-void RestartSynth(BandLimitedSynth& synth, int64_t cycle) {
-    // What was still to come of the steps is summed into the level at once.
-    for (int32_t i = 0; i < synth.used; ++i) synth.level += synth.deltas[i];
-    std::memset(synth.deltas, 0, sizeof synth.deltas);
+void SettleSynth(BandLimitedSynth& synth, int64_t cycle) {
+    std::fill(synth.deltas, synth.deltas + synth.used, 0.0f);
     synth.used = 0;
     synth.originCycle = cycle;
     synth.originPosition = 0;
-}
-
-void SettleSynth(BandLimitedSynth& synth, int64_t cycle, float level) {
-    RestartSynth(synth, cycle);
-    synth.level = level;
     synth.filters = {};
-    synth.filters.highPass90Input = level;
 }
 
 }  // namespace tp

@@ -19,17 +19,22 @@ namespace tp {
 constexpr int kOutputSampleRate = 48000;
 constexpr double kChipClockRate = 1789773.0;  // the console's CPU clock, in Hz
 
-// The console's first-order output filters at the output rate.
+// The console's first-order output filters at the output rate: the output
+// of each. The first high-pass takes the steps themselves: its difference
+// of the input undoes the summing of the steps into a signal.
 struct OutputFilters {
-    float highPass90Input = 0, highPass90 = 0;
-    float highPass440Input = 0, highPass440 = 0;
-    float lowPass14k = 0;
+    float highPass90 = 0, highPass440 = 0, lowPass14k = 0;
 };
+
+// The step kernels, one row of kTaps per sub-sample phase, each summing to 1.
+const float* StepKernels();
 
 struct BandLimitedSynth {
     static constexpr int kTaps = 32;       // length of a step's ripple, in samples
     static constexpr int kPhases = 64;     // sub-sample positions a step can take
     static constexpr int kCapacity = 8192; // samples between two takes, at most
+
+    const float* kernels = StepKernels();
 
     // Differences of the output signal, one per sample; a step adds its
     // kernel here, and taking the samples sums them up.
@@ -42,12 +47,8 @@ struct BandLimitedSynth {
     int64_t originCycle = 0;
     double originPosition = 0;
 
-    float level = 0;  // the sum of the differences taken so far
     OutputFilters filters;
 };
-
-// The step kernels, one row per sub-sample phase, each summing to 1.
-const float* StepKernel(int phase);
 
 // A change of the signal by delta at the chip cycle (at or after the last take).
 inline void AddStep(BandLimitedSynth& synth, int64_t cycle, float delta) {
@@ -58,8 +59,8 @@ inline void AddStep(BandLimitedSynth& synth, int64_t cycle, float delta) {
     // A caller that stops taking samples gets its last steps piled up at
     // the end rather than written past it.
     if (index > BandLimitedSynth::kCapacity - 1) index = BandLimitedSynth::kCapacity - 1;
-    const float* kernel = StepKernel(phase);
-    float* out = synth.deltas + index;
+    const float* kernel = synth.kernels + phase * BandLimitedSynth::kTaps;
+    float* __restrict out = synth.deltas + index;
     for (int i = 0; i < BandLimitedSynth::kTaps; ++i) out[i] += delta * kernel[i];
     if (index + BandLimitedSynth::kTaps > synth.used) synth.used = index + BandLimitedSynth::kTaps;
 }
@@ -73,12 +74,9 @@ int32_t TakeSamples(BandLimitedSynth& synth, int64_t cycle, int16_t* out, int32_
 // Samples per chip cycle from the last take on; the nominal ratio times
 // (1 + adjustment).
 void SetSynthRate(BandLimitedSynth& synth, double adjustment);
-// Forgets every step not yet taken and restarts at the cycle, keeping the
-// level and the filters (a state restored, the chip resynchronized).
-void RestartSynth(BandLimitedSynth& synth, int64_t cycle);
-// Starts over at the cycle as if the signal had held the level forever:
-// no steps to come, the filters at rest (a chip powered on or a state
+// Starts over at the cycle as if the signal had held its level forever: no
+// steps to come, the filters at rest (a chip powered on or a state
 // restored, where a step from the old level would only thump).
-void SettleSynth(BandLimitedSynth& synth, int64_t cycle, float level);
+void SettleSynth(BandLimitedSynth& synth, int64_t cycle);
 
 }  // namespace tp

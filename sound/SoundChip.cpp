@@ -22,6 +22,19 @@ constexpr uint8_t kDuty[4][8] = {
     {1, 0, 0, 1, 1, 1, 1, 1},
 };
 
+// How many sequencer steps, counted back from each, until the duty's
+// output changes: the steps between change nothing to hear.
+constexpr auto kStepsToChange = [] {
+    std::array<std::array<uint8_t, 8>, 4> steps{};
+    for (int duty = 0; duty < 4; ++duty)
+        for (int step = 0; step < 8; ++step) {
+            int k = 1;
+            while (kDuty[duty][(step - k) & 7] == kDuty[duty][step]) ++k;
+            steps[duty][step] = static_cast<uint8_t>(k);
+        }
+    return steps;
+}();
+
 constexpr uint8_t kTriangleSteps[32] = {15, 14, 13, 12, 11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1,  0,
                                         0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15};
 
@@ -35,6 +48,8 @@ constexpr int32_t kFourSteps[4] = {7457, 14913, 22371, 29829};
 constexpr int32_t kFourStepPeriod = 29830;
 constexpr int32_t kFiveSteps[5] = {7457, 14913, 22371, 29829, 37281};
 constexpr int32_t kFiveStepPeriod = 37282;
+
+void UpdateIrqDue(SoundChip& chip);
 
 // The mixer: both pulses through one non-linear stage, the triangle, noise
 // and sample channel through another.
@@ -139,14 +154,10 @@ void FetchSample(SoundChip& chip) {
 
 void Mix(SoundChip& chip) {
     const MixerTables& tables = Mixer();
-    const uint8_t audible = chip.audible;
-    auto heard = [audible](SoundChannel channel, int level) {
-        return (audible >> static_cast<int>(channel)) & 1 ? level : 0;
-    };
-    const float mixed =
-        tables.pulse[heard(SoundChannel::Pulse1, chip.pulse1.level) + heard(SoundChannel::Pulse2, chip.pulse2.level)] +
-        tables.others[3 * heard(SoundChannel::Triangle, chip.triangle.level) +
-                      2 * heard(SoundChannel::Noise, chip.noise.level) + heard(SoundChannel::Sample, chip.sample.level)];
+    const uint8_t* heard = chip.heardMask;
+    const float mixed = tables.pulse[(chip.pulse1.level & heard[0]) + (chip.pulse2.level & heard[1])] +
+                        tables.others[3 * (chip.triangle.level & heard[2]) + 2 * (chip.noise.level & heard[3]) +
+                                      (chip.sample.level & heard[4])];
     if (mixed != chip.mixed) {
         if (chip.synth) AddStep(*chip.synth, chip.now, mixed - chip.mixed);
         chip.mixed = mixed;
@@ -159,13 +170,16 @@ void Settle(SoundChip& chip) {
     PulseChannel* pulses[2] = {&chip.pulse1, &chip.pulse2};
     for (int i = 0; i < 2; ++i) {
         PulseChannel& pulse = *pulses[i];
+        pulse.volume = Volume(pulse.envelope);
+        pulse.stepCycles = 2 * (pulse.period + 1);
         pulse.level = PulseLevel(pulse, i == 0);
-        Wake(pulse.countdown, PulseSounds(pulse, i == 0), 2 * (pulse.period + 1));
+        Wake(pulse.countdown, PulseSounds(pulse, i == 0), pulse.stepCycles);
     }
     TriangleChannel& triangle = chip.triangle;
     triangle.level = kTriangleSteps[triangle.step];
     Wake(triangle.countdown, TriangleMoves(triangle), triangle.period + 1);
     NoiseChannel& noise = chip.noise;
+    noise.volume = Volume(noise.envelope);
     noise.level = NoiseLevel(noise);
     Wake(noise.countdown, NoiseSounds(noise), kNoisePeriods[noise.periodIndex]);
     SampleChannel& sample = chip.sample;
@@ -231,39 +245,57 @@ void RestartFrameCounter(SoundChip& chip) {
     }
 }
 
-bool ClockPulse(PulseChannel& pulse, bool first) {
-    if (!PulseSounds(pulse, first)) {
-        pulse.countdown = kNever;
-        return false;
+// A pulse while the chip runs: the cycles to the next change of its output,
+// which the steps of its sequence up to that change take at once. Only a
+// channel that clocks reaches a countdown of 0: the others wait on kNever,
+// which no run spans.
+struct RunningPulse {
+    int32_t countdown;
+    uint8_t steps;
+};
+
+RunningPulse StartRunning(const PulseChannel& pulse) {
+    if (pulse.countdown >= kNever / 2) return {kNever, 1};
+    const uint8_t steps = kStepsToChange[pulse.duty][pulse.step];
+    return {pulse.countdown + (steps - 1) * pulse.stepCycles, steps};
+}
+
+// Back to one step at a time: the step the sequence is at, and the cycles
+// to the next.
+void StopRunning(PulseChannel& pulse, RunningPulse running) {
+    if (running.countdown >= kNever / 2) {
+        pulse.countdown = running.countdown;
+        return;
     }
-    pulse.countdown = 2 * (pulse.period + 1);
-    pulse.step = static_cast<uint8_t>((pulse.step - 1) & 7);
-    const uint8_t level = kDuty[pulse.duty][pulse.step] ? Volume(pulse.envelope) : 0;
+    const int32_t left = (running.countdown - 1) / pulse.stepCycles + 1;  // steps, the next included
+    pulse.step = static_cast<uint8_t>((pulse.step - (running.steps - left)) & 7);
+    pulse.countdown = running.countdown - (left - 1) * pulse.stepCycles;
+}
+
+// The change itself; true when the level changed (a duty rewritten can
+// leave it as it was).
+bool StepPulse(PulseChannel& pulse, RunningPulse& running) {
+    pulse.step = static_cast<uint8_t>((pulse.step - running.steps) & 7);
+    const uint8_t level = kDuty[pulse.duty][pulse.step] ? pulse.volume : 0;
     const bool changed = level != pulse.level;
     pulse.level = level;
+    running.steps = kStepsToChange[pulse.duty][pulse.step];
+    running.countdown = running.steps * pulse.stepCycles;
     return changed;
 }
 
-bool ClockTriangle(TriangleChannel& triangle) {
-    if (!TriangleMoves(triangle)) {
-        triangle.countdown = kNever;
-        return false;
-    }
-    triangle.countdown = triangle.period + 1;
+// A timer's step; true when the level changed.
+
+bool StepTriangle(TriangleChannel& triangle) {
     triangle.step = static_cast<uint8_t>((triangle.step + 1) & 31);
     triangle.level = kTriangleSteps[triangle.step];
     return true;
 }
 
-bool ClockNoise(NoiseChannel& noise) {
-    if (!NoiseSounds(noise)) {
-        noise.countdown = kNever;
-        return false;
-    }
-    noise.countdown = kNoisePeriods[noise.periodIndex];
+bool StepNoise(NoiseChannel& noise) {
     const uint16_t feedback = (noise.shifter ^ (noise.shifter >> (noise.shortMode ? 6 : 1))) & 1;
     noise.shifter = static_cast<uint16_t>((noise.shifter >> 1) | (feedback << 14));
-    const uint8_t level = noise.shifter & 1 ? 0 : Volume(noise.envelope);
+    const uint8_t level = noise.shifter & 1 ? 0 : noise.volume;
     const bool changed = level != noise.level;
     noise.level = level;
     return changed;
@@ -271,10 +303,6 @@ bool ClockNoise(NoiseChannel& noise) {
 
 bool ClockSample(SoundChip& chip) {
     SampleChannel& sample = chip.sample;
-    if (!SampleMoves(sample)) {
-        sample.countdown = kNever;
-        return false;
-    }
     sample.countdown = kSampleRates[sample.rateIndex];
     const uint8_t before = sample.level;
     if (!sample.silent) {
@@ -296,6 +324,8 @@ bool ClockSample(SoundChip& chip) {
             sample.silent = true;
         }
     }
+    // The last bit of the last byte: nothing more to clock.
+    if (!SampleMoves(sample)) sample.countdown = kNever;
     return sample.level != before;
 }
 
@@ -401,6 +431,7 @@ void PowerOnSoundChip(SoundChip& chip) {
     SoundChip fresh;
     fresh.now = chip.now;
     fresh.audible = chip.audible;
+    std::copy(chip.heardMask, chip.heardMask + kSoundChannels, fresh.heardMask);
     fresh.synth = chip.synth;
     fresh.readMemory = chip.readMemory;
     fresh.readContext = chip.readContext;
@@ -411,6 +442,7 @@ void PowerOnSoundChip(SoundChip& chip) {
     fresh.mixed = chip.mixed;
     chip = fresh;
     Settle(chip);
+    UpdateIrqDue(chip);
 }
 
 void ResetSoundChip(SoundChip& chip) {
@@ -420,6 +452,7 @@ void ResetSoundChip(SoundChip& chip) {
     counter.restartValue = static_cast<uint8_t>((counter.fiveStep ? 0x80 : 0) | (counter.irqInhibit ? 0x40 : 0));
     RestartFrameCounter(chip);
     Settle(chip);
+    UpdateIrqDue(chip);
 }
 
 void RunSoundChip(SoundChip& chip, int64_t cycle) {
@@ -429,40 +462,84 @@ void RunSoundChip(SoundChip& chip, int64_t cycle) {
     NoiseChannel& noise = chip.noise;
     SampleChannel& sample = chip.sample;
     FrameCounter& counter = chip.frameCounter;
-    while (chip.now < cycle) {
-        const int64_t left = cycle - chip.now;
+    // The clock and the countdowns stay in registers while the channels
+    // step; the rarer events (a sample bit, the frame counter) go through
+    // the chip.
+    int64_t now = chip.now;
+    RunningPulse running1 = StartRunning(pulse1), running2 = StartRunning(pulse2);
+    int32_t toTriangle = triangle.countdown;
+    int32_t toNoise = noise.countdown, toSample = sample.countdown;
+    int32_t toFrameStep = counter.countdown, toRestart = counter.restartCountdown;
+    auto store = [&] {
+        chip.now = now;
+        StopRunning(pulse1, running1);
+        StopRunning(pulse2, running2);
+        triangle.countdown = toTriangle;
+        noise.countdown = toNoise;
+        sample.countdown = toSample;
+        counter.countdown = toFrameStep;
+        counter.restartCountdown = toRestart;
+    };
+    auto load = [&] {
+        running1 = StartRunning(pulse1);
+        running2 = StartRunning(pulse2);
+        toTriangle = triangle.countdown;
+        toNoise = noise.countdown;
+        toSample = sample.countdown;
+        toFrameStep = counter.countdown;
+        toRestart = counter.restartCountdown;
+    };
+    while (now < cycle) {
+        const int64_t left = cycle - now;
         int32_t step = left < kNever ? static_cast<int32_t>(left) : kNever;
-        step = std::min({step, pulse1.countdown, pulse2.countdown, triangle.countdown, noise.countdown,
-                         sample.countdown, counter.countdown, counter.restartCountdown});
-        chip.now += step;
-        pulse1.countdown -= step;
-        pulse2.countdown -= step;
-        triangle.countdown -= step;
-        noise.countdown -= step;
-        sample.countdown -= step;
-        counter.countdown -= step;
-        counter.restartCountdown -= step;
+        step = std::min(step, std::min(running1.countdown, running2.countdown));
+        step = std::min(step, std::min(toTriangle, toNoise));
+        step = std::min(step, std::min(toSample, std::min(toFrameStep, toRestart)));
+        now += step;
+        running1.countdown -= step;
+        running2.countdown -= step;
+        toTriangle -= step;
+        toNoise -= step;
+        toSample -= step;
+        toFrameStep -= step;
+        toRestart -= step;
         bool changed = false;
-        if (pulse1.countdown == 0) changed |= ClockPulse(pulse1, true);
-        if (pulse2.countdown == 0) changed |= ClockPulse(pulse2, false);
-        if (triangle.countdown == 0) changed |= ClockTriangle(triangle);
-        if (noise.countdown == 0) changed |= ClockNoise(noise);
-        if (sample.countdown == 0) changed |= ClockSample(chip);
-        if (counter.restartCountdown == 0) RestartFrameCounter(chip);
-        if (counter.countdown == 0) StepFrameCounter(chip);
-        if (changed) Mix(chip);
+        if (running1.countdown == 0) changed |= StepPulse(pulse1, running1);
+        if (running2.countdown == 0) changed |= StepPulse(pulse2, running2);
+        if (toTriangle == 0) {
+            toTriangle = triangle.period + 1;
+            changed |= StepTriangle(triangle);
+        }
+        if (toNoise == 0) {
+            toNoise = kNoisePeriods[noise.periodIndex];
+            changed |= StepNoise(noise);
+        }
+        if (toSample == 0 || toFrameStep == 0 || toRestart == 0) {
+            store();
+            if (toSample == 0) changed |= ClockSample(chip);
+            if (toRestart == 0) RestartFrameCounter(chip);
+            if (counter.countdown == 0) StepFrameCounter(chip);
+            load();
+        }
+        if (changed) {
+            chip.now = now;
+            Mix(chip);
+        }
     }
+    store();
     // A channel that waits stays exactly at kNever, so that a stored chip
     // reads back byte for byte.
     for (int32_t* countdown : {&pulse1.countdown, &pulse2.countdown, &triangle.countdown, &noise.countdown,
                                &sample.countdown, &counter.restartCountdown})
         if (*countdown >= kNever / 2) *countdown = kNever;
+    UpdateIrqDue(chip);
 }
 
 void WriteSoundRegister(SoundChip& chip, int64_t cycle, uint16_t address, uint8_t value) {
     RunSoundChip(chip, cycle);
     WriteRegister(chip, address, value);
     Settle(chip);
+    UpdateIrqDue(chip);
 }
 
 uint8_t ReadSoundStatus(SoundChip& chip, int64_t cycle) {
@@ -476,18 +553,31 @@ uint8_t ReadSoundStatus(SoundChip& chip, int64_t cycle) {
     if (chip.frameCounter.irq) status |= 0x40;
     if (chip.sample.irq) status |= 0x80;
     chip.frameCounter.irq = false;
+    UpdateIrqDue(chip);
     return status;
 }
 
-bool SoundIrqPending(const SoundChip& chip) {
+namespace {
+
+void UpdateIrqDue(SoundChip& chip) {
     const FrameCounter& counter = chip.frameCounter;
     const SampleChannel& sample = chip.sample;
-    return (!counter.irqInhibit && !counter.fiveStep) || counter.restartCountdown < kNever / 2 ||
-           (sample.irqEnabled && !sample.loop && sample.bytesLeft > 0);
+    int64_t due = kNoSoundIrq;
+    // The sample channel's last byte: soon enough to look at every line.
+    if (sample.irqEnabled && !sample.loop && sample.bytesLeft > 0 && !sample.irq) due = chip.now;
+    // A restart changes the sequence: look again when it has happened.
+    if (counter.restartCountdown < kNever / 2) due = std::min(due, chip.now + counter.restartCountdown);
+    // The four-step sequence raises the flag at its last step.
+    if (!counter.fiveStep && !counter.irqInhibit && !counter.irq)
+        due = std::min(due, chip.now + counter.countdown + (kFourSteps[3] - kFourSteps[counter.step]));
+    chip.irqDue = due;
 }
+
+}  // namespace
 
 void SetAudibleChannels(SoundChip& chip, uint8_t channels) {
     chip.audible = channels & 0x1F;
+    for (int c = 0; c < kSoundChannels; ++c) chip.heardMask[c] = (chip.audible >> c) & 1 ? 0xFF : 0;
     Mix(chip);
 }
 
@@ -577,6 +667,7 @@ void SoundChipStateRestored(SoundChip& chip, int64_t cycle) {
     chip.synth = nullptr;
     Settle(chip);
     chip.synth = synth;
+    UpdateIrqDue(chip);
 }
 
 }  // namespace tp

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <span>
 
 #include "core/StateField.h"
@@ -49,6 +50,10 @@ struct PulseChannel {
     uint8_t sweepShift = 0;
     uint8_t sweepDivider = 0;
     uint8_t level = 0;  // output, 0-15
+    // Follow from the rest (not stored): the volume heard and the cycles of
+    // a sequencer step.
+    uint8_t volume = 0;
+    int32_t stepCycles = 2;
 };
 
 struct TriangleChannel {
@@ -71,6 +76,7 @@ struct NoiseChannel {
     uint8_t length = 0;
     Envelope envelope;
     uint8_t level = 0;
+    uint8_t volume = 0;  // follows from the envelope (not stored)
 };
 
 struct SampleChannel {
@@ -102,6 +108,8 @@ struct FrameCounter {
     uint8_t restartValue = 0;
 };
 
+constexpr int64_t kNoIrqYet = INT64_MAX;
+
 struct SoundChip {
     PulseChannel pulse1, pulse2;
     TriangleChannel triangle;
@@ -115,7 +123,9 @@ struct SoundChip {
     int64_t now = 0;
     // Channels heard (bit per SoundChannel); the others mix as silence.
     uint8_t audible = 0x1F;
+    uint8_t heardMask[kSoundChannels] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // by channel: its level AND this
     float mixed = 0;  // the mixer's output at now
+    int64_t irqDue = kNoIrqYet;  // see SoundIrqDue; follows from the rest
 
     BandLimitedSynth* synth = nullptr;  // not owned; none: levels go nowhere
     SampleMemoryRead readMemory = nullptr;
@@ -138,9 +148,11 @@ void WriteSoundRegister(SoundChip& chip, int64_t cycle, uint16_t address, uint8_
 uint8_t ReadSoundStatus(SoundChip& chip, int64_t cycle);
 // The chip's interrupt line: the frame counter's or the sample channel's flag.
 inline bool SoundIrqAsserted(const SoundChip& chip) { return chip.frameCounter.irq || chip.sample.irq; }
-// Whether running the chip further could raise its interrupt line, so that
-// the machine need only run it at the end of each scanline then.
-bool SoundIrqPending(const SoundChip& chip);
+// The earliest cycle at which running the chip could raise its interrupt
+// line (kNoSoundIrq: not before a register access changes something), so
+// that the machine runs it at the end of a scanline only when it must.
+constexpr int64_t kNoSoundIrq = kNoIrqYet;
+inline int64_t SoundIrqDue(const SoundChip& chip) { return chip.irqDue; }
 // Whether the sample channel reads memory from now on, so that bank
 // switches are worth running the chip up to first.
 inline bool SoundReadsMemory(const SoundChip& chip) { return chip.sample.bytesLeft > 0; }

@@ -31,7 +31,7 @@ public:
         };
         chip.readContext = this;
         PowerOnSoundChip(chip);
-        SettleSynth(*synth, 0, chip.mixed);
+        SettleSynth(*synth, 0);
     }
 
     void Write(int64_t cycle, uint16_t address, uint8_t value) { WriteSoundRegister(chip, cycle, address, value); }
@@ -256,7 +256,7 @@ TEST_F(SoundChipTest, FrameInterruptInFourStepModeOnly) {
     EXPECT_FALSE(SoundIrqAsserted(chip));
     RunSoundChip(chip, chip.now + 3 * kFourStepCycles);
     EXPECT_FALSE(SoundIrqAsserted(chip));
-    EXPECT_FALSE(SoundIrqPending(chip));
+    EXPECT_EQ(SoundIrqDue(chip), kNoSoundIrq);
 
     // The five-step mode never raises it (a flag raised by the old
     // sequence in the cycles before the switch stays until read).
@@ -264,12 +264,14 @@ TEST_F(SoundChipTest, FrameInterruptInFourStepModeOnly) {
     ReadSoundStatus(chip, chip.now + 10);
     RunSoundChip(chip, chip.now + 5 * kFourStepCycles);
     EXPECT_FALSE(SoundIrqAsserted(chip));
-    EXPECT_FALSE(SoundIrqPending(chip));
+    EXPECT_EQ(SoundIrqDue(chip), kNoSoundIrq);
 
     // Back to four steps: counted from the write, 3 or 4 cycles later.
     const int64_t at = chip.now;
     Write(at, 0x4017, 0x00);
-    EXPECT_TRUE(SoundIrqPending(chip));
+    EXPECT_LE(SoundIrqDue(chip), at + 4) << "look again once the sequence has restarted";
+    RunSoundChip(chip, at + 10);
+    EXPECT_EQ(SoundIrqDue(chip), at + 29829 + (at & 1 ? 4 : 3)) << "the last step";
     RunSoundChip(chip, at + 29829 + 2);
     EXPECT_FALSE(SoundIrqAsserted(chip));
     RunSoundChip(chip, at + 29829 + 4);
@@ -410,6 +412,90 @@ TEST_F(SoundChipTest, ChannelsLeftOutAreNotHeard) {
     EXPECT_LT(test::Rms(Listen(kSecond / 10, kSecond / 10)), 5);
     SetAudibleChannels(chip, 0x1F);
     EXPECT_GT(test::Rms(Listen(chip.now + kSecond / 20, kSecond / 10)), 300);
+}
+
+// Whether the chip runs to a cycle in one go or in pieces (as register
+// accesses and scanlines cut it) changes nothing: not the sound, not the
+// state it stores.
+TEST(SoundChipRuns, InPiecesAsInOneGo) {
+    struct Run {
+        std::unique_ptr<BandLimitedSynth> synth = std::make_unique<BandLimitedSynth>();
+        SoundChip chip;
+        std::vector<int16_t> heard;
+        Run() {
+            chip.synth = synth.get();
+            chip.readMemory = [](void*, uint16_t address) { return static_cast<uint8_t>(address * 37); };
+            PowerOnSoundChip(chip);
+        }
+        void Take() {
+            int16_t out[4096];
+            const int32_t got = TakeSamples(*synth, chip.now, out, 4096);
+            heard.insert(heard.end(), out, out + got);
+        }
+    } whole, pieces;
+    const std::pair<uint16_t, uint8_t> writes[] = {
+        {0x4015, 0x1F}, {0x4000, 0x9F}, {0x4002, 0x71}, {0x4003, 0x00}, {0x4004, 0x4F}, {0x4005, 0x9A},
+        {0x4006, 0x20}, {0x4007, 0x03}, {0x4008, 0x90}, {0x400A, 0x33}, {0x400B, 0x08}, {0x400C, 0x06},
+        {0x400E, 0x03}, {0x400F, 0x10}, {0x4010, 0x4E}, {0x4013, 0x02}, {0x4015, 0x1F}, {0x4000, 0x1F},
+    };
+    int64_t at = 0;
+    uint32_t seed = 12345;
+    for (int frame = 0; frame < 60; ++frame) {
+        const int64_t end = (frame + 1) * 29780;
+        for (std::size_t w = 0; w < std::size(writes); ++w) {
+            at += 500 + (w * 97) % 800;
+            if (frame % 7 != static_cast<int>(w % 7)) continue;
+            WriteSoundRegister(whole.chip, at, writes[w].first, writes[w].second);
+            WriteSoundRegister(pieces.chip, at, writes[w].first, writes[w].second);
+        }
+        // Pieces of up to 300 cycles against one run to the frame's end.
+        while (pieces.chip.now < end) {
+            seed = seed * 1103515245 + 12345;
+            RunSoundChip(pieces.chip, std::min(end, pieces.chip.now + 1 + (seed >> 16) % 300));
+        }
+        RunSoundChip(whole.chip, end);
+        whole.Take();
+        pieces.Take();
+        at = std::max(at, end);
+    }
+    ASSERT_GT(test::Rms(whole.heard), 100);
+    EXPECT_EQ(pieces.heard, whole.heard);
+    std::vector<uint8_t> stored[2];
+    for (int i = 0; i < 2; ++i) {
+        SoundChip& chip = i ? pieces.chip : whole.chip;
+        for (const StateField<SoundChip>& field : SoundChipStateFields()) {
+            const uint8_t* bytes = static_cast<const uint8_t*>(field.locate(chip));
+            stored[i].insert(stored[i].end(), bytes, bytes + field.size);
+        }
+    }
+    EXPECT_EQ(stored[0], stored[1]);
+}
+
+// The same steps taken all at once (the filters four samples at a time) or
+// a few samples at a time (one at a time) sound the same, to the last bit
+// or so.
+TEST(BandLimitedSynthTakes, InPiecesAsAtOnce) {
+    auto synthesize = [](int piece) {
+        auto synth = std::make_unique<BandLimitedSynth>();
+        std::vector<int16_t> heard;
+        uint32_t seed = 99;
+        for (int64_t cycle = 0; cycle < 200000; cycle += 37) {
+            seed = seed * 1103515245 + 12345;
+            if (seed >> 30 == 0) AddStep(*synth, cycle, ((seed >> 8) & 0xFF) / 255.0f - 0.5f);
+            if (cycle % 29780 < 37) {
+                int16_t out[4096];
+                int32_t got;
+                while ((got = TakeSamples(*synth, cycle, out, piece)) > 0) heard.insert(heard.end(), out, out + got);
+            }
+        }
+        return heard;
+    };
+    const std::vector<int16_t> atOnce = synthesize(4096), inPieces = synthesize(3);
+    ASSERT_EQ(atOnce.size(), inPieces.size());
+    ASSERT_GT(test::Rms(atOnce), 1000);
+    int most = 0;
+    for (std::size_t i = 0; i < atOnce.size(); ++i) most = std::max(most, std::abs(atOnce[i] - inPieces[i]));
+    EXPECT_LE(most, 1);
 }
 
 TEST_F(SoundChipTest, ResetSilencesAndRestartsTheFrameCounter) {
