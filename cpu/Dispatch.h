@@ -124,6 +124,7 @@ template <class Bus, bool kIdle>
             if (!core.MapCodeWindow()) {
                 // Through the Cpu state, so that the loop's core never has
                 // its address taken and stays in registers.
+                core.op = core.bus.cpu().opcode;
                 core.Store();
                 StepFromTablesOutOfLine(bus, line);
                 core.Reload();
@@ -135,7 +136,11 @@ template <class Bus, bool kIdle>
         }
         const uint8_t* opcodeByte = core.codeWindow + offset;
         const int32_t at = core.pc;
-        core.op = *opcodeByte;
+        // The opcode goes straight to the Cpu state, where only a stored
+        // state looks at it: kept in the loop, it would take the register
+        // the code window needs.
+        const uint8_t op = *opcodeByte;
+        core.bus.cpu().opcode = op;
         core.pc += 1;
         if constexpr (kIdle) core.IdleStep(core.pc, line);
         ++core.executed;
@@ -148,7 +153,7 @@ template <class Bus, bool kIdle>
     TP_OPCODE(h + 0x5) TP_OPCODE(h + 0x6) TP_OPCODE(h + 0x7) TP_OPCODE(h + 0x8) TP_OPCODE(h + 0x9)          \
     TP_OPCODE(h + 0xA) TP_OPCODE(h + 0xB) TP_OPCODE(h + 0xC) TP_OPCODE(h + 0xD) TP_OPCODE(h + 0xE)          \
     TP_OPCODE(h + 0xF)
-        switch (core.op) {
+        switch (op) {
             TP_OPCODE_ROW(0x00) TP_OPCODE_ROW(0x10) TP_OPCODE_ROW(0x20) TP_OPCODE_ROW(0x30)
             TP_OPCODE_ROW(0x40) TP_OPCODE_ROW(0x50) TP_OPCODE_ROW(0x60) TP_OPCODE_ROW(0x70)
             TP_OPCODE_ROW(0x80) TP_OPCODE_ROW(0x90) TP_OPCODE_ROW(0xA0) TP_OPCODE_ROW(0xB0)
@@ -157,6 +162,7 @@ template <class Bus, bool kIdle>
 #undef TP_OPCODE_ROW
 #undef TP_OPCODE
     } while (core.cycles <= budget);
+    core.op = core.bus.cpu().opcode;
     core.Store();
     core.bus.cpu().instructionsExecuted += core.executed;
 }

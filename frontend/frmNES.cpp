@@ -13,9 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cartridge/Loader.h"
 #include "cartridge/Banks.h"
-#include "cpu/Opcodes.h"
+#include "cartridge/Loader.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Layout.h"
 #include "frontend/ProgramInfo.h"
@@ -23,18 +22,15 @@
 #include "frontend/Settings.h"
 #include "frontend/SpeedDisplay.h"
 #include "frontend/joyDeclares.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
 #include "machine/SaveState.h"
 #include "platform/Platform.h"
-#include "platform/Surface.h"
 #include "ppu/Presentation.h"
+#include "sound/ApuToMidi.h"
 #include "sound/MidiOutput.h"
 #include "sound/SmfRecorder.h"
-#include "sound/ApuToMidi.h"
 
 namespace tp {
 
@@ -131,7 +127,7 @@ frmNES::frmNES(Settings& settings, QWidget* parent)
 frmNES::~frmNES() {
     qApp->removeEventFilter(this);
     // The cached bitmap belongs to the picture area, which goes with the window.
-    ReleaseDib(machine_->presentation);
+    ReleaseBitmap(machine_->presentation);
     CloseJoysticks();
     SetMessageHandler(nullptr);
     SetPumpHandler(nullptr);
@@ -163,6 +159,11 @@ void frmNES::Load() {
     InstallPlatformHooks();
     machine_->sound.soundOn = -1;
     OpenMidiOut(machine_->sound.midi);
+    // Silent: the status line says why at the end of start-up and once more
+    // when the first game has written its own lines; the terminal gets it
+    // too.
+    soundNotice_ = QString::fromStdString(machine_->sound.midi.openFailure);
+    if (!soundNotice_.isEmpty()) std::fprintf(stderr, "tinplate: %s\n", qPrintable(soundNotice_));
     BuildSoundTables(machine_->sound);
 
     machine_->ppu.tileBased = false;
@@ -192,6 +193,7 @@ void frmNES::Load() {
     SelectSaveSlot(0);
     SelectMovieSlot(0);
     NoGame();
+    if (!soundNotice_.isEmpty()) ShowStatusText(soundNotice_);
 
     OpenJoysticks();
     checkJoystick_.start();
@@ -248,9 +250,11 @@ void frmNES::DrawRestoredGame() {
     Machine& m = *machine_;
     const RunningMachine restored{m};
     const bool wasAutoSpeed = m.speed.autoSpeed;
+    const bool heldFrameRate = m.speed.holdFrameRate;
     const int32_t skip = m.speed.frameSkip;
     const int16_t sound = m.sound.soundOn;
     m.speed.autoSpeed = false;
+    m.speed.holdFrameRate = false;
     m.speed.frameSkip = 1;
     m.sound.soundOn = 0;
     m.frameLoop.paused = false;
@@ -265,6 +269,7 @@ void frmNES::DrawRestoredGame() {
     SetPumpHandler(DeliverEvents);
     restored.Restore();
     m.speed.autoSpeed = wasAutoSpeed;
+    m.speed.holdFrameRate = heldFrameRate;
     m.speed.frameSkip = skip;
     m.sound.soundOn = sound;
     m.frameLoop.paused = true;
@@ -305,11 +310,17 @@ void frmNES::SpeedTick() {
     m.cpu.executedCycles = 0;
     m.cpu.nominalCycles = 0;
     const double now = SecondsSinceMidnight();
-    if (auto line = SpeedLineText(m.frameLoop.frameCount, m.frameLoop.renderedFrames, now, speedSample.frames,
-                                  speedSample.rendered, speedSample.time, execution))
+    if (m.frameLoop.paused && m.frameLoop.running) ShowPausedSpeed();
+    else if (auto line = SpeedLineText(m.frameLoop.frameCount, m.frameLoop.renderedFrames, now, speedSample.frames,
+                                       speedSample.rendered, speedSample.time, execution))
         lbSpeed_->setText(QString::fromStdString(*line));
     FitStatusLine();
     speedSample = {m.frameLoop.frameCount, m.frameLoop.renderedFrames, now};
+}
+
+void frmNES::ShowPausedSpeed() {
+    lbSpeed_->setText("Paused");
+    FitStatusLine();
 }
 
 // ---- Geometry ----
@@ -359,7 +370,7 @@ void frmNES::ApplyColours(bool full) {
 void frmNES::closeEvent(QCloseEvent* event) {
     setWindowTitle("Unloading...");
     CloseMidiOut(machine_->sound.midi);
-    ReleaseDib(machine_->presentation);
+    ReleaseBitmap(machine_->presentation);
     event->ignore();
     SaveSettingsAndExit();
 }

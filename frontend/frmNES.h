@@ -106,6 +106,7 @@ private:
     void ResetGame();
     void PauseCommand();
     void SetPaused(bool paused);
+    void ShowPausedSpeed();
     void DrawRestoredGame();
     void GameRunning();
     void NoGame();
@@ -164,6 +165,7 @@ private:
     FluidSynthDevice synthesizer_;  // the MIDI device the game plays through
     QString midiFileName_;
     QString statusText_;  // the status line's whole text, before any ellipsis
+    QString soundNotice_;  // why the game is silent, until the first game has shown it
 };
 
 }  // namespace tp

@@ -2,10 +2,8 @@
 // start, stop and inspect a game.
 #include <QFileInfo>
 #include <QLabel>
+#include <utility>
 
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "frontend/AppPaths.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Info.h"
@@ -13,6 +11,8 @@
 #include "frontend/ScreenSurface.h"
 #include "frontend/frmAbout.h"
 #include "frontend/frmNES.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
 #include "machine/Movie.h"
 #include "ppu/Ppu.h"
 #include "sound/ApuToMidi.h"
@@ -108,6 +108,7 @@ void frmNES::LoadRom(bool fromDialog, const QString& givenPath) {
         return;
     }
     GameRunning();
+    if (!soundNotice_.isEmpty()) ShowStatusText(std::exchange(soundNotice_, {}));
     ++runningLoops_;
     while (machine_->frameLoop.running) RunFrame(*machine_);
     --runningLoops_;
@@ -130,6 +131,8 @@ void frmNES::ResetGame() { tp::ResetGame(*machine_); }
 void frmNES::PauseCommand() {
     if (!machine_->frameLoop.paused) SilenceAll(machine_->sound);
     SetPaused(!machine_->frameLoop.paused);
+    // No frames run to count; the line says so at once rather than at the next tick.
+    if (machine_->frameLoop.paused) ShowPausedSpeed();
 }
 
 void frmNES::SetPaused(bool paused) {

@@ -36,8 +36,12 @@ void frmNES::MidiRecordCommand() {
     }
     midiRecorder_ = std::move(recorder);
     SetMidiTap(machine_->sound.midi, TapMessage, this);
-    // The file starts with the instruments the music is played on.
+    // The file starts with the instruments the music is played on and the
+    // notes already sounding; these go to the file only, as they play on.
     BuildSoundTables(machine_->sound);
+    for (int32_t c = 0; c < 4; ++c)
+        if (const uint32_t noteOn = SoundingNoteOn(machine_->sound, c))
+            midiRecorder_->Add(machine_->frameLoop.frameCount, noteOn);
     menus_->SetCaption(Menu::mMidi, kStopCaption);
     ShowStatusText("Recording MIDI to " + midiFileName_);
 }

@@ -6,13 +6,12 @@
 #include <QMenuBar>
 #include <QScreen>
 
-#include "machine/FrameLoop.h"
-#include "machine/Machine.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Layout.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/Settings.h"
 #include "frontend/frmNES.h"
+#include "machine/FrameLoop.h"
 #include "machine/Movie.h"
 #include "machine/SaveState.h"
 #include "sound/ApuToMidi.h"
@@ -27,7 +26,9 @@ void frmNES::AutoSpeedCommand() {
 }
 
 void frmNES::FrameSkipItem(int n) {
+    // The game keeps the console's speed; only the drawing is thinned out.
     machine_->speed.autoSpeed = false;
+    machine_->speed.holdFrameRate = true;
     menus_->SetChecked(Menu::mAutoSpeed, false);
     machine_->speed.frameSkip = n + 1;
     menus_->CheckOnly(Menu::mnuFS, n);

@@ -3,12 +3,6 @@
 #include <SDL.h>
 #include <charconv>
 
-#include "cpu/Opcodes.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 
 namespace tp {
 

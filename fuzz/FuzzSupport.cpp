@@ -6,6 +6,7 @@
 
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
+#include "machine/Machine.h"
 #include "machine/SaveState.h"
 #include "platform/Platform.h"
 #include "ppu/Presentation.h"

@@ -28,9 +28,9 @@ constexpr int32_t kFullBudgetLine = 218;
 constexpr int32_t kIdleWindowLater = 16;
 constexpr int32_t kIdleWindowEarlier = 8;  // never before this line either
 
-// Automatic speed, in seconds of real time.
+// Speed regulation, in seconds of real time.
 constexpr double kFrameSeconds = 0.01667;   // one frame; the regulation counts 0.01667, not 1/60
-constexpr double kLongestCharged = 0.2;     // a longer gap (a pause, a dialog) is not charged
+constexpr double kLongestCharged = 0.2;     // a longer gap (a pause, a dialog, a suspend) counts as on time
 constexpr double kMostAhead = 1.0;          // the longest wait
 constexpr double kSkipBehind = -0.5;        // further behind than this, frames go undrawn
 constexpr double kMostBehind = -1.25;       // what is counted of a larger lag
@@ -54,8 +54,12 @@ void EndOfFrame(Machine& m) {
     if (!m.sound.consoleSound) UpdateSound(m.sound, m.frameLoop.frameCount);
     ppu.scanline = 0;
     m.sound.frameStartCycle += kSoundCyclesPerFrame;
-    if (m.speed.autoSpeed) DecideAutoSpeedFrame(m);
-    else m.frameLoop.renderFrame = m.speed.frameSkip > 0 && m.frameLoop.frameCount % m.speed.frameSkip == 0;
+    if (m.speed.autoSpeed) {
+        DecideAutoSpeedFrame(m);
+    } else {
+        m.frameLoop.renderFrame = m.speed.frameSkip > 0 && m.frameLoop.frameCount % m.speed.frameSkip == 0;
+        if (m.speed.holdFrameRate) RegulateFrameTime(m.speed);
+    }
     ppu.status = 0;
 }
 
@@ -66,24 +70,35 @@ void StepMapper(Machine& m, MapperLineStep step) {
 
 }  // namespace
 
+void RegulateFrameTime(SpeedRegulation& speed) {
+    const double now = SecondsSinceMidnight();
+    double elapsed = now - speed.lastTimer;
+    if (elapsed < 0) elapsed = 0;  // midnight
+    // A gap too long for a frame is a pause, a dialog or a suspend, not a
+    // slow game: it is taken as on time, so it leaves the balance alone.
+    if (elapsed >= kLongestCharged) elapsed = kFrameSeconds;
+    speed.timeBalance += kFrameSeconds - elapsed;
+    if (speed.timeBalance > kMostAhead) speed.timeBalance = kMostAhead;
+    if (speed.timeBalance < kMostBehind) speed.timeBalance = kMostBehind;
+    speed.lastTimer = now;
+    if (speed.timeBalance < 0) return;
+    // Ahead of real time: sleep to a deadline on the steady clock. The wait
+    // belongs to this frame, so it is charged here and the next frame's time
+    // starts after it; charged later, a wait over the longest gap would go
+    // uncharged and every following wait would grow.
+    const double start = SteadySeconds();
+    WaitUntil(start + speed.timeBalance);
+    const double waited = SteadySeconds() - start;
+    speed.timeBalance -= waited - speed.timeBalance < kLongestCharged ? waited : speed.timeBalance;
+    speed.lastTimer = SecondsSinceMidnight();
+}
+
 void DecideAutoSpeedFrame(Machine& m) {
     SpeedRegulation& speed = m.speed;
     FrameLoop& loop = m.frameLoop;
-    double t = SecondsSinceMidnight();
-    double elapsed = t - speed.lastTimer;
-    // A negative interval (midnight) is charged as nothing, a long one not at all.
-    if (elapsed < 0) elapsed = 0;
-    if (elapsed < kLongestCharged) speed.timeBalance -= elapsed;
+    RegulateFrameTime(speed);
     loop.renderFrame = true;
-    speed.timeBalance += kFrameSeconds;
-    if (speed.timeBalance > kMostAhead) speed.timeBalance = kMostAhead;
-    speed.lastTimer = t;
-    if (speed.timeBalance >= 0) {
-        // Ahead of real time: wait, on a steady clock, until real time has
-        // caught up. The game sleeps through most of it.
-        WaitUntil(SteadySeconds() + speed.timeBalance);
-    } else if (speed.timeBalance < kSkipBehind) {
-        if (speed.timeBalance < kMostBehind) speed.timeBalance = kMostBehind;
+    if (speed.timeBalance < kSkipBehind) {
         // At least one whole unit a frame: every frame the seven-frame rule
         // allows goes undrawn.
         speed.skipCredit += -kSkipBehind - speed.timeBalance;
@@ -96,9 +111,18 @@ void DecideAutoSpeedFrame(Machine& m) {
     if (loop.renderFrame) speed.lastRenderedFrame = loop.frameCount;
 }
 
+void RestartSpeedRegulation(Machine& m) {
+    SpeedRegulation& speed = m.speed;
+    speed.timeBalance = 0;
+    speed.skipCredit = 0;
+    speed.lastRenderedFrame = m.frameLoop.frameCount;
+    speed.lastTimer = SecondsSinceMidnight();
+}
+
 void SelectAutoSpeed(Machine& m) {
     m.speed.frameSkip = 1;
     m.speed.autoSpeed = true;
+    m.speed.holdFrameRate = false;
     SetMenuCheck(MenuItem::AutoSpeed, true);
 }
 

@@ -7,6 +7,7 @@
 namespace tp {
 
 struct Machine;
+struct SpeedRegulation;
 
 // Scanlines until a frame is counted (at line 240) or the game ends;
 // while paused, only the window's events.
@@ -23,5 +24,10 @@ void PresentFrame(Machine& m);
 void SelectAutoSpeed(Machine& m);
 // The auto-speed rule at the end of a frame.
 void DecideAutoSpeedFrame(Machine& m);
+// The frame's real time charged against its 1/60 s, and a wait while the
+// game is ahead; the part of the auto-speed rule that frame skip uses too.
+void RegulateFrameTime(SpeedRegulation& speed);
+// Nothing ahead, nothing behind, the time counted from now.
+void RestartSpeedRegulation(Machine& m);
 
 }  // namespace tp

@@ -27,9 +27,22 @@ void ClearMachineMemory(Machine& m) {
     std::memset(m.cpu.ram, 0, sizeof m.cpu.ram);
 }
 
+// Gives the PPU the loaded mapper's CHR latch, or none; after every load.
+void ConnectChrLatch(Machine& m) {
+    if (m.cartridge.mapper->chrLatch) {
+        m.ppu.chrLatch = {[](void* cartridge, uint8_t tile, bool upperHalf) {
+                              Cartridge& loaded = *static_cast<Cartridge*>(cartridge);
+                              loaded.mapper->chrLatch(loaded, tile, upperHalf);
+                          },
+                          &m.cartridge};
+    } else {
+        m.ppu.chrLatch = {};
+    }
+}
+
 }  // namespace
 
-bool LoadRomImage(Machine& m, const std::string& path) {
+bool LoadGame(Machine& m, const std::string& path) {
     ClearMachineMemory(m);
     const bool loaded = LoadCartridge(m.cartridge, path);
     ConnectChrLatch(m);
@@ -46,8 +59,8 @@ bool StartGame(Machine& m, const std::string& path) {
     SilenceAll(m.sound);
     m.frameLoop.paused = false;
     EndAnyMovie(m);
-    m.gameName = ExtractRomName(path);
-    if (!LoadRomImage(m, path)) {
+    m.gameName = GameNameOf(path);
+    if (!LoadGame(m, path)) {
         // The loader has already cleared the machine: a game that was running
         // must not go on over it.
         m.frameLoop.running = false;
@@ -59,6 +72,7 @@ bool StartGame(Machine& m, const std::string& path) {
     ResetPpuRegisters(m.ppu);
     BuildOpcodeTables(m.cpu);
     SelectAutoSpeed(m);  // a newly loaded game always starts with automatic speed
+    RestartSpeedRegulation(m);
     ShowStatus(m.gameName + " initialized");
     return true;
 }
@@ -78,7 +92,7 @@ void ReleaseGameMemory(Machine& m) {
     std::memset(m.joypad.buttons, 0, sizeof m.joypad.buttons);
 }
 
-std::string ExtractRomName(const std::string& path) {
+std::string GameNameOf(const std::string& path) {
     std::string name = path;
     auto separator = name.find_last_of("/\\");
     if (separator != std::string::npos) name = name.substr(separator + 1);

@@ -18,7 +18,7 @@ bool StartGame(Machine& m, const std::string& path);
 // The loader on the machine: its memories cleared, the cartridge read
 // (LoadCartridge), then the CPU reset and the frame counters started. False
 // when the cartridge refused the file.
-bool LoadRomImage(Machine& m, const std::string& path);
+bool LoadGame(Machine& m, const std::string& path);
 
 // The "&Reset" command's emulation part: Reset banks, CPU reset, mirroring.
 void ResetGame(Machine& m);
@@ -27,6 +27,6 @@ void ResetGame(Machine& m);
 void ReleaseGameMemory(Machine& m);
 
 // The game name of a path: directories dropped, then the last extension.
-std::string ExtractRomName(const std::string& path);
+std::string GameNameOf(const std::string& path);
 
 }  // namespace tp

@@ -50,11 +50,15 @@ struct FrameLoop {
     bool paused = false;
 };
 
-// "Auto Speed" and frame skip. The regulation's balance is kept from frame
-// to frame and never reset.
+// "Auto Speed" and frame skip. The regulation's state is kept from frame to
+// frame; a game load starts it afresh.
 struct SpeedRegulation {
     bool autoSpeed = true;
     int32_t frameSkip = 1;  // every frameSkip-th frame is drawn (0: none) without automatic speed
+    // Without automatic speed: frames still keep to the console's 60 a second
+    // (the window's frame-skip items). Off, they run as fast as they can (the
+    // headless runner, tests).
+    bool holdFrameRate = false;
     double timeBalance = 0.0;
     double lastTimer = 0.0;
     double skipCredit = 0.0;
@@ -110,18 +114,5 @@ struct Machine {
     uint8_t stateReserved[17] = {};
     uint16_t stateScrollAddress = 0;
 };
-
-// Gives the PPU the loaded mapper's CHR latch, or none; after every load.
-inline void ConnectChrLatch(Machine& m) {
-    if (m.cartridge.mapper->chrLatch) {
-        m.ppu.chrLatch = {[](void* cartridge, uint8_t tile, bool upperHalf) {
-                              Cartridge& loaded = *static_cast<Cartridge*>(cartridge);
-                              loaded.mapper->chrLatch(loaded, tile, upperHalf);
-                          },
-                          &m.cartridge};
-    } else {
-        m.ppu.chrLatch = {};
-    }
-}
 
 }  // namespace tp

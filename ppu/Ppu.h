@@ -138,14 +138,15 @@ inline bool RenderingOn(const Ppu& ppu) { return (ppu.mask & (kMaskBackground | 
 
 inline void CopyScrollBits(Ppu& ppu, int32_t bits) { ppu.address = (ppu.address & ~bits) | (ppu.tempAddress & bits); }
 
-inline void BeginScrollLine(Ppu& ppu, int32_t line) {
-    if (!RenderingOn(ppu)) return;
+// rendering: RenderingOn as the line starts; drawing the line never changes it.
+inline void BeginScrollLine(Ppu& ppu, int32_t line, bool rendering) {
+    if (!rendering) return;
     if (line < 240) CopyScrollBits(ppu, kScrollCoarseX | kScrollTableX);
     else if (line == kPreRenderLine) CopyScrollBits(ppu, kScrollFineY | kScrollTableY | kScrollCoarseY);
 }
 
-inline void EndScrollLine(Ppu& ppu, int32_t line) {
-    if (line >= 240 || !RenderingOn(ppu)) return;
+inline void EndScrollLine(Ppu& ppu, int32_t line, bool rendering) {
+    if (line >= 240 || !rendering) return;
     int32_t address = ppu.address;
     if ((address & kScrollFineY) != kScrollFineY) {
         ppu.address = address + 0x1000;
@@ -163,6 +164,9 @@ inline void EndScrollLine(Ppu& ppu, int32_t line) {
     }
     ppu.address = (address & ~kScrollCoarseY) | row << 5;
 }
+
+inline void BeginScrollLine(Ppu& ppu, int32_t line) { BeginScrollLine(ppu, line, RenderingOn(ppu)); }
+inline void EndScrollLine(Ppu& ppu, int32_t line) { EndScrollLine(ppu, line, RenderingOn(ppu)); }
 
 // One scanline of the picture and its status flags; drawn: the frame is
 // shown (an undrawn frame still raises the flags games wait for).

@@ -28,21 +28,21 @@ void DeleteCachedBitmap(Presentation& presentation) {
 // The bitmap is made again only when the size or the format changes; a
 // failed context is retried on the next frame (false: the format stays), a
 // failed bitmap only after the next change.
-bool PrepareBitmap(Presentation& presentation, Surface* box, int32_t width, int32_t height, PixelFormat format,
+bool PrepareBitmap(Presentation& presentation, Surface* surface, int32_t width, int32_t height, PixelFormat format,
                    const char* failure) {
-    if (width <= 0 || height <= 0 || !box) return false;
+    if (width <= 0 || height <= 0 || !surface) return false;
     if (width != presentation.bitmapWidth || height != presentation.bitmapHeight ||
-        static_cast<int32_t>(format) != presentation.bitmapFormat || box != presentation.bitmapOwner) {
+        static_cast<int32_t>(format) != presentation.bitmapFormat || surface != presentation.bitmapOwner) {
         DeleteCachedBitmap(presentation);
         presentation.bitmapHeight = height;
         presentation.bitmapWidth = width;
-        presentation.context = box->CreateContext();
+        presentation.context = surface->CreateContext();
         if (!presentation.context) return false;
-        presentation.bitmapOwner = box;
+        presentation.bitmapOwner = surface;
         presentation.bitmap =
-            box->CreateBitmap(presentation.context, width, height, format, &presentation.bitmapBits);
+            surface->CreateBitmap(presentation.context, width, height, format, &presentation.bitmapBits);
         if (presentation.bitmap) {
-            box->SelectBitmap(presentation.context, presentation.bitmap);
+            surface->SelectBitmap(presentation.context, presentation.bitmap);
         } else {
             presentation.bitmapBits = nullptr;
             ShowMessage(failure, MessageIcon::None, "Tinplate");
@@ -55,17 +55,17 @@ bool BitmapReady(const Presentation& presentation) {
     return presentation.bitmap && presentation.context && presentation.bitmapBits;
 }
 
-void Show(Presentation& presentation, Surface* box, int32_t width, int32_t height) {
-    box->StretchToTarget(presentation.context, width, height, box->TargetWidth(), box->TargetHeight());
+void Show(Presentation& presentation, Surface* surface, int32_t width, int32_t height) {
+    surface->StretchToTarget(presentation.context, width, height, surface->TargetWidth(), surface->TargetHeight());
 }
 
-void Blit(Presentation& presentation, const void* pixels, Surface* box, int32_t width, int32_t height,
+void Blit(Presentation& presentation, const void* pixels, Surface* surface, int32_t width, int32_t height,
           PixelFormat format, int32_t bytesPerPixel, const char* failure) {
-    if (!PrepareBitmap(presentation, box, width, height, format, failure)) return;
+    if (!PrepareBitmap(presentation, surface, width, height, format, failure)) return;
     if (BitmapReady(presentation)) {
         CopyBytes(presentation.bitmapBits, pixels, static_cast<std::size_t>(width) * height * bytesPerPixel);
         presentation.shownValid = false;
-        Show(presentation, box, width, height);
+        Show(presentation, surface, width, height);
     }
     presentation.bitmapFormat = static_cast<int32_t>(format);
 }
@@ -89,15 +89,15 @@ void Present(Presentation& presentation, const Ppu& ppu, const Entry* colours, P
         presentation.frameLut[i] = colours[palette[i]];
         lut[i] = static_cast<Pixel>(presentation.frameLut[i]);
     }
-    Surface* box = presentation.surface;
-    const bool prepared = PrepareBitmap(presentation, box, kFrameWidth, kFrameHeight, format, failure);
+    Surface* surface = presentation.surface;
+    const bool prepared = PrepareBitmap(presentation, surface, kFrameWidth, kFrameHeight, format, failure);
     if (prepared && BitmapReady(presentation)) {
         const bool all =
             !presentation.shownValid || std::memcmp(presentation.shownLut, presentation.frameLut, 32 * 4) != 0;
         Convert(presentation, ppu, lut, static_cast<Pixel*>(presentation.bitmapBits), all);
         std::memcpy(presentation.shownLut, presentation.frameLut, 32 * 4);
         presentation.shownValid = true;
-        Show(presentation, box, kFrameWidth, kFrameHeight);
+        Show(presentation, surface, kFrameWidth, kFrameHeight);
     } else {
         Convert(presentation, ppu, lut, pixels, true);
         presentation.shownValid = false;
@@ -107,8 +107,8 @@ void Present(Presentation& presentation, const Ppu& ppu, const Entry* colours, P
 
 }  // namespace
 
-int32_t DetectScreenDepth(Surface* box) {
-    int depth = box ? box->ScreenDepth() : 32;
+int32_t DetectScreenDepth(Surface* surface) {
+    int depth = surface ? surface->ScreenDepth() : 32;
     return depth == 16 ? 16 : depth == 15 ? 15 : 32;
 }
 
@@ -133,19 +133,19 @@ void PresentFrame(Presentation& presentation, const Ppu& ppu, int32_t frameCount
     }
 }
 
-void BlitFrame32(Presentation& presentation, const uint32_t* pixels, Surface* box, int32_t width, int32_t height) {
-    Blit(presentation, pixels, box, width, height, PixelFormat::Rgb32, 4, "CreateDIBSection 32 Failed");
+void BlitFrame32(Presentation& presentation, const uint32_t* pixels, Surface* surface, int32_t width, int32_t height) {
+    Blit(presentation, pixels, surface, width, height, PixelFormat::Rgb32, 4, "CreateDIBSection 32 Failed");
 }
 
-void BlitFrame15(Presentation& presentation, const uint16_t* pixels, Surface* box, int32_t width, int32_t height) {
-    Blit(presentation, pixels, box, width, height, PixelFormat::Rgb555, 2, "CreateDIBSection 15 Failed");
+void BlitFrame15(Presentation& presentation, const uint16_t* pixels, Surface* surface, int32_t width, int32_t height) {
+    Blit(presentation, pixels, surface, width, height, PixelFormat::Rgb555, 2, "CreateDIBSection 15 Failed");
 }
 
-void BlitFrame16(Presentation& presentation, const uint16_t* pixels, Surface* box, int32_t width, int32_t height) {
-    Blit(presentation, pixels, box, width, height, PixelFormat::Rgb565, 2, "CreateDIBSection 16 Failed");
+void BlitFrame16(Presentation& presentation, const uint16_t* pixels, Surface* surface, int32_t width, int32_t height) {
+    Blit(presentation, pixels, surface, width, height, PixelFormat::Rgb565, 2, "CreateDIBSection 16 Failed");
 }
 
-void ReleaseDib(Presentation& presentation) {
+void ReleaseBitmap(Presentation& presentation) {
     DeleteCachedBitmap(presentation);
     // A later frame starts afresh instead of writing into released memory.
     presentation.bitmapWidth = 0;

@@ -62,13 +62,13 @@ uint16_t RgbTo555(int red, int green, int blue);
 
 // The PPU's finished frame on the surface, in the screen's pixel format.
 void PresentFrame(Presentation& presentation, const Ppu& ppu, int32_t frameCount);
-int32_t DetectScreenDepth(Surface* box);
-// Each shows width x height pixels of the buffer on the box, scaled to its size.
-void BlitFrame32(Presentation& presentation, const uint32_t* pixels, Surface* box, int32_t width, int32_t height);
-void BlitFrame15(Presentation& presentation, const uint16_t* pixels, Surface* box, int32_t width, int32_t height);
-void BlitFrame16(Presentation& presentation, const uint16_t* pixels, Surface* box, int32_t width, int32_t height);
+int32_t DetectScreenDepth(Surface* surface);
+// Each shows width x height pixels of the buffer on the surface, scaled to its size.
+void BlitFrame32(Presentation& presentation, const uint32_t* pixels, Surface* surface, int32_t width, int32_t height);
+void BlitFrame15(Presentation& presentation, const uint16_t* pixels, Surface* surface, int32_t width, int32_t height);
+void BlitFrame16(Presentation& presentation, const uint16_t* pixels, Surface* surface, int32_t width, int32_t height);
 // Gives the cached bitmap back to its surface; the next frame makes a new one.
-void ReleaseDib(Presentation& presentation);
+void ReleaseBitmap(Presentation& presentation);
 
 // FNV-1a 64 over bytes, continuing from hash; a fingerprint of frames for
 // the headless runner and the tests.

@@ -304,16 +304,19 @@ inline void MakeLineSprites(LineSprites& sprites, const uint8_t* spriteRam, int3
     sprites.height = h;
     std::memset(sprites.count, 0, sizeof sprites.count);
     for (int32_t n = 63; n >= 0; --n) {
+        // Read once: the lists lie beside sprite memory, and every store to
+        // them would otherwise read the sprite again.
         const uint8_t* sprite = spriteRam + n * 4;
+        const uint8_t tile = sprite[1], attributes = sprite[2];
         const int32_t top = sprite[0] + 1;
-        const int pass = (sprite[2] & kSpriteBehind) ? 1 : 0;
-        const int32_t table = (h == 16 && (sprite[1] & 1)) ? 0x1000 : 0;
+        const int pass = (attributes & kSpriteBehind) ? 1 : 0;
+        const int32_t table = (h == 16 && (tile & 1)) ? 0x1000 : 0;
+        const LineSprites::SpriteRow shown = {0, sprite[3], SpritePaletteBits(attributes),
+                                              (attributes & kSpriteFlipX) != 0, static_cast<uint8_t>(n)};
         for (int32_t line = top; line < top + h && line < 240; ++line) {
-            const int32_t pattern = table + SpritePatternRow(sprite[1], sprite[2], line - top, h);
-            sprites.rows[line][pass][sprites.count[line][pass]++] = {static_cast<uint16_t>(pattern), sprite[3],
-                                                                     SpritePaletteBits(sprite[2]),
-                                                                     (sprite[2] & kSpriteFlipX) != 0,
-                                                                     static_cast<uint8_t>(n)};
+            LineSprites::SpriteRow& row = sprites.rows[line][pass][sprites.count[line][pass]++];
+            row = shown;
+            row.pattern = static_cast<uint16_t>(table + SpritePatternRow(tile, attributes, line - top, h));
         }
     }
 }
@@ -482,18 +485,20 @@ bool RowAlreadyDrawn(const Ppu& ppu, int32_t line, int32_t fineRow) {
 template <bool kAccurate>
 void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
     if (line < 0 || line >= 240) return;
+    // Drawing never writes $2001; read once, it stays in a register across
+    // the stores to the picture.
+    const uint8_t mask = ppu.mask;
     if (line == 239) ppu.status |= kStatusVblank;  // vertical blank rises while the last line is drawn
     if constexpr (kAccurate) FindSpriteZeroHit(ppu, line);
 
     if (!drawn) {
         // Nothing is drawn, but games still wait for sprite 0.
-        if (!kAccurate && (ppu.mask & kMaskSprites) && !(ppu.status & kStatusSprite0) && line > ppu.spriteRam[0] + 8)
+        if (!kAccurate && (mask & kMaskSprites) && !(ppu.status & kStatusSprite0) && line > ppu.spriteRam[0] + 8)
             ppu.status |= kStatusSprite0;
         return;
     }
     const bool tileBased = ppu.tileBased;
-    uint8_t* const lineBuffer = ppu.frameBuffer + line * 256;
-    const bool spritesOn = (ppu.mask & kMaskSprites) != 0;
+    const bool spritesOn = (mask & kMaskSprites) != 0;
     // Whether nothing lies on the line before its background: then the
     // background draws all of it, backdrop included.
     bool overBackdrop = false;
@@ -513,16 +518,16 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
         if (spritesOn && LineSpritesFor(ppu, line)[1] > 0) {
             behindAfter = BehindPassCanFollow<kAccurate>(ppu, line);
             if (!behindAfter) {
-                std::memset(lineBuffer, kBackdrop, 256);
+                std::memset(ppu.frameBuffer + line * 256, kBackdrop, 256);
                 DrawLineSprites<kAccurate>(ppu, line, true);
             }
         }
         overBackdrop = !spritesOn || LineSpritesOf(ppu, line, true).count == 0 || behindAfter;
     }
-    if (kAccurate && !(ppu.mask & (kMaskBackground | kMaskSprites))) {
+    if (kAccurate && !(mask & (kMaskBackground | kMaskSprites))) {
         // Rendering off: the machine shows the backdrop, and the current
         // address, which stands still, means nothing to the picture.
-        std::memset(lineBuffer, kBackdrop, 256);
+        std::memset(ppu.frameBuffer + line * 256, kBackdrop, 256);
         return;
     }
 
@@ -548,10 +553,11 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
     }
     if (rowCount > 0) {
         // A latch mapper's tiles go straight onto the line, which must be clear.
-        if (overBackdrop && ppu.chrLatch.call) std::memset(lineBuffer, kBackdrop, 256);
+        if (overBackdrop && ppu.chrLatch.call) std::memset(ppu.frameBuffer + line * 256, kBackdrop, 256);
         // The tile-based renderer's rows lie over the frame's behind sprites and
         // any single lines drawn before; where there are none, over the backdrop.
-        if (tileBased) overBackdrop = kernels::AllBackdrop(ppu.kernels.kernel, lineBuffer, rowCount * 256);
+        if (tileBased)
+            overBackdrop = kernels::AllBackdrop(ppu.kernels.kernel, ppu.frameBuffer + line * 256, rowCount * 256);
         DrawBackground(ppu, line, kAccurate ? CurrentAddressSpot(ppu) : StoredRegisterSpot(ppu, y), rowCount,
                        overBackdrop);
     }
@@ -567,9 +573,10 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
 
 // Each line is drawn from the current address as rendering moves it.
 [[gnu::noinline]] void RenderScrolledScanline(Ppu& ppu, int32_t line, bool drawn) {
-    BeginScrollLine(ppu, line);
+    const bool rendering = RenderingOn(ppu);
+    BeginScrollLine(ppu, line, rendering);
     DrawLine<true>(ppu, line, drawn);
-    EndScrollLine(ppu, line);
+    EndScrollLine(ppu, line, rendering);
 }
 
 }  // namespace

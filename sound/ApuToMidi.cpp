@@ -18,6 +18,8 @@ constexpr int32_t kPrograms[4] = {80, 80, 78, 127};
 constexpr int32_t kTriangleVolume = 9;  // velocity 76
 constexpr int32_t kNoiseVolume = 5;     // velocity 42
 
+int32_t Velocity(int32_t volume) { return static_cast<int32_t>(std::nearbyint(volume * 127.0 / 15.0)); }
+
 // What every channel shares once its volume and period are known.
 // checkVolume is false for the triangle and the noise, which have no
 // volume of their own to silence them.
@@ -81,7 +83,7 @@ void StartOrHoldNote(Sound& sound, int32_t c, int32_t note, int32_t volume) {
     if (note != 0 && sound.soundOn && volume > 0) {
         sound.noteVolume[c] = volume;
         sound.soundingNote[c] = note;
-        MidiNoteOn(sound.midi, c, note, static_cast<int32_t>(std::nearbyint(volume * 127.0 / 15.0)));
+        MidiNoteOn(sound.midi, c, note, Velocity(volume));
     }
 }
 
@@ -91,6 +93,11 @@ int32_t PeriodToNote(int32_t period) {
     // 8.176 Hz is MIDI note 0; 17.31234 is 12 / ln 2.
     auto n = static_cast<int32_t>(std::nearbyint(std::log(f / 8.176) * 17.31234));
     return n < 1 ? 1 : n > 127 ? 127 : n;
+}
+
+uint32_t SoundingNoteOn(const Sound& sound, int32_t c) {
+    if (sound.soundingNote[c] == 0) return 0;
+    return PackMidiMessage(0x90 | c, sound.soundingNote[c], Velocity(sound.noteVolume[c]));
 }
 
 void UpdateSquare(Sound& sound, int32_t c, int32_t frameCount) {

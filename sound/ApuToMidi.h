@@ -19,5 +19,8 @@ void UpdateNoise(Sound& sound, int32_t c, int32_t frameCount);
 void StartOrHoldNote(Sound& sound, int32_t c, int32_t note, int32_t volume);
 void StopNote(Sound& sound, int32_t c);
 int32_t PeriodToNote(int32_t period);
+// The note-on, packed, that started the note sounding on channel c; 0 when
+// none sounds.
+uint32_t SoundingNoteOn(const Sound& sound, int32_t c);
 
 }  // namespace tp

@@ -4,6 +4,7 @@
 #include <fluidsynth.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 
 #include "platform/Platform.h"
 
@@ -26,13 +27,34 @@ struct FluidSynthDevice::Engine {
 
 namespace {
 
-// The sound layer reports nothing; a failed open is told by its result.
-void QuietLibraryLog() {
+constexpr const char* kPulseLatencyMs = "60";
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Trying the outputs one after the other is expected to fail on many
+// machines; what went wrong reaches the user as one line of ours, so the
+// libraries print nothing. ALSA writes its errors itself unless it is given
+// a handler, and it is in the process only as the synthesizer's dependency,
+// so its setter is looked up rather than linked.
+void QuietLibraryLogs() {
     static const bool done = [] {
-        for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, nullptr, nullptr);
+        using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetAlsaErrorHandler = int (*)(AlsaErrorHandler);
+        if (void* setter = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
+            reinterpret_cast<SetAlsaErrorHandler>(setter)(IgnoreAlsaError);
         return true;
     }();
     (void)done;
+}
+
+// The name a user knows an audio output by.
+std::string OutputName(const std::string& driver) {
+    if (driver == "pulseaudio") return "PulseAudio";
+    if (driver == "pipewire") return "PipeWire";
+    if (driver == "alsa") return "ALSA";
+    return driver;
 }
 
 void ApplySetting(fluid_settings_t* settings, const std::string& name, const std::string& value) {
@@ -52,11 +74,14 @@ FluidSynthDevice::Options FluidSynthDevice::DefaultOptions() {
     Options options;
     for (const char* name : {"default-GM.sf2", "FluidR3_GM.sf2", "TimGM6mb.sf2"})
         options.soundFonts.push_back(std::string("/usr/share/sounds/sf2/") + name);
-    options.audioDrivers = {"pipewire", "pulseaudio", "alsa"};
-    // The library's default of 16 periods of 64 frames wakes the audio thread
-    // 690 times a second, which costs more than a tenth of a core even while the
-    // game is paused; 2 periods of 512 frames buffer the same 23 ms.
-    options.settings = {{"audio.period-size", "512"}, {"audio.periods", "2"}};
+    options.audioDrivers = {"pulseaudio", "pipewire", "alsa"};
+    // The synthesizer renders a period at a time, and a note sent meanwhile
+    // sounds from the next one: periods of 512 frames keep notes within 12 ms
+    // of their frame and wake the audio thread 86 times a second (the
+    // library's 64 frames wake it 690 times, more than a tenth of a core even
+    // while paused). Behind them, 60 ms of buffer ride out a busy machine:
+    // 5 periods for ALSA; PulseAudio is asked for it when its output opens.
+    options.settings = {{"audio.period-size", "512"}, {"audio.periods", "5"}};
     return options;
 }
 
@@ -65,14 +90,19 @@ FluidSynthDevice::FluidSynthDevice(Options options) : options_(std::move(options
 FluidSynthDevice::~FluidSynthDevice() = default;
 
 uint32_t FluidSynthDevice::Start() {
-    QuietLibraryLog();
+    QuietLibraryLogs();
+    failure_.clear();
     std::string soundFont;
     for (const std::string& path : options_.soundFonts)
         if (FileExists(path)) {
             soundFont = path;
             break;
         }
-    if (soundFont.empty()) return kMidiNoDriver;
+    if (soundFont.empty()) {
+        failure_ = "No sound: no SoundFont";
+        if (!options_.soundFonts.empty()) failure_ += " at " + options_.soundFonts.front();
+        return kMidiNoDriver;
+    }
 
     auto engine = std::make_unique<Engine>();
     engine->settings = new_fluid_settings();
@@ -84,20 +114,41 @@ uint32_t FluidSynthDevice::Start() {
 
     // The audio output before the bank: without one there is no point in
     // reading a large bank from disk.
-    for (const std::string& name : options_.audioDrivers) {
-        fluid_settings_setstr(engine->settings, "audio.driver", name.c_str());
-        engine->driver = new_fluid_audio_driver(engine->settings, engine->synth);
-        if (engine->driver) {
-            engine->audioDriver = name;
-            break;
-        }
+    if (!options_.audioDrivers.empty() && !OpenAudioOutput(*engine)) {
+        std::string tried;
+        for (const std::string& name : options_.audioDrivers) tried += (tried.empty() ? "" : ", ") + OutputName(name);
+        failure_ = "No sound output (" + tried + ")";
+        return kMidiNoDriver;
     }
-    if (!options_.audioDrivers.empty() && !engine->driver) return kMidiNoDriver;
 
-    if (fluid_synth_sfload(engine->synth, soundFont.c_str(), 1) == FLUID_FAILED) return kMidiNoDriver;
+    if (fluid_synth_sfload(engine->synth, soundFont.c_str(), 1) == FLUID_FAILED) {
+        failure_ = "No sound: cannot read the SoundFont " + soundFont;
+        return kMidiNoDriver;
+    }
     engine->soundFont = soundFont;
     engine_ = std::move(engine);
     return kMidiOk;
+}
+
+bool FluidSynthDevice::OpenAudioOutput(Engine& engine) {
+    for (const std::string& name : options_.audioDrivers) {
+        if (options_.openAudioOutput) {
+            if (!options_.openAudioOutput(name)) continue;
+        } else {
+            // The library's PulseAudio output asks the server to buffer one
+            // period, about 12 ms, which it overruns now and then: a gap of a
+            // few milliseconds. The client library takes a longer buffer from
+            // the environment (as the synthesizer sets its media role there);
+            // a user's own choice stands.
+            if (name == "pulseaudio") setenv("PULSE_LATENCY_MSEC", kPulseLatencyMs, 0);
+            fluid_settings_setstr(engine.settings, "audio.driver", name.c_str());
+            engine.driver = new_fluid_audio_driver(engine.settings, engine.synth);
+            if (!engine.driver) continue;
+        }
+        engine.audioDriver = name;
+        return true;
+    }
+    return false;
 }
 
 void FluidSynthDevice::Play(uint32_t message) {

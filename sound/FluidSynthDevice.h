@@ -2,6 +2,7 @@
 // through the desktop's audio output.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,9 +18,14 @@ public:
         std::vector<std::string> soundFonts;    // the first that exists is loaded
         std::vector<std::string> audioDrivers;  // tried in order; none: samples only through Render
         std::vector<std::pair<std::string, std::string>> settings;  // further synthesizer settings
+        // Opens the named audio output in place of the library's driver, which
+        // is used when this is empty; true when it opened. For tests: nothing
+        // plays, and samples still come through Render.
+        std::function<bool(const std::string& driver)> openAudioOutput;
     };
-    // The General MIDI banks of the system and the desktop's sound server
-    // first, then plain ALSA.
+    // The General MIDI banks of the system; the desktop's sound server
+    // (PulseAudio, also what PipeWire desktops serve), PipeWire itself, then
+    // plain ALSA.
     static Options DefaultOptions();
 
     static constexpr int kSampleRate = 44100;
@@ -37,6 +43,8 @@ public:
     // What the open device uses; empty while closed.
     std::string SoundFont() const;
     std::string AudioDriver() const;
+    // Why the last open failed, in words for the status line.
+    std::string OpenFailure() const override { return failure_; }
 
 protected:
     uint32_t Start() override;
@@ -45,8 +53,11 @@ protected:
 
 private:
     struct Engine;
+    bool OpenAudioOutput(Engine& engine);
+
     Options options_;
     std::unique_ptr<Engine> engine_;
+    std::string failure_;
 };
 
 }  // namespace tp

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tp {
@@ -28,6 +29,8 @@ public:
     virtual uint32_t Open(uint32_t deviceId, int32_t& handle) = 0;
     virtual uint32_t ShortMsg(int32_t handle, uint32_t message) = 0;
     virtual uint32_t Close(int32_t handle) = 0;
+    // Why the last Open failed, for the user; empty: its result says it all.
+    virtual std::string OpenFailure() const { return {}; }
 };
 
 // A backend with the single device 0, which is open at most once at a time.

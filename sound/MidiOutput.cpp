@@ -69,10 +69,14 @@ void OpenMidiOut(MidiOutput& output) {
     if (!device || device->Open(0, handle) != kMidiOk) {
         if (device) CloseRecordedHandle(*device);
         if (!device || device->Open(0, handle) != kMidiOk) {
-            ShowMessage(kCannotOpen, MessageIcon::None, "Tinplate");
+            // No box in the way of the game: it plays on without sound.
+            output.openFailure = device ? device->OpenFailure() : std::string();
+            if (output.openFailure.empty()) output.openFailure = kCannotOpen;
+            ShowStatus(output.openFailure);
             return;
         }
     }
+    output.openFailure.clear();
     output.handle = handle;
     RecordHandle(handle);
     output.open = -1;

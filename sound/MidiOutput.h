@@ -10,6 +10,8 @@ namespace tp {
 // In the program's directory: the handle of the last successful open.
 inline constexpr const char* kMidiRecoveryFile = "pmidi.tmp";
 
+// Without a device the machine goes on silent, and the status line says why
+// (output.openFailure).
 void OpenMidiOut(MidiOutput& output);
 void CloseMidiOut(MidiOutput& output);
 void MidiProgramChange(MidiOutput& output, int32_t channel, int32_t program);

@@ -51,6 +51,7 @@ bool SmfRecorder::Open(const std::string& path) {
     started_ = false;
     lastFrame_ = 0;
     pending_.clear();
+    for (auto& keys : soundingNotes_) keys.reset();
     // The old file is replaced once the header is on the disk; from then on
     // the events are written in place, and every flush leaves a whole file.
     if (!file_.Create(path)) {
@@ -84,6 +85,16 @@ void SmfRecorder::Add(int32_t frame, uint32_t message) {
     if (!IsOpen()) return;
     int dataBytes = DataBytes(message);
     if (dataBytes < 0) return;
+    const uint8_t kind = message & 0xF0, velocity = static_cast<uint8_t>(message >> 16);
+    auto& keys = soundingNotes_[message & 0x0F];
+    const uint8_t key = static_cast<uint8_t>(message >> 8);
+    if (kind == 0x80 || (kind == 0x90 && velocity == 0)) {
+        // A note that sounded before the recording began ends in it.
+        if (!keys.test(key)) return;
+        keys.reset(key);
+    } else if (kind == 0x90) {
+        keys.set(key);
+    }
     AppendVariableLength(pending_, started_ ? FramesBetween(lastFrame_, frame) : 0);
     started_ = true;
     lastFrame_ = frame;
@@ -93,10 +104,14 @@ void SmfRecorder::Add(int32_t frame, uint32_t message) {
     if (dataBytes == 2) pending_.push_back(static_cast<uint8_t>(message >> 16));
 }
 
+int32_t SmfRecorder::EndFrame(int32_t currentFrame) const {
+    return started_ && currentFrame > lastFrame_ ? currentFrame : lastFrame_;
+}
+
 bool SmfRecorder::Flush(int32_t currentFrame) {
     if (!IsOpen()) return false;
     toldFrame_ = currentFrame;
-    int32_t end = started_ && currentFrame > lastFrame_ ? currentFrame : lastFrame_;
+    const int32_t end = EndFrame(currentFrame);
     if (pending_.empty() && end == writtenEnd_) return true;
 
     // The new events go where the old end of the track stands; the track
@@ -119,6 +134,11 @@ bool SmfRecorder::Flush(int32_t currentFrame) {
 
 bool SmfRecorder::Close(int32_t currentFrame) {
     if (!IsOpen()) return !failed_;
+    // The file ends with silence, whatever the game still plays.
+    const int32_t end = EndFrame(currentFrame);
+    for (uint32_t channel = 0; channel < soundingNotes_.size(); ++channel)
+        for (uint32_t key = 0; key < 128; ++key)
+            if (soundingNotes_[channel].test(key)) Add(end, 0x80 | channel | key << 8);
     bool written = Flush(currentFrame);
     if (IsOpen() && !file_.Close()) written = false;
     return written && !failed_;

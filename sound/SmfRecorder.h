@@ -5,6 +5,8 @@
 // that a MIDI player opens.
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,16 +29,18 @@ public:
     // One packed short message (status in bits 0-7, data in bits 8-23) sent
     // in the given frame. The file starts at the frame of the first message;
     // a frame before the previous one (a game load counts again from 0)
-    // takes no time. Messages that are no channel message are left out.
-    // Kept in memory until the next flush.
+    // takes no time. Messages that are no channel message are left out, and
+    // so is a note-off for a note the file has not started. Kept in memory
+    // until the next flush.
     void Add(int32_t frame, uint32_t message);
     // Writes what was added and ends the track at the frame now running; a
     // killed program loses nothing flushed, a power cut at most the last
     // second. False, and the recording stops, when the write fails; the file
     // then holds everything up to the previous flush.
     bool Flush(int32_t currentFrame);
-    // Flushes and closes. False when the recording had failed or fails now.
-    // The destructor closes at the last frame the recorder was told of.
+    // Ends the notes still sounding, flushes and closes. False when the
+    // recording had failed or fails now. The destructor closes at the last
+    // frame the recorder was told of.
     bool Close(int32_t currentFrame);
 
     bool IsOpen() const { return file_.IsOpen(); }
@@ -47,6 +51,8 @@ private:
     bool WriteTrackLength(uint32_t length);
     void Abandon();
 
+    int32_t EndFrame(int32_t currentFrame) const;
+
     FileWriter file_;
     bool failed_ = false;
     bool started_ = false;      // a message was added since Open
@@ -56,6 +62,7 @@ private:
     long long eventsEnd_ = 0;   // file offset after the last event on disk
     std::vector<uint8_t> pending_;   // events added since the last flush
     std::vector<uint8_t> trackEnd_;  // the end-of-track event on disk
+    std::array<std::bitset<128>, 16> soundingNotes_;  // by channel: the keys started and not ended
 };
 
 }  // namespace tp

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "sound/BandLimitedSynth.h"
 #include "sound/SoundChip.h"
@@ -24,6 +25,8 @@ struct MidiOutput {
     int16_t open = 0;  // -1 while the handle is open
     MidiTap tap = nullptr;
     void* tapContext = nullptr;
+    // Why the last open left the machine silent; empty once it opened.
+    std::string openFailure;
 };
 
 // Receives the samples of a frame of console sound, 16-bit at 48 kHz, at

@@ -3,8 +3,6 @@
 
 #include "cartridge/Banks.h"
 #include "cartridge/Mapper.h"
-#include "machine/Bus.h"
-#include "machine/Machine.h"
 #include "support/TestSupport.h"
 
 namespace tp {

@@ -6,15 +6,11 @@
 
 #include <sys/stat.h>
 
-#include "cartridge/Loader.h"
 #include "cartridge/Banks.h"
+#include "cartridge/Loader.h"
 #include "cartridge/Mapper.h"
-#include "cpu/Opcodes.h"
 #include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "support/TestSupport.h"
 
 namespace tp {
@@ -70,7 +66,7 @@ TEST_F(LoaderTest, HeaderFieldsAreDecoded) {
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "control bytes " << int(c.control1) << ", " << int(c.control2));
         std::vector<uint8_t> data(32768 + (c.trainer ? 512 : 0) + 8192, 0);
-        LoadRomImage(m, Write(InesImage(2, 1, c.control1, c.control2, data)));
+        LoadGame(m, Write(InesImage(2, 1, c.control1, c.control2, data)));
         EXPECT_EQ(m.cartridge.mapper->number, c.mapper);
         EXPECT_EQ(m.cartridge.mirroring, c.mirroringValue);
         EXPECT_EQ(m.cartridge.prgRamEnabled, c.sram);
@@ -81,16 +77,16 @@ TEST_F(LoaderTest, HeaderFieldsAreDecoded) {
 }
 
 TEST_F(LoaderTest, SramFlagIsTakenAnewOnEveryLoad) {
-    ASSERT_TRUE(LoadRomImage(m, Write(NumberedImage(2, 1, 65, 0x02))));
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 1, 65, 0x02))));
     EXPECT_TRUE(m.cartridge.prgRamEnabled);
-    ASSERT_TRUE(LoadRomImage(m, Write(NumberedImage(2, 1, 0))));
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 1, 0))));
     EXPECT_FALSE(m.cartridge.prgRamEnabled);
 }
 
 TEST_F(LoaderTest, SignatureChecksOnlyThreeBytes) {
     auto image = NumberedImage(1, 1, 0);
     image[3] = 'x';
-    EXPECT_TRUE(LoadRomImage(m, Write(image)));
+    EXPECT_TRUE(LoadGame(m, Write(image)));
     EXPECT_TRUE(test::Messages().empty());
 }
 
@@ -98,7 +94,7 @@ TEST_F(LoaderTest, TrainerIsSkipped) {
     std::vector<uint8_t> data(512, 0xEE);
     data.resize(512 + 32768, 0x11);
     data.resize(512 + 32768 + 8192, 0x22);
-    ASSERT_TRUE(LoadRomImage(m, Write(InesImage(2, 1, 0x04, 0, data))));
+    ASSERT_TRUE(LoadGame(m, Write(InesImage(2, 1, 0x04, 0, data))));
     EXPECT_EQ(m.cartridge.prgWindows[0][0], 0x11);
     EXPECT_EQ(m.cartridge.prgRom[0], 0x11);
     EXPECT_EQ(m.ppu.vram[0], 0x22);
@@ -114,7 +110,7 @@ TEST_F(LoaderTest, PowerOnStateAndResetVector) {
     m.ppu.scanline = 100;
     m.frameLoop.frameCount = 77;
     m.frameLoop.paused = true;
-    ASSERT_TRUE(LoadRomImage(m, Write(InesImage(2, 1, 0x01, 0, data))));
+    ASSERT_TRUE(LoadGame(m, Write(InesImage(2, 1, 0x01, 0, data))));
     EXPECT_EQ(m.cpu.pc, 0xC123);
     EXPECT_EQ(m.cpu.p, 0x22);
     EXPECT_EQ(m.cpu.s, 0xFF);
@@ -126,7 +122,7 @@ TEST_F(LoaderTest, PowerOnStateAndResetVector) {
 }
 
 TEST_F(LoaderTest, ChrRamImageKeepsZeroPatterns) {
-    ASSERT_TRUE(LoadRomImage(m, Write(NumberedImage(2, 0, 2))));
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 0, 2))));
     EXPECT_TRUE(m.cartridge.chrRom.empty());
     EXPECT_TRUE(std::all_of(m.ppu.vram, m.ppu.vram + 0x2000, [](uint8_t b) { return b == 0; }));
 }
@@ -163,7 +159,7 @@ TEST_F(LoaderTest, PowerOnArrangements) {
     for (const ArrangementCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "mapper " << c.mapper);
         std::memset(m.ppu.vram, 0, sizeof m.ppu.vram);
-        ASSERT_TRUE(LoadRomImage(m, Write(NumberedImage(c.prgUnits, c.chrUnits, c.mapper))));
+        ASSERT_TRUE(LoadGame(m, Write(NumberedImage(c.prgUnits, c.chrUnits, c.mapper))));
         for (int w = 0; w < 4; ++w) EXPECT_EQ(m.cartridge.prgWindows[w][0], c.banks[w]) << "window " << w;
         if (c.chrPage0 < 0) EXPECT_EQ(m.ppu.vram[0x0000], 0);
         else EXPECT_EQ(m.ppu.vram[0x0000], c.chrPage0);
@@ -174,38 +170,38 @@ TEST_F(LoaderTest, MapperSpecificPowerOnState) {
     m.cartridge.mmc3.prg6 = 3;
     m.cartridge.mmc3.prg7 = 4;
     m.cartridge.mmc3.prgSwap = -1;
-    ASSERT_TRUE(LoadRomImage(m, Write(NumberedImage(8, 1, 4))));
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(8, 1, 4))));
     EXPECT_EQ(m.cartridge.mmc3.prgSwap, 0);
     EXPECT_EQ(m.cartridge.prgWindows[0][0], 3) << "register 6 keeps its value from before the load";
     EXPECT_EQ(m.cartridge.prgWindows[1][0], 4);
 
-    ASSERT_TRUE(LoadRomImage(m, Write(NumberedImage(4, 1, 1))));
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(4, 1, 1))));
     EXPECT_EQ(m.cartridge.mmc1.registers[0], 0x1F);
     EXPECT_FALSE(m.cartridge.mapperAt6000);
 
-    ASSERT_TRUE(LoadRomImage(m, Write(NumberedImage(8, 1, 9))));
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(8, 1, 9))));
     EXPECT_EQ(m.cartridge.mmc2.latch0, 0xFE);
     EXPECT_EQ(m.cartridge.mmc2.latch1, 0xFE);
 
     for (int mapper : {34, 91}) {
-        ASSERT_TRUE(LoadRomImage(m, Write(NumberedImage(8, 1, mapper))));
+        ASSERT_TRUE(LoadGame(m, Write(NumberedImage(8, 1, mapper))));
         EXPECT_TRUE(m.cartridge.mapperAt6000) << "mapper " << mapper;
     }
 
     // Mapper 40: $6000-$7FFF holds 8 KB bank 6 (reduced) and is readable.
-    ASSERT_TRUE(LoadRomImage(m, Write(NumberedImage(2, 1, 40))));
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 1, 40))));
     EXPECT_TRUE(m.cartridge.prgRamEnabled);
     EXPECT_EQ(CpuRead(m, 0x6000), 2) << "bank 6 of a 4-bank image reduces to bank 2";
 
-    ASSERT_TRUE(LoadRomImage(m, Write(NumberedImage(2, 1, 68))));
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 1, 68))));
     EXPECT_TRUE(m.cartridge.prgRamEnabled);
 
-    ASSERT_TRUE(LoadRomImage(m, Write(NumberedImage(2, 1, 13))));
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 1, 13))));
     EXPECT_EQ(m.ppu.vram[0x1000], 0) << "4 KB bank 0 in both halves";
 }
 
 TEST_F(LoaderTest, Mapper16WarnsAndLoads) {
-    ASSERT_TRUE(LoadRomImage(m, Write(NumberedImage(2, 0, 16, 0x01))));
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 0, 16, 0x01))));
     ASSERT_EQ(test::Messages().size(), 1u);
     EXPECT_EQ(test::Messages()[0].text, "Emulation of this mapper[#16] is barely functional, use at your own risk");
     EXPECT_EQ(test::Messages()[0].icon, MessageIcon::Exclamation);
@@ -250,10 +246,10 @@ TEST_F(LoaderTest, RefusedImagesShowTheirMessageAndClearMemory) {
         if (!c.image.empty()) path = Write(c.image);
         std::string text = c.text;
         if (auto at = text.find('@'); at != std::string::npos) text.replace(at, 1, path);
-        ASSERT_TRUE(LoadRomImage(m, Write(NumberedImage(2, 1, 0), "good.nes")));
+        ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 1, 0), "good.nes")));
         Scribble();
         m.cpu.pc = 0x1234;
-        EXPECT_FALSE(LoadRomImage(m, path));
+        EXPECT_FALSE(LoadGame(m, path));
         ASSERT_EQ(test::Messages().size(), 1u);
         EXPECT_EQ(test::Messages()[0].text, text);
         EXPECT_EQ(test::Messages()[0].title, c.title);
@@ -273,7 +269,7 @@ TEST_F(LoaderTest, ExactlyTheSupportedNumbersLoad) {
                                      23, 24, 32, 33, 34, 40, 64, 65, 66, 68, 69, 70, 71, 78, 90, 91, 118, 160};
     for (int mapper = 0; mapper < 256; ++mapper) {
         test::ClearMessages();
-        bool loaded = LoadRomImage(m, Write(NumberedImage(2, 1, mapper)));
+        bool loaded = LoadGame(m, Write(NumberedImage(2, 1, mapper)));
         EXPECT_EQ(loaded, supported.count(mapper) == 1) << "mapper " << mapper;
         EXPECT_EQ(m.cartridge.mapper->number, mapper);
         if (!loaded && mapper != 8) {
@@ -284,7 +280,7 @@ TEST_F(LoaderTest, ExactlyTheSupportedNumbersLoad) {
 }
 
 TEST_F(LoaderTest, Mapper8KeepsTheRejectedImage) {
-    ASSERT_FALSE(LoadRomImage(m, Write(NumberedImage(2, 1, 8))));
+    ASSERT_FALSE(LoadGame(m, Write(NumberedImage(2, 1, 8))));
     ASSERT_EQ(test::Messages().size(), 1u);
     EXPECT_EQ(test::Messages()[0].text, "Set your ROM's Info to Mapper #66[GNROM], as this is Mapper 8");
     EXPECT_EQ(test::Messages()[0].title, "Tinplate");
@@ -296,7 +292,7 @@ TEST_F(LoaderTest, Mapper8KeepsTheRejectedImage) {
 TEST_F(LoaderTest, FileShorterThanItsHeaderClaimsLoadsWithZeros) {
     auto image = NumberedImage(2, 1, 0);
     image.resize(16 + 20000);  // ends inside the second 8 KB bank
-    ASSERT_TRUE(LoadRomImage(m, Write(image)));
+    ASSERT_TRUE(LoadGame(m, Write(image)));
     EXPECT_EQ(m.cartridge.prgRom.size(), 32768u);
     EXPECT_EQ(m.cartridge.prgRom[19999], 2);
     EXPECT_EQ(m.cartridge.prgRom[20000], 0);
@@ -305,7 +301,7 @@ TEST_F(LoaderTest, FileShorterThanItsHeaderClaimsLoadsWithZeros) {
 }
 
 TEST_F(LoaderTest, ReleasingTheGameClearsItsMemory) {
-    ASSERT_TRUE(LoadRomImage(m, Write(NumberedImage(2, 1, 0))));
+    ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 1, 0))));
     Scribble();
     std::memset(m.ppu.spriteRam, 0x5A, sizeof m.ppu.spriteRam);
     ReleaseGameMemory(m);
@@ -316,7 +312,7 @@ TEST_F(LoaderTest, ReleasingTheGameClearsItsMemory) {
     EXPECT_TRUE(std::all_of(m.joypad.buttons, m.joypad.buttons + 8, [](uint8_t b) { return b == 0; }));
 }
 
-TEST(ExtractRomName, DropsDirectoriesAndTheLastExtension) {
+TEST(GameNameOf, DropsDirectoriesAndTheLastExtension) {
     const std::pair<const char*, const char*> cases[] = {
         {"/home/p/Super.Game.nes", "Super.Game"},
         {"/roms/Super Mario Bros. 2 (USA).nes", "Super Mario Bros. 2 (USA)"},
@@ -327,7 +323,7 @@ TEST(ExtractRomName, DropsDirectoriesAndTheLastExtension) {
         {"/roms/.nes", ".nes"},
         {"/roms/.hidden.nes", ".hidden"},
     };
-    for (auto [path, name] : cases) EXPECT_EQ(ExtractRomName(path), name) << path;
+    for (auto [path, name] : cases) EXPECT_EQ(GameNameOf(path), name) << path;
 }
 
 }  // namespace

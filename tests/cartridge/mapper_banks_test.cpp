@@ -3,7 +3,6 @@
 // a mapper ignores.
 #include "cartridge/Banks.h"
 #include "machine/Bus.h"
-#include "machine/Machine.h"
 #include "mapper_fixture.h"
 
 namespace tp {

@@ -1,12 +1,7 @@
 // Mapper 1's serial port, the command registers of mappers 4 and 64, and the
 // tile-flipped CHR latches of mappers 9 and 10.
 #include "cartridge/Banks.h"
-#include "cpu/Opcodes.h"
 #include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "mapper_fixture.h"
 
 namespace tp {

@@ -48,7 +48,7 @@ protected:
         m.cartridge.prgBanks[0] = m.cartridge.prgBanks[1] = m.cartridge.prgBanks[2] = m.cartridge.prgBanks[3] = 0;
         std::string path = dir.File("numbered.nes");
         WriteFile(path, NumberedImage(prgUnits, chrUnits, mapper, control1Low));
-        ASSERT_TRUE(LoadRomImage(m, path)) << "mapper " << mapper;
+        ASSERT_TRUE(LoadGame(m, path)) << "mapper " << mapper;
     }
 
     void Write(const Writes& writes) {

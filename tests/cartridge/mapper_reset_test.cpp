@@ -4,12 +4,8 @@
 
 #include "cartridge/Banks.h"
 #include "cartridge/Mapper.h"
-#include "cpu/Opcodes.h"
 #include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "mapper_fixture.h"
 
 namespace tp {

@@ -13,9 +13,6 @@
 #include "cpu/Opcodes.h"
 #include "machine/Bus.h"
 #include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "machine/SaveState.h"
 #include "support/TestSupport.h"
 

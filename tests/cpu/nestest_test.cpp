@@ -32,10 +32,6 @@
 #include <gtest/gtest.h>
 
 #include "cpu/Opcodes.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "support/TestSupport.h"
 
 namespace tp {

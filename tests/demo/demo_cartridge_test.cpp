@@ -4,17 +4,10 @@
 
 #include <array>
 
-#include "cpu/Opcodes.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
-#include "platform/Surface.h"
 #include "ppu/Presentation.h"
-#include "sound/MidiOutput.h"
-#include "sound/MidiDevice.h"
 #include "sound/ApuToMidi.h"
+#include "sound/MidiDevice.h"
+#include "sound/MidiOutput.h"
 
 namespace tp {
 namespace {

@@ -3,19 +3,14 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
 
 #include "WindowTest.h"
 #include "cartridge/Banks.h"
-#include "cpu/Opcodes.h"
 #include "frontend/ScreenSurface.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "machine/Movie.h"
 #include "machine/SaveState.h"
 #include "sound/ApuToMidi.h"
@@ -89,6 +84,98 @@ TEST_F(Commands, TheSpeedLineFromTheCountersOverOneTick) {
     w.SpeedTick();  // no time passed: the line stays
     EXPECT_EQ(w.SpeedLine().text(), "30 fps (60 virtual) 74% execution");
     SetClockSource(nullptr);
+}
+
+// One clock for the time of day and the steady clock the speed waits on,
+// as on a real machine; a sleep moves it to its deadline at once.
+double oneClock = 0;
+double OneClockReading() { return oneClock += 1e-6; }
+void OneClockSleep(double until) { oneClock = std::max(oneClock, until); }
+
+TEST_F(Commands, AFrameSkipItemKeepsTheGameAt60FramesASecond) {
+    frmNES& w = OpenWindow();
+    SetClockSource(OneClockReading);
+    SetSteadyClock(OneClockReading, OneClockSleep);
+    frmNES::SpeedSample sample;
+    QString line;
+    PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
+        if (step == 0) Click(Menu::mnuFS, 3);  // one frame in four drawn
+        // The window's own timer ticks too, on real time: the sample is the test's.
+        if (step == 10) sample = {Emulation().frameLoop.frameCount, Emulation().frameLoop.renderedFrames, SecondsSinceMidnight()};
+        if (step == 130) {
+            w.speedSample = sample;
+            w.SpeedTick();
+            line = w.SpeedLine().text();
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(line, "15 fps (60 virtual)");
+    EXPECT_EQ(Emulation().speed.frameSkip, 4);
+}
+
+// The picture of a state restored while paused is made without waiting,
+// whatever the speed setting, and leaves the regulation as it was.
+TEST_F(Commands, F7WhilePausedDrawsWithoutWaitingUnderFrameSkip) {
+    frmNES& w = OpenWindow();
+    SetClockSource(OneClockReading);
+    SetSteadyClock(OneClockReading, OneClockSleep);
+    double clockBefore = 0, balanceBefore = 0, waited = -1, balanceAfter = 0;
+    PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
+        if (step == 0) Click(Menu::mnuFS, 3);
+        if (step == 5) QTest::keyClick(&w, Qt::Key_F5);
+        if (step == 10) {
+            Click(Menu::mnuCPUPause);
+            balanceBefore = Emulation().speed.timeBalance;
+            clockBefore = oneClock;
+            QTest::keyClick(&w, Qt::Key_F7);  // the command runs at the next delivery, still paused
+        }
+        if (step == 11) {
+            EXPECT_TRUE(Emulation().frameLoop.paused);
+            waited = oneClock - clockBefore;
+            balanceAfter = Emulation().speed.timeBalance;
+            Click(Menu::mnuCPUPause);  // Free ROM leaves a paused frame loop waiting
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(Status(), "Loaded from slot 0");
+    EXPECT_GE(waited, 0);
+    EXPECT_LT(waited, 0.001);
+    EXPECT_EQ(balanceAfter, balanceBefore);
+}
+
+TEST_F(Commands, WhilePausedTheSpeedLineSaysSo) {
+    frmNES& w = OpenWindow();
+    SetClockSource(OneClockReading);
+    SetSteadyClock(OneClockReading, OneClockSleep);
+    QString atPause, atTick, afterPause;
+    frmNES::SpeedSample sample;
+    PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
+        if (step == 0) Click(Menu::mAutoSpeed);
+        if (step == 20) {
+            Click(Menu::mnuCPUPause);
+            atPause = w.SpeedLine().text();
+        }
+        if (step == 25) {
+            // Still paused: the events go on while no frame runs.
+            EXPECT_TRUE(Emulation().frameLoop.paused);
+            w.SpeedTick();
+            atTick = w.SpeedLine().text();
+            Click(Menu::mnuCPUPause);
+        }
+        if (step == 60) sample = {Emulation().frameLoop.frameCount, Emulation().frameLoop.renderedFrames, SecondsSinceMidnight()};
+        if (step == 90) {
+            w.speedSample = sample;
+            w.SpeedTick();
+            afterPause = w.SpeedLine().text();
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(atPause, "Paused") << "at once";
+    EXPECT_EQ(atTick, "Paused");
+    EXPECT_EQ(afterPause, "60 fps (60 virtual)");
 }
 
 TEST_F(Commands, OnlyTheLastMovieSlotChosenIsChecked) {

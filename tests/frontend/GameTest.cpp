@@ -10,16 +10,10 @@
 
 #include "WindowTest.h"
 #include "cartridge/Banks.h"
-#include "cpu/Opcodes.h"
 #include "frontend/Info.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/frmAbout.h"
 #include "frontend/frmNES.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "sound/ApuToMidi.h"
 
 namespace tp::test {

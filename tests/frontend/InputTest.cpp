@@ -8,14 +8,8 @@
 #include <QTest>
 
 #include "WindowTest.h"
-#include "cpu/Opcodes.h"
 #include "frontend/frmKeys.h"
 #include "frontend/joyDeclares.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "sound/ApuToMidi.h"
 
 namespace tp::test {

@@ -4,14 +4,11 @@
 #include <QTimer>
 #include <csignal>
 #include <optional>
+#include <set>
 #include <sys/resource.h>
 
 #include "WindowTest.h"
-#include "cpu/Opcodes.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
+#include "sound/ApuToMidi.h"
 
 namespace tp::test {
 namespace {
@@ -67,23 +64,47 @@ std::optional<std::vector<Event>> ReadSmf(const std::vector<uint8_t>& file, uint
     return events;
 }
 
+// The file's notes from a note-on to its note-off, by channel and key:
+// false when a note ends that the file never started.
+bool NotesPairUp(const std::vector<Event>& events, std::set<std::pair<int, int>>& sounding) {
+    for (const Event& event : events) {
+        const int kind = event.bytes[0] & 0xF0, note = event.bytes.size() > 1 ? event.bytes[1] : 0;
+        const std::pair<int, int> key{event.bytes[0] & 0x0F, note};
+        if (kind == 0x90 && event.bytes[2] > 0) sounding.insert(key);
+        else if ((kind == 0x80 || kind == 0x90) && sounding.erase(key) == 0) return false;
+    }
+    return true;
+}
+
 TEST_F(MidiRecording, TheFileHoldsWhatWasSentWithItsFrames) {
     OpenWindow();
     const std::string path = dir.File("tune.mid");
     saveAnswers << QString::fromStdString(path);
     size_t firstMessage = 0, lastMessage = 0;
-    int32_t firstFrame = 0;
+    int32_t firstFrame = 0, lastFrame = 0;
+    std::vector<std::vector<uint8_t>> soundingAtStart, soundingAtStop;
     QString stopCaption;
-    // The demo cartridge's tune plays on all four channels.
+    auto sounding = [&] {
+        std::vector<std::vector<uint8_t>> notes;
+        for (int32_t c = 0; c < 4; ++c)
+            if (const uint32_t on = SoundingNoteOn(Emulation().sound, c))
+                notes.push_back({static_cast<uint8_t>(on), static_cast<uint8_t>(on >> 8), static_cast<uint8_t>(on >> 16)});
+        return notes;
+    };
+    // The demo cartridge's tune plays on all four channels, and notes sound
+    // when the recording starts and when it stops.
     PlayGame(QString(TP_BIN_DIR) + "/demo.nes", [&](int step) {
         if (step == 10) {
             firstMessage = midi.messages.size();
             firstFrame = Emulation().frameLoop.frameCount;
+            soundingAtStart = sounding();
             Click(Menu::mMidi);
             stopCaption = Menus().Caption(Menu::mMidi);
         }
         if (step == 400) {
             lastMessage = midi.messages.size();
+            lastFrame = Emulation().frameLoop.frameCount;
+            soundingAtStop = sounding();
             Click(Menu::mMidi);
             return true;
         }
@@ -92,21 +113,35 @@ TEST_F(MidiRecording, TheFileHoldsWhatWasSentWithItsFrames) {
     EXPECT_EQ(stopCaption, "Stop &MIDI");
     EXPECT_EQ(Menus().Caption(Menu::mMidi), "Record &MIDI...");
     EXPECT_TRUE(statusHistory.contains("Recording MIDI to tune.mid"));
+    ASSERT_FALSE(soundingAtStart.empty()) << "the case this test is about";
+    ASSERT_FALSE(soundingAtStop.empty());
     uint16_t division = 0;
     const auto events = ReadSmf(ReadFile(path), division);
     ASSERT_TRUE(events) << "a complete format-0 file";
     EXPECT_EQ(division, 60) << "one tick a frame at one quarter note a second";
     ASSERT_GT(lastMessage, firstMessage + 100) << "the tune played";
-    ASSERT_EQ(events->size(), lastMessage - firstMessage);
-    for (size_t i = 0; i < events->size(); ++i) {
+
+    // The instruments (sent), the notes already sounding (written only),
+    // what the game sent, and note-offs for what still sounds at the end.
+    const size_t programs = 4, starting = soundingAtStart.size(), ending = soundingAtStop.size();
+    ASSERT_EQ(events->size(), lastMessage - firstMessage + starting + ending);
+    for (size_t i = 0; i < starting; ++i) {
+        EXPECT_EQ((*events)[programs + i].bytes, soundingAtStart[i]);
+        EXPECT_EQ((*events)[programs + i].tick, 0u);
+    }
+    for (size_t i = 0; i < lastMessage - firstMessage; ++i) {
         const CapturedMidiMessage& sent = midi.messages[firstMessage + i];
-        const Event& event = (*events)[i];
+        const Event& event = (*events)[i < programs ? i : i + starting];
         std::vector<uint8_t> bytes = {sent.Status(), sent.Data1()};
         if (event.bytes.size() == 3) bytes.push_back(sent.Data2());
         EXPECT_EQ(event.bytes, bytes) << "message " << i;
         // The file starts at the first message's frame.
-        EXPECT_EQ(event.tick, static_cast<uint32_t>(sent.frame - midi.messages[firstMessage].frame)) << "message " << i;
+        EXPECT_EQ(event.tick, static_cast<uint32_t>(sent.frame - firstFrame)) << "message " << i;
     }
+    std::set<std::pair<int, int>> stillSounding;
+    EXPECT_TRUE(NotesPairUp(*events, stillSounding)) << "no note ends that the file did not start";
+    EXPECT_TRUE(stillSounding.empty()) << "the file ends with every note off";
+    EXPECT_EQ(events->back().tick, static_cast<uint32_t>(lastFrame - firstFrame));
     // It begins with the instruments, so the file sounds like the game.
     EXPECT_EQ((*events)[0].bytes[0] & 0xF0, 0xC0);
     EXPECT_EQ(midi.messages[firstMessage].frame, firstFrame);

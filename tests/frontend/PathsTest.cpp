@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "frontend/AppPaths.h"
-#include "ppu/Presentation.h"
 #include "platform/Platform.h"
+#include "ppu/Presentation.h"
 #include "support/TestSupport.h"
 
 namespace tp::test {

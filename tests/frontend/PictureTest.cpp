@@ -3,13 +3,7 @@
 #include <QImage>
 
 #include "WindowTest.h"
-#include "cpu/Opcodes.h"
 #include "frontend/ScreenSurface.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 
 namespace tp::test {
 namespace {

@@ -4,18 +4,13 @@
 #include <QLabel>
 
 #include "WindowTest.h"
-#include "cpu/Opcodes.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/Settings.h"
 #include "frontend/Startup.h"
 #include "frontend/frmNES.h"
 #include "frontend/frmSplash.h"
 #include "frontend/joyDeclares.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
+#include "sound/FluidSynthDevice.h"
 #include "sound/MidiOutput.h"
 
 namespace tp::test {
@@ -48,6 +43,30 @@ TEST_F(Startup, FirstRunWithAnEmptyStore) {
         EXPECT_FALSE(Menus().Action(item)->isEnabled()) << Menus().Name(item);
     EXPECT_EQ(Emulation().sound.midi.open, -1) << "the MIDI output opens at start-up";
     EXPECT_TRUE(messages.empty());
+}
+
+// No sound output or no SoundFont: the game starts silent, no box stands in
+// its way, and the status line says why, over start-up's and the first
+// game's own lines.
+TEST_F(Startup, ASilentStartSaysWhyInTheStatusLine) {
+    FluidSynthDevice::Options options = FluidSynthDevice::DefaultOptions();
+    options.soundFonts = {dir.File("absent.sf2")};
+    FluidSynthDevice synth(options);
+    const QString notice = QString::fromStdString("No sound: no SoundFont at " + dir.File("absent.sf2"));
+    frmNES& w = MakeWindow();
+    w.Emulation().sound.midi.device = &synth;
+    w.Open();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Emulation().sound.midi.open, 0);
+    EXPECT_EQ(statusHistory.last(), notice) << "the line's last text, which it may cut short";
+    const QString demo = QString(TP_BIN_DIR) + "/demo.nes";
+    statusHistory.clear();
+    PlayGame(demo, [](int step) { return step == 2; });
+    EXPECT_EQ(statusHistory.mid(0, 3), (QStringList{"demo loaded", "demo initialized", notice}));
+    statusHistory.clear();
+    PlayGame(demo, [](int step) { return step == 2; });
+    EXPECT_FALSE(statusHistory.contains(notice)) << "said once a run";
+    window.reset();  // before the synthesizer it plays on
 }
 
 TEST_F(Startup, StoredValuesAreApplied) {

@@ -6,16 +6,10 @@
 #include <QTimer>
 
 #include "cartridge/Banks.h"
-#include "cpu/Opcodes.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Settings.h"
 #include "frontend/frmNES.h"
 #include "frontend/joyDeclares.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "machine/Movie.h"
 #include "platform/Platform.h"
 #include "sound/ApuToMidi.h"
@@ -82,6 +76,8 @@ void WindowTest::TearDown() {
     frmNES::SetProcessEnd(nullptr);
     SetProgramDirectory("");
     SetResourceDirectory("");
+    SetSteadyClock(nullptr, nullptr);
+    SetClockSource(nullptr);
 }
 
 frmNES& WindowTest::MakeWindow() {
@@ -133,7 +129,11 @@ void WindowTest::RunGame(const std::function<void()>& start, const std::function
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         if (!Emulation().frameLoop.running || window->RunningLoops() == 0) return;
-        if (step == 0) window->Command(Menu::mnuFS, 0);  // flat out unless the script says otherwise
+        if (step == 0) {
+            // Every frame drawn, flat out, unless the script says otherwise.
+            window->Command(Menu::mnuFS, 0);
+            Emulation().speed.holdFrameRate = false;
+        }
         if (script(step++)) window->Command(Menu::mnuFileFree);
     });
     QTimer guard;

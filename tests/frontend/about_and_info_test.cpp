@@ -14,16 +14,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "cartridge/Loader.h"
 #include "cartridge/Banks.h"
+#include "cartridge/Loader.h"
 #include "frontend/Info.h"
 #include "frontend/frmAbout.h"
-#include "machine/Bus.h"
-#include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
-#include "machine/Machine.h"
-#include "platform/Surface.h"
-#include "ppu/Presentation.h"
 #include "support/TestSupport.h"
 
 namespace tp {
@@ -123,7 +118,7 @@ TEST(RomInfo, ShowsTheCartridgeInTheTablesOrder) {
     // Mapper 4 with 8 PRG units and 16 CHR units, cartridge RAM and four
     // screens but no trainer.
     m.gameName = "Hero.Quest";
-    ASSERT_TRUE(LoadRomImage(m, test::WriteNumberedImage(dir, 8, 16, 4)));
+    ASSERT_TRUE(LoadGame(m, test::WriteNumberedImage(dir, 8, 16, 4)));
     m.cartridge.prgRamEnabled = true;
     m.cartridge.fourScreen = 8;
     m.cartridge.mirroringText = "Horizontal";

@@ -2,15 +2,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cpu/Opcodes.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "machine/Movie.h"
 #include "machine/SaveState.h"
-#include "platform/Surface.h"
 #include "ppu/Presentation.h"
 #include "support/TestSupport.h"
 

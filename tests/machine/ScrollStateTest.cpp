@@ -4,16 +4,10 @@
 #include <cstring>
 
 #include "cartridge/Banks.h"
-#include "cpu/Opcodes.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "machine/Movie.h"
-#include "machine/SaveState.h"
 #include "machine/RunLengthCoder.h"
-#include "platform/Surface.h"
+#include "machine/SaveState.h"
 #include "ppu/Presentation.h"
 #include "support/TestSupport.h"
 

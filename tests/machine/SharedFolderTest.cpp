@@ -9,11 +9,9 @@
 #include <unistd.h>
 
 #include "cartridge/Banks.h"
-#include "machine/Bus.h"
-#include "machine/Machine.h"
 #include "machine/Movie.h"
-#include "machine/SaveState.h"
 #include "machine/RunLengthCoder.h"
+#include "machine/SaveState.h"
 #include "support/TestSupport.h"
 
 namespace tp::test {

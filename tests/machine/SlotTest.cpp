@@ -5,16 +5,10 @@
 #include <random>
 #include <set>
 
+#include "StateRanges.h"
 #include "cartridge/Banks.h"
-#include "cpu/Opcodes.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "machine/RunLengthCoder.h"
 #include "machine/SaveState.h"
-#include "StateRanges.h"
 #include "support/TestSupport.h"
 
 namespace tp::test {

@@ -2,12 +2,6 @@
 // slots, a restore every 50, each restore exactly the state that was saved.
 #include <array>
 
-#include "cpu/Opcodes.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "machine/SaveState.h"
 #include "support/TestSupport.h"
 

@@ -5,15 +5,9 @@
 #include <cctype>
 #include <filesystem>
 
-#include "cartridge/Banks.h"
-#include "cpu/Opcodes.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
-#include "machine/SaveState.h"
 #include "StateRanges.h"
+#include "cartridge/Banks.h"
+#include "machine/SaveState.h"
 #include "support/TestSupport.h"
 
 namespace tp {

@@ -14,8 +14,6 @@
 #include <unistd.h>
 
 #include "cartridge/Banks.h"
-#include "machine/Bus.h"
-#include "machine/Machine.h"
 #include "machine/Movie.h"
 #include "machine/SaveState.h"
 #include "support/TestSupport.h"

@@ -1,11 +1,5 @@
 // The frame loop driving a real program: one NMI a frame, vertical blank seen
 // by polling, and idle detection that saves work without changing results.
-#include "cpu/Opcodes.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "support/TestSupport.h"
 
 namespace tp {

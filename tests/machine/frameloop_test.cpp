@@ -1,15 +1,13 @@
 // The frame loop's timing rules: cycle budgets, vertical blank, NMI, frame
 // skip, idle detection and automatic speed.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "cartridge/Banks.h"
 #include "cartridge/Mapper.h"
-#include "cpu/Opcodes.h"
-#include "machine/Bus.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "support/TestSupport.h"
 
 namespace tp {
@@ -36,6 +34,7 @@ protected:
         m.frameLoop.lineBudget = 114;
         m.frameLoop.running = true;
         m.speed.autoSpeed = false;
+        m.speed.holdFrameRate = false;
         m.speed.frameSkip = 1;
         m.frameLoop.frameCount = m.frameLoop.renderedFrames = 0;
         m.frameLoop.cyclesPerLine = 114;
@@ -223,57 +222,181 @@ TEST_F(FrameLoopTest, IdleWindowMovesWithSpriteWrites) {
     EXPECT_EQ(m.cpu.idleStartLine, 8) << "never below 8";
 }
 
-// The auto-speed decision with both clocks replaced: the time of day it
-// charges, and the steady clock it waits on, which moves 10 microseconds a
-// reading and jumps when the wait sleeps. No case waits in real time.
-double fakeNow = 0;
-double FakeClock() { return fakeNow; }
-double fakeSteady = 0;
-double FakeSteady() { return fakeSteady += 1e-5; }
-void FakeSleep(double until) { fakeSteady = until; }
-
-struct AutoSpeedCase {
-    const char* what;
-    double balance, last, now, credit;
-    int32_t frame, lastRendered;
-    bool render;
-    double balanceAfter, creditAfter;
-    double waited;  // seconds on the steady clock
+// One clock behind both readings the regulation takes, as on a real
+// machine: the steady clock it waits on and the time of day it charges,
+// which is the same time shifted and wrapped at midnight. Every reading
+// takes a microsecond; a sleep moves the clock to its deadline, plus any
+// oversleep. Nothing waits in real time.
+struct OneClock {
+    static inline double now = 0;
+    static inline double dayOffset = 0;
+    static inline double oversleep = 0;
+    static double Steady() { return now += 1e-6; }
+    static void Sleep(double until) { now = std::max(now, until + oversleep); }
 };
 
-class AutoSpeed : public test::MachineTest {};
-
-TEST_F(AutoSpeed, Decisions) {
-    const AutoSpeedCase cases[] = {
-        {"on time: charged, drawn, no wait", 0.0, 10.0, 10.01667, 0, 5, 4, true, 0.0, 0, 0},
-        {"a long gap is not charged", 0.0, 10.0, 10.5, 0, 5, 4, true, 0.01667, 0, 0.01667},
-        {"midnight: a negative interval counts as nothing", 0.0, 86399.9, 0.01, 0, 5, 4, true, 0.01667, 0, 0.01667},
-        {"ahead: waits for the balance", 0.05, 10.0, 10.01667, 0, 5, 4, true, 0.05, 0, 0.05},
-        {"far ahead: clamped to one second", 1.0, 10.0, 10.0, 0, 5, 4, true, 1.0, 0, 1.0},
-        {"slightly behind: nothing happens", -0.3, 10.0, 10.0, 0, 5, 4, true, -0.28333, 0, 0},
-        {"far behind: the frame is skipped", -0.8, 10.0, 10.0, 0.9, 5, 4, false, -0.78333, 1.18333, 0},
-        {"far behind, below -1.25: clamped", -3.0, 10.0, 10.0, 0, 5, 4, false, -1.25, 0.75, 0},
-        {"far behind but seven frames undrawn", -0.8, 10.0, 10.0, 0.9, 11, 4, true, -0.78333, 1.18333, 0},
+class SpeedRegulationTest : public test::MachineTest {
+protected:
+    void SetUp() override {
+        OneClock::now = 1000;
+        OneClock::dayOffset = 0;
+        OneClock::oversleep = 0;
+        SetClockSource(TimeOfDay);
+        SetSteadyClock(OneClock::Steady, OneClock::Sleep);
+        m.frameLoop.frameCount = 0;
+        RestartSpeedRegulation(m);
+    }
+    void TearDown() override {
+        SetSteadyClock(nullptr, nullptr);
+        SetClockSource(nullptr);
+    }
+    static double TimeOfDay() {
+        OneClock::now += 1e-6;
+        return std::fmod(OneClock::now + OneClock::dayOffset, 86400.0);
+    }
+    // A frame that takes `work` seconds of real time, then its end as the
+    // frame loop decides it; returns when the next frame starts.
+    double Frame(double work) {
+        OneClock::now += work;
+        m.frameLoop.frameCount += 1;
+        DecideAutoSpeedFrame(m);
+        return OneClock::now;
+    }
+    // Frames of 2 ms of work (a fast machine) for the given real time; the
+    // longest time between two frame starts and how many started.
+    struct Pace {
+        int frames = 0;
+        double longest = 0;
+        int drawn = 0;
     };
-    SetClockSource(FakeClock);
-    SetSteadyClock(FakeSteady, FakeSleep);
-    for (const AutoSpeedCase& c : cases) {
+    Pace FastFrames(double seconds) {
+        Pace pace;
+        const double until = OneClock::now + seconds;
+        double start = OneClock::now;
+        while (OneClock::now < until) {
+            const double next = Frame(0.002);
+            pace.longest = std::max(pace.longest, next - start);
+            start = next;
+            pace.frames += 1;
+            pace.drawn += m.frameLoop.renderFrame ? 1 : 0;
+        }
+        return pace;
+    }
+};
+
+TEST_F(SpeedRegulationTest, OneFrameDecisions) {
+    struct Case {
+        const char* what;
+        double balance, elapsed, credit;
+        int32_t frame, lastRendered;
+        double oversleep;
+        bool render;
+        double balanceAfter, creditAfter;
+        double waited;
+    };
+    const Case cases[] = {
+        {"on time: charged, drawn, no wait", 0.0, 0.01667, 0, 5, 4, 0, true, 0.0, 0, 0},
+        {"a long gap counts as on time", 0.0, 0.5, 0, 5, 4, 0, true, 0.0, 0, 0},
+        {"a long gap leaves a lead as it was", 0.05, 0.5, 0, 5, 4, 0, true, 0.0, 0, 0.05},
+        {"ahead: waits for the lead, charged at once", 0.05, 0.01667, 0, 5, 4, 0, true, 0.0, 0, 0.05},
+        {"far ahead: the wait is at most a second", 1.0, 0, 0, 5, 4, 0, true, 0.0, 0, 1.0},
+        // The sleep is asked to end a millisecond early; these end later.
+        {"a late wake-up is charged", 0.05, 0.01667, 0, 5, 4, 0.003, true, -0.002, 0, 0.052},
+        {"a wait overslept like a suspend charges only the lead", 0.05, 0.01667, 0, 5, 4, 30, true, 0.0, 0, 30.049},
+        {"slightly behind: nothing happens", -0.3, 0, 0, 5, 4, 0, true, -0.28333, 0, 0},
+        {"far behind: the frame is skipped", -0.8, 0, 0.9, 5, 4, 0, false, -0.78333, 1.18333, 0},
+        {"far behind, below -1.25: clamped", -3.0, 0, 0, 5, 4, 0, false, -1.25, 0.75, 0},
+        {"far behind but seven frames undrawn", -0.8, 0, 0.9, 11, 4, 0, true, -0.78333, 1.18333, 0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m.speed.timeBalance = c.balance;
-        m.speed.lastTimer = c.last;
-        fakeNow = c.now;
+        m.speed.lastTimer = TimeOfDay() - c.elapsed;
         m.speed.skipCredit = c.credit;
         m.frameLoop.frameCount = c.frame;
         m.speed.lastRenderedFrame = c.lastRendered;
-        const double steadyBefore = fakeSteady;
+        OneClock::oversleep = c.oversleep;
+        const double before = OneClock::now;
         DecideAutoSpeedFrame(m);
         EXPECT_EQ(m.frameLoop.renderFrame, c.render);
         EXPECT_NEAR(m.speed.timeBalance, c.balanceAfter, 1e-4);
         EXPECT_NEAR(m.speed.skipCredit, c.creditAfter, 1e-4);
-        EXPECT_DOUBLE_EQ(m.speed.lastTimer, c.now);
+        EXPECT_NEAR(OneClock::now - before, c.waited, 1e-4);
+        EXPECT_NEAR(m.speed.lastTimer, TimeOfDay(), 1e-4) << "the next frame is timed from the end of this one";
         EXPECT_EQ(m.speed.lastRenderedFrame, c.render ? c.frame : c.lastRendered);
-        EXPECT_NEAR(fakeSteady - steadyBefore, c.waited, 1e-4);
     }
+}
+
+TEST_F(SpeedRegulationTest, MidnightChargesNothingOnce) {
+    OneClock::dayOffset = 86400 - OneClock::now - 0.005;  // 5 ms before midnight
+    m.speed.timeBalance = 0;
+    m.speed.lastTimer = TimeOfDay();
+    const double before = OneClock::now;
+    Frame(0.01);  // ends 5 ms after midnight
+    EXPECT_NEAR(OneClock::now - before, 0.01 + 0.01667, 1e-4) << "the frame's own time went uncharged";
+    EXPECT_NEAR(m.speed.timeBalance, 0, 1e-4);
+    const Pace pace = FastFrames(2.0);
+    EXPECT_NEAR(pace.frames, 120, 1);
+    EXPECT_LT(pace.longest, 0.0175);
+}
+
+// Whatever came before, once the machine is fast again the game is back at
+// 60 frames a second within a second, and stays there, every frame drawn.
+TEST_F(SpeedRegulationTest, BackAt60FramesASecondAfterSlowOrLongFrames) {
+    struct Case {
+        const char* what;
+        int slowFrames;
+        double slowSeconds;
+    };
+    const Case cases[] = {
+        {"normal frames", 0, 0},
+        {"100 frames of 0.25 s (a busy machine, a slow X server)", 100, 0.25},
+        {"12 frames of 0.21 s", 12, 0.21},
+        {"300 frames of 0.1 s (behind: drawing is skipped)", 300, 0.1},
+        {"a suspend of an hour", 1, 3600},
+        {"a suspend of a day and a minute", 1, 86460},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OneClock::now = 1000;
+        RestartSpeedRegulation(m);
+        FastFrames(1.0);
+        int drawn = 0;
+        for (int i = 0; i < c.slowFrames; ++i) {
+            Frame(c.slowSeconds);
+            drawn += m.frameLoop.renderFrame ? 1 : 0;
+        }
+        if (c.slowSeconds == 0.1) {
+            EXPECT_LT(drawn, c.slowFrames / 2) << "far behind, most frames go undrawn";
+            EXPECT_GE(drawn, c.slowFrames / 7) << "but at least one in seven is drawn";
+        }
+        FastFrames(1.0);  // catching up, if behind
+        const Pace pace = FastFrames(2.0);
+        EXPECT_NEAR(pace.frames, 120, 1);
+        EXPECT_LT(pace.longest, 0.0175) << "no frame waits longer than one";
+        EXPECT_EQ(pace.drawn, pace.frames);
+    }
+}
+
+TEST_F(FrameLoopTest, FrameSkipKeepsTheConsolesSpeedWhenHeld) {
+    // Each frame's work takes 2 ms of the one clock, on its event delivery.
+    OneClock::now = 1000;
+    SetClockSource([] { return OneClock::now += 1e-6; });
+    SetSteadyClock(OneClock::Steady, OneClock::Sleep);
+    SetPumpHandler([] { OneClock::now += 0.002; });
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held to the console's rate" : "flat out");
+        m.speed.holdFrameRate = held;
+        m.speed.frameSkip = 4;
+        RunFrame(m);
+        RestartSpeedRegulation(m);
+        const double start = OneClock::now;
+        const int32_t drawnBefore = m.frameLoop.renderedFrames;
+        for (int i = 0; i < 120; ++i) RunFrame(m);
+        EXPECT_EQ(m.frameLoop.renderedFrames - drawnBefore, 30) << "one frame in four drawn";
+        EXPECT_NEAR(OneClock::now - start, held ? 120 * 0.01667 : 120 * 0.002, 0.01);
+    }
+    SetPumpHandler(nullptr);
     SetSteadyClock(nullptr, nullptr);
     SetClockSource(nullptr);
 }

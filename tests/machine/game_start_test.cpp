@@ -1,16 +1,11 @@
 // Starting a game as the loading commands and the headless runner do: the
 // loader and the steps around it.
 #include "cartridge/Banks.h"
-#include "cpu/Opcodes.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "machine/Movie.h"
-#include "sound/MidiOutput.h"
-#include "sound/MidiDevice.h"
 #include "sound/ApuToMidi.h"
+#include "sound/MidiDevice.h"
+#include "sound/MidiOutput.h"
 #include "support/TestSupport.h"
 
 namespace tp {
@@ -51,9 +46,16 @@ TEST_F(GameStart, PreparesTheFirstFrame) {
     m.ppu.mask = 0x1E;
     m.ppu.status = 0x80;
     m.speed.autoSpeed = false;
+    m.speed.holdFrameRate = true;
     m.speed.frameSkip = 4;
     m.frameLoop.paused = true;
+    // The game before ended a second ahead and far behind in drawing.
+    m.speed.timeBalance = 1.0;
+    m.speed.skipCredit = 5;
+    m.speed.lastTimer = -1;
+    SetClockSource([] { return 1234.5; });
     ASSERT_TRUE(StartGame(m, Write("Super.Game.nes")));
+    SetClockSource(nullptr);
     EXPECT_EQ(m.gameName, "Super.Game");
     EXPECT_EQ(m.ppu.ctrl, 0);
     EXPECT_EQ(m.ppu.mask, 0);
@@ -61,7 +63,11 @@ TEST_F(GameStart, PreparesTheFirstFrame) {
     EXPECT_EQ(m.ppu.holdNextRead, -1);
     EXPECT_EQ(m.ppu.firstWrite, -1);
     EXPECT_TRUE(m.speed.autoSpeed);
+    EXPECT_FALSE(m.speed.holdFrameRate);
     EXPECT_EQ(m.speed.frameSkip, 1);
+    EXPECT_EQ(m.speed.timeBalance, 0) << "the regulation starts afresh";
+    EXPECT_EQ(m.speed.skipCredit, 0);
+    EXPECT_EQ(m.speed.lastTimer, 1234.5);
     EXPECT_FALSE(m.frameLoop.paused);
     EXPECT_EQ(m.cpu.opcodes.cycles[0xA9], 3) << "opcode tables are built";
     EXPECT_EQ(statusLines, (std::vector<std::string>{"Super.Game loaded", "Super.Game initialized"}));

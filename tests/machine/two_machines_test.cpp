@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "machine/SaveState.h"
 #include "platform/Platform.h"
 #include "platform/Surface.h"

@@ -4,12 +4,6 @@
 #include <vector>
 
 #include "cartridge/Banks.h"
-#include "cpu/Opcodes.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "support/TestSupport.h"
 
 namespace tp {

@@ -1,8 +1,7 @@
 // The palette file, the three pixel tables and the generated palette.
 #include <array>
 
-#include "machine/Bus.h"
-#include "machine/Machine.h"
+#include "ppu/Presentation.h"
 #include "support/TestSupport.h"
 
 namespace tp {

@@ -4,12 +4,7 @@
 #include <vector>
 
 #include "cartridge/Banks.h"
-#include "cpu/Opcodes.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "platform/Surface.h"
 #include "ppu/Presentation.h"
 #include "support/TestSupport.h"
@@ -76,7 +71,7 @@ protected:
         m.presentation.screenDepth = 0;
     }
     void TearDown() override {
-        ReleaseDib(m.presentation);
+        ReleaseBitmap(m.presentation);
         m.presentation.surface = nullptr;
         SetMessageHandler(nullptr);
     }
@@ -198,10 +193,10 @@ TEST_F(Presentation, FailedContextIsSilentAndRetriedNextFrame) {
 
 TEST_F(Presentation, ReleaseDibFreesTheBitmapAndALaterFrameStartsAfresh) {
     PresentFrame(m);
-    ReleaseDib(m.presentation);
+    ReleaseBitmap(m.presentation);
     EXPECT_EQ(surface.deletedContexts, 1);
     EXPECT_EQ(surface.deletedBitmaps, 1);
-    ReleaseDib(m.presentation);
+    ReleaseBitmap(m.presentation);
     EXPECT_EQ(surface.deletedContexts, 1) << "nothing left to release";
     PresentFrame(m);
     EXPECT_EQ(surface.bitmaps, 2);
@@ -238,7 +233,7 @@ TEST_F(Presentation, EveryFrameIsShownWholeWhateverChangedSinceTheLast) {
              BlitFrame32(m.presentation, m.presentation.pixels32, m.presentation.surface, 256, 240);
          }},
         {"the bitmap, made again", [](Machine& m) {
-             ReleaseDib(m.presentation);
+             ReleaseBitmap(m.presentation);
              m.ppu.frameBuffer[0] = 0x02;
          }},
     };

@@ -3,12 +3,7 @@
 
 #include "cartridge/Banks.h"
 #include "cartridge/Mapper.h"
-#include "cpu/Opcodes.h"
 #include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "support/TestSupport.h"
 
 namespace tp {

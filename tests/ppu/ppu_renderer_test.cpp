@@ -5,13 +5,8 @@
 
 #include "cartridge/Banks.h"
 #include "cartridge/Mapper.h"
-#include "cpu/Opcodes.h"
-#include "ppu/Kernels.h"
 #include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
+#include "ppu/Kernels.h"
 #include "support/TestSupport.h"
 
 namespace tp {

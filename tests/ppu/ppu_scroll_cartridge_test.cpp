@@ -5,13 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "cpu/Opcodes.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
-#include "platform/Surface.h"
 #include "ppu/Presentation.h"
 #include "support/TestSupport.h"
 

@@ -2,9 +2,12 @@
 // the open with its recovery of a handle left behind by a crashed run.
 #include "support/TestSupport.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "sound/FluidSynthDevice.h"
 #include "sound/MidiOutput.h"
@@ -17,6 +20,8 @@ namespace {
 const char* const kCannotOpen =
     "Cannot open midi. Either you have no sound card or another program is hogging the midi.";
 
+std::vector<std::string> statusLines;
+
 class MidiLibTest : public test::MachineTest {
 protected:
     void SetUp() override {
@@ -24,11 +29,14 @@ protected:
         m.sound.midi.device = &device;
         device.frameClock = &m.frameLoop.frameCount;
         test::CaptureMessages();
+        statusLines.clear();
+        SetStatusHandler([](const std::string& text) { statusLines.push_back(text); });
     }
     void TearDown() override {
         CloseMidiOut(m.sound.midi);
         m.sound.midi.device = nullptr;
         SetProgramDirectory("");
+        SetStatusHandler(nullptr);
     }
     std::string RecoveryFile() const {
         auto bytes = test::ReadFile(dir.File("pmidi.tmp"));
@@ -155,10 +163,9 @@ TEST_F(MidiLibTest, WhenBothOpensFailTheRunIsSilent) {
     OpenMidiOut(m.sound.midi);
     EXPECT_FALSE(m.sound.midi.open);
     EXPECT_EQ(device.openRequests, 2);
-    ASSERT_EQ(test::Messages().size(), 1u);
-    EXPECT_EQ(test::Messages()[0].text, kCannotOpen);
-    EXPECT_EQ(test::Messages()[0].title, "Tinplate");
-    EXPECT_EQ(test::Messages()[0].icon, MessageIcon::None);
+    EXPECT_TRUE(test::Messages().empty()) << "no box stops the game";
+    EXPECT_EQ(statusLines, std::vector<std::string>{kCannotOpen});
+    EXPECT_EQ(m.sound.midi.openFailure, kCannotOpen);
     EXPECT_EQ(RecoveryFile(), RecordOf(5));  // only a successful open rewrites it
 
     BuildSoundTables(m.sound);
@@ -169,27 +176,119 @@ TEST_F(MidiLibTest, WhenBothOpensFailTheRunIsSilent) {
     CloseMidiOut(m.sound.midi);
     EXPECT_TRUE(device.messages.empty());
     EXPECT_EQ(device.closeRequests, std::vector<int32_t>{5});  // the recovery attempt, nothing else
-    EXPECT_EQ(test::Messages().size(), 1u);
+
+    device.opensToRefuse = 0;
+    OpenMidiOut(m.sound.midi);
+    EXPECT_EQ(m.sound.midi.openFailure, "") << "open now";
 }
 
-TEST_F(MidiLibTest, SynthesizerWithoutBankOrAudioOutputFailsToTheMessage) {
-    FluidSynthDevice::Options noBank = FluidSynthDevice::DefaultOptions();
-    noBank.soundFonts = {dir.File("absent.sf2")};
-    FluidSynthDevice::Options noAudio = FluidSynthDevice::DefaultOptions();
-    noAudio.audioDrivers = {"no-such-audio-output"};
-    for (const auto& options : {noBank, noAudio}) {
+bool AnySoundFont() {
+    for (const std::string& path : FluidSynthDevice::DefaultOptions().soundFonts)
+        if (FileExists(path)) return true;
+    return false;
+}
+
+TEST_F(MidiLibTest, TheSynthesizerTriesTheUsualOutputsInTurnAndSaysWhyItIsSilent) {
+    if (!AnySoundFont()) GTEST_SKIP() << "no General MIDI sound bank in /usr/share/sounds/sf2";
+    EXPECT_EQ(FluidSynthDevice::DefaultOptions().audioDrivers,
+              (std::vector<std::string>{"pulseaudio", "pipewire", "alsa"}));
+    test::WriteFile(dir.File("broken.sf2"), {'R', 'I', 'F', 'F', 0, 0});
+    struct Case {
+        const char* what;
+        std::vector<std::string> soundFonts;  // empty: the system's
+        const char* opens;                    // the output that opens, if any
+        std::vector<std::string> tried;       // by both opens, the first and the retry
+        std::string status;
+    };
+    const Case cases[] = {
+        {"no SoundFont", {dir.File("absent.sf2"), dir.File("other.sf2")}, "pulseaudio", {},
+         "No sound: no SoundFont at " + dir.File("absent.sf2")},
+        {"no sound output", {}, nullptr, {"pulseaudio", "pipewire", "alsa", "pulseaudio", "pipewire", "alsa"},
+         "No sound output (PulseAudio, PipeWire, ALSA)"},
+        {"a SoundFont that cannot be read", {dir.File("broken.sf2")}, "pulseaudio", {"pulseaudio", "pulseaudio"},
+         "No sound: cannot read the SoundFont " + dir.File("broken.sf2")},
+        {"only ALSA", {}, "alsa", {"pulseaudio", "pipewire", "alsa"}, ""},
+        {"the sound server", {}, "pulseaudio", {"pulseaudio"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        static std::vector<std::string> tried;
+        static const char* opens;
+        tried.clear();
+        opens = c.opens;
+        FluidSynthDevice::Options options = FluidSynthDevice::DefaultOptions();
+        if (!c.soundFonts.empty()) options.soundFonts = c.soundFonts;
+        options.openAudioOutput = [](const std::string& driver) {
+            tried.push_back(driver);
+            return opens && driver == opens;
+        };
         FluidSynthDevice synth(options);
         m.sound.midi.device = &synth;
         test::ClearMessages();
+        statusLines.clear();
         OpenMidiOut(m.sound.midi);
-        EXPECT_FALSE(m.sound.midi.open);
-        EXPECT_FALSE(synth.IsOpen());
-        ASSERT_EQ(test::Messages().size(), 1u);
-        EXPECT_EQ(test::Messages()[0].text, kCannotOpen);
+        EXPECT_EQ(tried, c.tried);
+        EXPECT_EQ(bool(m.sound.midi.open), c.status.empty());
+        EXPECT_EQ(synth.AudioDriver(), c.status.empty() ? c.opens : "");
+        EXPECT_EQ(m.sound.midi.openFailure, c.status);
+        EXPECT_EQ(statusLines, c.status.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.status});
+        EXPECT_TRUE(test::Messages().empty());
         MidiNoteOn(m.sound.midi, 0, 60, 100);
         CloseMidiOut(m.sound.midi);
         m.sound.midi.device = &device;
     }
+}
+
+// The outputs that fail write nothing of their own to the terminal: ALSA
+// would print its errors itself.
+TEST_F(MidiLibTest, FailingOutputsPrintNothing) {
+    if (!AnySoundFont()) GTEST_SKIP() << "no General MIDI sound bank in /usr/share/sounds/sf2";
+    FluidSynthDevice::Options options = FluidSynthDevice::DefaultOptions();
+    options.audioDrivers = {"pulseaudio", "alsa", "no-such-audio-output"};
+    options.settings.push_back({"audio.pulseaudio.server", "unix:" + dir.File("no-server")});
+    options.settings.push_back({"audio.alsa.device", "tinplate_no_such_device"});
+    FluidSynthDevice synth(options);
+    m.sound.midi.device = &synth;
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const std::string errors = dir.File("stderr.txt");
+    const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    OpenMidiOut(m.sound.midi);
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(file);
+    EXPECT_FALSE(m.sound.midi.open);
+    const auto printed = test::ReadFile(errors);
+    EXPECT_EQ(std::string(printed.begin(), printed.end()), "");
+    EXPECT_EQ(m.sound.midi.openFailure, "No sound output (PulseAudio, ALSA, no-such-audio-output)");
+    m.sound.midi.device = &device;
+}
+
+// PulseAudio gets 60 ms of buffer behind the synthesizer's 12 ms periods;
+// a latency the user chose stands.
+TEST_F(MidiLibTest, PulseAudioIsAskedForSixtyMillisecondsUnlessTheUserSaidOtherwise) {
+    if (!AnySoundFont()) GTEST_SKIP() << "no General MIDI sound bank in /usr/share/sounds/sf2";
+    const char* before = std::getenv("PULSE_LATENCY_MSEC");
+    const std::string saved = before ? before : "";
+    for (const char* chosen : {static_cast<const char*>(nullptr), "25"}) {
+        SCOPED_TRACE(chosen ? chosen : "nothing chosen");
+        if (chosen) setenv("PULSE_LATENCY_MSEC", chosen, 1);
+        else unsetenv("PULSE_LATENCY_MSEC");
+        FluidSynthDevice::Options options = FluidSynthDevice::DefaultOptions();
+        options.audioDrivers = {"pulseaudio"};
+        options.settings.push_back({"audio.pulseaudio.server", "unix:" + dir.File("no-server")});
+        FluidSynthDevice synth(options);
+        m.sound.midi.device = &synth;
+        OpenMidiOut(m.sound.midi);
+        const char* asked = std::getenv("PULSE_LATENCY_MSEC");
+        EXPECT_EQ(std::string(asked ? asked : ""), chosen ? chosen : "60");
+        m.sound.midi.device = &device;
+    }
+    if (before) setenv("PULSE_LATENCY_MSEC", saved.c_str(), 1);
+    else unsetenv("PULSE_LATENCY_MSEC");
 }
 
 TEST_F(MidiLibTest, TapSeesEverySendWithOrWithoutADevice) {

@@ -7,11 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "cpu/Opcodes.h"
-#include "machine/CpuSteps.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
 #include "sound/SmfRecorder.h"
 
 namespace tp {
@@ -151,10 +146,13 @@ TEST_F(SmfRecorderTest, EveryFlushLeavesACompleteFileOfWhatWasAdded) {
         EXPECT_EQ(smf.events, expected);
         EXPECT_EQ(smf.length, step.length);
     }
-    recorder.Add(40, 0x3C81);  // added after the last flush: Close writes it
+    recorder.Add(39, 0x3C81);  // a note the file never started: left out
+    recorder.Add(40, 0x7F3C91);  // added after the last flush: Close writes it
     EXPECT_TRUE(recorder.Close(41));
-    expected.push_back({32 + 35, 0x3C81});
+    expected.push_back({32 + 35, 0x7F3C91});
+    expected.push_back({32 + 36, 0x3C81});  // the file ends with its notes off
     EXPECT_EQ(FileNow().events, expected);
+    EXPECT_EQ(FileNow().length, 32u + 36);
     EXPECT_FALSE(recorder.IsOpen());
     EXPECT_FALSE(recorder.Failed());
 }

@@ -8,14 +8,10 @@
 #include <numbers>
 #include <thread>
 
-#include "cpu/Opcodes.h"
-#include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Machine.h"
+#include "sound/ApuToMidi.h"
 #include "sound/FluidSynthDevice.h"
 #include "sound/MidiOutput.h"
-#include "sound/ApuToMidi.h"
 
 namespace tp {
 namespace {

@@ -14,12 +14,9 @@
 #include <unistd.h>
 
 #include "cartridge/Loader.h"
-#include "cpu/Opcodes.h"
-#include "machine/Bus.h"
-#include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
-#include "machine/Machine.h"
+#include "ppu/Presentation.h"
 
 namespace tp::test {
 
