@@ -133,14 +133,23 @@ QString Settings::Gamepad() const { return Read(kSectionAsRead, "Gamepad", "0");
 QString Settings::FavGame() const { return Read(kSectionAsRead, "favGame", ""); }
 QString Settings::FavGameDir() const { return Read(kSectionAsRead, "favgamedir", ""); }
 
-bool Settings::AccurateScroll() const {
+namespace {
+
+// A switch: on for any number but 0; absent or anything else is off.
+bool Switch(const QString& text) {
     bool ok = false;
-    const double value = Read(kSection, "AccurateScroll", "0").trimmed().toDouble(&ok);
+    const double value = text.trimmed().toDouble(&ok);
     return ok && std::isfinite(value) && std::nearbyint(value) != 0;
 }
 
+}  // namespace
+
+bool Settings::AccurateScroll() const { return Switch(Read(kSection, "AccurateScroll", "0")); }
+bool Settings::ConsoleSound() const { return Switch(Read(kSection, "ConsoleSound", "0")); }
+
 void Settings::StoreExitSettings(int zoom, const QString& romPath, int frameSkip, int32_t keyA, int32_t keyB,
-                                 int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurateScroll) {
+                                 int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurateScroll,
+                                 bool consoleSound) {
     Write(kSection, "Zoom", Decimal(zoom));
     Write(kSection, "RomPath", romPath);
     Write(kSection, "FrameSkip", Decimal(frameSkip));
@@ -150,6 +159,7 @@ void Settings::StoreExitSettings(int zoom, const QString& romPath, int frameSkip
     Write(kSection, "KeyStart", Decimal(keyStart));
     Write(kSection, "Gamepad", gamepad);
     Write(kSection, "AccurateScroll", accurateScroll ? "1" : "0");
+    Write(kSection, "ConsoleSound", consoleSound ? "1" : "0");
     Sync();
 }
 

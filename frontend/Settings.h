@@ -47,10 +47,13 @@ public:
     QString FavGameDir() const;
     // "AccurateScroll": on for any number but 0; absent or anything else is off.
     bool AccurateScroll() const;
+    // "ConsoleSound": the same rule.
+    bool ConsoleSound() const;
 
     // What exit stores, in this order.
     void StoreExitSettings(int zoom, const QString& romPath, int frameSkip, int32_t keyA, int32_t keyB,
-                           int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurateScroll);
+                           int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurateScroll,
+                           bool consoleSound = false);
     // The favourite, stored at once.
     void StoreFavourite(const QString& name, const QString& directory);
 
