@@ -13,20 +13,25 @@ namespace tp {
 
 namespace {
 
-// The device asks for this many samples at a time: 10.7 ms.
-constexpr int kDeviceSamples = 512;
-// The rate control: the level after a frame, smoothed over some 20 frames,
-// pulls the rate by its shortfall (proportional) and by the shortfall summed
-// over the seconds (integral, which finds the rates' lasting difference);
-// never more than half a percent either way.
-constexpr double kSmoothing = 0.05;
+// The device asks for kDeviceSamples at a time. Sound servers ask for a
+// few of them at once now and then (PulseAudio up to four within a frame),
+// which the queue's mark leaves room for.
+// The rate control: the queue's shortfall from its mark (its level after a
+// frame, smoothed over some 20 frames) pulls the rate at once
+// (proportional), and summed over the seconds finds the rates' lasting
+// difference (integral); never more than half a percent either way. The
+// sum starts at the difference of a window regulated to 0.01667 s a frame
+// from the console's 29780 cycles: 0.185 %.
+constexpr double kLevelSmoothing = 0.05;
 constexpr double kProportional = 0.005;
 constexpr double kIntegral = 2e-5;
+constexpr double kExpectedDifference = 0.01667 * 1789773 / 29780 - 1;
 constexpr double kMostAdjustment = 0.005;
 
 }  // namespace
 
-ConsoleSoundOutput::ConsoleSoundOutput() : ring_(new int16_t[kRingSize]()) {}
+ConsoleSoundOutput::ConsoleSoundOutput()
+    : ring_(new int16_t[kRingSize]()), integral_(kExpectedDifference), adjustment_(kExpectedDifference) {}
 
 ConsoleSoundOutput::~ConsoleSoundOutput() {
     if (device_) {
@@ -81,7 +86,7 @@ double ConsoleSoundOutput::Play(const int16_t* samples, int32_t count) {
     written_.store(written + static_cast<uint32_t>(taken), std::memory_order_release);
 
     const int32_t level = queued + taken;
-    level_ += kSmoothing * (level - level_);
+    level_ += kLevelSmoothing * (level - level_);
     const double shortfall = (kQueueMark - level_) / kQueueMark;
     integral_ = std::clamp(integral_ + kIntegral * shortfall, -kMostAdjustment, kMostAdjustment);
     adjustment_ = std::clamp(kProportional * shortfall + integral_, -kMostAdjustment, kMostAdjustment);
@@ -103,7 +108,7 @@ void ConsoleSoundOutput::Render(int16_t* out, int32_t count) {
         waiting_ = true;
     }
     const int32_t available = static_cast<int32_t>(written - read);
-    if (waiting_ && available >= kQueueMark / 2) {
+    if (waiting_ && available >= kResumeLevel) {
         waiting_ = false;
         fadeIn_ = kFadeSamples;
     }

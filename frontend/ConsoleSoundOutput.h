@@ -25,7 +25,9 @@ class ConsoleSoundOutput {
 public:
     static constexpr int kRate = 48000;
     static constexpr int32_t kMostQueued = kRate * 40 / 1000;  // 40 ms
-    static constexpr int32_t kQueueMark = kRate * 30 / 1000;   // the level after a frame it keeps to
+    static constexpr int32_t kQueueMark = kRate * 27 / 1000;   // the level after a frame it keeps to
+    static constexpr int32_t kResumeLevel = kQueueMark * 2 / 3;  // a dry queue plays again from here
+    static constexpr int kDeviceSamples = 256;                 // asked for at a time: 5.3 ms
 
     ConsoleSoundOutput();
     ~ConsoleSoundOutput();
@@ -81,8 +83,8 @@ private:
 
     // The rate control, the window's thread only.
     double level_ = kQueueMark;  // the queue after a frame, smoothed
-    double integral_ = 0;
-    double adjustment_ = 0;
+    double integral_;
+    double adjustment_;
 
     // TINPLATE_SOUND_LOG=FILE: the queue's level once a second.
     FileWriter log_;

@@ -21,7 +21,7 @@ constexpr int32_t kMost = ConsoleSoundOutput::kMostQueued;
 
 // The window's side and the device's side of the queue on a simulated
 // clock: frames of the console's length produced every frameSeconds, the
-// device taking 512 samples whenever its clock says so.
+// device taking its period's samples whenever its clock says so.
 struct Simulation {
     ConsoleSoundOutput output;
     double deviceRate = 48000;
@@ -34,11 +34,12 @@ struct Simulation {
 
     void Frame(int16_t value, bool keep = false) {
         time += frameSeconds;
-        while (deviceTime + 512 / deviceRate <= time) {
-            deviceTime += 512 / deviceRate;
-            int16_t out[512];
-            output.Render(out, 512);
-            if (keep) played.insert(played.end(), out, out + 512);
+        constexpr int period = ConsoleSoundOutput::kDeviceSamples;
+        while (deviceTime + period / deviceRate <= time) {
+            deviceTime += period / deviceRate;
+            int16_t out[period];
+            output.Render(out, period);
+            if (keep) played.insert(played.end(), out, out + period);
         }
         const double nominal = 29780 * 48000 / 1789773.0;
         samplesOwed += nominal * (1 + output.Adjustment());
@@ -94,8 +95,8 @@ TEST(ConsoleSoundQueue, HoldsAtMost40Milliseconds) {
 }
 
 // A dry queue (a pause, a dialog, a menu held open) fades the last sound
-// out in 2 ms instead of holding it, then waits for half a queue before it
-// plays again, fading in.
+// out in 2 ms instead of holding it, then waits for two thirds of its mark
+// before it plays again, fading in.
 TEST(ConsoleSoundQueue, ADryQueueFadesOutAndRefillsBeforeItPlays) {
     ConsoleSoundOutput output;
     std::vector<int16_t> loud(kMark, 8000);
@@ -108,10 +109,10 @@ TEST(ConsoleSoundQueue, ADryQueueFadesOutAndRefillsBeforeItPlays) {
     for (int i = kMark; i < kMark + 96; ++i) EXPECT_LE(std::abs(out[i]), std::abs(out[i - 1]));
     for (int i = kMark + 96; i < kMark + 512; ++i) ASSERT_EQ(out[i], 0) << "silent 2 ms after the queue ran dry";
 
-    std::vector<int16_t> some(kMark / 2 - 10, 8000);
+    std::vector<int16_t> some(ConsoleSoundOutput::kResumeLevel - 10, 8000);
     output.Play(some.data(), static_cast<int32_t>(some.size()));
     output.Render(out.data(), 256);
-    EXPECT_EQ(out[0], 0) << "less than half a queue: still waiting";
+    EXPECT_EQ(out[0], 0) << "below the level it resumes from: still waiting";
     output.Play(some.data(), 20);
     output.Render(out.data(), 256);
     EXPECT_GT(out[100], 0);
