@@ -40,6 +40,15 @@ ConsoleSoundOutput::~ConsoleSoundOutput() {
     }
 }
 
+void ConsoleSoundOutput::AskForAShortServerBuffer() {
+    // Left to itself, PulseAudio drains the window's streams (the MIDI
+    // synthesizer's, opened first, and this one) in bursts of 16 to 32 ms,
+    // more than a queue of 40 ms rides out; asked for 15 ms, it takes one
+    // period at a time. Read as each stream connects, so set before any
+    // does. A player's own setting wins.
+    setenv("PULSE_LATENCY_MSEC", "15", 0);
+}
+
 bool ConsoleSoundOutput::Open() {
     if (tried_) return IsOpen();
     tried_ = true;
