@@ -329,13 +329,18 @@ bool ClockSample(SoundChip& chip) {
     return sample.level != before;
 }
 
+// The low six bits of $4000, $4004 and $400C.
+void WriteEnvelope(Envelope& envelope, uint8_t value) {
+    envelope.loop = value & 0x20;
+    envelope.constant = value & 0x10;
+    envelope.setting = value & 0x0F;
+}
+
 void WritePulse(SoundChip& chip, PulseChannel& pulse, int reg, uint8_t value, int channel) {
     switch (reg) {
         case 0:
             pulse.duty = value >> 6;
-            pulse.envelope.loop = value & 0x20;
-            pulse.envelope.constant = value & 0x10;
-            pulse.envelope.setting = value & 0x0F;
+            WriteEnvelope(pulse.envelope, value);
             break;
         case 1:
             pulse.sweepEnabled = value & 0x80;
@@ -375,11 +380,7 @@ void WriteRegister(SoundChip& chip, uint16_t address, uint8_t value) {
             if (chip.enabled & 0x04) triangle.length = kLengths[value >> 3];
             triangle.linearReload = true;
             break;
-        case 0x400C:
-            noise.envelope.loop = value & 0x20;
-            noise.envelope.constant = value & 0x10;
-            noise.envelope.setting = value & 0x0F;
-            break;
+        case 0x400C: WriteEnvelope(noise.envelope, value); break;
         case 0x400E:
             noise.shortMode = value & 0x80;
             noise.periodIndex = value & 0x0F;
