@@ -25,7 +25,7 @@ class ConsoleSoundOutput {
 public:
     static constexpr int kRate = 48000;
     static constexpr int32_t kMostQueued = kRate * 40 / 1000;  // 40 ms
-    static constexpr int32_t kQueueMark = kRate * 27 / 1000;   // the level after a frame it keeps to
+    static constexpr int32_t kQueueMark = kRate * 32 / 1000;   // the level after a frame it keeps to
     static constexpr int32_t kResumeLevel = kQueueMark * 2 / 3;  // a dry queue plays again from here
     static constexpr int kDeviceSamples = 256;                 // asked for at a time: 5.3 ms
 
