@@ -28,6 +28,38 @@ constexpr double kIntegral = 2e-5;
 constexpr double kExpectedDifference = 0.01667 * 1789773 / 29780 - 1;
 constexpr double kMostAdjustment = 0.005;
 
+// PulseAudio takes a stream's server buffer from the environment as the
+// stream connects. Whether the player chose it is read before the program
+// sets it for its own streams.
+constexpr const char* kServerBuffer = "PULSE_LATENCY_MSEC";
+const bool kPlayerChoseServerBuffer = std::getenv(kServerBuffer) != nullptr;
+
+// The MIDI synthesizer leaves 60 ms there for its stream; with that the
+// server drains this one in bursts of 16 to 32 ms, more than a queue of
+// 40 ms rides out, and asked for 15 ms it takes one device period at a
+// time. So 15 ms while this stream connects, and what was there put back.
+class ShortServerBuffer {
+public:
+    ShortServerBuffer() {
+        if (const char* value = std::getenv(kServerBuffer)) {
+            before_ = value;
+            had_ = true;
+        }
+        if (!kPlayerChoseServerBuffer) setenv(kServerBuffer, "15", 1);
+    }
+    ~ShortServerBuffer() {
+        if (kPlayerChoseServerBuffer) return;
+        if (had_) setenv(kServerBuffer, before_.c_str(), 1);
+        else unsetenv(kServerBuffer);
+    }
+    ShortServerBuffer(const ShortServerBuffer&) = delete;
+    ShortServerBuffer& operator=(const ShortServerBuffer&) = delete;
+
+private:
+    std::string before_;
+    bool had_ = false;
+};
+
 }  // namespace
 
 ConsoleSoundOutput::ConsoleSoundOutput()
@@ -40,20 +72,12 @@ ConsoleSoundOutput::~ConsoleSoundOutput() {
     }
 }
 
-void ConsoleSoundOutput::AskForAShortServerBuffer() {
-    // Left to itself, PulseAudio drains the window's streams (the MIDI
-    // synthesizer's, opened first, and this one) in bursts of 16 to 32 ms,
-    // more than a queue of 40 ms rides out; asked for 15 ms, it takes one
-    // period at a time. Read as each stream connects, so set before any
-    // does. A player's own setting wins.
-    setenv("PULSE_LATENCY_MSEC", "15", 0);
-}
-
 bool ConsoleSoundOutput::Open() {
     if (tried_) return IsOpen();
     tried_ = true;
     // SDL must not take over Ctrl+C and the termination signal.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const ShortServerBuffer serverBuffer;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         failure_ = std::string("No sound output (") + SDL_GetError() + ")";
         return false;

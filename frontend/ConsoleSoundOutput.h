@@ -34,10 +34,6 @@ public:
     ConsoleSoundOutput(const ConsoleSoundOutput&) = delete;
     ConsoleSoundOutput& operator=(const ConsoleSoundOutput&) = delete;
 
-    // Before the program opens any sound: the sound server's own buffer kept
-    // short, so it asks for samples evenly.
-    static void AskForAShortServerBuffer();
-
     // Opens the device. Once only: a second call says how the first went.
     bool Open();
     bool IsOpen() const { return device_ != 0; }

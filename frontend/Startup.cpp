@@ -6,7 +6,6 @@
 
 #include "frontend/AppPaths.h"
 #include "frontend/Artwork.h"
-#include "frontend/ConsoleSoundOutput.h"
 #include "frontend/ProgramInfo.h"
 #include "frontend/Settings.h"
 #include "frontend/frmNES.h"
@@ -34,7 +33,6 @@ QString RomFromArguments(const QStringList& arguments) {
 }
 
 int RunProgram(int argc, char** argv) {
-    ConsoleSoundOutput::AskForAShortServerBuffer();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tinplate");
     QApplication::setApplicationVersion(kProgramVersion);
