@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "WindowTest.h"
@@ -128,6 +129,24 @@ TEST(ConsoleSoundQueue, SilenceDropsWhatIsQueuedAtOnce) {
     output.Render(out.data(), 512);
     EXPECT_EQ(output.Queued(), 0);
     for (int i = 96; i < 512; ++i) ASSERT_EQ(out[i], 0);
+}
+
+// The sound's stream connects with a short server buffer of its own; the
+// MIDI synthesizer's setting (60 ms), or none, is what stays for the rest.
+TEST(ConsoleSoundQueue, OpeningLeavesTheServerBufferSettingAsItWas) {
+    const char* before = std::getenv("PULSE_LATENCY_MSEC");
+    const std::string saved = before ? before : "";
+    for (const char* value : {static_cast<const char*>(nullptr), "60"}) {
+        SCOPED_TRACE(value ? value : "none");
+        if (value) setenv("PULSE_LATENCY_MSEC", value, 1);
+        else unsetenv("PULSE_LATENCY_MSEC");
+        ConsoleSoundOutput output;
+        EXPECT_TRUE(output.Open());
+        const char* after = std::getenv("PULSE_LATENCY_MSEC");
+        EXPECT_EQ(after ? std::string(after) : "none", value ? value : "none");
+    }
+    if (before) setenv("PULSE_LATENCY_MSEC", saved.c_str(), 1);
+    else unsetenv("PULSE_LATENCY_MSEC");
 }
 
 using ConsoleSoundWindow = WindowTest;
