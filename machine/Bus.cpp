@@ -61,9 +61,10 @@ uint8_t CpuReadDevice(Machine& m, int32_t address) {
         return m.sound.registers[0x15];  // never written: without the chip there is no status
     }
     if (address == 0x4016) return ReadJoypadPort(m.joypad);
+    if (address == 0x4017) return m.joypad2.connected ? ReadSecondJoypadPort(m.joypad2) : 0;
     if (address >= 0x6000 && address < 0x8000)
         return m.cartridge.prgRamEnabled ? m.cartridge.prgRam[address & 0x1FFF] : 0;
-    return 0;  // $4014, $4017, $4018-$5FFF and anything past $FFFF
+    return 0;  // $4014, $4018-$5FFF and anything past $FFFF
 }
 
 cpu::DeviceRead CpuReadDeviceNoting(Machine& m, int32_t address) {
@@ -74,6 +75,7 @@ cpu::DeviceRead CpuReadDeviceNoting(Machine& m, int32_t address) {
         return {value, m.ppu.status != status || m.ppu.firstWrite != latch};
     }
     const bool changes = address == 0x2004 || address == 0x2007 || address == 0x4016 ||
+                         (address == 0x4017 && m.joypad2.connected) ||
                          (address == 0x4015 && m.sound.consoleSound);  // acknowledges the frame interrupt
     return {CpuReadDevice(m, address), changes};
 }
@@ -108,6 +110,7 @@ void CpuWrite(Machine& m, int32_t address, uint8_t value) {
     }
     if (address == 0x4016) {
         m.joypad.index = 0;
+        if (m.joypad2.connected) m.joypad2.shift = (value & 1) ? kStrobeHeld : 0;
         return;
     }
     if (address == 0x4017) {
@@ -122,8 +125,10 @@ void CpuWrite(Machine& m, int32_t address, uint8_t value) {
     }
     if (address < 0x8000) {
         if (cartridge.mapperAt6000) DispatchMapperWriteAfterSound(m, address, value);
-        else if (cartridge.prgRamEnabled && cartridge.mapper->writes6000 == Writes6000::ToRam)
+        else if (cartridge.prgRamEnabled && cartridge.mapper->writes6000 == Writes6000::ToRam) {
             cartridge.prgRam[address & 0x1FFF] = value;
+            m.battery.ramWritten = true;
+        }
         return;
     }
     if (address <= 0xFFFF) DispatchMapperWriteAfterSound(m, address, value);
