@@ -67,7 +67,7 @@ constexpr Row kTree[] = {
     ROW(1, mbarg348, "-", "", kPlain),
     ROW(1, mtiled, "Tilebased", "", kCheckable),
     ROW(1, msfix1, "Scroll Fix 1", "", kCheckable),
-    ROW(1, mAccurateScroll, "Accurate scrolling", "", kCheckable),
+    ROW(1, mAccurate, "Accurate emulation", "", kCheckable),
     ROW(1, hyphen50, "-", "", kPlain),
     ROW(1, mnuMovies, "&NES Movies", "", kSubmenu),
     ROW(2, mnuMvSlot, "Slot Number", "", kSubmenu),

@@ -101,6 +101,11 @@ void Settings::Write(const QString& section, const QString& key, const QString& 
     IndexName(group, name);
 }
 
+void Settings::Remove(const QString& section, const QString& key) {
+    const QString group = GroupName(section);
+    store_->remove(group + "/" + KeyName(group, key));
+}
+
 bool Settings::Sync() {
     store_->sync();
     indexed_ = false;
@@ -144,11 +149,16 @@ bool Switch(const QString& text) {
 
 }  // namespace
 
-bool Settings::AccurateScroll() const { return Switch(Read(kSection, "AccurateScroll", "0")); }
+bool Settings::Accurate() const {
+    // A value that is not text the settings could hold: the key is absent.
+    const QString absent(QChar(0));
+    const QString text = Read(kSection, "Accurate", absent);
+    return Switch(text == absent ? Read(kSection, "AccurateScroll", "0") : text);
+}
 bool Settings::ConsoleSound() const { return Switch(Read(kSection, "ConsoleSound", "0")); }
 
 void Settings::StoreExitSettings(int zoom, const QString& romPath, int frameSkip, int32_t keyA, int32_t keyB,
-                                 int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurateScroll,
+                                 int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurate,
                                  bool consoleSound) {
     Write(kSection, "Zoom", Decimal(zoom));
     Write(kSection, "RomPath", romPath);
@@ -158,7 +168,8 @@ void Settings::StoreExitSettings(int zoom, const QString& romPath, int frameSkip
     Write(kSection, "KeySelect", Decimal(keySelect));
     Write(kSection, "KeyStart", Decimal(keyStart));
     Write(kSection, "Gamepad", gamepad);
-    Write(kSection, "AccurateScroll", accurateScroll ? "1" : "0");
+    Write(kSection, "Accurate", accurate ? "1" : "0");
+    Remove(kSection, "AccurateScroll");  // carried over into "Accurate"
     Write(kSection, "ConsoleSound", consoleSound ? "1" : "0");
     Sync();
 }

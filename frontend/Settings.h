@@ -1,5 +1,5 @@
 // The per-user settings store: application "Tinplate", one section, ten
-// keys and the accurate-scrolling switch. The only code that touches
+// keys and the accurate-emulation switch. The only code that touches
 // QSettings. Section and key names are found without regard to case, as the
 // program writes its section as "StartUp" and reads some keys under
 // "Startup".
@@ -27,6 +27,7 @@ public:
     // the default.
     QString Read(const QString& section, const QString& key, const QString& fallback) const;
     void Write(const QString& section, const QString& key, const QString& value);
+    void Remove(const QString& section, const QString& key);
     // Writes pending changes to the file; false when that failed.
     bool Sync();
     QString FileName() const;
@@ -45,14 +46,15 @@ public:
     QString Gamepad() const;  // as stored: "0" reads the joystick
     QString FavGame() const;
     QString FavGameDir() const;
-    // "AccurateScroll": on for any number but 0; absent or anything else is off.
-    bool AccurateScroll() const;
-    // "ConsoleSound": the same rule.
+    // "Accurate": on for any number but 0; anything else is off. Absent, the
+    // earlier "AccurateScroll" counts, which the next exit replaces.
+    bool Accurate() const;
+    // "ConsoleSound": on for any number but 0; absent or anything else is off.
     bool ConsoleSound() const;
 
     // What exit stores, in this order.
     void StoreExitSettings(int zoom, const QString& romPath, int frameSkip, int32_t keyA, int32_t keyB,
-                           int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurateScroll,
+                           int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurate,
                            bool consoleSound = false);
     // The favourite, stored at once.
     void StoreFavourite(const QString& name, const QString& directory);

@@ -184,8 +184,8 @@ void frmNES::Load() {
     favGameName = settings_.FavGame();
     ShowFavourite(!favGameName.isEmpty());
     favgamedir = settings_.FavGameDir();
-    SetAccurateScroll(machine_->ppu, settings_.AccurateScroll());
-    menus_->SetChecked(Menu::mAccurateScroll, machine_->ppu.accurateScroll);
+    SetAccurateEmulation(*machine_, settings_.Accurate());
+    menus_->SetChecked(Menu::mAccurate, AccurateEmulation(*machine_));
     machine_->sound.sink = ConsoleSamples;
     machine_->sound.sinkContext = this;
     UseConsoleSound(settings_.ConsoleSound());
@@ -385,7 +385,7 @@ void frmNES::closeEvent(QCloseEvent* event) {
 void frmNES::SaveSettingsAndExit() {
     settings_.StoreExitSettings(zIndex, RomPath, menus_->Checked(Menu::mAutoSpeed) ? -1 : FSIndex, keyA, keyB,
                                 keySelect, keyStart, QString::fromStdString(gamepadSetting),
-                                machine_->ppu.accurateScroll, machine_->sound.consoleSound);
+                                AccurateEmulation(*machine_), machine_->sound.consoleSound);
     FinishMidiRecording();
     FinishWavRecording();
     CloseJoysticks();

@@ -53,11 +53,11 @@ void frmNES::Command(Menu item, int index) {
              ppu.scrollFix = !ppu.scrollFix;
              w.menus_->SetChecked(Menu::msfix1, ppu.scrollFix);
          }},
-        {Menu::mAccurateScroll,
+        {Menu::mAccurate,
          [](frmNES& w, int) {
-             Ppu& ppu = w.machine_->ppu;
-             SetAccurateScroll(ppu, !ppu.accurateScroll);
-             w.menus_->SetChecked(Menu::mAccurateScroll, ppu.accurateScroll);
+             Machine& m = *w.machine_;
+             SetAccurateEmulation(m, !AccurateEmulation(m));
+             w.menus_->SetChecked(Menu::mAccurate, AccurateEmulation(m));
          }},
         {Menu::mnu0, [](frmNES& w, int n) { w.SelectMovieSlot(n); }},
         {Menu::mnuStartRecord, [](frmNES& w, int) { w.RecordCommand(); }},

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString file = QString::fromStdString(fuzz::WriteInput("Tinplate.ini", data, size));
     const QString romPath = TextFrom(data, size, size / 2);
     const QString favourite = TextFrom(data, size, size / 3);
-    const bool accurateScroll = size % 2 == 1;
+    const bool accurate = size % 2 == 1;
     {
         Settings settings(file);
         Require(settings.Zoom() >= 0 && settings.Zoom() <= 3);
@@ -41,13 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)settings.Gamepad();
         (void)settings.FavGame();
         (void)settings.FavGameDir();
-        (void)settings.AccurateScroll();
-        settings.StoreExitSettings(3, romPath, 7, 32, 90, 67, 13, "1", accurateScroll);
+        (void)settings.Accurate();
+        settings.StoreExitSettings(3, romPath, 7, 32, 90, 67, 13, "1", accurate);
         settings.StoreFavourite(favourite, romPath);
     }
     Settings again(file);
     Require(again.Zoom() == 3 && again.FrameSkip() == 7 && again.KeyA() == 32 && again.KeyStart() == 13);
-    Require(again.RomPath() == romPath && again.Gamepad() == "1" && again.AccurateScroll() == accurateScroll);
+    Require(again.RomPath() == romPath && again.Gamepad() == "1" && again.Accurate() == accurate);
     Require(again.FavGame() == favourite && again.FavGameDir() == romPath);
     return 0;
 }

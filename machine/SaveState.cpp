@@ -74,7 +74,7 @@ constexpr StateField<Machine> kBaseFields[] = {
     Field<256, &Machine::ppu, &Ppu::spriteRam>(),
 };
 
-// With accurate scrolling a state carries the machine's four scroll
+// With accurate emulation a state carries the machine's four scroll
 // registers after the layout: the current address, the temporary address,
 // fine X and the write toggle. The current address and the toggle are the
 // layout's ppuAddr and ppuLatchFirst again; read after them, they win.
@@ -87,6 +87,16 @@ constexpr StateField<Machine> kScrollFields[] = {
     Field<2, &Machine::ppu, &Ppu::firstWrite>(StoredFlag),
 };
 
+// Then the rest of accurate emulation's PPU: the status byte with its
+// overflow flag (the layout keeps only the two flags of the stored-register
+// model; read after it, this wins) and the $2007 read buffer. A state
+// without them (a movie's start, an older state) has no overflow flag and
+// an empty buffer.
+constexpr StateField<Machine> kAccuratePpuFields[] = {
+    Field<1, &Machine::ppu, &Ppu::status>(OnlyBits<kStatusVblank | kStatusSprite0 | kStatusOverflow>),
+    Field<1, &Machine::ppu, &Ppu::readBuffer>(),
+};
+
 template <class Owner>
 constexpr std::size_t SizeOf(std::span<const StateField<Owner>> fields) {
     std::size_t size = 0;
@@ -95,11 +105,12 @@ constexpr std::size_t SizeOf(std::span<const StateField<Owner>> fields) {
 }
 
 // With "Console sound" a state carries the sound chip after the layout (and
-// after the scroll registers, when accurate scrolling stored them), behind a
-// tag that no scroll block starts with: a scroll block's second byte is the
-// high byte of a 15-bit address. Without the option the chip is neither
-// written nor read, and a state without it starts the chip from the
-// registers the game last wrote.
+// after accurate emulation's block, when the state has one), behind a tag
+// that neither of that block's parts starts with: the scroll registers'
+// second byte is the high byte of a 15-bit address, and the status byte after
+// them has no bit 0. Without the option the chip is neither written nor read,
+// and a state without it starts the chip from the registers the game last
+// wrote.
 constexpr uint8_t kSoundStateTag[4] = {'A', 0xD5, 'P', 'U'};
 
 bool HasSoundTag(const uint8_t* data, std::size_t size, std::size_t at) {
@@ -107,9 +118,13 @@ bool HasSoundTag(const uint8_t* data, std::size_t size, std::size_t at) {
 }
 
 // Where the blocks after the layout lie in a state of size bytes whose
-// layout ends at layoutEnd; npos: the state has none.
+// layout ends at layoutEnd; npos: the state has none. Accurate emulation's
+// block is the scroll registers, then (since the status and the read buffer
+// were kept) its PPU's two bytes; states of before those have the scroll
+// registers alone.
 struct StateExtras {
     std::size_t scroll = std::string::npos;
+    std::size_t accuratePpu = std::string::npos;
     std::size_t sound = std::string::npos;
 };
 
@@ -119,6 +134,10 @@ StateExtras FindExtras(const uint8_t* data, std::size_t size, std::size_t layout
     if (!HasSoundTag(data, size, at) && size >= at + kScrollStateSize) {
         extras.scroll = at;
         at += kScrollStateSize;
+        if (!HasSoundTag(data, size, at) && size >= at + kAccuratePpuStateSize) {
+            extras.accuratePpu = at;
+            at += kAccuratePpuStateSize;
+        }
     }
     if (HasSoundTag(data, size, at)) extras.sound = at;
     return extras;
@@ -126,11 +145,12 @@ StateExtras FindExtras(const uint8_t* data, std::size_t size, std::size_t layout
 
 static_assert(SizeOf<Machine>(kBaseFields) == kStateBaseSize);
 static_assert(SizeOf<Machine>(kScrollFields) == kScrollStateSize);
+static_assert(SizeOf<Machine>(kAccuratePpuFields) == kAccuratePpuStateSize);
 
 std::size_t MaxStateSize() {
     std::size_t largest = 0;
     for (const MapperRecord* mapper : SupportedMappers()) largest = std::max(largest, SizeOf(mapper->state));
-    return kStateBaseSize + largest + kScrollStateSize + SoundStateSize();
+    return kStateBaseSize + largest + kScrollStateSize + kAccuratePpuStateSize + SoundStateSize();
 }
 
 template <class Owner>
@@ -237,18 +257,24 @@ std::size_t StateSize(uint8_t mapper) { return kStateBaseSize + SizeOf(FieldsOfM
 std::vector<uint8_t> CaptureStateLayout(Machine& m) {
     const MapperRecord& mapper = *m.cartridge.mapper;
     std::vector<uint8_t> data(kStateBaseSize + SizeOf(mapper.state));
+    // The layout's status has only the stored-register model's flags
+    // (accurate emulation keeps the whole byte in its own fields).
+    const uint8_t status = m.ppu.status;
+    if (m.ppu.accurate) m.ppu.status &= kStatusVblank | kStatusSprite0;
     uint8_t* end = StoreFields<Machine>(kBaseFields, m, data.data());
+    m.ppu.status = status;
     StoreFields(mapper.state, m.cartridge, end);
     return data;
 }
 
 std::vector<uint8_t> CaptureState(Machine& m) {
     std::vector<uint8_t> data = CaptureStateLayout(m);
-    if (m.ppu.accurateScroll) {
+    if (m.ppu.accurate) {
         const std::size_t layout = data.size();
-        data.resize(layout + kScrollStateSize);
+        data.resize(layout + kScrollStateSize + kAccuratePpuStateSize);
         m.stateScrollAddress = static_cast<uint16_t>(m.ppu.address);
-        StoreFields<Machine>(kScrollFields, m, data.data() + layout);
+        uint8_t* end = StoreFields<Machine>(kScrollFields, m, data.data() + layout);
+        StoreFields<Machine>(kAccuratePpuFields, m, end);
     }
     if (m.sound.consoleSound) {
         const std::size_t before = data.size();
@@ -268,8 +294,10 @@ StateCheck CheckState(const Machine& m, const uint8_t* data, std::size_t size) {
     if (!InRange<Machine>(kBaseFields, data) || !InRange(FieldsOfMapper(stored), data + kStateBaseSize))
         return StateCheck::OutOfRange;
     const StateExtras extras = FindExtras(data, size, layout);
-    if (m.ppu.accurateScroll && extras.scroll != std::string::npos &&
-        !InRange<Machine>(kScrollFields, data + extras.scroll))
+    if (m.ppu.accurate && extras.scroll != std::string::npos && !InRange<Machine>(kScrollFields, data + extras.scroll))
+        return StateCheck::OutOfRange;
+    if (m.ppu.accurate && extras.accuratePpu != std::string::npos &&
+        !InRange<Machine>(kAccuratePpuFields, data + extras.accuratePpu))
         return StateCheck::OutOfRange;
     if (m.sound.consoleSound && extras.sound != std::string::npos) {
         if (size < extras.sound + SoundStateSize()) return StateCheck::Short;
@@ -282,12 +310,15 @@ void RestoreState(Machine& m, const uint8_t* data, std::size_t size) {
     const uint8_t* mapperPart = LoadFields<Machine>(kBaseFields, m, data);
     const uint8_t* end = LoadFields(m.cartridge.mapper->state, m.cartridge, mapperPart);
     const StateExtras extras = FindExtras(data, size, static_cast<std::size_t>(end - data));
-    if (m.ppu.accurateScroll) {
-        if (extras.scroll != std::string::npos) {
+    if (m.ppu.accurate) {
+        if (extras.scroll == std::string::npos) {
+            ReduceToStateLayout(m.ppu);
+        } else {
             LoadFields<Machine>(kScrollFields, m, data + extras.scroll);
             m.ppu.address = m.stateScrollAddress;
-        } else {
-            DeriveScrollRegisters(m.ppu);
+            m.ppu.readBuffer = 0;  // a state from before the buffer
+            if (extras.accuratePpu != std::string::npos)
+                LoadFields<Machine>(kAccuratePpuFields, m, data + extras.accuratePpu);
         }
     }
     if (m.sound.consoleSound) {

@@ -466,40 +466,40 @@ TEST_F(Commands, RendererSwitchesShowTheirState) {
     EXPECT_FALSE(Menus().Checked(Menu::mtiled) || Menus().Checked(Menu::msfix1));
 }
 
-// "Accurate scrolling" starts off when the store has no "AccurateScroll",
+// "Accurate emulation" starts off when the store has no "Accurate",
 // starts from the stored-register fields when switched on, and is stored at
 // exit and applied at the next start.
-TEST_F(Commands, AccurateScrollingShowsItsStateAndIsStoredAtExit) {
+TEST_F(Commands, AccurateEmulationShowsItsStateAndIsStoredAtExit) {
     OpenWindow();
-    EXPECT_FALSE(Emulation().ppu.accurateScroll);
-    EXPECT_FALSE(Menus().Checked(Menu::mAccurateScroll));
+    EXPECT_FALSE(Emulation().ppu.accurate);
+    EXPECT_FALSE(Menus().Checked(Menu::mAccurate));
     Emulation().ppu.scrollX = 0x2B;
     Emulation().ppu.scrollY = 0x10;
     Emulation().ppu.ctrl = 0x02;
-    Click(Menu::mAccurateScroll);
-    EXPECT_TRUE(Emulation().ppu.accurateScroll);
-    EXPECT_TRUE(Menus().Checked(Menu::mAccurateScroll));
+    Click(Menu::mAccurate);
+    EXPECT_TRUE(Emulation().ppu.accurate);
+    EXPECT_TRUE(Menus().Checked(Menu::mAccurate));
     EXPECT_EQ(Emulation().ppu.tempAddress, 0x0800 | 2 << 5 | 5);
     EXPECT_EQ(Emulation().ppu.fineX, 3);
     // "Scroll Fix 1" still switches its flag, which matters only without it.
     Click(Menu::msfix1);
     EXPECT_TRUE(Emulation().ppu.scrollFix);
-    EXPECT_TRUE(Menus().Checked(Menu::mAccurateScroll));
+    EXPECT_TRUE(Menus().Checked(Menu::mAccurate));
 
     Click(Menu::mnuFileExit);
-    EXPECT_NE(SettingsText().indexOf("\nAccurateScroll=1\n"), -1) << SettingsText().toStdString();
-    Emulation().ppu.accurateScroll = false;
+    EXPECT_NE(SettingsText().indexOf("\nAccurate=1\n"), -1) << SettingsText().toStdString();
+    Emulation().ppu.accurate = false;
     Restart();
-    EXPECT_TRUE(Emulation().ppu.accurateScroll);
-    EXPECT_TRUE(Menus().Checked(Menu::mAccurateScroll));
+    EXPECT_TRUE(Emulation().ppu.accurate);
+    EXPECT_TRUE(Menus().Checked(Menu::mAccurate));
 
-    Click(Menu::mAccurateScroll);
-    EXPECT_FALSE(Emulation().ppu.accurateScroll);
-    EXPECT_FALSE(Menus().Checked(Menu::mAccurateScroll));
+    Click(Menu::mAccurate);
+    EXPECT_FALSE(Emulation().ppu.accurate);
+    EXPECT_FALSE(Menus().Checked(Menu::mAccurate));
     Click(Menu::mnuFileExit);
     Restart();
-    EXPECT_FALSE(Emulation().ppu.accurateScroll);
-    EXPECT_FALSE(Menus().Checked(Menu::mAccurateScroll));
+    EXPECT_FALSE(Emulation().ppu.accurate);
+    EXPECT_FALSE(Menus().Checked(Menu::mAccurate));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The settings layer: one section whose name and keys are found whatever
 // their case, the program's defaults, and values the program never writes.
 #include <QDir>
+#include <cstring>
 
 #include "frontend/Settings.h"
 #include "support/TestSupport.h"
@@ -31,7 +32,7 @@ TEST_F(SettingsStore, AnEmptyStoreGivesTheDefaults) {
     EXPECT_EQ(settings.Gamepad(), "0");
     EXPECT_EQ(settings.FavGame(), "");
     EXPECT_EQ(settings.FavGameDir(), "");
-    EXPECT_FALSE(settings.AccurateScroll()) << "absent means off";
+    EXPECT_FALSE(settings.Accurate()) << "absent means off";
 }
 
 TEST_F(SettingsStore, SectionAndKeysAreFoundWhateverTheirCase) {
@@ -78,7 +79,7 @@ TEST_F(SettingsStore, ExitWritesPlainDecimals) {
     EXPECT_EQ(text.rfind("[StartUp]\n", 0), 0u) << text;
     for (const char* line : {"\nZoom=3\n", "\nRomPath=/home/player/roms/Game.nes\n", "\nFrameSkip=-1\n", "\nKeyA=32\n",
                              "\nKeyB=90\n", "\nKeySelect=67\n", "\nKeyStart=13\n", "\nGamepad=7\n",
-                             "\nAccurateScroll=0\n"})
+                             "\nAccurate=0\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     Settings again(File());
     EXPECT_EQ(again.Zoom(), 3);
@@ -92,7 +93,7 @@ TEST_F(SettingsStore, ValuesTheProgramNeverWritesFallBack) {
         const char* zoom;
         const char* frameSkip;
         const char* key;
-        const char* accurateScroll;
+        const char* accurate;
         int expectedZoom;
         int expectedSkip;
         int expectedKey;
@@ -112,13 +113,13 @@ TEST_F(SettingsStore, ValuesTheProgramNeverWritesFallBack) {
         // A file each: Qt keeps a parsed file while its time and size stay the same.
         const std::string file = dir.File("case" + std::to_string(number++) + ".ini");
         const std::string text = std::string("[StartUp]\nZoom=") + c.zoom + "\nFrameSkip=" + c.frameSkip + "\nKeyA=" + c.key +
-                                 "\nAccurateScroll=" + c.accurateScroll + "\n";
+                                 "\nAccurate=" + c.accurate + "\n";
         WriteFile(file, {text.begin(), text.end()});
         Settings settings(QString::fromStdString(file));
         EXPECT_EQ(settings.Zoom(), c.expectedZoom) << "Zoom=" << c.zoom;
         EXPECT_EQ(settings.FrameSkip(), c.expectedSkip) << "FrameSkip=" << c.frameSkip;
         EXPECT_EQ(settings.KeyA(), c.expectedKey) << "KeyA=" << c.key;
-        EXPECT_EQ(settings.AccurateScroll(), c.expectedAccurate) << "AccurateScroll=" << c.accurateScroll;
+        EXPECT_EQ(settings.Accurate(), c.expectedAccurate) << "Accurate=" << c.accurate;
     }
 }
 
@@ -138,7 +139,37 @@ TEST_F(SettingsStore, AStoreOfRandomBytesReadsAsDefaultsAndIsWrittenAfresh) {
     EXPECT_EQ(again.Zoom(), 2);
     EXPECT_EQ(again.FrameSkip(), 4);
     EXPECT_EQ(again.Gamepad(), "1");
-    EXPECT_TRUE(again.AccurateScroll());
+    EXPECT_TRUE(again.Accurate());
+}
+
+// The switch was called "AccurateScroll" before: read while there is no
+// "Accurate", and replaced by it at the next exit.
+TEST_F(SettingsStore, TheEarlierAccurateScrollIsCarriedOver) {
+    struct Case {
+        const char* text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"[StartUp]\nAccurateScroll=1\n", true},
+        {"[StartUp]\naccuratescroll=0\n", false},
+        {"[StartUp]\nAccurateScroll=1\nAccurate=0\n", false},  // the new key wins
+        {"[StartUp]\nAccurateScroll=0\nAccurate=1\n", true},
+        {"[StartUp]\nAccurateScroll=1\nAccurate=yes\n", false},  // present, if not a number
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string file = dir.File("carried" + std::to_string(number++) + ".ini");
+        WriteFile(file, {c.text, c.text + std::strlen(c.text)});
+        Settings settings(QString::fromStdString(file));
+        EXPECT_EQ(settings.Accurate(), c.expected);
+        settings.StoreExitSettings(0, "/roms", -1, 88, 90, 67, 86, "0", settings.Accurate());
+        const std::vector<uint8_t> bytes = ReadFile(file);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_EQ(text.find("ccurateScroll"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.expected ? "\nAccurate=1\n" : "\nAccurate=0\n"), std::string::npos) << text;
+        EXPECT_EQ(Settings(QString::fromStdString(file)).Accurate(), c.expected);
+    }
 }
 
 }  // namespace

@@ -58,10 +58,10 @@ protected:
 TEST_F(SoundStates, ASlotKeepsTheLayoutAndAppendsTheChip) {
     for (bool scroll : {false, true}) {
         SCOPED_TRACE(scroll ? "accurate scrolling" : "coarse scrolling");
-        SetAccurateScroll(m.ppu, scroll);
+        SetAccurateEmulation(m, scroll);
         SetConsoleSound(m, false);
         const Bytes off = CaptureState(m);
-        ASSERT_EQ(off.size(), StateSize(0) + (scroll ? kScrollStateSize : 0));
+        ASSERT_EQ(off.size(), StateSize(0) + (scroll ? kScrollStateSize + kAccuratePpuStateSize : 0));
         SetConsoleSound(m, true);
         const Bytes on = CaptureState(m);
         ASSERT_EQ(on.size(), off.size() + SoundStateSize());
@@ -112,7 +112,7 @@ TEST_F(SoundStates, AStateCrossesTheSwitchEitherWay) {
     for (bool scroll : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (scroll ? ", accurate scrolling" : ""));
-            SetAccurateScroll(m.ppu, scroll);
+            SetAccurateEmulation(m, scroll);
             SetConsoleSound(m, true);
             RunFrames(m, 3);
             const Bytes chipAtSave = ChipPart(CaptureState(m));
@@ -143,7 +143,7 @@ TEST_F(SoundStates, AStateCrossesTheSwitchEitherWay) {
             }
         }
     }
-    SetAccurateScroll(m.ppu, false);
+    SetAccurateEmulation(m, false);
 }
 
 TEST_F(SoundStates, DamagedChipFieldsAreRefusedWhenTheyWouldBeRead) {

@@ -51,7 +51,7 @@ struct Options {
     std::string rom;
     long frames = -1;  // -1: 60, or the test-ROM mode's limit
     std::string png, dump, trace, midiLog, smf, movie, record, dir, wav;
-    bool printHash = false, bench = false, tileBased = false, accurateScroll = false, testRom = false;
+    bool printHash = false, bench = false, tileBased = false, accurate = false, testRom = false;
     bool consoleSound = false;
     bool forcePc = false;
     int32_t pc = 0;
@@ -165,8 +165,9 @@ constexpr OptionRow kOptionRows[] = {
      "keep the rewind ring, and after the frames step back STEPS times (2 frames each)"},
     {"--bench", nullptr, SetSwitch<&Options::bench>, "print emulated frames and instructions per second"},
     {"--tile-based", nullptr, SetSwitch<&Options::tileBased>, "use the tile-based renderer"},
-    {"--accurate-scroll", nullptr, SetSwitch<&Options::accurateScroll>,
-     "the machine's scroll registers and sprite-0 rule (\"Accurate scrolling\")"},
+    {"--accurate", nullptr, SetSwitch<&Options::accurate>,
+     "the console's rules where the coarse model simplifies them (\"Accurate emulation\")"},
+    {"--accurate-scroll", nullptr, SetSwitch<&Options::accurate>, "another name for --accurate"},
     {"--console-sound", nullptr, SetSwitch<&Options::consoleSound>,
      "the console's sound chip instead of the MIDI notes (\"Console sound\")"},
     {"--wav", "FILE", SetPath<&Options::wav>, "the console sound as a 16-bit WAV (implies --console-sound)"},
@@ -441,7 +442,7 @@ int main(int argc, char** argv) {
     m.speed.autoSpeed = false;  // every frame drawn, no speed regulation
     m.speed.frameSkip = 1;
     m.ppu.tileBased = options.tileBased;
-    SetAccurateScroll(m.ppu, options.accurateScroll);
+    SetAccurateEmulation(m, options.accurate);
     SetConsoleSound(m, options.consoleSound);
     WavRecorder wav;
     if (!options.wav.empty()) {
