@@ -1,6 +1,6 @@
 // Save states and movies with "Console sound": the layout stays as it is, a
-// slot adds the sound chip after it (and after the scroll registers), a
-// state crosses the switch either way, and a movie keeps its format.
+// slot adds the sound chip after it (and after accurate emulation's block),
+// a state crosses both switches either way, and a movie keeps its format.
 #include <algorithm>
 #include <cstdlib>
 
@@ -99,41 +99,61 @@ TEST_F(SoundStates, ARestoredStatePlaysOnAsTheSavedOneDid) {
     EXPECT_NEAR(Fundamental(again, 48000, 20, 20000), Fundamental(first, 48000, 20, 20000), 0.5);
 }
 
-TEST_F(SoundStates, AStateCrossesTheSwitchEitherWay) {
-    struct Case {
-        const char* what;
-        bool savedOn, restoredOn;
-    } cases[] = {
-        {"saved on, restored on: the appended chip", true, true},
-        {"saved off, restored on: the chip from the registers", false, true},
-        {"saved on, restored off: the appended bytes ignored", true, false},
-        {"saved off, restored off", false, false},
+// Saved with "Console sound" and accurate emulation each on or off, and
+// restored in each of the four combinations: the layout always comes back;
+// accurate emulation's block where both have it (else its registers derived
+// from the layout: no overflow flag, an empty read buffer); the chip where
+// both have it, started from the registers where only the machine has it,
+// and left alone where the machine has it off.
+TEST_F(SoundStates, EveryCombinationOfTheSwitchesLoadsInEveryOther) {
+    const auto name = [](bool sound, bool accurate) {
+        return std::string(sound ? "sound on" : "sound off") + (accurate ? ", accurate" : ", coarse");
     };
-    for (bool scroll : {false, true}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (scroll ? ", accurate scrolling" : ""));
-            SetAccurateEmulation(m, scroll);
+    for (int saved = 0; saved < 4; ++saved) {
+        for (int restored = 0; restored < 4; ++restored) {
+            const bool savedSound = saved & 1, savedAccurate = saved & 2;
+            const bool restoredSound = restored & 1, restoredAccurate = restored & 2;
+            SCOPED_TRACE("saved " + name(savedSound, savedAccurate) + "; restored " +
+                         name(restoredSound, restoredAccurate));
+            // Each from the second note (pulse 1 at $054), as the fixture starts.
+            SetAccurateEmulation(m, savedAccurate);
             SetConsoleSound(m, true);
-            RunFrames(m, 3);
+            ASSERT_TRUE(StartForTest(m, TestRomPath("snd_pulse.nes")));
+            RunFrames(m, 70);
+            statusLines.clear();
             const Bytes chipAtSave = ChipPart(CaptureState(m));
-            SetConsoleSound(m, c.savedOn);
+            SetConsoleSound(m, savedSound);
             const Bytes layout = CaptureStateLayout(m);
+            const Bytes saving = CaptureState(m);
+            ASSERT_EQ(saving.size(), layout.size() + (savedAccurate ? kScrollStateSize + kAccuratePpuStateSize : 0) +
+                                         (savedSound ? SoundStateSize() : 0));
+            const Bytes accurateBlock(saving.begin() + layout.size(),
+                                      saving.end() - (savedSound ? SoundStateSize() : 0));
             const uint16_t scrollAddress = static_cast<uint16_t>(m.ppu.address);
             ASSERT_TRUE(SaveState(m, slot));
 
-            SetConsoleSound(m, c.restoredOn);
+            SetAccurateEmulation(m, restoredAccurate);
+            SetConsoleSound(m, restoredSound);
             RunFrames(m, 2);
-            // Something the registers do not give back: the envelope's decay.
+            // What neither the layout nor the registers give back.
             m.sound.chip.pulse1.envelope.decay = 3;
+            m.ppu.readBuffer = 0x5A;
             ASSERT_TRUE(LoadState(m, slot));
             EXPECT_TRUE(statusLines.empty()) << statusLines.front();
             EXPECT_EQ(CaptureStateLayout(m), layout);
-            if (scroll) {
+
+            const Bytes now = CaptureState(m);
+            if (restoredAccurate && savedAccurate) {
+                EXPECT_EQ(Bytes(now.begin() + layout.size(), now.begin() + layout.size() + accurateBlock.size()),
+                          accurateBlock);
                 EXPECT_EQ(m.ppu.address, scrollAddress);
+            } else if (restoredAccurate) {
+                EXPECT_EQ(m.ppu.readBuffer, 0);
+                EXPECT_EQ(m.ppu.status & kStatusOverflow, 0);
             }
-            if (c.savedOn && c.restoredOn) {
-                EXPECT_EQ(ChipPart(CaptureState(m)), chipAtSave);
-            } else if (c.restoredOn) {
+            if (restoredSound && savedSound) {
+                EXPECT_EQ(ChipPart(now), chipAtSave);
+            } else if (restoredSound) {
                 // Started from the registers: pulse 1 at $054, volume 15, sounding.
                 EXPECT_EQ(m.sound.chip.pulse1.period, 0x054);
                 EXPECT_EQ(m.sound.chip.pulse1.envelope.decay, 0);
@@ -141,7 +161,91 @@ TEST_F(SoundStates, AStateCrossesTheSwitchEitherWay) {
             } else {
                 EXPECT_EQ(m.sound.chip.pulse1.envelope.decay, 3) << "the chip is left alone";
             }
+            statusLines.clear();
         }
+    }
+    SetAccurateEmulation(m, false);
+}
+
+// States of before: an accurate one of 7 bytes (the scroll registers alone,
+// as before the status and the read buffer were kept), with the chip after
+// it and without. Each loads in every combination of the switches: the
+// registers with an empty buffer, and the chip where it has one.
+TEST_F(SoundStates, OlderAccurateStatesLoadWithAndWithoutTheChip) {
+    SetAccurateEmulation(m, true);
+    m.ppu.readBuffer = 0x77;
+    const Bytes layout = CaptureStateLayout(m);
+    const Bytes full = CaptureState(m);  // layout, 9 accurate bytes, chip
+    const Bytes chip = ChipPart(full);
+    const Bytes scroll(full.begin() + layout.size(), full.begin() + layout.size() + kScrollStateSize);
+    const uint16_t scrollAddress = static_cast<uint16_t>(m.ppu.address);
+    for (bool withChip : {false, true}) {
+        Bytes older = layout;
+        older.insert(older.end(), scroll.begin(), scroll.end());
+        if (withChip) older.insert(older.end(), chip.begin(), chip.end());
+        for (int restored = 0; restored < 4; ++restored) {
+            const bool restoredSound = restored & 1, restoredAccurate = restored & 2;
+            SCOPED_TRACE(std::string(withChip ? "with the chip" : "without it") + (restoredSound ? "; sound on" : "") +
+                         (restoredAccurate ? "; accurate" : ""));
+            SetAccurateEmulation(m, restoredAccurate);
+            SetConsoleSound(m, restoredSound);
+            RunFrames(m, 2);
+            m.sound.chip.pulse1.envelope.decay = 3;
+            m.ppu.readBuffer = 0x5A;
+            WriteFile(dir.File("snd_pulse.sv" + std::to_string(slot)), CompressRuns(older));
+            ASSERT_TRUE(LoadState(m, slot));
+            EXPECT_TRUE(statusLines.empty()) << statusLines.front();
+            EXPECT_EQ(CaptureStateLayout(m), layout);
+            if (restoredAccurate) {
+                EXPECT_EQ(m.ppu.address, scrollAddress);
+                EXPECT_EQ(m.ppu.readBuffer, 0);
+            }
+            if (restoredSound && withChip) {
+                EXPECT_EQ(ChipPart(CaptureState(m)), chip);
+            } else if (restoredSound) {
+                EXPECT_EQ(m.sound.chip.pulse1.envelope.decay, 0) << "started from the registers";
+            } else {
+                EXPECT_EQ(m.sound.chip.pulse1.envelope.decay, 3);
+            }
+        }
+    }
+    SetAccurateEmulation(m, false);
+}
+
+// With both switches on, a damaged value in either block is refused before
+// anything changes; with the switch of the damaged block off, its bytes
+// mean nothing and the state loads.
+TEST_F(SoundStates, DamageInEitherBlockIsRefusedWhenItWouldBeRead) {
+    SetAccurateEmulation(m, true);
+    const std::size_t layout = StateSize(0);
+    struct Case {
+        const char* what;
+        std::size_t offset;  // from the end of the layout
+        uint8_t value;
+        bool soundBlock;
+    } cases[] = {
+        {"fine X past 7", 4, 0x08, false},
+        {"a status with a bit no flag has", kScrollStateSize, 0x01, false},
+        {"a duty past 3", kScrollStateSize + kAccuratePpuStateSize + 4, 0x04, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetAccurateEmulation(m, true);
+        SetConsoleSound(m, true);
+        Bytes state = CaptureState(m);
+        state[layout + c.offset] = c.value;
+        EXPECT_EQ(CheckState(m, state.data(), state.size()), StateCheck::OutOfRange);
+        WriteFile(dir.File("snd_pulse.sv" + std::to_string(slot)), CompressRuns(state));
+        const Bytes before = CaptureState(m);
+        statusLines.clear();
+        EXPECT_FALSE(LoadState(m, slot));
+        EXPECT_EQ(statusLines, std::vector<std::string>{"The state in slot 4 is damaged"});
+        EXPECT_EQ(CaptureState(m), before);
+
+        if (c.soundBlock) SetConsoleSound(m, false);
+        else SetAccurateEmulation(m, false);
+        EXPECT_EQ(CheckState(m, state.data(), state.size()), StateCheck::Ok);
+        EXPECT_TRUE(LoadState(m, slot)) << "with its switch off the bytes mean nothing";
     }
     SetAccurateEmulation(m, false);
 }
@@ -180,34 +284,44 @@ TEST_F(SoundStates, DamagedChipFieldsAreRefusedWhenTheyWouldBeRead) {
     EXPECT_EQ(CheckState(m, state.data(), state.size()), StateCheck::Short);
 }
 
-// A movie starts from the layout alone, with the option or without; its
-// playback starts the chip from the registers, and so does the recording.
+// A movie starts from the layout alone, with the option or without and with
+// accurate emulation or without; its playback starts the chip from the
+// registers, and so does the recording.
 TEST_F(SoundStates, AMovieHoldsTheLayoutAndPlaysBackWithItsSound) {
-    ASSERT_TRUE(StartMovieRecording(m, 1));
-    std::vector<uint64_t> recorded;
-    std::vector<int16_t> recordedSound;
-    for (int i = 0; i < 40; ++i) {
-        heard.clear();
-        RunFrame(m);
-        recorded.push_back(FrameHash(m.ppu));
-        recordedSound.insert(recordedSound.end(), heard.begin(), heard.end());
-    }
-    StopMovieRecording(m);
-    EXPECT_EQ(ReadFile(dir.File("snd_pulse.mv1")).size(), StateSize(0) + 40 * 8);
-    EXPECT_GT(Rms(recordedSound), 300);
+    for (bool accurate : {false, true}) {
+        SCOPED_TRACE(accurate ? "accurate emulation" : "coarse");
+        SetAccurateEmulation(m, accurate);
+        // Both from the second note: the registers the chip starts from at
+        // playback are the game's last (the layout has none), the same note.
+        ASSERT_TRUE(StartForTest(m, TestRomPath("snd_pulse.nes")));
+        RunFrames(m, 70);
+        ASSERT_TRUE(StartMovieRecording(m, 1));
+        std::vector<uint64_t> recorded;
+        std::vector<int16_t> recordedSound;
+        for (int i = 0; i < 40; ++i) {
+            heard.clear();
+            RunFrame(m);
+            recorded.push_back(FrameHash(m.ppu));
+            recordedSound.insert(recordedSound.end(), heard.begin(), heard.end());
+        }
+        StopMovieRecording(m);
+        EXPECT_EQ(ReadFile(dir.File("snd_pulse.mv1")).size(), StateSize(0) + 40 * 8);
+        EXPECT_GT(Rms(recordedSound), 300);
 
-    RunFrames(m, 3);
-    ASSERT_TRUE(StartMoviePlayback(m, 1));
-    std::vector<uint64_t> replayed;
-    std::vector<int16_t> replayedSound;
-    for (int i = 0; i < 40; ++i) {
-        heard.clear();
-        RunFrame(m);
-        replayed.push_back(FrameHash(m.ppu));
-        replayedSound.insert(replayedSound.end(), heard.begin(), heard.end());
+        RunFrames(m, 3);
+        ASSERT_TRUE(StartMoviePlayback(m, 1));
+        std::vector<uint64_t> replayed;
+        std::vector<int16_t> replayedSound;
+        for (int i = 0; i < 40; ++i) {
+            heard.clear();
+            RunFrame(m);
+            replayed.push_back(FrameHash(m.ppu));
+            replayedSound.insert(replayedSound.end(), heard.begin(), heard.end());
+        }
+        EXPECT_EQ(replayed, recorded);
+        EXPECT_NEAR(Rms(replayedSound), Rms(recordedSound), Rms(recordedSound) * 0.05);
     }
-    EXPECT_EQ(replayed, recorded);
-    EXPECT_NEAR(Rms(replayedSound), Rms(recordedSound), Rms(recordedSound) * 0.05);
+    SetAccurateEmulation(m, false);
 }
 
 }  // namespace
