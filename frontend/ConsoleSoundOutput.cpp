@@ -127,6 +127,15 @@ double ConsoleSoundOutput::Play(const int16_t* samples, int32_t count) {
     return adjustment_;
 }
 
+double ConsoleSoundOutput::PlayFastForward(const int16_t* samples, int32_t count) {
+    const uint32_t written = written_.load(std::memory_order_relaxed);
+    const int32_t queued = static_cast<int32_t>(written - read_.load(std::memory_order_acquire));
+    if (count > kMostQueued - queued) return adjustment_;
+    for (int32_t i = 0; i < count; ++i) ring_[(written + i) & (kRingSize - 1)] = samples[i];
+    written_.store(written + static_cast<uint32_t>(count), std::memory_order_release);
+    return adjustment_;
+}
+
 void ConsoleSoundOutput::Silence() { silenceRequested_.store(true, std::memory_order_release); }
 
 void ConsoleSoundOutput::FillCallback(void* self, uint8_t* stream, int bytes) {

@@ -44,6 +44,13 @@ public:
     // rate that keeps the queue at its mark (see SetSynthRate), between
     // -0.005 and 0.005.
     double Play(const int16_t* samples, int32_t count);
+    // A frame's samples while the game runs fast-forward: frames come
+    // faster than they play, so a frame is queued whole while it fits and
+    // dropped while it does not (the player hears every few frames' sound,
+    // never a delay), and the rate control holds still, so that it does not
+    // learn from a level that says nothing about the clocks. Returns the
+    // adjustment as it stands.
+    double PlayFastForward(const int16_t* samples, int32_t count);
     // What is queued fades out at once and goes (pause, a game ended, the
     // option switched off).
     void Silence();

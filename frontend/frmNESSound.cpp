@@ -48,7 +48,10 @@ void frmNES::SilenceConsoleSound() {
 void frmNES::ConsoleSamples(void* context, const int16_t* samples, int32_t count) {
     auto* window = static_cast<frmNES*>(context);
     ConsoleSoundOutput* output = window->soundOutput_.get();
-    if (output && output->IsOpen()) SetSynthRate(window->machine_->sound.synth, output->Play(samples, count));
+    Machine& machine = *window->machine_;
+    if (output && output->IsOpen())
+        SetSynthRate(machine.sound.synth, machine.speed.fastForward ? output->PlayFastForward(samples, count)
+                                                                    : output->Play(samples, count));
     if (WavRecorder* recorder = window->wavRecorder_.get()) {
         recorder->Add(samples, static_cast<std::size_t>(count));
         if (!recorder->Flush()) window->FinishWavRecording();

@@ -33,7 +33,7 @@ struct Simulation {
     int32_t leastQueued = kMost, mostQueued = 0;
     std::vector<int16_t> played;
 
-    void Frame(int16_t value, bool keep = false) {
+    void Frame(int16_t value, bool keep = false, bool fastForward = false) {
         time += frameSeconds;
         constexpr int period = ConsoleSoundOutput::kDeviceSamples;
         while (deviceTime + period / deviceRate <= time) {
@@ -47,7 +47,8 @@ struct Simulation {
         const auto count = static_cast<int32_t>(samplesOwed);
         samplesOwed -= count;
         std::vector<int16_t> samples(count, value);
-        const double adjustment = output.Play(samples.data(), count);
+        const double adjustment = fastForward ? output.PlayFastForward(samples.data(), count)
+                                              : output.Play(samples.data(), count);
         leastAdjustment = std::min(leastAdjustment, adjustment);
         mostAdjustment = std::max(mostAdjustment, adjustment);
         leastQueued = std::min(leastQueued, output.Queued());
@@ -93,6 +94,39 @@ TEST(ConsoleSoundQueue, HoldsAtMost40Milliseconds) {
     for (int i = 0; i < 5; ++i) output.Play(frame.data(), 800);
     EXPECT_EQ(output.Queued(), kMost);
     EXPECT_EQ(kMost, 48000 * 40 / 1000);
+}
+
+// Fast-forward: frames come eight times as fast as they play. The queue
+// takes whole frames while they fit and drops the others: it never passes
+// 40 ms nor runs dry, what plays is whole frames one after another, and the
+// rate control comes out of it as it went in, so the queue keeps its mark
+// once the game runs at its speed again.
+TEST(ConsoleSoundQueue, FastForwardQueuesWholeFramesAndLeavesTheRateControlAlone) {
+    Simulation s;
+    for (int frame = 0; frame < 600; ++frame) s.Frame(1000);
+    const double adjustment = s.output.Adjustment();
+    const int64_t underruns = s.output.Underruns();
+    s.frameSeconds = 0.01667 / 8;
+    s.leastQueued = kMost;
+    s.mostQueued = 0;
+    for (int frame = 0; frame < 2400; ++frame) s.Frame(static_cast<int16_t>(frame + 1), true, true);
+    EXPECT_EQ(s.output.Underruns(), underruns);
+    EXPECT_LE(s.mostQueued, kMost);
+    EXPECT_EQ(s.output.Adjustment(), adjustment);
+    // Runs of one frame's value, each (but the first, begun before) whole.
+    std::vector<int32_t> runs;
+    for (std::size_t i = 0; i < s.played.size(); ++i) {
+        if (i == 0 || s.played[i] != s.played[i - 1]) runs.push_back(0);
+        ++runs.back();
+    }
+    ASSERT_GT(runs.size(), 200u);
+    for (std::size_t r = 2; r + 1 < runs.size(); ++r) ASSERT_NEAR(runs[r], 799, 2) << "run " << r;
+
+    s.frameSeconds = 0.01667;
+    s.played.clear();
+    for (int frame = 0; frame < 600; ++frame) s.Frame(1000);
+    EXPECT_EQ(s.output.Underruns(), underruns);
+    EXPECT_NEAR(s.output.Queued(), kMark, kMark * 0.2);
 }
 
 // A dry queue (a pause, a dialog, a menu held open) fades the last sound
