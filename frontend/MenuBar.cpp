@@ -79,11 +79,15 @@ constexpr Row kTree[] = {
     ROW(1, mControls, "&Controls", "", kPlain),
     ROW(1, mnuGamepad, "&Use Gamepad", "", kCheckable),
     ROW(1, mSound, "&Sound", "", kSubmenu),
-    GROUP(2, mSnd, "&Square Wave 1|S&quare Wave 2|&Triangle Wave|&Noise", kCheckable, 4, -1),
+    // The sample channel is heard only as console sound; its item is
+    // enabled with that option.
+    GROUP(2, mSnd, "&Square Wave 1|S&quare Wave 2|&Triangle Wave|&Noise|Sa&mple Channel", kCheckable, 5, -1),
+    ROW(2, mConsoleSound, "&Console sound", "", kCheckable),
     ROW(2, msepm, "-", "", kPlain),
     ROW(2, mMute, "Mute sound", "", kCheckable),
     ROW(2, msepmidi, "-", "", kPlain),
     ROW(2, mMidi, "Record &MIDI...", "", kPlain),
+    ROW(2, mWav, "Record &WAV...", "", kPlain),
     ROW(1, mzm, "&Zoom", "", kSubmenu),
     GROUP(2, MZoom, "1x|2x|3x|Full", kPlain, 4, -1),  // their check marks are never set
     ROW(1, dadada, "-", "", kPlain),

@@ -20,7 +20,7 @@ enum class Menu {
     mnuEmulation, mfast, mnuEmuReset, mbarfgjsdhfg, msaveslt, msaveslots, msave, mrestore, mbar1,
     mnuFrameSkip, mAutoSpeed, mnuFS, mexec, mexecv, mbar234, mIdle, mnuCPUPause, mbarg348, mtiled,
     msfix1, mAccurate, hyphen50, mnuMovies, mnuMvSlot, mnu0, mnuStartRecord, mnuPlayMovie,
-    mnuOption, mControls, mnuGamepad, mSound, mSnd, msepm, mMute, msepmidi, mMidi, mzm, MZoom,
+    mnuOption, mControls, mnuGamepad, mSound, mSnd, mConsoleSound, msepm, mMute, msepmidi, mMidi, mWav, mzm, MZoom,
     dadada, mnuAddFav, remFav, msepp, mGUI,
     mnuHelp, mnuHelpDemo, mnuHelpAbout,
     Count

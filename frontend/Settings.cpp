@@ -138,18 +138,28 @@ QString Settings::Gamepad() const { return Read(kSectionAsRead, "Gamepad", "0");
 QString Settings::FavGame() const { return Read(kSectionAsRead, "favGame", ""); }
 QString Settings::FavGameDir() const { return Read(kSectionAsRead, "favgamedir", ""); }
 
-bool Settings::Accurate() const {
-    // A value that is not text the settings could hold: the key is absent.
-    const QString absent(QChar(0));
-    QString text = Read(kSection, "Accurate", absent);
-    if (text == absent) text = Read(kSection, "AccurateScroll", "0");
+namespace {
+
+// A switch: on for any number but 0; absent or anything else is off.
+bool Switch(const QString& text) {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     return ok && std::isfinite(value) && std::nearbyint(value) != 0;
 }
 
+}  // namespace
+
+bool Settings::Accurate() const {
+    // A value that is not text the settings could hold: the key is absent.
+    const QString absent(QChar(0));
+    const QString text = Read(kSection, "Accurate", absent);
+    return Switch(text == absent ? Read(kSection, "AccurateScroll", "0") : text);
+}
+bool Settings::ConsoleSound() const { return Switch(Read(kSection, "ConsoleSound", "0")); }
+
 void Settings::StoreExitSettings(int zoom, const QString& romPath, int frameSkip, int32_t keyA, int32_t keyB,
-                                 int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurate) {
+                                 int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurate,
+                                 bool consoleSound) {
     Write(kSection, "Zoom", Decimal(zoom));
     Write(kSection, "RomPath", romPath);
     Write(kSection, "FrameSkip", Decimal(frameSkip));
@@ -160,6 +170,7 @@ void Settings::StoreExitSettings(int zoom, const QString& romPath, int frameSkip
     Write(kSection, "Gamepad", gamepad);
     Write(kSection, "Accurate", accurate ? "1" : "0");
     Remove(kSection, "AccurateScroll");  // carried over into "Accurate"
+    Write(kSection, "ConsoleSound", consoleSound ? "1" : "0");
     Sync();
 }
 

@@ -49,10 +49,13 @@ public:
     // "Accurate": on for any number but 0; anything else is off. Absent, the
     // earlier "AccurateScroll" counts, which the next exit replaces.
     bool Accurate() const;
+    // "ConsoleSound": on for any number but 0; absent or anything else is off.
+    bool ConsoleSound() const;
 
     // What exit stores, in this order.
     void StoreExitSettings(int zoom, const QString& romPath, int frameSkip, int32_t keyA, int32_t keyB,
-                           int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurate);
+                           int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurate,
+                           bool consoleSound = false);
     // The favourite, stored at once.
     void StoreFavourite(const QString& name, const QString& directory);
 

@@ -15,6 +15,7 @@
 
 #include "cartridge/Banks.h"
 #include "cartridge/Loader.h"
+#include "frontend/ConsoleSoundOutput.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Layout.h"
 #include "frontend/ProgramInfo.h"
@@ -31,6 +32,7 @@
 #include "sound/ApuToMidi.h"
 #include "sound/MidiOutput.h"
 #include "sound/SmfRecorder.h"
+#include "sound/WavRecorder.h"
 
 namespace tp {
 
@@ -171,7 +173,7 @@ void frmNES::Load() {
     machine_->frameLoop.cyclesPerLine = 114;
     machine_->speed.autoSpeed = true;
     menus_->SetChecked(Menu::mAutoSpeed, true);
-    for (int n = 0; n < 4; ++n) menus_->SetChecked(Menu::mSnd, true, n);
+    for (int n = 0; n < 5; ++n) menus_->SetChecked(Menu::mSnd, true, n);
 
     ZoomCommand(settings_.Zoom());
     RomPath = settings_.RomPath();
@@ -184,6 +186,9 @@ void frmNES::Load() {
     favgamedir = settings_.FavGameDir();
     SetAccurateEmulation(*machine_, settings_.Accurate());
     menus_->SetChecked(Menu::mAccurate, AccurateEmulation(*machine_));
+    machine_->sound.sink = ConsoleSamples;
+    machine_->sound.sinkContext = this;
+    UseConsoleSound(settings_.ConsoleSound());
 
     setWindowTitle(ProgramCaption());
     SetPaused(false);
@@ -370,6 +375,8 @@ void frmNES::ApplyColours(bool full) {
 void frmNES::closeEvent(QCloseEvent* event) {
     setWindowTitle("Unloading...");
     CloseMidiOut(machine_->sound.midi);
+    FinishWavRecording();
+    soundOutput_.reset();
     ReleaseBitmap(machine_->presentation);
     event->ignore();
     SaveSettingsAndExit();
@@ -378,8 +385,9 @@ void frmNES::closeEvent(QCloseEvent* event) {
 void frmNES::SaveSettingsAndExit() {
     settings_.StoreExitSettings(zIndex, RomPath, menus_->Checked(Menu::mAutoSpeed) ? -1 : FSIndex, keyA, keyB,
                                 keySelect, keyStart, QString::fromStdString(gamepadSetting),
-                                AccurateEmulation(*machine_));
+                                AccurateEmulation(*machine_), machine_->sound.consoleSound);
     FinishMidiRecording();
+    FinishWavRecording();
     CloseJoysticks();
     ReleaseGameMemory(*machine_);
     // Nothing of the window runs any more; what the files hold is written.

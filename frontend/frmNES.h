@@ -23,6 +23,8 @@ struct Machine;
 class ScreenSurface;
 class Settings;
 class SmfRecorder;
+class WavRecorder;
+class ConsoleSoundOutput;
 
 class frmNES final : public QMainWindow {
     Q_OBJECT
@@ -45,6 +47,8 @@ public:
     // The machine the window runs its games on.
     Machine& Emulation() { return *machine_; }
     MenuBar& Menus() { return *menus_; }
+    // The console sound's device, once the option was on.
+    ConsoleSoundOutput* SoundOutput() { return soundOutput_.get(); }
     ScreenSurface& Screen() { return *picScreen_; }
     QLabel& StatusLine() { return *lblStatus_; }
     QLabel& SpeedLine() { return *lbSpeed_; }
@@ -141,6 +145,14 @@ private:
     void ControlsCommand();
     void UseGamepadCommand();
 
+    // "Console sound": the option, its output, and recording what is heard.
+    void ConsoleSoundCommand();
+    void UseConsoleSound(bool on);
+    void SilenceConsoleSound();
+    static void ConsoleSamples(void* context, const int16_t* samples, int32_t count);
+    void WavRecordCommand();
+    void FinishWavRecording(const QString& status = {});
+
     // Recording the music.
     void MidiRecordCommand();
     void FinishMidiRecording(const QString& status = {});
@@ -163,6 +175,9 @@ private:
     QPointer<QDialog> keysDialog_;
     std::unique_ptr<SmfRecorder> midiRecorder_;
     FluidSynthDevice synthesizer_;  // the MIDI device the game plays through
+    std::unique_ptr<ConsoleSoundOutput> soundOutput_;  // made when the option is first on
+    std::unique_ptr<WavRecorder> wavRecorder_;
+    QString wavFileName_;
     QString midiFileName_;
     QString statusText_;  // the status line's whole text, before any ellipsis
     QString soundNotice_;  // why the game is silent, until the first game has shown it

@@ -67,6 +67,8 @@ void frmNES::Command(Menu item, int index) {
         {Menu::mSnd, [](frmNES& w, int n) { w.SoundChannel(n); }},
         {Menu::mMute, [](frmNES& w, int) { w.MuteCommand(); }},
         {Menu::mMidi, [](frmNES& w, int) { w.MidiRecordCommand(); }},
+        {Menu::mConsoleSound, [](frmNES& w, int) { w.ConsoleSoundCommand(); }},
+        {Menu::mWav, [](frmNES& w, int) { w.WavRecordCommand(); }},
         {Menu::MZoom, [](frmNES& w, int n) { w.ZoomCommand(n); }},
         {Menu::mnuAddFav, [](frmNES& w, int) { w.AddFavourite(); }},
         {Menu::remFav, [](frmNES& w, int) { w.DeleteFavourite(); }},
@@ -94,6 +96,7 @@ void frmNES::LoadRom(bool fromDialog, const QString& givenPath) {
     if (path.isEmpty()) return;
     // The music file belongs to the game it was recorded from.
     FinishMidiRecording();
+    FinishWavRecording();
     const bool gameWasRunning = machine_->frameLoop.running;
     // Slot and movie commands change the working directory; a relative path
     // is the user's, from where the program started.
@@ -120,6 +123,7 @@ void frmNES::FreeRom() {
     machine_->frameLoop.running = false;
     EndAnyMovie(*machine_);
     FinishMidiRecording();
+    FinishWavRecording();
     ReleaseGameMemory(*machine_);
     picScreen_->Clear();
     NoGame();
@@ -136,6 +140,7 @@ void frmNES::PauseCommand() {
 }
 
 void frmNES::SetPaused(bool paused) {
+    if (paused) SilenceConsoleSound();
     machine_->frameLoop.paused = paused;
     menus_->SetChecked(Menu::mnuCPUPause, paused);
 }

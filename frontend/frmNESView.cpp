@@ -115,8 +115,9 @@ void frmNES::PlayCommand() {
 
 void frmNES::SoundChannel(int n) {
     // The check mark shows that the channel sounds.
-    menus_->SetChecked(Menu::mSnd, machine_->sound.channelOff[n] != 0, n);
-    machine_->sound.channelOff[n] = ~machine_->sound.channelOff[n];
+    int32_t& off = n < 4 ? machine_->sound.channelOff[n] : machine_->sound.sampleChannelOff;
+    menus_->SetChecked(Menu::mSnd, off != 0, n);
+    off = ~off;
 }
 
 void frmNES::MuteCommand() {
