@@ -23,7 +23,7 @@ enum Flag : unsigned {
 // the item checked in the design state (-1: none).
 struct Row {
     int depth;
-    Menu item;
+    MenuId item;
     const char* name;
     const char* captions;
     const char* shortcut;
@@ -32,75 +32,75 @@ struct Row {
     int checkedItem;
 };
 
-#define ROW(depth, item, captions, shortcut, flags) {depth, Menu::item, #item, captions, shortcut, flags, 1, -1}
+#define ROW(depth, item, captions, shortcut, flags) {depth, MenuId::item, #item, captions, shortcut, flags, 1, -1}
 #define GROUP(depth, item, captions, flags, count, checked) \
-    {depth, Menu::item, #item, captions, "", flags, count, checked}
+    {depth, MenuId::item, #item, captions, "", flags, count, checked}
 
 constexpr Row kTree[] = {
-    ROW(0, mnuFile, "&File", "", kSubmenu),
-    ROW(1, mnuFileLoad, "&Load ROM", "Ctrl+L", kPlain),
-    ROW(1, mnuFileFree, "&Free ROM", "Ctrl+F", kPlain),
+    ROW(0, File, "&File", "", kSubmenu),
+    ROW(1, LoadRom, "&Load ROM", "Ctrl+L", kPlain),
+    ROW(1, FreeRom, "&Free ROM", "Ctrl+F", kPlain),
     ROW(1, RomInfo, "&Rom Info", "Ctrl+R", kPlain),
-    ROW(1, mnuseprat, "-", "", kHidden),
-    ROW(1, favGame, "", "", kHidden),
-    ROW(1, mnuHyphen, "-", "", kPlain),
-    ROW(1, mnuFileExit, "E&xit", "Ctrl+X", kPlain),
+    ROW(1, FavouriteSeparator, "-", "", kHidden),
+    ROW(1, Favourite, "", "", kHidden),
+    ROW(1, ExitSeparator, "-", "", kPlain),
+    ROW(1, Exit, "E&xit", "Ctrl+X", kPlain),
 
-    ROW(0, mnuEmulation, "&CPU", "", kSubmenu),
-    ROW(1, mfast, "Make it FAST (unsafe)", "", kHidden),
-    ROW(1, mnuEmuReset, "&Reset", "", kDisabled),
-    ROW(1, mbarfgjsdhfg, "-", "", kPlain),
-    ROW(1, msaveslt, "Save slot", "", kSubmenu),
-    GROUP(2, msaveslots, nullptr, kCheckable, 10, -1),
-    ROW(1, msave, "Save state", "F5", kDisabled),
-    ROW(1, mrestore, "Restore state", "F7", kDisabled),
-    ROW(1, mbar1, "-", "", kPlain),
-    ROW(1, mnuFrameSkip, "Frame Skip", "", kSubmenu),
-    ROW(2, mAutoSpeed, "Auto Speed", "", kCheckable),
-    GROUP(2, mnuFS, nullptr, kCheckable, 11, -1),
-    ROW(1, mexec, "Execution", "", kSubmenu | kHidden),
-    GROUP(2, mexecv, "Auto adjust|150% = Overclocked|100% = safest|75% = safer|50% = faster|25% = fastest",
+    ROW(0, Cpu, "&CPU", "", kSubmenu),
+    ROW(1, MakeItFast, "Make it FAST (unsafe)", "", kHidden),
+    ROW(1, Reset, "&Reset", "", kDisabled),
+    ROW(1, ResetSeparator, "-", "", kPlain),
+    ROW(1, SaveSlotMenu, "Save slot", "", kSubmenu),
+    GROUP(2, SaveSlot, nullptr, kCheckable, 10, -1),
+    ROW(1, SaveState, "Save state", "F5", kDisabled),
+    ROW(1, RestoreState, "Restore state", "F7", kDisabled),
+    ROW(1, StateSeparator, "-", "", kPlain),
+    ROW(1, FrameSkipMenu, "Frame Skip", "", kSubmenu),
+    ROW(2, AutoSpeed, "Auto Speed", "", kCheckable),
+    GROUP(2, FrameSkip, nullptr, kCheckable, 11, -1),
+    ROW(1, ExecutionMenu, "Execution", "", kSubmenu | kHidden),
+    GROUP(2, Execution, "Auto adjust|150% = Overclocked|100% = safest|75% = safer|50% = faster|25% = fastest",
           kCheckable, 6, 2),
-    ROW(2, mbar234, "-", "", kPlain),
-    ROW(2, mIdle, "Idle detection", "", kCheckable),
-    ROW(1, mnuCPUPause, "&Pause CPU", "Ctrl+P", kCheckable | kDisabled),
-    ROW(1, mbarg348, "-", "", kPlain),
-    ROW(1, mtiled, "Tilebased", "", kCheckable),
-    ROW(1, msfix1, "Scroll Fix 1", "", kCheckable),
-    ROW(1, mAccurateScroll, "Accurate scrolling", "", kCheckable),
-    ROW(1, hyphen50, "-", "", kPlain),
-    ROW(1, mnuMovies, "&NES Movies", "", kSubmenu),
-    ROW(2, mnuMvSlot, "Slot Number", "", kSubmenu),
-    GROUP(3, mnu0, nullptr, kCheckable, 10, -1),
-    ROW(2, mnuStartRecord, "&Record", "", kDisabled),
-    ROW(2, mnuPlayMovie, "&Play", "", kDisabled),
+    ROW(2, ExecutionSeparator, "-", "", kPlain),
+    ROW(2, IdleDetection, "Idle detection", "", kCheckable),
+    ROW(1, Pause, "&Pause CPU", "Ctrl+P", kCheckable | kDisabled),
+    ROW(1, PauseSeparator, "-", "", kPlain),
+    ROW(1, TileBased, "Tilebased", "", kCheckable),
+    ROW(1, ScrollFix, "Scroll Fix 1", "", kCheckable),
+    ROW(1, AccurateScrolling, "Accurate scrolling", "", kCheckable),
+    ROW(1, RendererSeparator, "-", "", kPlain),
+    ROW(1, MoviesMenu, "&NES Movies", "", kSubmenu),
+    ROW(2, MovieSlotMenu, "Slot Number", "", kSubmenu),
+    GROUP(3, MovieSlot, nullptr, kCheckable, 10, -1),
+    ROW(2, RecordMovie, "&Record", "", kDisabled),
+    ROW(2, PlayMovie, "&Play", "", kDisabled),
 
-    ROW(0, mnuOption, "&Options", "", kSubmenu),
-    ROW(1, mControls, "&Controls", "", kPlain),
-    ROW(1, mnuGamepad, "&Use Gamepad", "", kCheckable),
-    ROW(1, mSound, "&Sound", "", kSubmenu),
-    GROUP(2, mSnd, "&Square Wave 1|S&quare Wave 2|&Triangle Wave|&Noise", kCheckable, 4, -1),
-    ROW(2, msepm, "-", "", kPlain),
-    ROW(2, mMute, "Mute sound", "", kCheckable),
-    ROW(2, msepmidi, "-", "", kPlain),
-    ROW(2, mMidi, "Record &MIDI...", "", kPlain),
-    ROW(1, mzm, "&Zoom", "", kSubmenu),
-    GROUP(2, MZoom, "1x|2x|3x|Full", kPlain, 4, -1),  // their check marks are never set
-    ROW(1, dadada, "-", "", kPlain),
-    ROW(1, mnuAddFav, "&Add As Favorite", "", kPlain),
-    ROW(1, remFav, "&Delete Favorite", "", kPlain),
-    ROW(1, msepp, "-", "", kPlain),
-    ROW(1, mGUI, "&Hide GUI", "", kPlain),
+    ROW(0, Options, "&Options", "", kSubmenu),
+    ROW(1, Controls, "&Controls", "", kPlain),
+    ROW(1, UseGamepad, "&Use Gamepad", "", kCheckable),
+    ROW(1, SoundMenu, "&Sound", "", kSubmenu),
+    GROUP(2, SoundChannel, "&Square Wave 1|S&quare Wave 2|&Triangle Wave|&Noise", kCheckable, 4, -1),
+    ROW(2, MuteSeparator, "-", "", kPlain),
+    ROW(2, Mute, "Mute sound", "", kCheckable),
+    ROW(2, MidiSeparator, "-", "", kPlain),
+    ROW(2, RecordMidi, "Record &MIDI...", "", kPlain),
+    ROW(1, ZoomMenu, "&Zoom", "", kSubmenu),
+    GROUP(2, Zoom, "1x|2x|3x|Full", kPlain, 4, -1),  // their check marks are never set
+    ROW(1, FavouriteItemsSeparator, "-", "", kPlain),
+    ROW(1, AddFavourite, "&Add As Favorite", "", kPlain),
+    ROW(1, DeleteFavourite, "&Delete Favorite", "", kPlain),
+    ROW(1, HideSeparator, "-", "", kPlain),
+    ROW(1, HideMenuBar, "&Hide GUI", "", kPlain),
 
-    ROW(0, mnuHelp, "&Help", "", kSubmenu),
-    ROW(1, mnuHelpDemo, "Play the Demo", "", kPlain),
-    ROW(1, mnuHelpAbout, "&About", "", kPlain),
+    ROW(0, Help, "&Help", "", kSubmenu),
+    ROW(1, PlayDemo, "Play the Demo", "", kPlain),
+    ROW(1, About, "&About", "", kPlain),
 };
 
 #undef ROW
 #undef GROUP
 
-const Row& RowOf(Menu item) {
+const Row& RowOf(MenuId item) {
     for (const Row& row : kTree)
         if (row.item == item) return row;
     return kTree[0];
@@ -131,7 +131,7 @@ MenuBar::MenuBar(QMenuBar* bar) : QObject(bar) {
                     action->setCheckable(row.flags & kCheckable);
                     action->setChecked(index == row.checkedItem);
                     if (*row.shortcut) action->setShortcut(QKeySequence(row.shortcut));
-                    const Menu item = row.item;
+                    const MenuId item = row.item;
                     connect(action, &QAction::triggered, this, [this, action, item, index](bool checked) {
                         if (action->isCheckable()) action->setChecked(!checked);
                         emit chosen(item, index);
@@ -147,42 +147,42 @@ MenuBar::MenuBar(QMenuBar* bar) : QObject(bar) {
     }
 }
 
-QAction* MenuBar::Action(Menu item, int index) const {
+QAction* MenuBar::Action(MenuId item, int index) const {
     const auto& actions = entries_[static_cast<int>(item)].actions;
     return index >= 0 && index < static_cast<int>(actions.size()) ? actions[index] : nullptr;
 }
 
-QMenu* MenuBar::Submenu(Menu item) const { return entries_[static_cast<int>(item)].menu; }
-int MenuBar::GroupSize(Menu item) const { return static_cast<int>(entries_[static_cast<int>(item)].actions.size()); }
-const char* MenuBar::Name(Menu item) const { return RowOf(item).name; }
+QMenu* MenuBar::Submenu(MenuId item) const { return entries_[static_cast<int>(item)].menu; }
+int MenuBar::GroupSize(MenuId item) const { return static_cast<int>(entries_[static_cast<int>(item)].actions.size()); }
+const char* MenuBar::Name(MenuId item) const { return RowOf(item).name; }
 
-bool MenuBar::Checked(Menu item, int index) const {
+bool MenuBar::Checked(MenuId item, int index) const {
     QAction* action = Action(item, index);
     return action && action->isChecked();
 }
 
-void MenuBar::SetChecked(Menu item, bool checked, int index) {
+void MenuBar::SetChecked(MenuId item, bool checked, int index) {
     if (QAction* action = Action(item, index)) action->setChecked(checked);
 }
 
-void MenuBar::CheckOnly(Menu item, int index) {
+void MenuBar::CheckOnly(MenuId item, int index) {
     for (int i = 0; i < GroupSize(item); ++i) SetChecked(item, i == index, i);
 }
 
-void MenuBar::SetEnabled(Menu item, bool enabled, int index) {
+void MenuBar::SetEnabled(MenuId item, bool enabled, int index) {
     if (QAction* action = Action(item, index)) action->setEnabled(enabled);
 }
 
-void MenuBar::SetVisible(Menu item, bool visible, int index) {
+void MenuBar::SetVisible(MenuId item, bool visible, int index) {
     if (QAction* action = Action(item, index)) action->setVisible(visible);
 }
 
-QString MenuBar::Caption(Menu item, int index) const {
+QString MenuBar::Caption(MenuId item, int index) const {
     QAction* action = Action(item, index);
     return action ? action->text() : QString();
 }
 
-void MenuBar::SetCaption(Menu item, const QString& caption, int index) {
+void MenuBar::SetCaption(MenuId item, const QString& caption, int index) {
     if (QAction* action = Action(item, index)) action->setText(caption);
 }
 

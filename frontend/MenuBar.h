@@ -15,14 +15,14 @@ namespace tp {
 
 // The items by their control names; a group (save slots, say) is one name
 // with an index.
-enum class Menu {
-    mnuFile, mnuFileLoad, mnuFileFree, RomInfo, mnuseprat, favGame, mnuHyphen, mnuFileExit,
-    mnuEmulation, mfast, mnuEmuReset, mbarfgjsdhfg, msaveslt, msaveslots, msave, mrestore, mbar1,
-    mnuFrameSkip, mAutoSpeed, mnuFS, mexec, mexecv, mbar234, mIdle, mnuCPUPause, mbarg348, mtiled,
-    msfix1, mAccurateScroll, hyphen50, mnuMovies, mnuMvSlot, mnu0, mnuStartRecord, mnuPlayMovie,
-    mnuOption, mControls, mnuGamepad, mSound, mSnd, msepm, mMute, msepmidi, mMidi, mzm, MZoom,
-    dadada, mnuAddFav, remFav, msepp, mGUI,
-    mnuHelp, mnuHelpDemo, mnuHelpAbout,
+enum class MenuId {
+    File, LoadRom, FreeRom, RomInfo, FavouriteSeparator, Favourite, ExitSeparator, Exit,
+    Cpu, MakeItFast, Reset, ResetSeparator, SaveSlotMenu, SaveSlot, SaveState, RestoreState, StateSeparator,
+    FrameSkipMenu, AutoSpeed, FrameSkip, ExecutionMenu, Execution, ExecutionSeparator, IdleDetection, Pause, PauseSeparator, TileBased,
+    ScrollFix, AccurateScrolling, RendererSeparator, MoviesMenu, MovieSlotMenu, MovieSlot, RecordMovie, PlayMovie,
+    Options, Controls, UseGamepad, SoundMenu, SoundChannel, MuteSeparator, Mute, MidiSeparator, RecordMidi, ZoomMenu, Zoom,
+    FavouriteItemsSeparator, AddFavourite, DeleteFavourite, HideSeparator, HideMenuBar,
+    Help, PlayDemo, About,
     Count
 };
 
@@ -32,34 +32,34 @@ public:
     // Fills the bar with the whole tree in its design state.
     explicit MenuBar(QMenuBar* bar);
 
-    QAction* Action(Menu item, int index = 0) const;
-    QMenu* Submenu(Menu item) const;  // a menu or submenu row; nullptr for an item
-    int GroupSize(Menu item) const;
-    const char* Name(Menu item) const;
+    QAction* Action(MenuId item, int index = 0) const;
+    QMenu* Submenu(MenuId item) const;  // a menu or submenu row; nullptr for an item
+    int GroupSize(MenuId item) const;
+    const char* Name(MenuId item) const;
 
-    bool Checked(Menu item, int index = 0) const;
-    void SetChecked(Menu item, bool checked, int index = 0);
+    bool Checked(MenuId item, int index = 0) const;
+    void SetChecked(MenuId item, bool checked, int index = 0);
     // Unchecks every item of the group, then checks item index (-1: none).
-    void CheckOnly(Menu item, int index);
-    void SetEnabled(Menu item, bool enabled, int index = 0);
-    void SetVisible(Menu item, bool visible, int index = 0);
-    QString Caption(Menu item, int index = 0) const;
-    void SetCaption(Menu item, const QString& caption, int index = 0);
+    void CheckOnly(MenuId item, int index);
+    void SetEnabled(MenuId item, bool enabled, int index = 0);
+    void SetVisible(MenuId item, bool visible, int index = 0);
+    QString Caption(MenuId item, int index = 0) const;
+    void SetCaption(MenuId item, const QString& caption, int index = 0);
 
     // The four top-level menus.
-    static constexpr Menu kTopLevel[] = {Menu::mnuFile, Menu::mnuEmulation, Menu::mnuOption, Menu::mnuHelp};
+    static constexpr MenuId kTopLevel[] = {MenuId::File, MenuId::Cpu, MenuId::Options, MenuId::Help};
 
 signals:
     // A click or a shortcut. A check mark is never changed by the click
     // itself: the command sets it.
-    void chosen(tp::Menu item, int index);
+    void chosen(tp::MenuId item, int index);
 
 private:
     struct Entry {
         std::vector<QAction*> actions;
         QMenu* menu = nullptr;
     };
-    Entry entries_[static_cast<int>(Menu::Count)];
+    Entry entries_[static_cast<int>(MenuId::Count)];
 };
 
 }  // namespace tp

@@ -10,10 +10,10 @@
 
 #include "WindowTest.h"
 #include "cartridge/Banks.h"
-#include "frontend/Info.h"
+#include "frontend/RomInfoDialog.h"
 #include "frontend/ScreenSurface.h"
-#include "frontend/frmAbout.h"
-#include "frontend/frmNES.h"
+#include "frontend/AboutDialog.h"
+#include "frontend/MainWindow.h"
 #include "sound/ApuToMidi.h"
 
 namespace tp::test {
@@ -21,22 +21,22 @@ namespace {
 
 using GameCommands = WindowTest;
 
-constexpr Menu kGameItems[] = {Menu::msave,        Menu::mrestore,    Menu::mnuStartRecord,
-                               Menu::mnuPlayMovie, Menu::mnuCPUPause, Menu::mnuEmuReset};
+constexpr MenuId kGameItems[] = {MenuId::SaveState,        MenuId::RestoreState,    MenuId::RecordMovie,
+                               MenuId::PlayMovie, MenuId::Pause, MenuId::Reset};
 
 bool AllEnabled(MenuBar& menus, bool enabled) {
-    for (Menu item : kGameItems)
+    for (MenuId item : kGameItems)
         if (menus.Action(item)->isEnabled() != enabled) return false;
     return true;
 }
 
 TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
     const QString path = CopyTestRom("ppu_picture.nes", "Game.Name.nes");
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     openAnswers << path;
     bool ranWithItems = false;
     QString titleWhileRunning;
-    RunGame([&] { Click(Menu::mnuFileLoad); },
+    RunGame([&] { Click(MenuId::LoadRom); },
             [&](int step) {
                 if (step < 10) return false;
                 ranWithItems = AllEnabled(Menus(), true) && w.RunningLoops() == 1 && w.Screen().ShowsFrame();
@@ -63,10 +63,10 @@ TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
 }
 
 TEST_F(GameCommands, ACancelledDialogLoadsNothingAndKeepsRomPath) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     w.RomPath = "/home/player/games/Last.nes";
     Emulation().frameLoop.paused = true;
-    Click(Menu::mnuFileLoad);
+    Click(MenuId::LoadRom);
     EXPECT_EQ(openDialogs, 1);
     EXPECT_EQ(w.RomPath, "/home/player/games/Last.nes") << "where the next dialog opens";
     EXPECT_FALSE(Emulation().frameLoop.paused);
@@ -82,7 +82,7 @@ TEST_F(GameCommands, ResetTakesMirrorXorFromTheMirroringByte) {
         for (uint8_t value : {1, 0, 5}) {
             Emulation().cartridge.mirroring = value;
             Emulation().cartridge.mirrorXor = 0;  // as a mapper handler might leave it
-            Click(Menu::mnuEmuReset);
+            Click(MenuId::Reset);
             seen.push_back({value, Emulation().cartridge.mirrorXor});
         }
         return true;
@@ -99,16 +99,16 @@ TEST_F(GameCommands, PauseSilencesAndHoldsTheFramesUntilClickedAgain) {
         if (pausedAt < 0) {
             if (Emulation().sound.soundingNote[0] == 0 && Emulation().sound.soundingNote[1] == 0 && Emulation().sound.soundingNote[2] == 0) return step > 2000;
             messagesAtPause = midi.messages.size();
-            Click(Menu::mnuCPUPause);
+            Click(MenuId::Pause);
             pausedAt = Emulation().frameLoop.frameCount;
             silenced = Emulation().sound.soundingNote[0] == 0 && Emulation().sound.soundingNote[1] == 0 && Emulation().sound.soundingNote[2] == 0 && Emulation().sound.soundingNote[3] == 0;
-            checked = Menus().Checked(Menu::mnuCPUPause);
+            checked = Menus().Checked(MenuId::Pause);
             return false;
         }
         if (step < 200) return false;  // the loop only delivers events meanwhile
         if (afterWaiting < 0) {
             afterWaiting = Emulation().frameLoop.frameCount;
-            Click(Menu::mnuCPUPause);
+            Click(MenuId::Pause);
             return false;
         }
         return Emulation().frameLoop.frameCount > afterWaiting + 5;
@@ -118,7 +118,7 @@ TEST_F(GameCommands, PauseSilencesAndHoldsTheFramesUntilClickedAgain) {
     EXPECT_TRUE(checked);
     EXPECT_GT(midi.messages.size(), messagesAtPause) << "the notes were stopped";
     EXPECT_EQ(afterWaiting, pausedAt) << "no frame ran while paused";
-    EXPECT_FALSE(Menus().Checked(Menu::mnuCPUPause));
+    EXPECT_FALSE(Menus().Checked(MenuId::Pause));
 }
 
 TEST_F(GameCommands, LoaderFailuresAreMessageBoxesAndTheProgramStaysUsable) {
@@ -144,7 +144,7 @@ TEST_F(GameCommands, LoaderFailuresAreMessageBoxesAndTheProgramStaysUsable) {
             messages.clear();
             if (fromDialog) {
                 openAnswers << QString::fromStdString(c.path);
-                Click(Menu::mnuFileLoad);
+                Click(MenuId::LoadRom);
             } else {
                 window->LoadRomFrom(QString::fromStdString(c.path));
             }
@@ -162,7 +162,7 @@ TEST_F(GameCommands, LoaderFailuresAreMessageBoxesAndTheProgramStaysUsable) {
 }
 
 TEST_F(GameCommands, AFailingLoadDuringAGameEndsThatGame) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     bool disabled = false, cleared = false;
     PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
         if (step < 5) return false;
@@ -179,7 +179,7 @@ TEST_F(GameCommands, AFailingLoadDuringAGameEndsThatGame) {
 }
 
 TEST_F(GameCommands, ASecondLoadRomRunsInsideTheFirstAndFreeRomEndsBoth) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     const QString second = CopyTestRom("snd_tune.nes", "Second.nes");
     int innerLoops = 0;
     std::string innerName;
@@ -189,7 +189,7 @@ TEST_F(GameCommands, ASecondLoadRomRunsInsideTheFirstAndFreeRomEndsBoth) {
         if (w.RunningLoops() == 2 && innerLoops == 0) {
             innerLoops = 2;
             innerName = Emulation().gameName;
-            w.Command(Menu::mnuFileFree);
+            w.Command(MenuId::FreeRom);
         }
         return false;
     });
@@ -203,33 +203,33 @@ TEST_F(GameCommands, RomInfoAfterFreeRomStillShowsTheLastGame) {
     OpenWindow();
     WriteFile(dir.File("Hero.nes"), NumberedImage(8, 16, 4));
     PlayGame(QString::fromStdString(dir.File("Hero.nes")), [&](int step) { return step == 3; });
-    Click(Menu::RomInfo);
-    Info* info = nullptr;
+    Click(MenuId::RomInfo);
+    RomInfoDialog* info = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<Info*>(widget); found && found->isVisible()) info = found;
+        if (auto* found = qobject_cast<RomInfoDialog*>(widget); found && found->isVisible()) info = found;
     ASSERT_NE(info, nullptr);
     EXPECT_FALSE(info->isModal());
-    EXPECT_EQ(info->findChild<QLabel*>("MAPnum")->text(), "4");
-    EXPECT_EQ(info->findChild<QLabel*>("PRGnum")->text(), "8");
-    EXPECT_EQ(info->findChild<QLabel*>("CHRnum")->text(), "16");
+    EXPECT_EQ(info->findChild<QLabel*>("mapperValue")->text(), "4");
+    EXPECT_EQ(info->findChild<QLabel*>("prgValue")->text(), "8");
+    EXPECT_EQ(info->findChild<QLabel*>("chrValue")->text(), "16");
     info->close();
 
-    Click(Menu::mnuHelpAbout);
+    Click(MenuId::About);
     bool about = false;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        about |= qobject_cast<frmAbout*>(widget) && widget->isVisible() && !widget->isModal();
+        about |= qobject_cast<AboutDialog*>(widget) && widget->isVisible() && !widget->isModal();
     EXPECT_TRUE(about);
 }
 
 TEST_F(GameCommands, TheRightButtonOnThePictureOpensTheFileMenu) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     for (bool hidden : {false, true}) {
-        if (hidden) Click(Menu::mGUI);
+        if (hidden) Click(MenuId::HideMenuBar);
         QTest::mouseClick(&w.Screen(), Qt::LeftButton);
-        EXPECT_FALSE(Menus().Submenu(Menu::mnuFile)->isVisible());
+        EXPECT_FALSE(Menus().Submenu(MenuId::File)->isVisible());
         QTest::mouseClick(&w.Screen(), Qt::RightButton);
-        EXPECT_TRUE(Menus().Submenu(Menu::mnuFile)->isVisible()) << (hidden ? "menu bar hidden" : "menu bar shown");
-        Menus().Submenu(Menu::mnuFile)->hide();
+        EXPECT_TRUE(Menus().Submenu(MenuId::File)->isVisible()) << (hidden ? "menu bar hidden" : "menu bar shown");
+        Menus().Submenu(MenuId::File)->hide();
     }
 }
 
@@ -244,14 +244,14 @@ int DrawnPixels(ScreenSurface& screen) {
 }
 
 TEST_F(GameCommands, AnEmptyPictureSaysHowToOpenAGameAndOffersTheDemo) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     EXPECT_TRUE(w.Screen().Hint().contains("File > Load ROM (Ctrl+L)")) << w.Screen().Hint().toStdString();
     EXPECT_TRUE(w.Screen().Hint().contains("Help > Play the Demo"));
     EXPECT_GT(DrawnPixels(w.Screen()), 200) << "the text is on the picture area";
-    ASSERT_TRUE(Menus().Action(Menu::mnuHelpDemo)->isEnabled());
+    ASSERT_TRUE(Menus().Action(MenuId::PlayDemo)->isEnabled());
 
     QString hintWhileRunning = "unset", titleWhileRunning;
-    RunGame([&] { Click(Menu::mnuHelpDemo); },
+    RunGame([&] { Click(MenuId::PlayDemo); },
             [&](int step) {
                 if (step < 3) return false;
                 hintWhileRunning = w.Screen().Hint();
@@ -266,15 +266,15 @@ TEST_F(GameCommands, AnEmptyPictureSaysHowToOpenAGameAndOffersTheDemo) {
     // A copy without the demo beside its palette offers none.
     TempDir bare;
     SetResourceDirectory(bare.path());
-    frmNES& again = Restart();
-    EXPECT_FALSE(Menus().Action(Menu::mnuHelpDemo)->isEnabled());
+    MainWindow& again = Restart();
+    EXPECT_FALSE(Menus().Action(MenuId::PlayDemo)->isEnabled());
     EXPECT_TRUE(again.Screen().Hint().contains("Ctrl+L"));
     EXPECT_FALSE(again.Screen().Hint().contains("Demo"));
     SetResourceDirectory(TP_BIN_DIR);
 }
 
 TEST_F(GameCommands, ALongStatusEndsInAnEllipsisBeforeTheSpeedLine) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     ASSERT_EQ(w.zIndex, 0) << "1x";
     w.SpeedLine().setText("3948 fps (3948 virtual)");
     const QLabel& status = w.StatusLine();
@@ -298,7 +298,7 @@ TEST_F(GameCommands, ALongStatusEndsInAnEllipsisBeforeTheSpeedLine) {
 }
 
 TEST_F(GameCommands, TheStatusLineClearsOnTheThirtySixthSpeedTick) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     w.ShowStatusText("Saved to slot 4");
     for (int tick = 1; tick < 36; ++tick) w.SpeedTick();
     EXPECT_EQ(Status(), "Saved to slot 4");

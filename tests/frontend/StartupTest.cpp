@@ -7,9 +7,9 @@
 #include "frontend/ScreenSurface.h"
 #include "frontend/Settings.h"
 #include "frontend/Startup.h"
-#include "frontend/frmNES.h"
-#include "frontend/frmSplash.h"
-#include "frontend/joyDeclares.h"
+#include "frontend/MainWindow.h"
+#include "frontend/SplashScreen.h"
+#include "frontend/Joystick.h"
 #include "sound/FluidSynthDevice.h"
 #include "sound/MidiOutput.h"
 
@@ -19,27 +19,27 @@ namespace {
 using Startup = WindowTest;
 
 TEST_F(Startup, FirstRunWithAnEmptyStore) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.windowTitle(), "Tinplate v1.4");
     EXPECT_EQ(w.zIndex, 0);
     EXPECT_EQ(w.Screen().size(), QSize(258, 242)) << "zoom 1x";
     EXPECT_EQ(w.OuterSize(), QSize(296, 338));
     EXPECT_EQ(w.RomPath, QDir::homePath());
-    EXPECT_TRUE(Menus().Checked(Menu::mAutoSpeed));
+    EXPECT_TRUE(Menus().Checked(MenuId::AutoSpeed));
     EXPECT_TRUE(Emulation().speed.autoSpeed);
     EXPECT_EQ(Emulation().speed.frameSkip, 1);
     EXPECT_EQ(Emulation().frameLoop.cyclesPerLine, 114);
     EXPECT_EQ((std::vector<int32_t>{keyA, keyB, keySelect, keyStart}), (std::vector<int32_t>{88, 90, 67, 86}));
-    EXPECT_TRUE(Menus().Checked(Menu::mnuGamepad)) << "the default \"Gamepad\" is 0, the joystick";
-    EXPECT_FALSE(Menus().Action(Menu::favGame)->isVisible());
-    EXPECT_FALSE(Menus().Action(Menu::mnuseprat)->isVisible());
+    EXPECT_TRUE(Menus().Checked(MenuId::UseGamepad)) << "the default \"Gamepad\" is 0, the joystick";
+    EXPECT_FALSE(Menus().Action(MenuId::Favourite)->isVisible());
+    EXPECT_FALSE(Menus().Action(MenuId::FavouriteSeparator)->isVisible());
     EXPECT_EQ(Status(), "Movie slot is 0");
-    EXPECT_TRUE(Menus().Checked(Menu::msaveslots, 0));
-    EXPECT_TRUE(Menus().Checked(Menu::mnu0, 0));
-    for (int n = 0; n < 4; ++n) EXPECT_TRUE(Menus().Checked(Menu::mSnd, n));
-    for (Menu item : {Menu::msave, Menu::mrestore, Menu::mnuStartRecord, Menu::mnuPlayMovie, Menu::mnuCPUPause,
-                      Menu::mnuEmuReset})
+    EXPECT_TRUE(Menus().Checked(MenuId::SaveSlot, 0));
+    EXPECT_TRUE(Menus().Checked(MenuId::MovieSlot, 0));
+    for (int n = 0; n < 4; ++n) EXPECT_TRUE(Menus().Checked(MenuId::SoundChannel, n));
+    for (MenuId item : {MenuId::SaveState, MenuId::RestoreState, MenuId::RecordMovie, MenuId::PlayMovie, MenuId::Pause,
+                      MenuId::Reset})
         EXPECT_FALSE(Menus().Action(item)->isEnabled()) << Menus().Name(item);
     EXPECT_EQ(Emulation().sound.midi.open, -1) << "the MIDI output opens at start-up";
     EXPECT_TRUE(messages.empty());
@@ -53,7 +53,7 @@ TEST_F(Startup, ASilentStartSaysWhyInTheStatusLine) {
     options.soundFonts = {dir.File("absent.sf2")};
     FluidSynthDevice synth(options);
     const QString notice = QString::fromStdString("No sound: no SoundFont at " + dir.File("absent.sf2"));
-    frmNES& w = MakeWindow();
+    MainWindow& w = MakeWindow();
     w.Emulation().sound.midi.device = &synth;
     w.Open();
     EXPECT_TRUE(messages.empty());
@@ -73,37 +73,37 @@ TEST_F(Startup, StoredValuesAreApplied) {
     WriteSettings(
         "[StartUp]\nZoom=1\nRomPath=/roms\nFrameSkip=3\nKeyA=32\nKeyB=13\nKeySelect=16\nKeyStart=17\n"
         "Gamepad=1\nfavGame=Tinplate Quest\nfavgamedir=/roms/Tinplate Quest.nes\n");
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     EXPECT_EQ(w.zIndex, 1);
     EXPECT_EQ(w.Screen().size(), QSize(345, 323));
     EXPECT_EQ(w.RomPath, "/roms");
-    EXPECT_FALSE(Menus().Checked(Menu::mAutoSpeed));
-    EXPECT_TRUE(Menus().Checked(Menu::mnuFS, 3));
+    EXPECT_FALSE(Menus().Checked(MenuId::AutoSpeed));
+    EXPECT_TRUE(Menus().Checked(MenuId::FrameSkip, 3));
     EXPECT_FALSE(Emulation().speed.autoSpeed);
     EXPECT_EQ(Emulation().speed.frameSkip, 4);
     EXPECT_EQ((std::vector<int32_t>{keyA, keyB, keySelect, keyStart}), (std::vector<int32_t>{32, 13, 16, 17}));
-    EXPECT_FALSE(Menus().Checked(Menu::mnuGamepad));
+    EXPECT_FALSE(Menus().Checked(MenuId::UseGamepad));
     EXPECT_FALSE(GamepadIsSource());
-    EXPECT_TRUE(Menus().Action(Menu::favGame)->isVisible());
-    EXPECT_TRUE(Menus().Action(Menu::mnuseprat)->isVisible());
-    EXPECT_EQ(Menus().Caption(Menu::favGame), "Tinplate Quest");
+    EXPECT_TRUE(Menus().Action(MenuId::Favourite)->isVisible());
+    EXPECT_TRUE(Menus().Action(MenuId::FavouriteSeparator)->isVisible());
+    EXPECT_EQ(Menus().Caption(MenuId::Favourite), "Tinplate Quest");
     EXPECT_EQ(w.favgamedir, "/roms/Tinplate Quest.nes");
 }
 
 TEST_F(Startup, AnUnknownGamepadValueSelectsTheKeyboardAndIsKeptAtExit) {
     WriteSettings("[Startup]\ngamepad=7\n");
     OpenWindow();
-    EXPECT_FALSE(Menus().Checked(Menu::mnuGamepad));
+    EXPECT_FALSE(Menus().Checked(MenuId::UseGamepad));
     EXPECT_FALSE(GamepadIsSource());
-    Click(Menu::mnuFileExit);
+    Click(MenuId::Exit);
     EXPECT_EQ(StoredSettings().Gamepad(), "7");
 
     // Toggled twice, it is the joystick's "0" again.
     OpenWindow();
-    Click(Menu::mnuGamepad);
-    EXPECT_TRUE(Menus().Checked(Menu::mnuGamepad));
+    Click(MenuId::UseGamepad);
+    EXPECT_TRUE(Menus().Checked(MenuId::UseGamepad));
     EXPECT_TRUE(GamepadIsSource());
-    Click(Menu::mnuFileExit);
+    Click(MenuId::Exit);
     EXPECT_EQ(StoredSettings().Gamepad(), "0");
 }
 
@@ -117,9 +117,9 @@ TEST_F(Startup, ExitAndCloseBothStoreTheSettings) {
     for (const Case& c : {Case{false, -1, "-1"}, Case{true, -1, "-1"}, Case{false, 5, "5"}, Case{true, 5, "5"}}) {
         SCOPED_TRACE(std::string(c.close ? "close" : "E&xit") + ", frame skip " + c.stored);
         settingsFile = QString::fromStdString(dir.File("case" + std::to_string(number++) + ".ini"));
-        frmNES& w = OpenWindow();
-        if (c.frameSkipItem >= 0) Click(Menu::mnuFS, c.frameSkipItem);
-        Click(Menu::MZoom, 2);
+        MainWindow& w = OpenWindow();
+        if (c.frameSkipItem >= 0) Click(MenuId::FrameSkip, c.frameSkipItem);
+        Click(MenuId::Zoom, 2);
         w.RomPath = "/roms/last";
         keyA = 32;
         processEnds = 0;
@@ -129,7 +129,7 @@ TEST_F(Startup, ExitAndCloseBothStoreTheSettings) {
             EXPECT_EQ(Emulation().sound.midi.open, 0) << "closing the window closes the MIDI output";
             EXPECT_TRUE(w.isVisible()) << "the process ends; the window is not destroyed first";
         } else {
-            Click(Menu::mnuFileExit);
+            Click(MenuId::Exit);
         }
         EXPECT_EQ(processEnds, 1);
         Settings& stored = StoredSettings();
@@ -140,9 +140,9 @@ TEST_F(Startup, ExitAndCloseBothStoreTheSettings) {
 
         // The next start reads them back.
         Restart();
-        EXPECT_EQ(Menus().Checked(Menu::mAutoSpeed), c.frameSkipItem < 0);
+        EXPECT_EQ(Menus().Checked(MenuId::AutoSpeed), c.frameSkipItem < 0);
         if (c.frameSkipItem >= 0) {
-            EXPECT_TRUE(Menus().Checked(Menu::mnuFS, c.frameSkipItem));
+            EXPECT_TRUE(Menus().Checked(MenuId::FrameSkip, c.frameSkipItem));
         }
         EXPECT_EQ(window->zIndex, 2);
         keyA = 88;
@@ -159,13 +159,13 @@ TEST_F(Startup, ExitInsideARunningGameEndsTheProcessWithTheSettingsStored) {
         std::remove(SettingsFile().toStdString().c_str());
         EXPECT_EXIT(
             {
-                frmNES::SetProcessEnd(nullptr);  // the real end
+                MainWindow::SetProcessEnd(nullptr);  // the real end
                 OpenWindow();
                 PlayGame(QString::fromStdString(rom), [&](int step) {
-                    if (step == 0) window->Command(Menu::mnuFS, 5);
+                    if (step == 0) window->Command(MenuId::FrameSkip, 5);
                     if (step == 30) {
                         if (close) window->close();
-                        else window->Command(Menu::mnuFileExit);
+                        else window->Command(MenuId::Exit);
                     }
                     return false;
                 });
@@ -177,8 +177,8 @@ TEST_F(Startup, ExitInsideARunningGameEndsTheProcessWithTheSettingsStored) {
 }
 
 TEST_F(Startup, TheSplashShowsTheMainWindowOnItsSecondTick) {
-    frmNES& w = MakeWindow();
-    frmSplash splash(w, "");
+    MainWindow& w = MakeWindow();
+    SplashScreen splash(w, "");
     splash.show();
     EXPECT_EQ(splash.size(), QSize(433, 134));
     EXPECT_EQ(splash.pos(), QPoint(193, 215));
@@ -204,8 +204,8 @@ TEST_F(Startup, AGameNamedOnTheCommandLineStartsWithoutTheDialog) {
     EXPECT_EQ(RomFromArguments({"tinplate", "relative/Game.nes"}), QString::fromStdString(dir.File("relative/Game.nes")));
 
     WriteSettings("[StartUp]\nRomPath=/roms\n");
-    frmNES& w = MakeWindow();
-    frmSplash splash(w, rom);
+    MainWindow& w = MakeWindow();
+    SplashScreen splash(w, rom);
     splash.Tick();
     int framesRun = -1;
     // The game starts from the event loop once the main window is up.
@@ -213,7 +213,7 @@ TEST_F(Startup, AGameNamedOnTheCommandLineStartsWithoutTheDialog) {
     QTimer watcher;
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (Emulation().frameLoop.running && ++framesRun == 5) w.Command(Menu::mnuFileFree);
+        if (Emulation().frameLoop.running && ++framesRun == 5) w.Command(MenuId::FreeRom);
     });
     watcher.start();
     splash.Tick();

@@ -8,8 +8,8 @@
 #include "cartridge/Banks.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Settings.h"
-#include "frontend/frmNES.h"
-#include "frontend/joyDeclares.h"
+#include "frontend/MainWindow.h"
+#include "frontend/Joystick.h"
 #include "machine/Movie.h"
 #include "platform/Platform.h"
 #include "sound/ApuToMidi.h"
@@ -52,7 +52,7 @@ void WindowTest::SetUp() {
     SetMessageBoxFunction(RecordMessage);
     SetOpenFileFunction(AnswerOpen);
     SetSaveFileFunction(AnswerSave);
-    frmNES::SetProcessEnd(RecordProcessEnd);
+    MainWindow::SetProcessEnd(RecordProcessEnd);
     SetProgramDirectory(dir.path());
     SetResourceDirectory(TP_BIN_DIR);
     // As a program starts: every test of the process sees the same (each
@@ -73,29 +73,29 @@ void WindowTest::TearDown() {
     SetMessageBoxFunction(nullptr);
     SetOpenFileFunction(nullptr);
     SetSaveFileFunction(nullptr);
-    frmNES::SetProcessEnd(nullptr);
+    MainWindow::SetProcessEnd(nullptr);
     SetProgramDirectory("");
     SetResourceDirectory("");
     SetSteadyClock(nullptr, nullptr);
     SetClockSource(nullptr);
 }
 
-frmNES& WindowTest::MakeWindow() {
+MainWindow& WindowTest::MakeWindow() {
     window.reset();
     settings = std::make_unique<Settings>(SettingsFile());
-    window = std::make_unique<frmNES>(*settings);
+    window = std::make_unique<MainWindow>(*settings);
     window->Emulation().sound.midi.device = &midi;
     midi.frameClock = &window->Emulation().frameLoop.frameCount;
-    QObject::connect(window.get(), &frmNES::statusShown, [](const QString& text) { statusHistory << text; });
+    QObject::connect(window.get(), &MainWindow::statusShown, [](const QString& text) { statusHistory << text; });
     return *window;
 }
 
-frmNES& WindowTest::OpenWindow() {
+MainWindow& WindowTest::OpenWindow() {
     MakeWindow().Open();
     return *window;
 }
 
-frmNES& WindowTest::Restart() { return OpenWindow(); }
+MainWindow& WindowTest::Restart() { return OpenWindow(); }
 
 Settings& WindowTest::StoredSettings() {
     // A fresh reader sees what is in the file, not what a writer holds.
@@ -131,16 +131,16 @@ void WindowTest::RunGame(const std::function<void()>& start, const std::function
         if (!Emulation().frameLoop.running || window->RunningLoops() == 0) return;
         if (step == 0) {
             // Every frame drawn, flat out, unless the script says otherwise.
-            window->Command(Menu::mnuFS, 0);
+            window->Command(MenuId::FrameSkip, 0);
             Emulation().speed.holdFrameRate = false;
         }
-        if (script(step++)) window->Command(Menu::mnuFileFree);
+        if (script(step++)) window->Command(MenuId::FreeRom);
     });
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] {
         ADD_FAILURE() << "the game was still running after 120 s";
-        window->Command(Menu::mnuFileFree);
+        window->Command(MenuId::FreeRom);
     });
     ticker.start();
     guard.start(120'000);
@@ -151,7 +151,7 @@ void WindowTest::Deliver() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-void WindowTest::Click(Menu item, int index) {
+void WindowTest::Click(MenuId item, int index) {
     if (QAction* action = window->Menus().Action(item, index)) action->trigger();
     Deliver();
 }

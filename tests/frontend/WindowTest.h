@@ -14,7 +14,7 @@
 
 #include "frontend/MenuBar.h"
 #include "frontend/Settings.h"
-#include "frontend/frmNES.h"
+#include "frontend/MainWindow.h"
 #include "machine/Machine.h"
 #include "sound/MidiDevice.h"
 #include "support/TestSupport.h"
@@ -46,10 +46,10 @@ protected:
 
     // A window over the settings file as it stands; Open() runs the
     // start-up sequence.
-    frmNES& MakeWindow();
-    frmNES& OpenWindow();
+    MainWindow& MakeWindow();
+    MainWindow& OpenWindow();
     // The window as a restart would find it: a new window over the same settings.
-    frmNES& Restart();
+    MainWindow& Restart();
     Settings& StoredSettings();
     QString SettingsFile() const { return settingsFile; }
     void WriteSettings(const std::string& text);
@@ -67,7 +67,7 @@ protected:
     // Delivers pending events, the queued menu commands among them.
     static void Deliver();
     // A menu click, as it arrives: queued, then delivered.
-    void Click(Menu item, int index = 0);
+    void Click(MenuId item, int index = 0);
 
     MenuBar& Menus();
     QString Status() const;
@@ -78,7 +78,7 @@ protected:
     QString settingsFile = QString::fromStdString(dir.File("Tinplate.ini"));
     MidiCaptureDevice midi;
     std::unique_ptr<Settings> settings;
-    std::unique_ptr<frmNES> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace tp::test

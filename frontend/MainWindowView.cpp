@@ -10,7 +10,7 @@
 #include "frontend/Layout.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/Settings.h"
-#include "frontend/frmNES.h"
+#include "frontend/MainWindow.h"
 #include "machine/FrameLoop.h"
 #include "machine/Movie.h"
 #include "machine/SaveState.h"
@@ -20,22 +20,22 @@ namespace tp {
 
 // ---- Speed ----
 
-void frmNES::AutoSpeedCommand() {
+void MainWindow::AutoSpeedCommand() {
     // Checks "Auto Speed" and clears the frame-skip items through the check hook.
     SelectAutoSpeed(*machine_);
 }
 
-void frmNES::FrameSkipItem(int n) {
+void MainWindow::FrameSkipItem(int n) {
     // The game keeps the console's speed; only the drawing is thinned out.
     machine_->speed.autoSpeed = false;
     machine_->speed.holdFrameRate = true;
-    menus_->SetChecked(Menu::mAutoSpeed, false);
+    menus_->SetChecked(MenuId::AutoSpeed, false);
     machine_->speed.frameSkip = n + 1;
-    menus_->CheckOnly(Menu::mnuFS, n);
+    menus_->CheckOnly(MenuId::FrameSkip, n);
     FSIndex = n;
 }
 
-void frmNES::ExecutionItem(int n) {
+void MainWindow::ExecutionItem(int n) {
     if (n == 0) {
         machine_->frameLoop.keepLineBudget = true;
     } else if (n == 1) {
@@ -47,86 +47,86 @@ void frmNES::ExecutionItem(int n) {
         // keep 114 cycles, spread over the other 218 lines.
         machine_->frameLoop.cyclesPerLine = ((6 - n) * 29868 / 4 - 5016) / 218;
     }
-    menus_->CheckOnly(Menu::mexecv, n);
+    menus_->CheckOnly(MenuId::Execution, n);
 }
 
-void frmNES::IdleDetection() {
-    const bool checked = !menus_->Checked(Menu::mIdle);
-    menus_->SetChecked(Menu::mIdle, checked);
+void MainWindow::IdleDetection() {
+    const bool checked = !menus_->Checked(MenuId::IdleDetection);
+    menus_->SetChecked(MenuId::IdleDetection, checked);
     machine_->cpu.idleDetection = checked;
 }
 
-void frmNES::MakeItFast() {
-    menus_->SetChecked(Menu::mIdle, true);
+void MainWindow::MakeItFast() {
+    menus_->SetChecked(MenuId::IdleDetection, true);
     machine_->cpu.idleDetection = true;
     machine_->ppu.tileBased = true;
-    menus_->SetChecked(Menu::mtiled, true);
+    menus_->SetChecked(MenuId::TileBased, true);
 }
 
 // ---- Save slots and movies ----
 
-void frmNES::SelectSaveSlot(int n) {
+void MainWindow::SelectSaveSlot(int n) {
     saveSlot = n;
-    menus_->CheckOnly(Menu::msaveslots, n);
+    menus_->CheckOnly(MenuId::SaveSlot, n);
     ShowStatusText("Selected save slot " + QString::number(n));
 }
 
-void frmNES::SaveStateCommand() {
+void MainWindow::SaveStateCommand() {
     // On failure the status line already says why.
     if (SaveState(*machine_, saveSlot)) ShowStatusText("Saved to slot " + QString::number(saveSlot));
 }
 
-void frmNES::RestoreStateCommand() {
+void MainWindow::RestoreStateCommand() {
     if (!LoadState(*machine_, saveSlot)) return;
     if (machine_->frameLoop.paused) DrawRestoredGame();
     ShowStatusText("Loaded from slot " + QString::number(saveSlot));
 }
 
-void frmNES::SelectMovieSlot(int n) {
+void MainWindow::SelectMovieSlot(int n) {
     ShowStatusText("Movie slot is " + QString::number(n));
-    menus_->CheckOnly(Menu::mnu0, n);
+    menus_->CheckOnly(MenuId::MovieSlot, n);
     machine_->movie.slot = static_cast<int16_t>(n);
 }
 
-void frmNES::RecordCommand() {
-    if (menus_->Caption(Menu::mnuStartRecord) == "&Record") {
+void MainWindow::RecordCommand() {
+    if (menus_->Caption(MenuId::RecordMovie) == "&Record") {
         // A movie that cannot be created leaves the item as it was; the
         // status line says why.
         if (!StartMovieRecording(*machine_, machine_->movie.slot)) return;
         machine_->movie.playing = false;
-        menus_->SetCaption(Menu::mnuStartRecord, "&Stop");
+        menus_->SetCaption(MenuId::RecordMovie, "&Stop");
         ShowStatusText("Recording to slot " + QString::number(machine_->movie.slot));
     } else {
         StopMovieRecording(*machine_);
-        menus_->SetCaption(Menu::mnuStartRecord, "&Record");
+        menus_->SetCaption(MenuId::RecordMovie, "&Record");
     }
 }
 
-void frmNES::PlayCommand() {
+void MainWindow::PlayCommand() {
     // A recording or another playback is closed first by the movie layer.
     if (!StartMoviePlayback(*machine_, machine_->movie.slot)) return;
     machine_->movie.recording = false;
     machine_->movie.playing = true;
-    menus_->SetCaption(Menu::mnuStartRecord, "&Stop");
+    menus_->SetCaption(MenuId::RecordMovie, "&Stop");
     ShowStatusText("Playing from slot " + QString::number(machine_->movie.slot));
 }
 
 // ---- Sound ----
 
-void frmNES::SoundChannel(int n) {
+void MainWindow::SoundChannel(int n) {
     // The check mark shows that the channel sounds.
-    menus_->SetChecked(Menu::mSnd, machine_->sound.channelOff[n] != 0, n);
+    menus_->SetChecked(MenuId::SoundChannel, machine_->sound.channelOff[n] != 0, n);
     machine_->sound.channelOff[n] = ~machine_->sound.channelOff[n];
 }
 
-void frmNES::MuteCommand() {
-    menus_->SetChecked(Menu::mMute, machine_->sound.soundOn != 0);
+void MainWindow::MuteCommand() {
+    menus_->SetChecked(MenuId::Mute, machine_->sound.soundOn != 0);
     machine_->sound.soundOn = static_cast<int16_t>(~machine_->sound.soundOn);
 }
 
 // ---- Zoom and the menu bar ----
 
-void frmNES::ZoomCommand(int n) {
+void MainWindow::ZoomCommand(int n) {
     zIndex = n;
     const bool full = n == 3;
     // Twips; the picture keeps 16 pixels of room at its left and top.
@@ -155,7 +155,7 @@ void frmNES::ZoomCommand(int n) {
     PlacePicture(Px(left), Px(width), Px(height));
 }
 
-void frmNES::PlacePicture(int left, int width, int height) {
+void MainWindow::PlacePicture(int left, int width, int height) {
     const int top = picScreen_->y();
     picScreen_->setGeometry(left, top, width, height);
     if (!isMaximized()) SetOuterSize(width + Px(570), height + Px(1440));
@@ -165,15 +165,15 @@ void frmNES::PlacePicture(int left, int width, int height) {
     FitStatusLine();
 }
 
-void frmNES::HideGui() {
-    for (Menu menu : MenuBar::kTopLevel) menus_->SetVisible(menu, false);
+void MainWindow::HideGui() {
+    for (MenuId menu : MenuBar::kTopLevel) menus_->SetVisible(menu, false);
     menuBar()->setVisible(false);
     hidGUI = -1;
     if (!isMaximized()) SetOuterSize(OuterSize().width(), OuterSize().height() - Px(255));
 }
 
-void frmNES::RestoreGui() {
-    for (Menu menu : MenuBar::kTopLevel) menus_->SetVisible(menu, true);
+void MainWindow::RestoreGui() {
+    for (MenuId menu : MenuBar::kTopLevel) menus_->SetVisible(menu, true);
     menuBar()->setVisible(true);
     hidGUI = 0;
     if (!isMaximized()) SetOuterSize(OuterSize().width(), OuterSize().height() + Px(255));
@@ -181,14 +181,14 @@ void frmNES::RestoreGui() {
 
 // ---- The favourite ----
 
-void frmNES::ShowFavourite(bool visible) {
-    menus_->SetVisible(Menu::mnuseprat, visible);
-    menus_->SetVisible(Menu::favGame, visible);
+void MainWindow::ShowFavourite(bool visible) {
+    menus_->SetVisible(MenuId::FavouriteSeparator, visible);
+    menus_->SetVisible(MenuId::Favourite, visible);
     // A name is shown as it is, ampersands included.
-    menus_->SetCaption(Menu::favGame, QString(favGameName).replace("&", "&&"));
+    menus_->SetCaption(MenuId::Favourite, QString(favGameName).replace("&", "&&"));
 }
 
-void frmNES::AddFavourite() {
+void MainWindow::AddFavourite() {
     // Only one favourite exists.
     if (!favGameName.isEmpty()) return;
     favGameName = QString::fromStdString(machine_->gameName);
@@ -199,7 +199,7 @@ void frmNES::AddFavourite() {
     settings_.StoreFavourite(favGameName, favgamedir);
 }
 
-void frmNES::DeleteFavourite() {
+void MainWindow::DeleteFavourite() {
     favGameName.clear();
     ShowFavourite(false);
     settings_.StoreFavourite("", "");

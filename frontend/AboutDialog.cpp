@@ -1,4 +1,4 @@
-#include "frontend/frmAbout.h"
+#include "frontend/AboutDialog.h"
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -15,11 +15,11 @@ namespace tp {
 
 namespace {
 
-QPointer<frmAbout> openWindow;
+QPointer<AboutDialog> openWindow;
 
 }  // namespace
 
-QStringList frmAbout::AboutLines() {
+QStringList AboutDialog::AboutLines() {
     QStringList lines = {
         ProgramCaption(),
         QString(),
@@ -50,7 +50,7 @@ QStringList frmAbout::AboutLines() {
     return lines;
 }
 
-frmAbout::frmAbout(QWidget* parent)
+AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -62,7 +62,7 @@ frmAbout::frmAbout(QWidget* parent)
     setFixedSize(Twips(0, 0, 5055, 4290).size());
 
     txtAbout_ = new QPlainTextEdit(this);
-    txtAbout_->setObjectName(QStringLiteral("txtAbout"));
+    txtAbout_->setObjectName(QStringLiteral("aboutText"));
     txtAbout_->setGeometry(Twips(120, 240, 4815, 3135));
     txtAbout_->setPlainText(AboutLines().join(QLatin1Char('\n')));
     txtAbout_->setReadOnly(true);
@@ -74,24 +74,24 @@ frmAbout::frmAbout(QWidget* parent)
     txtAbout_->installEventFilter(this);
 
     ok_ = new QPushButton(QStringLiteral("&OK"), this);
-    ok_->setObjectName(QStringLiteral("Command1"));
+    ok_->setObjectName(QStringLiteral("okButton"));
     ok_->setGeometry(Twips(1200, 3600, 2415, 495));
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, &QDialog::close);
 }
 
-bool frmAbout::eventFilter(QObject* watched, QEvent* event) {
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtAbout_ && event->type() == QEvent::FocusIn) ok_->setFocus(Qt::OtherFocusReason);
     return QDialog::eventFilter(watched, event);
 }
 
-void frmAbout::Open(QWidget* parent) {
+void AboutDialog::Open(QWidget* parent) {
     if (openWindow) {
         openWindow->raise();
         openWindow->activateWindow();
         return;
     }
-    openWindow = new frmAbout(parent);
+    openWindow = new AboutDialog(parent);
     openWindow->txtAbout_->verticalScrollBar()->setValue(0);
     openWindow->show();
     // Centred with its frame, which is known once the window is shown.

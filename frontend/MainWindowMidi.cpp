@@ -4,7 +4,7 @@
 
 #include "machine/Machine.h"
 #include "frontend/Dialogs.h"
-#include "frontend/frmNES.h"
+#include "frontend/MainWindow.h"
 #include "sound/MidiOutput.h"
 #include "sound/SmfRecorder.h"
 #include "sound/ApuToMidi.h"
@@ -16,7 +16,7 @@ constexpr const char* kRecordCaption = "Record &MIDI...";
 constexpr const char* kStopCaption = "Stop &MIDI";
 }  // namespace
 
-void frmNES::MidiRecordCommand() {
+void MainWindow::MidiRecordCommand() {
     if (midiRecorder_) {
         FinishMidiRecording("Stopped MIDI");
         return;
@@ -42,26 +42,26 @@ void frmNES::MidiRecordCommand() {
     for (int32_t c = 0; c < 4; ++c)
         if (const uint32_t noteOn = SoundingNoteOn(machine_->sound, c))
             midiRecorder_->Add(machine_->frameLoop.frameCount, noteOn);
-    menus_->SetCaption(Menu::mMidi, kStopCaption);
+    menus_->SetCaption(MenuId::RecordMidi, kStopCaption);
     ShowStatusText("Recording MIDI to " + midiFileName_);
 }
 
-void frmNES::TapMessage(uint32_t message, void* context) {
-    auto* window = static_cast<frmNES*>(context);
+void MainWindow::TapMessage(uint32_t message, void* context) {
+    auto* window = static_cast<MainWindow*>(context);
     if (window->midiRecorder_) window->midiRecorder_->Add(window->machine_->frameLoop.frameCount, message);
 }
 
-void frmNES::MidiFrameDone() {
+void MainWindow::MidiFrameDone() {
     if (!midiRecorder_) return;
     if (!midiRecorder_->Flush(machine_->frameLoop.frameCount) || midiRecorder_->Failed()) FinishMidiRecording({});
 }
 
-void frmNES::FinishMidiRecording(const QString& status) {
+void MainWindow::FinishMidiRecording(const QString& status) {
     if (!midiRecorder_) return;
     SetMidiTap(machine_->sound.midi, nullptr, nullptr);
     const bool written = !midiRecorder_->Failed() && midiRecorder_->Close(machine_->frameLoop.frameCount);
     midiRecorder_.reset();
-    menus_->SetCaption(Menu::mMidi, kRecordCaption);
+    menus_->SetCaption(MenuId::RecordMidi, kRecordCaption);
     // A failure is always told; the file keeps what was written before it.
     if (!written) ShowStatusText("Recording MIDI failed: cannot write " + midiFileName_);
     else if (!status.isEmpty()) ShowStatusText(status);

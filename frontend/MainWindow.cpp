@@ -1,7 +1,7 @@
 // The main window: layout, the start-up sequence, the platform hooks, the
-// status and speed lines, and shutdown. The commands are in frmNESGame.cpp,
-// frmNESView.cpp, frmNESInput.cpp and frmNESMidi.cpp.
-#include "frontend/frmNES.h"
+// status and speed lines, and shutdown. The commands are in MainWindowGame.cpp,
+// MainWindowView.cpp, MainWindowInput.cpp and MainWindowMidi.cpp.
+#include "frontend/MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,7 +21,7 @@
 #include "frontend/ScreenSurface.h"
 #include "frontend/Settings.h"
 #include "frontend/SpeedDisplay.h"
-#include "frontend/joyDeclares.h"
+#include "frontend/Joystick.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
@@ -38,10 +38,10 @@ namespace {
 
 // The hooks of the platform layer are plain functions; they reach the one
 // main window through this.
-frmNES* theWindow = nullptr;
+MainWindow* theWindow = nullptr;
 
 void EndProcessAtOnce(int status) { std::_Exit(status); }
-frmNES::ProcessEnd processEnd = EndProcessAtOnce;
+MainWindow::ProcessEnd processEnd = EndProcessAtOnce;
 
 void WindowMessage(const std::string& text, MessageIcon icon, const std::string& title) {
     QWidget* parent = theWindow && theWindow->isVisible() ? theWindow : nullptr;
@@ -62,14 +62,14 @@ void WindowStatus(const std::string& text) {
 
 void WindowCaption(MenuItem item, const std::string& caption) {
     if (!theWindow) return;
-    const Menu menu = item == MenuItem::PlayMovie ? Menu::mnuPlayMovie : Menu::mnuStartRecord;
+    const MenuId menu = item == MenuItem::PlayMovie ? MenuId::PlayMovie : MenuId::RecordMovie;
     if (item != MenuItem::AutoSpeed) theWindow->Menus().SetCaption(menu, QString::fromStdString(caption));
 }
 
 void WindowCheck(MenuItem item, bool checked) {
     if (!theWindow || item != MenuItem::AutoSpeed) return;
-    theWindow->Menus().SetChecked(Menu::mAutoSpeed, checked);
-    if (checked) theWindow->Menus().CheckOnly(Menu::mnuFS, -1);
+    theWindow->Menus().SetChecked(MenuId::AutoSpeed, checked);
+    if (checked) theWindow->Menus().CheckOnly(MenuId::FrameSkip, -1);
 }
 
 QLabel* MakeLine(QWidget* parent, Qt::Alignment alignment) {
@@ -82,9 +82,9 @@ QLabel* MakeLine(QWidget* parent, Qt::Alignment alignment) {
 
 }  // namespace
 
-void frmNES::SetProcessEnd(ProcessEnd end) { processEnd = end ? end : EndProcessAtOnce; }
+void MainWindow::SetProcessEnd(ProcessEnd end) { processEnd = end ? end : EndProcessAtOnce; }
 
-frmNES::frmNES(Settings& settings, QWidget* parent)
+MainWindow::MainWindow(Settings& settings, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       settings_(settings),
@@ -92,11 +92,11 @@ frmNES::frmNES(Settings& settings, QWidget* parent)
     theWindow = this;
     machine_->sound.midi.device = &synthesizer_;
     menus_ = new MenuBar(menuBar());
-    connect(menus_, &MenuBar::chosen, this, &frmNES::Command, Qt::QueuedConnection);
+    connect(menus_, &MenuBar::chosen, this, &MainWindow::Command, Qt::QueuedConnection);
     // Shortcuts keep working while the menu bar is hidden.
-    for (int i = 0; i < static_cast<int>(Menu::Count); ++i)
-        for (int index = 0; index < menus_->GroupSize(static_cast<Menu>(i)); ++index)
-            if (QAction* action = menus_->Action(static_cast<Menu>(i), index); !action->shortcut().isEmpty())
+    for (int i = 0; i < static_cast<int>(MenuId::Count); ++i)
+        for (int index = 0; index < menus_->GroupSize(static_cast<MenuId>(i)); ++index)
+            if (QAction* action = menus_->Action(static_cast<MenuId>(i), index); !action->shortcut().isEmpty())
                 addAction(action);
 
     auto* client = new QWidget(this);
@@ -112,19 +112,19 @@ frmNES::frmNES(Settings& settings, QWidget* parent)
     lblStatus_->setGeometry(Px(90), Px(4080), Px(3135), Px(255));
     ApplyColours(false);
     connect(picScreen_, &ScreenSurface::rightButtonReleased, this,
-            [this](QPoint at) { menus_->Submenu(Menu::mnuFile)->popup(at); });
+            [this](QPoint at) { menus_->Submenu(MenuId::File)->popup(at); });
 
     move(Px(4050), Px(2460));
     SetOuterSize(Px(4335), Px(4365));
     qApp->installEventFilter(this);
 
     checkJoystick_.setInterval(10);
-    connect(&checkJoystick_, &QTimer::timeout, this, &frmNES::PollJoystick);
+    connect(&checkJoystick_, &QTimer::timeout, this, &MainWindow::PollJoystick);
     timer1_.setInterval(467);
-    connect(&timer1_, &QTimer::timeout, this, &frmNES::SpeedTick);
+    connect(&timer1_, &QTimer::timeout, this, &MainWindow::SpeedTick);
 }
 
-frmNES::~frmNES() {
+MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
     // The cached bitmap belongs to the picture area, which goes with the window.
     ReleaseBitmap(machine_->presentation);
@@ -137,7 +137,7 @@ frmNES::~frmNES() {
     if (theWindow == this) theWindow = nullptr;
 }
 
-void frmNES::InstallPlatformHooks() {
+void MainWindow::InstallPlatformHooks() {
     SetMessageHandler(WindowMessage);
     SetPumpHandler(DeliverEvents);
     SetClockSource(nullptr);  // the system's time of day, to the microsecond
@@ -149,12 +149,12 @@ void frmNES::InstallPlatformHooks() {
     machine_->presentation.surface = picScreen_;
 }
 
-void frmNES::Open() {
+void MainWindow::Open() {
     if (!loaded_) Load();
     else show();
 }
 
-void frmNES::Load() {
+void MainWindow::Load() {
     loaded_ = true;
     InstallPlatformHooks();
     machine_->sound.soundOn = -1;
@@ -170,8 +170,8 @@ void frmNES::Load() {
     machine_->speed.frameSkip = 1;
     machine_->frameLoop.cyclesPerLine = 114;
     machine_->speed.autoSpeed = true;
-    menus_->SetChecked(Menu::mAutoSpeed, true);
-    for (int n = 0; n < 4; ++n) menus_->SetChecked(Menu::mSnd, true, n);
+    menus_->SetChecked(MenuId::AutoSpeed, true);
+    for (int n = 0; n < 4; ++n) menus_->SetChecked(MenuId::SoundChannel, true, n);
 
     ZoomCommand(settings_.Zoom());
     RomPath = settings_.RomPath();
@@ -183,7 +183,7 @@ void frmNES::Load() {
     ShowFavourite(!favGameName.isEmpty());
     favgamedir = settings_.FavGameDir();
     SetAccurateScroll(machine_->ppu, settings_.AccurateScroll());
-    menus_->SetChecked(Menu::mAccurateScroll, machine_->ppu.accurateScroll);
+    menus_->SetChecked(MenuId::AccurateScrolling, machine_->ppu.accurateScroll);
 
     setWindowTitle(ProgramCaption());
     SetPaused(false);
@@ -200,9 +200,9 @@ void frmNES::Load() {
     timer1_.start();
 }
 
-void frmNES::SampleJoypadHook(void* window, uint8_t (&buttons)[8], int32_t frameCount) {
+void MainWindow::SampleJoypadHook(void* window, uint8_t (&buttons)[8], int32_t frameCount) {
     SampleJoypadFromSources(buttons, frameCount);
-    static_cast<frmNES*>(window)->MidiFrameDone();
+    static_cast<MainWindow*>(window)->MidiFrameDone();
 }
 
 namespace {
@@ -241,7 +241,7 @@ struct RunningMachine {
 
 }  // namespace
 
-void frmNES::DrawRestoredGame() {
+void MainWindow::DrawRestoredGame() {
     // While paused no frame runs, and a restored game would show the old
     // picture until it goes on. So the restored game runs up to its next
     // picture with nothing reaching the player (no sound, no input, no
@@ -277,7 +277,7 @@ void frmNES::DrawRestoredGame() {
 
 // ---- Status and speed lines ----
 
-void frmNES::ShowStatusText(const QString& text) {
+void MainWindow::ShowStatusText(const QString& text) {
     statusText_ = text;
     FitStatusLine();
     statusTicks = 36;
@@ -285,7 +285,7 @@ void frmNES::ShowStatusText(const QString& text) {
     emit statusShown(text);
 }
 
-void frmNES::FitStatusLine() {
+void MainWindow::FitStatusLine() {
     // The two lines share the row under the picture, the speed line's text
     // right-aligned at its end: the status line ends a little before it.
     int room = lblStatus_->contentsRect().width();
@@ -298,7 +298,7 @@ void frmNES::FitStatusLine() {
     if (shown != lblStatus_->text()) lblStatus_->setText(shown);
 }
 
-void frmNES::SpeedTick() {
+void MainWindow::SpeedTick() {
     statusTicks -= 1;
     if (statusTicks == 0) {
         statusText_.clear();
@@ -318,14 +318,14 @@ void frmNES::SpeedTick() {
     speedSample = {m.frameLoop.frameCount, m.frameLoop.renderedFrames, now};
 }
 
-void frmNES::ShowPausedSpeed() {
+void MainWindow::ShowPausedSpeed() {
     lbSpeed_->setText("Paused");
     FitStatusLine();
 }
 
 // ---- Geometry ----
 
-void frmNES::SetOuterSize(int width, int height) {
+void MainWindow::SetOuterSize(int width, int height) {
     // The sizes are the whole window's, frame included where a window
     // manager draws one; the frame is known once the window shows, so the
     // size is applied again then.
@@ -334,24 +334,24 @@ void frmNES::SetOuterSize(int width, int height) {
     setFixedSize(width - frame.width(), height - frame.height());
 }
 
-void frmNES::KeepOuterSize() {
+void MainWindow::KeepOuterSize() {
     if (!isMaximized() && outerSize_.isValid() && OuterSize() != outerSize_)
         SetOuterSize(outerSize_.width(), outerSize_.height());
 }
 
-void frmNES::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     KeepOuterSize();
 }
 
-void frmNES::moveEvent(QMoveEvent* event) {
+void MainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     KeepOuterSize();
 }
 
-QSize frmNES::OuterSize() const { return frameGeometry().size(); }
+QSize MainWindow::OuterSize() const { return frameGeometry().size(); }
 
-void frmNES::ApplyColours(bool full) {
+void MainWindow::ApplyColours(bool full) {
     // The desktop's own colours: a dark frame colour behind the picture (and
     // around it when full), the light face of controls around it otherwise.
     const QPalette system = QApplication::palette();
@@ -367,7 +367,7 @@ void frmNES::ApplyColours(bool full) {
 
 // ---- Shutdown ----
 
-void frmNES::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     setWindowTitle("Unloading...");
     CloseMidiOut(machine_->sound.midi);
     ReleaseBitmap(machine_->presentation);
@@ -375,8 +375,8 @@ void frmNES::closeEvent(QCloseEvent* event) {
     SaveSettingsAndExit();
 }
 
-void frmNES::SaveSettingsAndExit() {
-    settings_.StoreExitSettings(zIndex, RomPath, menus_->Checked(Menu::mAutoSpeed) ? -1 : FSIndex, keyA, keyB,
+void MainWindow::SaveSettingsAndExit() {
+    settings_.StoreExitSettings(zIndex, RomPath, menus_->Checked(MenuId::AutoSpeed) ? -1 : FSIndex, keyA, keyB,
                                 keySelect, keyStart, QString::fromStdString(gamepadSetting),
                                 machine_->ppu.accurateScroll);
     FinishMidiRecording();

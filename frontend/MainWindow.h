@@ -24,16 +24,16 @@ class ScreenSurface;
 class Settings;
 class SmfRecorder;
 
-class frmNES final : public QMainWindow {
+class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit frmNES(Settings& settings, QWidget* parent = nullptr);
-    ~frmNES() override;
+    explicit MainWindow(Settings& settings, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Shows the window; the first time, the start-up sequence runs first.
     void Open();
     // A menu item's command, as a click or its shortcut runs it.
-    void Command(Menu item, int index = 0);
+    void Command(MenuId item, int index = 0);
     // Load ROM with a path given instead of the dialog's (the favourite and
     // the command line): RomPath stays as it is.
     void LoadRomFrom(const QString& path);

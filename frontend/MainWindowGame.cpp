@@ -1,0 +1,165 @@
+// The main window's commands: which item runs what, and the commands that
+// start, stop and inspect a game.
+#include <QFileInfo>
+#include <QLabel>
+#include <utility>
+
+#include "frontend/AppPaths.h"
+#include "frontend/Dialogs.h"
+#include "frontend/RomInfoDialog.h"
+#include "frontend/ProgramInfo.h"
+#include "frontend/ScreenSurface.h"
+#include "frontend/AboutDialog.h"
+#include "frontend/MainWindow.h"
+#include "machine/FrameLoop.h"
+#include "machine/GameStart.h"
+#include "machine/Movie.h"
+#include "ppu/Ppu.h"
+#include "sound/ApuToMidi.h"
+
+namespace tp {
+
+void MainWindow::Command(MenuId item, int index) {
+    using Run = void (*)(MainWindow&, int);
+    struct Row {
+        MenuId item;
+        Run run;
+    };
+    static const Row kCommands[] = {
+        {MenuId::LoadRom, [](MainWindow& w, int) { w.LoadRom(true, {}); }},
+        {MenuId::FreeRom, [](MainWindow& w, int) { w.FreeRom(); }},
+        {MenuId::RomInfo, [](MainWindow& w, int) { RomInfoDialog::Open(&w, *w.machine_); }},
+        {MenuId::Favourite, [](MainWindow& w, int) { w.LoadRom(false, w.favgamedir); }},
+        {MenuId::Exit, [](MainWindow& w, int) { w.SaveSettingsAndExit(); }},
+        {MenuId::MakeItFast, [](MainWindow& w, int) { w.MakeItFast(); }},
+        {MenuId::Reset, [](MainWindow& w, int) { w.ResetGame(); }},
+        {MenuId::SaveSlot, [](MainWindow& w, int n) { w.SelectSaveSlot(n); }},
+        {MenuId::SaveState, [](MainWindow& w, int) { w.SaveStateCommand(); }},
+        {MenuId::RestoreState, [](MainWindow& w, int) { w.RestoreStateCommand(); }},
+        {MenuId::AutoSpeed, [](MainWindow& w, int) { w.AutoSpeedCommand(); }},
+        {MenuId::FrameSkip, [](MainWindow& w, int n) { w.FrameSkipItem(n); }},
+        {MenuId::Execution, [](MainWindow& w, int n) { w.ExecutionItem(n); }},
+        {MenuId::IdleDetection, [](MainWindow& w, int) { w.IdleDetection(); }},
+        {MenuId::Pause, [](MainWindow& w, int) { w.PauseCommand(); }},
+        {MenuId::TileBased,
+         [](MainWindow& w, int) {
+             Ppu& ppu = w.machine_->ppu;
+             ppu.tileBased = !ppu.tileBased;
+             w.menus_->SetChecked(MenuId::TileBased, ppu.tileBased);
+         }},
+        {MenuId::ScrollFix,
+         [](MainWindow& w, int) {
+             Ppu& ppu = w.machine_->ppu;
+             ppu.scrollFix = !ppu.scrollFix;
+             w.menus_->SetChecked(MenuId::ScrollFix, ppu.scrollFix);
+         }},
+        {MenuId::AccurateScrolling,
+         [](MainWindow& w, int) {
+             Ppu& ppu = w.machine_->ppu;
+             SetAccurateScroll(ppu, !ppu.accurateScroll);
+             w.menus_->SetChecked(MenuId::AccurateScrolling, ppu.accurateScroll);
+         }},
+        {MenuId::MovieSlot, [](MainWindow& w, int n) { w.SelectMovieSlot(n); }},
+        {MenuId::RecordMovie, [](MainWindow& w, int) { w.RecordCommand(); }},
+        {MenuId::PlayMovie, [](MainWindow& w, int) { w.PlayCommand(); }},
+        {MenuId::Controls, [](MainWindow& w, int) { w.ControlsCommand(); }},
+        {MenuId::UseGamepad, [](MainWindow& w, int) { w.UseGamepadCommand(); }},
+        {MenuId::SoundChannel, [](MainWindow& w, int n) { w.SoundChannel(n); }},
+        {MenuId::Mute, [](MainWindow& w, int) { w.MuteCommand(); }},
+        {MenuId::RecordMidi, [](MainWindow& w, int) { w.MidiRecordCommand(); }},
+        {MenuId::Zoom, [](MainWindow& w, int n) { w.ZoomCommand(n); }},
+        {MenuId::AddFavourite, [](MainWindow& w, int) { w.AddFavourite(); }},
+        {MenuId::DeleteFavourite, [](MainWindow& w, int) { w.DeleteFavourite(); }},
+        {MenuId::HideMenuBar, [](MainWindow& w, int) { w.HideGui(); }},
+        {MenuId::PlayDemo, [](MainWindow& w, int) { w.LoadRom(false, DemoCartridge()); }},
+        {MenuId::About, [](MainWindow& w, int) { AboutDialog::Open(&w); }},
+    };
+    for (const Row& row : kCommands)
+        if (row.item == item) row.run(*this, index);
+}
+
+QString MainWindow::AskRomPath() {
+    // A cancel keeps the folder the next dialog opens in.
+    const QString chosen = AskOpenFileName(this, "Open *.NES ROM", RomPath, "NES ROMs (*.nes);;All Files (*.*)");
+    if (!chosen.isEmpty()) RomPath = chosen;
+    return chosen;
+}
+
+void MainWindow::LoadRomFrom(const QString& path) { LoadRom(false, path); }
+
+void MainWindow::LoadRom(bool fromDialog, const QString& givenPath) {
+    SilenceAll(machine_->sound);
+    const QString path = fromDialog ? AskRomPath() : givenPath;
+    SetPaused(false);
+    if (path.isEmpty()) return;
+    // The music file belongs to the game it was recorded from.
+    FinishMidiRecording();
+    const bool gameWasRunning = machine_->frameLoop.running;
+    // Slot and movie commands change the working directory; a relative path
+    // is the user's, from where the program started.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    loadedRomPath_ = absolute;  // where the game's name comes from from now on
+    if (!StartGame(*machine_, absolute.toStdString())) {
+        // The loader has cleared the machine, so a game that ran has ended.
+        if (gameWasRunning) {
+            picScreen_->Clear();
+            NoGame();
+        }
+        return;
+    }
+    GameRunning();
+    if (!soundNotice_.isEmpty()) ShowStatusText(std::exchange(soundNotice_, {}));
+    ++runningLoops_;
+    while (machine_->frameLoop.running) RunFrame(*machine_);
+    --runningLoops_;
+}
+
+void MainWindow::FreeRom() {
+    // The emulation ends before the memory goes: the frame that was
+    // interrupted finishes on cleared memory, and no frame follows.
+    machine_->frameLoop.running = false;
+    EndAnyMovie(*machine_);
+    FinishMidiRecording();
+    ReleaseGameMemory(*machine_);
+    picScreen_->Clear();
+    NoGame();
+    SilenceAll(machine_->sound);
+}
+
+void MainWindow::ResetGame() { tp::ResetGame(*machine_); }
+
+void MainWindow::PauseCommand() {
+    if (!machine_->frameLoop.paused) SilenceAll(machine_->sound);
+    SetPaused(!machine_->frameLoop.paused);
+    // No frames run to count; the line says so at once rather than at the next tick.
+    if (machine_->frameLoop.paused) ShowPausedSpeed();
+}
+
+void MainWindow::SetPaused(bool paused) {
+    machine_->frameLoop.paused = paused;
+    menus_->SetChecked(MenuId::Pause, paused);
+}
+
+namespace {
+constexpr MenuId kGameItems[] = {MenuId::SaveState,          MenuId::RestoreState,    MenuId::RecordMovie,
+                               MenuId::PlayMovie,   MenuId::Pause, MenuId::Reset};
+}  // namespace
+
+void MainWindow::GameRunning() {
+    for (MenuId item : kGameItems) menus_->SetEnabled(item, true);
+    setWindowTitle(QString::fromStdString(machine_->gameName) + " - " + ProgramCaption());
+    picScreen_->SetHint({});
+}
+
+void MainWindow::NoGame() {
+    for (MenuId item : kGameItems) menus_->SetEnabled(item, false);
+    setWindowTitle(ProgramCaption());
+    // An empty picture says how to fill it.
+    const bool demo = !DemoCartridge().isEmpty();
+    menus_->SetEnabled(MenuId::PlayDemo, demo);
+    QString hint = QStringLiteral("No game is loaded.\n\nFile > Load ROM (Ctrl+L) opens one.");
+    if (demo) hint += QStringLiteral("\n\nHelp > Play the Demo starts Tinplate's own demo cartridge.");
+    picScreen_->SetHint(hint);
+}
+
+}  // namespace tp
