@@ -300,9 +300,9 @@ TEST_F(SpeedRegulationTest, OneFrameDecisions) {
         {"a long gap leaves a lead as it was", 0.05, 0.5, 0, 5, 4, 0, true, 0.0, 0, 0.05},
         {"ahead: waits for the lead, charged at once", 0.05, 0.01667, 0, 5, 4, 0, true, 0.0, 0, 0.05},
         {"far ahead: the wait is at most a second", 1.0, 0, 0, 5, 4, 0, true, 0.0, 0, 1.0},
-        // The sleep is asked to end a millisecond early; these end later.
-        {"a late wake-up is charged", 0.05, 0.01667, 0, 5, 4, 0.003, true, -0.002, 0, 0.052},
-        {"a wait overslept like a suspend charges only the lead", 0.05, 0.01667, 0, 5, 4, 30, true, 0.0, 0, 30.049},
+        // The sleep is asked to end at the deadline; these end later.
+        {"a late wake-up is charged", 0.05, 0.01667, 0, 5, 4, 0.002, true, -0.002, 0, 0.052},
+        {"a wait overslept like a suspend charges only the lead", 0.05, 0.01667, 0, 5, 4, 30, true, 0.0, 0, 30.05},
         {"slightly behind: nothing happens", -0.3, 0, 0, 5, 4, 0, true, -0.28333, 0, 0},
         {"far behind: the frame is skipped", -0.8, 0, 0.9, 5, 4, 0, false, -0.78333, 1.18333, 0},
         {"far behind, below -1.25: clamped", -3.0, 0, 0, 5, 4, 0, false, -1.25, 0.75, 0},
