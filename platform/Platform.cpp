@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <iostream>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace tp {
