@@ -50,6 +50,7 @@ bool LoadGame(Machine& m, const std::string& path) {
     for (uint8_t& button : m.joypad.buttons) button = kButtonReleased;
     m.ppu.scanline = 0;
     m.frameLoop.frameCount = 0;
+    m.frameLoop.restOfLine240Due = false;
     m.frameLoop.paused = false;
     return true;
 }
