@@ -9,12 +9,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 
-#include "cartridge/Banks.h"
-#include "cartridge/Loader.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Layout.h"
 #include "frontend/ProgramInfo.h"
@@ -22,15 +19,8 @@
 #include "frontend/Settings.h"
 #include "frontend/SpeedDisplay.h"
 #include "frontend/Joystick.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
 #include "machine/Machine.h"
-#include "machine/Movie.h"
-#include "machine/SaveState.h"
 #include "platform/Platform.h"
-#include "ppu/Presentation.h"
-#include "sound/ApuToMidi.h"
-#include "sound/MidiOutput.h"
 #include "sound/SmfRecorder.h"
 
 namespace tp {
@@ -75,10 +65,9 @@ QLabel* MakeLine(QWidget* parent, Qt::Alignment alignment) {
 MainWindow::MainWindow(Settings& settings, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      settings_(settings),
-      machine_(std::make_unique<Machine>()) {
+      settings_(settings) {
     theWindow = this;
-    machine_->sound.midi.device = &synthesizer_;
+    emulator_.UseMidiDevice(&synthesizer_);
     menus_ = new MenuBar(menuBar());
     connect(menus_, &MenuBar::chosen, this, &MainWindow::Command, Qt::QueuedConnection);
     // Shortcuts keep working while the menu bar is hidden.
@@ -92,7 +81,7 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     client->setFocusPolicy(Qt::StrongFocus);
     setCentralWidget(client);
     picScreen_ = new ScreenSurface(client);
-    picScreen_->SetMachine(machine_.get());
+    picScreen_->SetEmulator(&emulator_);
     picScreen_->setGeometry(Px(240), Px(240), Px(3870), Px(3630));
     lbSpeed_ = MakeLine(client, Qt::AlignRight);
     lbSpeed_->setGeometry(Px(1260), Px(4005), Px(3030), Px(330));
@@ -119,7 +108,7 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
     // The cached bitmap belongs to the picture area, which goes with the window.
-    ReleaseBitmap(machine_->presentation);
+    emulator_.ReleasePicture();
     CloseJoysticks();
     SetMessageHandler(nullptr);
     SetStatusHandler(nullptr);
@@ -131,16 +120,12 @@ MainWindow::~MainWindow() {
 
 void MainWindow::InstallPlatformHooks() {
     SetMessageHandler(WindowMessage);
-    // The event loop runs between frames and keeps their time.
-    machine_->frameLoop.eventsBetweenFrames = true;
-    machine_->speed.callerWaits = true;
     SetClockSource(nullptr);  // the system's time of day, to the microsecond
     SetStatusHandler(WindowStatus);
     SetCaptionHandler(WindowCaption);
     SetCheckHandler(WindowCheck);
-    machine_->joypad.sampler = SampleJoypadHook;
-    machine_->joypad.samplerContext = this;
-    machine_->presentation.surface = picScreen_;
+    // The event loop runs between frames and keeps their time.
+    emulator_.ConnectWindow(picScreen_, SampleJoypadHook, this);
 }
 
 void MainWindow::Open() {
@@ -151,19 +136,14 @@ void MainWindow::Open() {
 void MainWindow::Load() {
     loaded_ = true;
     InstallPlatformHooks();
-    machine_->sound.soundOn = -1;
-    OpenMidiOut(machine_->sound.midi);
     // Silent: the status line says why at the end of start-up and once more
     // when the first game has written its own lines; the terminal gets it
     // too.
-    soundNotice_ = QString::fromStdString(machine_->sound.midi.openFailure);
+    soundNotice_ = QString::fromStdString(emulator_.OpenSound());
     if (!soundNotice_.isEmpty()) std::fprintf(stderr, "tinplate: %s\n", qPrintable(soundNotice_));
-    BuildSoundTables(machine_->sound);
 
-    machine_->ppu.tileBased = false;
-    machine_->speed.frameSkip = 1;
-    machine_->frameLoop.cyclesPerLine = 114;
-    machine_->speed.autoSpeed = true;
+    // The machine starts with the line renderer, every frame, 100 %
+    // execution and automatic speed.
     menus_->SetChecked(MenuId::AutoSpeed, true);
     for (int n = 0; n < 4; ++n) menus_->SetChecked(MenuId::SoundChannel, true, n);
 
@@ -176,14 +156,14 @@ void MainWindow::Load() {
     favGameName = settings_.FavGame();
     ShowFavourite(!favGameName.isEmpty());
     favgamedir = settings_.FavGameDir();
-    SetAccurateScroll(machine_->ppu, settings_.AccurateScroll());
-    menus_->SetChecked(MenuId::AccurateScrolling, machine_->ppu.accurateScroll);
+    emulator_.SetAccurateScroll(settings_.AccurateScroll());
+    menus_->SetChecked(MenuId::AccurateScrolling, machine_.ppu.accurateScroll);
 
     setWindowTitle(ProgramCaption());
     SetPaused(false);
     show();
 
-    LoadPalette(machine_->presentation);
+    emulator_.LoadPalette();
     SelectSaveSlot(0);
     SelectMovieSlot(0);
     NoGame();
@@ -197,73 +177,6 @@ void MainWindow::Load() {
 void MainWindow::SampleJoypadHook(void* window, uint8_t (&buttons)[8], int32_t frameCount) {
     SampleJoypadFromSources(buttons, frameCount);
     static_cast<MainWindow*>(window)->MidiFrameDone();
-}
-
-namespace {
-
-// The machine as a slot holds it, and what running it changes beyond that:
-// the frame loop's counters and the sound registers, which no state keeps.
-struct RunningMachine {
-    Machine& m;
-    std::vector<uint8_t> state = CaptureState(m);
-    int32_t frames = m.frameLoop.frameCount, rendered = m.frameLoop.renderedFrames, budget = m.frameLoop.lineBudget;
-    int32_t cycles = m.cpu.cycles, idleStart = m.cpu.idleStartLine, executed = m.cpu.executedCycles;
-    int32_t nominal = m.cpu.nominalCycles;
-    bool drawing = m.frameLoop.renderFrame, lineDue = m.frameLoop.restOfLine240Due, sprites = m.ppu.spriteWritten, sram = m.cartridge.prgRamEnabled;
-    uint8_t op = m.cpu.opcode, apuOn = m.sound.enabledChannels;
-    std::array<uint8_t, sizeof m.sound.registers> apu = std::to_array(m.sound.registers);
-    std::array<int16_t, 4> written = std::to_array(m.sound.channelWritten);
-
-    void Restore() const {
-        RestoreState(m, state.data(), state.size());
-        m.frameLoop.frameCount = frames;
-        m.frameLoop.renderedFrames = rendered;
-        m.frameLoop.lineBudget = budget;
-        m.cpu.cycles = cycles;
-        m.cpu.idleStartLine = idleStart;
-        m.cpu.executedCycles = executed;
-        m.cpu.nominalCycles = nominal;
-        m.frameLoop.renderFrame = drawing;
-        m.frameLoop.restOfLine240Due = lineDue;
-        m.ppu.spriteWritten = sprites;
-        m.cartridge.prgRamEnabled = sram;
-        m.cpu.opcode = op;
-        m.sound.enabledChannels = apuOn;
-        std::copy(apu.begin(), apu.end(), m.sound.registers);
-        std::copy(written.begin(), written.end(), m.sound.channelWritten);
-    }
-};
-
-}  // namespace
-
-void MainWindow::DrawRestoredGame() {
-    // While paused no frame runs, and a restored game would show the old
-    // picture until it goes on. So the restored game runs up to its next
-    // picture with nothing reaching the player (no sound, no input, no
-    // events, no waiting) and is then put back as it was restored: the
-    // picture is the one the game goes on from.
-    Machine& m = *machine_;
-    const RunningMachine restored{m};
-    // The regulation as it stands, a wait due at the next frame included.
-    const SpeedRegulation speed = m.speed;
-    const int16_t sound = m.sound.soundOn;
-    m.speed.autoSpeed = false;
-    m.speed.holdFrameRate = false;
-    m.speed.frameSkip = 1;
-    m.speed.waitDue = false;
-    m.sound.soundOn = 0;
-    m.frameLoop.paused = false;
-    m.joypad.sampler = nullptr;
-    // A state saved during a frame's line 240 (F5 while the game runs) first
-    // finishes that line; the whole next frame makes the picture.
-    const bool withinAFrame = m.ppu.scanline > 0 && m.ppu.scanline <= 240;
-    RunFrame(m);
-    if (withinAFrame) RunFrame(m);
-    m.joypad.sampler = SampleJoypadHook;
-    restored.Restore();
-    m.speed = speed;
-    m.sound.soundOn = sound;
-    m.frameLoop.paused = true;
 }
 
 // ---- Status and speed lines ----
@@ -295,11 +208,10 @@ void MainWindow::SpeedTick() {
         statusText_.clear();
         lblStatus_->clear();
     }
-    Machine& m = *machine_;
+    const Machine& m = machine_;
+    const Emulator::CycleSums cycles = emulator_.TakeCycleSums();
     const std::string execution =
-        ExecutionText(m.frameLoop.cyclesPerLine, m.cpu.idleDetection, m.cpu.executedCycles, m.cpu.nominalCycles);
-    m.cpu.executedCycles = 0;
-    m.cpu.nominalCycles = 0;
+        ExecutionText(m.frameLoop.cyclesPerLine, m.cpu.idleDetection, cycles.executed, cycles.nominal);
     const double now = SecondsSinceMidnight();
     if (m.frameLoop.paused && m.frameLoop.running) ShowPausedSpeed();
     else if (auto line = SpeedLineText(m.frameLoop.frameCount, m.frameLoop.renderedFrames, now, speedSample.frames,
@@ -375,20 +287,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::StoreSettings() {
     settings_.StoreExitSettings(zIndex, RomPath, menus_->Checked(MenuId::AutoSpeed) ? -1 : FSIndex, keyA, keyB,
                                 keySelect, keyStart, QString::fromStdString(gamepadSetting),
-                                machine_->ppu.accurateScroll);
+                                machine_.ppu.accurateScroll);
 }
 
 void MainWindow::ShutDown() {
     // No frame runs after this; the event loop ends once the window has closed.
     frameTimer_.stop();
     StoreSettings();
-    machine_->frameLoop.running = false;
-    EndAnyMovie(*machine_);
     FinishMidiRecording();
-    CloseMidiOut(machine_->sound.midi);
-    ReleaseBitmap(machine_->presentation);
+    emulator_.FreeGame();
+    emulator_.CloseSound();
+    emulator_.ReleasePicture();
     CloseJoysticks();
-    ReleaseGameMemory(*machine_);
     checkJoystick_.stop();
     timer1_.stop();
     std::fflush(nullptr);
@@ -400,35 +310,33 @@ void MainWindow::OpenFrameLog() {
     // One line per frame shown: the steady clock in seconds, for measuring
     // the frame-to-frame interval.
     const QByteArray path = qgetenv("TINPLATE_FRAME_LOG");
-    if (!path.isEmpty()) frameLog_ = std::fopen(path.constData(), "w");
+    if (path.isEmpty()) return;
+    frameLog_ = std::fopen(path.constData(), "w");
+    // Each line at once: a measurement ended by a signal keeps every frame.
+    if (frameLog_) std::setvbuf(frameLog_, nullptr, _IOLBF, 0);
 }
 
 void MainWindow::ScheduleFrame() {
     // A command or a frame under way schedules the next frame as it ends.
     if (commandDepth_ > 0 || frameDepth_ > 0) return;
-    const Machine& m = *machine_;
+    const Machine& m = machine_;
     // A pause stops the frames once the frame's line has been finished.
     if (!m.frameLoop.running || (m.frameLoop.paused && !m.frameLoop.restOfLine240Due)) {
         frameTimer_.stop();
         return;
     }
-    int delay = 0;
-    if (m.speed.waitDue && !m.frameLoop.paused) {
-        // The timer wakes within the millisecond before the deadline; the
-        // frame sleeps the rest.
-        const double ahead = m.speed.waitUntil - SteadySeconds();
-        if (ahead > 0) delay = static_cast<int>(ahead * 1000.0);
-    }
-    frameTimer_.start(delay);
+    // The timer wakes within the millisecond before the deadline; the frame
+    // sleeps the rest.
+    frameTimer_.start(static_cast<int>(emulator_.SecondsToNextFrame() * 1000.0));
 }
 
 void MainWindow::RunScheduledFrame() {
     if (commandDepth_ > 0 || frameDepth_ > 0) return;
-    Machine& m = *machine_;
+    const Machine& m = machine_;
     if (!m.frameLoop.running) return;
     const int32_t rendered = m.frameLoop.renderedFrames;
     ++frameDepth_;
-    RunFrame(m);
+    emulator_.RunFrame();
     --frameDepth_;
     if (frameLog_ && m.frameLoop.renderedFrames != rendered) std::fprintf(frameLog_, "%.6f\n", SteadySeconds());
     for (auto pending = std::exchange(commandsAfterFrame_, {}); const auto& [item, index] : pending)

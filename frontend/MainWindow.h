@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "frontend/MenuBar.h"
+#include "machine/Emulator.h"
 #include "sound/FluidSynthDevice.h"
 
 class QDialog;
@@ -23,7 +24,6 @@ class QLabel;
 
 namespace tp {
 
-struct Machine;
 class ScreenSurface;
 class Settings;
 class SmfRecorder;
@@ -42,8 +42,8 @@ public:
     // the command line): RomPath stays as it is.
     void LoadRomFrom(const QString& path);
 
-    // The machine the window runs its games on.
-    Machine& Emulation() { return *machine_; }
+    // The machine the window runs its games on, and all it does with it.
+    Emulator& Emulation() { return emulator_; }
     MenuBar& Menus() { return *menus_; }
     ScreenSurface& Screen() { return *picScreen_; }
     QLabel& StatusLine() { return *lblStatus_; }
@@ -158,7 +158,8 @@ private:
     void MidiFrameDone();
 
     Settings& settings_;
-    std::unique_ptr<Machine> machine_;
+    Emulator emulator_;
+    const Machine& machine_ = emulator_.View();  // what the window reads
     MenuBar* menus_ = nullptr;
     ScreenSurface* picScreen_ = nullptr;
     QLabel* lblStatus_ = nullptr;

@@ -11,7 +11,6 @@
 #include "frontend/MainWindow.h"
 #include "frontend/Joystick.h"
 #include "machine/Machine.h"
-#include "sound/ApuToMidi.h"
 
 namespace tp {
 
@@ -106,7 +105,7 @@ void MainWindow::ControlsCommand() {
         connect(dialog, &KeyDialog::keysStored, this, [this] { SetPaused(false); });
         keysDialog_ = dialog;
     }
-    SilenceAll(machine_->sound);
+    emulator_.Silence();
     SetPaused(true);
     keysDialog_->show();
     keysDialog_->raise();

@@ -55,7 +55,7 @@ TEST_F(Startup, ASilentStartSaysWhyInTheStatusLine) {
     FluidSynthDevice synth(options);
     const QString notice = QString::fromStdString("No sound: no SoundFont at " + dir.File("absent.sf2"));
     MainWindow& w = MakeWindow();
-    w.Emulation().sound.midi.device = &synth;
+    w.Emulation().UseMidiDevice(&synth);
     w.Open();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(Emulation().sound.midi.open, 0);
