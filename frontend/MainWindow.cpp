@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
+#include <span>
 #include <cstdio>
 #include <cstdlib>
 
@@ -147,17 +148,8 @@ void MainWindow::Load() {
     menus_->SetChecked(MenuId::AutoSpeed, true);
     for (int n = 0; n < 4; ++n) menus_->SetChecked(MenuId::SoundChannel, true, n);
 
-    ZoomCommand(settings_.Zoom());
-    RomPath = settings_.RomPath();
-    if (int skip = settings_.FrameSkip(); skip != -1) FrameSkipItem(skip);
-    else AutoSpeedCommand();
-    LoadInputSettings();
-
-    favGameName = settings_.FavGame();
-    ShowFavourite(!favGameName.isEmpty());
-    favgamedir = settings_.FavGameDir();
-    emulator_.SetAccurateScroll(settings_.AccurateScroll());
-    menus_->SetChecked(MenuId::AccurateScrolling, machine_.ppu.accurateScroll);
+    for (const SettingUse& use : SettingUses())
+        if (use.apply) use.apply(*this, settings_);
 
     setWindowTitle(ProgramCaption());
     SetPaused(false);
@@ -284,10 +276,54 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QCoreApplication::exit(0);
 }
 
+// How each setting of the table is used: applied at start-up in this
+// order, and stored at exit (the favourite is stored as it changes).
+std::span<const MainWindow::SettingUse> MainWindow::SettingUses() {
+    static const SettingUse kUses[] = {
+        {Setting::Zoom, [](MainWindow& w, const Settings& s) { w.ZoomCommand(s.Integer(Setting::Zoom)); },
+         [](const MainWindow& w, Settings& s) { s.Store(Setting::Zoom, w.zIndex); }},
+        {Setting::RomPath, [](MainWindow& w, const Settings& s) { w.RomPath = s.Text(Setting::RomPath); },
+         [](const MainWindow& w, Settings& s) { s.Store(Setting::RomPath, w.RomPath); }},
+        {Setting::FrameSkip,
+         [](MainWindow& w, const Settings& s) {
+             if (const int skip = s.Integer(Setting::FrameSkip); skip != -1) w.FrameSkipItem(skip);
+             else w.AutoSpeedCommand();
+         },
+         [](const MainWindow& w, Settings& s) {
+             s.Store(Setting::FrameSkip, w.menus_->Checked(MenuId::AutoSpeed) ? -1 : w.FSIndex);
+         }},
+        {Setting::KeyA, [](MainWindow&, const Settings& s) { keyA = s.Integer(Setting::KeyA); },
+         [](const MainWindow&, Settings& s) { s.Store(Setting::KeyA, keyA); }},
+        {Setting::KeyB, [](MainWindow&, const Settings& s) { keyB = s.Integer(Setting::KeyB); },
+         [](const MainWindow&, Settings& s) { s.Store(Setting::KeyB, keyB); }},
+        {Setting::KeySelect, [](MainWindow&, const Settings& s) { keySelect = s.Integer(Setting::KeySelect); },
+         [](const MainWindow&, Settings& s) { s.Store(Setting::KeySelect, keySelect); }},
+        {Setting::KeyStart, [](MainWindow&, const Settings& s) { keyStart = s.Integer(Setting::KeyStart); },
+         [](const MainWindow&, Settings& s) { s.Store(Setting::KeyStart, keyStart); }},
+        {Setting::Gamepad, [](MainWindow& w, const Settings& s) { w.UseGamepadSetting(s.Text(Setting::Gamepad)); },
+         [](const MainWindow&, Settings& s) { s.Store(Setting::Gamepad, QString::fromStdString(gamepadSetting)); }},
+        {Setting::FavGame,
+         [](MainWindow& w, const Settings& s) {
+             w.favGameName = s.Text(Setting::FavGame);
+             w.ShowFavourite(!w.favGameName.isEmpty());
+         },
+         nullptr},
+        {Setting::FavGameDir, [](MainWindow& w, const Settings& s) { w.favgamedir = s.Text(Setting::FavGameDir); },
+         nullptr},
+        {Setting::AccurateScroll,
+         [](MainWindow& w, const Settings& s) {
+             w.emulator_.SetAccurateScroll(s.Switch(Setting::AccurateScroll));
+             w.menus_->SetChecked(MenuId::AccurateScrolling, w.machine_.ppu.accurateScroll);
+         },
+         [](const MainWindow& w, Settings& s) { s.StoreSwitch(Setting::AccurateScroll, w.machine_.ppu.accurateScroll); }},
+    };
+    return kUses;
+}
+
 void MainWindow::StoreSettings() {
-    settings_.StoreExitSettings(zIndex, RomPath, menus_->Checked(MenuId::AutoSpeed) ? -1 : FSIndex, keyA, keyB,
-                                keySelect, keyStart, QString::fromStdString(gamepadSetting),
-                                machine_.ppu.accurateScroll);
+    for (const SettingUse& use : SettingUses())
+        if (use.store) use.store(*this, settings_);
+    settings_.Sync();
 }
 
 void MainWindow::ShutDown() {

@@ -14,8 +14,10 @@
 #include <utility>
 #include <vector>
 #include <memory>
+#include <span>
 
 #include "frontend/MenuBar.h"
+#include "frontend/Settings.h"
 #include "machine/Emulator.h"
 #include "sound/FluidSynthDevice.h"
 
@@ -25,7 +27,6 @@ class QLabel;
 namespace tp {
 
 class ScreenSurface;
-class Settings;
 class SmfRecorder;
 
 class MainWindow final : public QMainWindow {
@@ -94,7 +95,15 @@ private:
     // Start-up and shutdown.
     void Load();
     void InstallPlatformHooks();
-    void LoadInputSettings();
+    // One row per setting of the settings table: how the window applies it
+    // and what it stores at exit.
+    struct SettingUse {
+        Setting setting;
+        void (*apply)(MainWindow& window, const Settings& settings);
+        void (*store)(const MainWindow& window, Settings& settings);
+    };
+    static std::span<const SettingUse> SettingUses();
+    void UseGamepadSetting(const QString& gamepad);
     void StoreSettings();
     void ShutDown();
     void FitStatusLine();

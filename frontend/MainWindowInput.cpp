@@ -40,12 +40,7 @@ bool NumericallyZero(const QString& text) {
 
 }  // namespace
 
-void MainWindow::LoadInputSettings() {
-    keyA = settings_.KeyA();
-    keyB = settings_.KeyB();
-    keySelect = settings_.KeySelect();
-    keyStart = settings_.KeyStart();
-    const QString gamepad = settings_.Gamepad();
+void MainWindow::UseGamepadSetting(const QString& gamepad) {
     gamepadSetting = gamepad.toStdString();
     // Any value but 0 selects the keyboard; the item shows only a stored 0.
     menus_->SetChecked(MenuId::UseGamepad, NumericallyZero(gamepad));

@@ -175,13 +175,17 @@ void MainWindow::AddFavourite() {
     // The path of the game named romName, wherever it came from (the dialog,
     // the favourite, the command line); before any game, the dialog's last path.
     favgamedir = loadedRomPath_.isEmpty() ? RomPath : loadedRomPath_;
-    settings_.StoreFavourite(favGameName, favgamedir);
+    settings_.Store(Setting::FavGame, favGameName);
+    settings_.Store(Setting::FavGameDir, favgamedir);
+    settings_.Sync();
 }
 
 void MainWindow::DeleteFavourite() {
     favGameName.clear();
     ShowFavourite(false);
-    settings_.StoreFavourite("", "");
+    settings_.Store(Setting::FavGame, QString());
+    settings_.Store(Setting::FavGameDir, QString());
+    settings_.Sync();
 }
 
 }  // namespace tp
