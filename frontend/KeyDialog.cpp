@@ -8,7 +8,7 @@
 #include <QShowEvent>
 
 #include "frontend/Artwork.h"
-#include "frontend/Twips.h"
+#include "frontend/Layout.h"
 #include "frontend/KeyCodes.h"
 #include "frontend/Joystick.h"
 
@@ -79,8 +79,8 @@ KeyDialog::KeyDialog(QWidget* parent)
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
-    move(TwipsAt(4050, 2040));
-    setFixedSize(Twips(0, 0, 4755, 3510).size());
+    move(PxAt(4050, 2040));
+    setFixedSize(PxRect(0, 0, 4755, 3510).size());
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("joypadPicture"));
@@ -89,7 +89,7 @@ KeyDialog::KeyDialog(QWidget* parent)
 
     auto* frame = new QGroupBox(QStringLiteral("Keys for Joypad 1:"), this);
     frame->setObjectName(QStringLiteral("keysFrame"));
-    frame->setGeometry(Twips(15, 1800, 4680, 1245));
+    frame->setGeometry(PxRect(15, 1800, 4680, 1245));
 
     struct Caption {
         const char* text;
@@ -100,7 +100,7 @@ KeyDialog::KeyDialog(QWidget* parent)
                                    Caption{"D-pad - ", 2640, 600}}) {
         auto* label = new QLabel(QString::fromLatin1(caption.text), frame);
         label->adjustSize();
-        label->move(TwipsAt(caption.x, caption.y));
+        label->move(PxAt(caption.x, caption.y));
     }
 
     struct Box {
@@ -112,11 +112,11 @@ KeyDialog::KeyDialog(QWidget* parent)
                              Box{&txtB_, "bKeyBox", 1845, 435}, Box{&txtA_, "aKeyBox", 1845, 750}}) {
         *place.box = new KeyCodeBox(frame);
         (*place.box)->setObjectName(QString::fromLatin1(place.name));
-        (*place.box)->setGeometry(Twips(place.x, place.y, 435, 285));
+        (*place.box)->setGeometry(PxRect(place.x, place.y, 435, 285));
     }
     auto* dpad = new QLineEdit(QStringLiteral("Arrow Keys"), frame);
     dpad->setObjectName(QStringLiteral("dpadBox"));
-    dpad->setGeometry(Twips(3240, 555, 975, 285));
+    dpad->setGeometry(PxRect(3240, 555, 975, 285));
     dpad->setEnabled(false);
 
     struct Spot {
@@ -124,10 +124,10 @@ KeyDialog::KeyDialog(QWidget* parent)
         QLineEdit* target;
         QRect place;
     };
-    for (const Spot& spot : {Spot{"aSpot", txtA_, Twips(3765, 1215, 330, 255)},
-                             Spot{"bSpot", txtB_, Twips(3180, 1215, 330, 255)},
-                             Spot{"selectSpot", txtSelect_, Twips(1500, 1320, 450, 135)},
-                             Spot{"startSpot", txtStart_, Twips(2205, 1305, 450, 135)}}) {
+    for (const Spot& spot : {Spot{"aSpot", txtA_, PxRect(3765, 1215, 330, 255)},
+                             Spot{"bSpot", txtB_, PxRect(3180, 1215, 330, 255)},
+                             Spot{"selectSpot", txtSelect_, PxRect(1500, 1320, 450, 135)},
+                             Spot{"startSpot", txtStart_, PxRect(2205, 1305, 450, 135)}}) {
         auto* hotSpot = new HotSpot(this, spot.target);
         hotSpot->setObjectName(QString::fromLatin1(spot.name));
         hotSpot->setGeometry(spot.place);
@@ -135,7 +135,7 @@ KeyDialog::KeyDialog(QWidget* parent)
 
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("okButton"));
-    ok->setGeometry(Twips(120, 3120, 885, 345));
+    ok->setGeometry(PxRect(120, 3120, 885, 345));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     setTabOrder(txtStart_, txtSelect_);
