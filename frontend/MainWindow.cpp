@@ -204,7 +204,11 @@ void MainWindow::SpeedTick() {
     const Emulator::CycleSums cycles = emulator_.TakeCycleSums();
     const std::string execution =
         ExecutionText(m.frameLoop.cyclesPerLine, m.cpu.idleDetection, cycles.executed, cycles.nominal);
-    const double now = SecondsSinceMidnight();
+    // Frames are counted up to the last one that ran, at the time it
+    // returned: a tick falls anywhere between two frames, and timed by
+    // itself it would count 28 or 29 frames in the same span.
+    const bool framesRan = m.frameLoop.running && !m.frameLoop.paused && lastFrameTime_ >= 0;
+    const double now = framesRan ? lastFrameTime_ : SecondsSinceMidnight();
     if (m.frameLoop.paused && m.frameLoop.running) ShowPausedSpeed();
     else if (auto line = SpeedLineText(m.frameLoop.frameCount, m.frameLoop.renderedFrames, now, speedSample.frames,
                                        speedSample.rendered, speedSample.time, execution))
@@ -343,8 +347,9 @@ void MainWindow::ShutDown() {
 // ---- Frames ----
 
 void MainWindow::OpenFrameLog() {
-    // One line per frame shown: the steady clock in seconds, for measuring
-    // the frame-to-frame interval.
+    // One line per frame shown, for measuring the frame-to-frame interval:
+    // the steady clock in seconds when it was shown, when the timer woke
+    // the window for it, and the deadline it was scheduled for.
     const QByteArray path = qgetenv("TINPLATE_FRAME_LOG");
     if (path.isEmpty()) return;
     frameLog_ = std::fopen(path.constData(), "w");
@@ -363,7 +368,9 @@ void MainWindow::ScheduleFrame() {
     }
     // The timer wakes within the millisecond before the deadline; the frame
     // sleeps the rest.
-    frameTimer_.start(static_cast<int>(emulator_.SecondsToNextFrame() * 1000.0));
+    const double wait = emulator_.SecondsToNextFrame();
+    frameDeadline_ = SteadySeconds() + wait;
+    frameTimer_.start(static_cast<int>(wait * 1000.0));
 }
 
 void MainWindow::RunScheduledFrame() {
@@ -371,10 +378,13 @@ void MainWindow::RunScheduledFrame() {
     const Machine& m = machine_;
     if (!m.frameLoop.running) return;
     const int32_t rendered = m.frameLoop.renderedFrames;
+    const double woken = SteadySeconds();
     ++frameDepth_;
     emulator_.RunFrame();
     --frameDepth_;
-    if (frameLog_ && m.frameLoop.renderedFrames != rendered) std::fprintf(frameLog_, "%.6f\n", SteadySeconds());
+    lastFrameTime_ = SecondsSinceMidnight();
+    if (frameLog_ && m.frameLoop.renderedFrames != rendered)
+        std::fprintf(frameLog_, "%.6f %.6f %.6f\n", SteadySeconds(), woken, frameDeadline_);
     for (auto pending = std::exchange(commandsAfterFrame_, {}); const auto& [item, index] : pending)
         Command(item, index);
     // What the signal's receivers do is a command between frames; the next

@@ -178,10 +178,12 @@ private:
     QTimer frameTimer_;
     bool loaded_ = false;
     int frameDepth_ = 0;
+    double lastFrameTime_ = -1;  // the time of day the last frame returned, for the speed line
     int commandDepth_ = 0;
     // Commands that arrived inside a frame (from a message box's own loop):
     // they run once it has returned.
     std::vector<std::pair<MenuId, int>> commandsAfterFrame_;
+    double frameDeadline_ = 0;       // for the log
     std::FILE* frameLog_ = nullptr;  // TINPLATE_FRAME_LOG: when each frame was shown
     QString loadedRomPath_;  // the game on screen, for the favourite
     QPoint normalPosition_;  // where the window was before "Full"
