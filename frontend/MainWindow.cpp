@@ -81,25 +81,25 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     client->setAutoFillBackground(true);
     client->setFocusPolicy(Qt::StrongFocus);
     setCentralWidget(client);
-    picScreen_ = new ScreenSurface(client);
-    picScreen_->SetEmulator(&emulator_);
-    picScreen_->setGeometry(Px(240), Px(240), Px(3870), Px(3630));
-    lbSpeed_ = MakeLine(client, Qt::AlignRight);
-    lbSpeed_->setGeometry(Px(1260), Px(4005), Px(3030), Px(330));
-    lblStatus_ = MakeLine(client, Qt::AlignLeft);
-    lblStatus_->setGeometry(Px(90), Px(4080), Px(3135), Px(255));
+    screen_ = new ScreenSurface(client);
+    screen_->SetEmulator(&emulator_);
+    screen_->setGeometry(Px(240), Px(240), Px(3870), Px(3630));
+    speedLine_ = MakeLine(client, Qt::AlignRight);
+    speedLine_->setGeometry(Px(1260), Px(4005), Px(3030), Px(330));
+    statusLine_ = MakeLine(client, Qt::AlignLeft);
+    statusLine_->setGeometry(Px(90), Px(4080), Px(3135), Px(255));
     ApplyColours(false);
-    connect(picScreen_, &ScreenSurface::rightButtonReleased, this,
+    connect(screen_, &ScreenSurface::rightButtonReleased, this,
             [this](QPoint at) { menus_->Submenu(MenuId::File)->popup(at); });
 
     move(Px(4050), Px(2460));
     SetOuterSize(Px(4335), Px(4365));
     qApp->installEventFilter(this);
 
-    checkJoystick_.setInterval(10);
-    connect(&checkJoystick_, &QTimer::timeout, this, &MainWindow::PollJoystick);
-    timer1_.setInterval(467);
-    connect(&timer1_, &QTimer::timeout, this, &MainWindow::SpeedTick);
+    joystickTimer_.setInterval(10);
+    connect(&joystickTimer_, &QTimer::timeout, this, &MainWindow::PollJoystick);
+    speedTimer_.setInterval(467);
+    connect(&speedTimer_, &QTimer::timeout, this, &MainWindow::SpeedTick);
     frameTimer_.setSingleShot(true);
     frameTimer_.setTimerType(Qt::PreciseTimer);
     connect(&frameTimer_, &QTimer::timeout, this, &MainWindow::RunScheduledFrame);
@@ -126,7 +126,7 @@ void MainWindow::InstallPlatformHooks() {
     SetCaptionHandler(WindowCaption);
     SetCheckHandler(WindowCheck);
     // The event loop runs between frames and keeps their time.
-    emulator_.ConnectWindow(picScreen_, SampleJoypadHook, this);
+    emulator_.ConnectWindow(screen_, SampleJoypadHook, this);
 }
 
 void MainWindow::Open() {
@@ -162,8 +162,8 @@ void MainWindow::Load() {
     if (!soundNotice_.isEmpty()) ShowStatusText(soundNotice_);
 
     OpenJoysticks();
-    checkJoystick_.start();
-    timer1_.start();
+    joystickTimer_.start();
+    speedTimer_.start();
 }
 
 void MainWindow::SampleJoypadHook(void* window, uint8_t (&buttons)[8], int32_t frameCount) {
@@ -177,28 +177,28 @@ void MainWindow::ShowStatusText(const QString& text) {
     statusText_ = text;
     FitStatusLine();
     statusTicks = 36;
-    lblStatus_->repaint();
+    statusLine_->repaint();
     emit statusShown(text);
 }
 
 void MainWindow::FitStatusLine() {
     // The two lines share the row under the picture, the speed line's text
     // right-aligned at its end: the status line ends a little before it.
-    int room = lblStatus_->contentsRect().width();
-    if (const QString speed = lbSpeed_->text(); !speed.isEmpty()) {
-        const int speedLeft = lbSpeed_->x() + lbSpeed_->contentsRect().right() + 1 -
-                              lbSpeed_->fontMetrics().horizontalAdvance(speed);
-        room = std::min(room, speedLeft - Px(90) - lblStatus_->x() - lblStatus_->contentsRect().left());
+    int room = statusLine_->contentsRect().width();
+    if (const QString speed = speedLine_->text(); !speed.isEmpty()) {
+        const int speedLeft = speedLine_->x() + speedLine_->contentsRect().right() + 1 -
+                              speedLine_->fontMetrics().horizontalAdvance(speed);
+        room = std::min(room, speedLeft - Px(90) - statusLine_->x() - statusLine_->contentsRect().left());
     }
-    const QString shown = lblStatus_->fontMetrics().elidedText(statusText_, Qt::ElideRight, std::max(room, 0));
-    if (shown != lblStatus_->text()) lblStatus_->setText(shown);
+    const QString shown = statusLine_->fontMetrics().elidedText(statusText_, Qt::ElideRight, std::max(room, 0));
+    if (shown != statusLine_->text()) statusLine_->setText(shown);
 }
 
 void MainWindow::SpeedTick() {
     statusTicks -= 1;
     if (statusTicks == 0) {
         statusText_.clear();
-        lblStatus_->clear();
+        statusLine_->clear();
     }
     const Machine& m = machine_;
     const Emulator::CycleSums cycles = emulator_.TakeCycleSums();
@@ -212,13 +212,13 @@ void MainWindow::SpeedTick() {
     if (m.frameLoop.paused && m.frameLoop.running) ShowPausedSpeed();
     else if (auto line = SpeedLineText(m.frameLoop.frameCount, m.frameLoop.renderedFrames, now, speedSample.frames,
                                        speedSample.rendered, speedSample.time, execution))
-        lbSpeed_->setText(QString::fromStdString(*line));
+        speedLine_->setText(QString::fromStdString(*line));
     FitStatusLine();
     speedSample = {m.frameLoop.frameCount, m.frameLoop.renderedFrames, now};
 }
 
 void MainWindow::ShowPausedSpeed() {
-    lbSpeed_->setText("Paused");
+    speedLine_->setText("Paused");
     FitStatusLine();
 }
 
@@ -259,9 +259,9 @@ void MainWindow::ApplyColours(bool full) {
     colours.setColor(QPalette::Window, full ? frame : system.color(QPalette::Button));
     colours.setColor(QPalette::WindowText, system.color(full ? QPalette::HighlightedText : QPalette::WindowText));
     centralWidget()->setPalette(colours);
-    QPalette picture = picScreen_->palette();
+    QPalette picture = screen_->palette();
     picture.setColor(QPalette::Window, frame);
-    picScreen_->setPalette(picture);
+    screen_->setPalette(picture);
 }
 
 // ---- Shutdown ----
@@ -285,16 +285,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 std::span<const MainWindow::SettingUse> MainWindow::SettingUses() {
     static const SettingUse kUses[] = {
         {Setting::Zoom, [](MainWindow& w, const Settings& s) { w.ZoomCommand(s.Integer(Setting::Zoom)); },
-         [](const MainWindow& w, Settings& s) { s.Store(Setting::Zoom, w.zIndex); }},
-        {Setting::RomPath, [](MainWindow& w, const Settings& s) { w.RomPath = s.Text(Setting::RomPath); },
-         [](const MainWindow& w, Settings& s) { s.Store(Setting::RomPath, w.RomPath); }},
+         [](const MainWindow& w, Settings& s) { s.Store(Setting::Zoom, w.zoomItem); }},
+        {Setting::RomPath, [](MainWindow& w, const Settings& s) { w.romPath = s.Text(Setting::RomPath); },
+         [](const MainWindow& w, Settings& s) { s.Store(Setting::RomPath, w.romPath); }},
         {Setting::FrameSkip,
          [](MainWindow& w, const Settings& s) {
-             if (const int skip = s.Integer(Setting::FrameSkip); skip != -1) w.FrameSkipItem(skip);
+             if (const int skip = s.Integer(Setting::FrameSkip); skip != -1) w.FrameSkipCommand(skip);
              else w.AutoSpeedCommand();
          },
          [](const MainWindow& w, Settings& s) {
-             s.Store(Setting::FrameSkip, w.menus_->Checked(MenuId::AutoSpeed) ? -1 : w.FSIndex);
+             s.Store(Setting::FrameSkip, w.menus_->Checked(MenuId::AutoSpeed) ? -1 : w.frameSkipItem);
          }},
         {Setting::KeyA, [](MainWindow&, const Settings& s) { keyA = s.Integer(Setting::KeyA); },
          [](const MainWindow&, Settings& s) { s.Store(Setting::KeyA, keyA); }},
@@ -308,11 +308,11 @@ std::span<const MainWindow::SettingUse> MainWindow::SettingUses() {
          [](const MainWindow&, Settings& s) { s.Store(Setting::Gamepad, QString::fromStdString(gamepadSetting)); }},
         {Setting::FavGame,
          [](MainWindow& w, const Settings& s) {
-             w.favGameName = s.Text(Setting::FavGame);
-             w.ShowFavourite(!w.favGameName.isEmpty());
+             w.favouriteName = s.Text(Setting::FavGame);
+             w.ShowFavourite(!w.favouriteName.isEmpty());
          },
          nullptr},
-        {Setting::FavGameDir, [](MainWindow& w, const Settings& s) { w.favgamedir = s.Text(Setting::FavGameDir); },
+        {Setting::FavGameDir, [](MainWindow& w, const Settings& s) { w.favouritePath = s.Text(Setting::FavGameDir); },
          nullptr},
         {Setting::AccurateScroll,
          [](MainWindow& w, const Settings& s) {
@@ -339,8 +339,8 @@ void MainWindow::ShutDown() {
     emulator_.CloseSound();
     emulator_.ReleasePicture();
     CloseJoysticks();
-    checkJoystick_.stop();
-    timer1_.stop();
+    joystickTimer_.stop();
+    speedTimer_.stop();
     std::fflush(nullptr);
 }
 

@@ -78,7 +78,7 @@ void MainWindow::KeyDown(int code) {
     static constexpr int kOpposite[] = {39, 40, 37, 38};
     if (code >= 37 && code <= 40) keyState[kOpposite[code - 37]] = kUp;
     keyState[code] = kDown;
-    if (hidGUI == -1 && keyState[kEscape] == kDown) RestoreGui();
+    if (menuBarHidden == -1 && keyState[kEscape] == kDown) RestoreGui();
 }
 
 void MainWindow::KeyUp(int code) { keyState[code] = kUp; }
