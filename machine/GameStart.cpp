@@ -8,10 +8,12 @@
 #include "cartridge/Loader.h"
 #include "cartridge/Mapper.h"
 #include "cpu/Cpu.h"
+#include "machine/BatterySave.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
 #include "machine/Machine.h"
 #include "machine/Movie.h"
+#include "machine/Rewind.h"
 #include "platform/Platform.h"
 #include "ppu/Ppu.h"
 #include "sound/ApuToMidi.h"
@@ -42,12 +44,18 @@ void ConnectChrLatch(Machine& m) {
 }  // namespace
 
 bool LoadGame(Machine& m, const std::string& path) {
+    // The game that ends keeps its RAM.
+    WriteBatterySave(m);
+    EndBatterySave(m);
     ClearMachineMemory(m);
+    ClearRewind(m);  // its entries are of the game that ended
     const bool loaded = LoadCartridge(m.cartridge, path);
     ConnectChrLatch(m);
     if (!loaded) return false;
     ResetCpu(m);
     for (uint8_t& button : m.joypad.buttons) button = kButtonReleased;
+    m.joypad2.pressed = 0;
+    m.joypad2.shift = 0;
     m.ppu.scanline = 0;
     m.frameLoop.frameCount = 0;
     m.frameLoop.restOfLine240Due = false;
@@ -59,13 +67,19 @@ bool StartGame(Machine& m, const std::string& path) {
     SilenceAll(m.sound);
     m.frameLoop.paused = false;
     EndAnyMovie(m);
+    // The game that ends keeps its RAM, under its own name.
+    std::string notices = WriteBatterySave(m) ? "" : m.battery.problem;
+    EndBatterySave(m);
     m.gameName = GameNameOf(path);
     if (!LoadGame(m, path)) {
         // The loader has already cleared the machine: a game that was running
         // must not go on over it.
         m.frameLoop.running = false;
+        if (!notices.empty()) ShowStatus(notices);
         return false;
     }
+    const std::string batteryNotice = ReadBatterySave(m);
+    if (!batteryNotice.empty()) notices += (notices.empty() ? "" : "; ") + batteryNotice;
     ShowStatus(m.gameName + " loaded");
     m.frameLoop.running = true;
     ResetPpuRegisters(m.ppu);
@@ -73,6 +87,8 @@ bool StartGame(Machine& m, const std::string& path) {
     SelectAutoSpeed(m);  // a newly loaded game always starts with automatic speed
     RestartSpeedRegulation(m);
     ShowStatus(m.gameName + " initialized");
+    // What went wrong with a battery save stays in the status line.
+    if (!notices.empty()) ShowStatus(notices);
     return true;
 }
 
@@ -84,10 +100,15 @@ void ResetGame(Machine& m) {
 }
 
 void ReleaseGameMemory(Machine& m) {
+    WriteBatterySave(m);
+    EndBatterySave(m);
     ClearMachineMemory(m);
     ClearCartridgeMemory(m.cartridge);
     std::memset(m.ppu.spriteRam, 0, sizeof m.ppu.spriteRam);
     std::memset(m.joypad.buttons, 0, sizeof m.joypad.buttons);
+    m.joypad2.pressed = 0;
+    m.joypad2.shift = 0;
+    ClearRewind(m);
 }
 
 std::string GameNameOf(const std::string& path) {
