@@ -14,7 +14,7 @@ namespace tp {
 
 // Every setting the program keeps: one row each below, and its use in the
 // main window's table (MainWindow.cpp: how it is applied and stored).
-enum class Setting { Zoom, RomPath, FrameSkip, KeyA, KeyB, KeySelect, KeyStart, Gamepad, FavGame, FavGameDir, Accurate };
+enum class Setting { Zoom, RomPath, FrameSkip, KeyA, KeyB, KeySelect, KeyStart, Gamepad, FavGame, FavGameDir, Accurate, ConsoleSound };
 
 struct SettingRow {
     Setting setting;
@@ -45,6 +45,7 @@ inline constexpr SettingRow kSettingRows[] = {
     {Setting::FavGame, "Startup", "favGame", SettingRow::Text, 0, 0, ""},
     {Setting::FavGameDir, "Startup", "favgamedir", SettingRow::Text, 0, 0, ""},
     {Setting::Accurate, "StartUp", "Accurate", SettingRow::Switch, 0, 0, "0", "AccurateScroll"},
+    {Setting::ConsoleSound, "StartUp", "ConsoleSound", SettingRow::Switch, 0, 0, "0"},
 };
 
 class Settings {
