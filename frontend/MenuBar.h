@@ -1,6 +1,6 @@
-// The main window's menu tree, built from one table: every caption,
-// shortcut and initial state is in MenuBar.cpp. Items of one group share a
-// command that receives the item's index.
+// The main window's menu tree, built from one table below: every caption,
+// shortcut and initial state. Items of one group share a command that
+// receives the item's index.
 #pragma once
 
 #include <QObject>
@@ -13,16 +13,82 @@ class QMenuBar;
 
 namespace tp {
 
-// The items by their control names; a group (save slots, say) is one name
-// with an index.
-enum class Menu {
-    mnuFile, mnuFileLoad, mnuFileFree, RomInfo, mnuseprat, favGame, mnuHyphen, mnuFileExit,
-    mnuEmulation, mfast, mnuEmuReset, mbarfgjsdhfg, msaveslt, msaveslots, msave, mrestore, mbar1,
-    mnuFrameSkip, mAutoSpeed, mnuFS, mexec, mexecv, mbar234, mIdle, mnuCPUPause, mbarg348, mtiled,
-    msfix1, mAccurate, hyphen50, mnuMovies, mnuMvSlot, mnu0, mnuStartRecord, mnuPlayMovie,
-    mnuOption, mControls, mnuGamepad, mSound, mSnd, mConsoleSound, msepm, mMute, msepmidi, mMidi, mWav, mzm, MZoom,
-    dadada, mnuAddFav, remFav, msepp, mGUI,
-    mnuHelp, mnuHelpDemo, mnuHelpAbout,
+// The menu tree, one row an item, in the order the menus show them:
+//   ROW(depth, id, caption, shortcut, flags)
+//   GROUP(depth, id, captions, flags, count, checked item)
+// depth 0 is a menu of the bar. A group lists its captions separated by
+// '|', or numbers its items "0", "1"... when it has none (nullptr); the
+// checked item is the one checked at start (-1: none). The flags are those
+// of MenuBar.cpp: kSubmenu, kHidden, kDisabled, kCheckable (kPlain: none).
+// A new item is a row here and its command in MainWindowGame.cpp.
+#define TINPLATE_MENU_TREE(ROW, GROUP) \
+    ROW(0, File, "&File", "", kSubmenu) \
+    ROW(1, LoadRom, "&Load ROM", "Ctrl+L", kPlain) \
+    ROW(1, FreeRom, "&Free ROM", "Ctrl+F", kPlain) \
+    ROW(1, RomInfo, "&Rom Info", "Ctrl+R", kPlain) \
+    ROW(1, FavouriteSeparator, "-", "", kHidden) \
+    ROW(1, Favourite, "", "", kHidden) \
+    ROW(1, ExitSeparator, "-", "", kPlain) \
+    ROW(1, Exit, "E&xit", "Ctrl+X", kPlain) \
+ \
+    ROW(0, Cpu, "&CPU", "", kSubmenu) \
+    ROW(1, MakeItFast, "Make it FAST (unsafe)", "", kHidden) \
+    ROW(1, Reset, "&Reset", "", kDisabled) \
+    ROW(1, ResetSeparator, "-", "", kPlain) \
+    ROW(1, SaveSlotMenu, "Save slot", "", kSubmenu) \
+    GROUP(2, SaveSlot, nullptr, kCheckable, 10, -1) \
+    ROW(1, SaveState, "Save state", "F5", kDisabled) \
+    ROW(1, RestoreState, "Restore state", "F7", kDisabled) \
+    ROW(1, StateSeparator, "-", "", kPlain) \
+    ROW(1, FrameSkipMenu, "Frame Skip", "", kSubmenu) \
+    ROW(2, AutoSpeed, "Auto Speed", "", kCheckable) \
+    GROUP(2, FrameSkip, nullptr, kCheckable, 11, -1) \
+    ROW(1, ExecutionMenu, "Execution", "", kSubmenu | kHidden) \
+    GROUP(2, Execution, "Auto adjust|150% = Overclocked|100% = safest|75% = safer|50% = faster|25% = fastest", \
+          kCheckable, 6, 2) \
+    ROW(2, ExecutionSeparator, "-", "", kPlain) \
+    ROW(2, IdleDetection, "Idle detection", "", kCheckable) \
+    ROW(1, Pause, "&Pause CPU", "Ctrl+P", kCheckable | kDisabled) \
+    ROW(1, PauseSeparator, "-", "", kPlain) \
+    ROW(1, TileBased, "Tilebased", "", kCheckable) \
+    ROW(1, ScrollFix, "Scroll Fix 1", "", kCheckable) \
+    ROW(1, AccurateEmulation, "Accurate emulation", "", kCheckable) \
+    ROW(1, RendererSeparator, "-", "", kPlain) \
+    ROW(1, MoviesMenu, "&NES Movies", "", kSubmenu) \
+    ROW(2, MovieSlotMenu, "Slot Number", "", kSubmenu) \
+    GROUP(3, MovieSlot, nullptr, kCheckable, 10, -1) \
+    ROW(2, RecordMovie, "&Record", "", kDisabled) \
+    ROW(2, PlayMovie, "&Play", "", kDisabled) \
+ \
+    ROW(0, Options, "&Options", "", kSubmenu) \
+    ROW(1, Controls, "&Controls", "", kPlain) \
+    ROW(1, UseGamepad, "&Use Gamepad", "", kCheckable) \
+    ROW(1, SoundMenu, "&Sound", "", kSubmenu) \
+    /* The sample channel is heard only as console sound; its item is enabled with that option. */ \
+    GROUP(2, SoundChannel, "&Square Wave 1|S&quare Wave 2|&Triangle Wave|&Noise|Sa&mple Channel", kCheckable, 5, -1) \
+    ROW(2, ConsoleSound, "&Console sound", "", kCheckable) \
+    ROW(2, MuteSeparator, "-", "", kPlain) \
+    ROW(2, Mute, "Mute sound", "", kCheckable) \
+    ROW(2, MidiSeparator, "-", "", kPlain) \
+    ROW(2, RecordMidi, "Record &MIDI...", "", kPlain) \
+    ROW(2, RecordWav, "Record &WAV...", "", kPlain) \
+    ROW(1, ZoomMenu, "&Zoom", "", kSubmenu) \
+    GROUP(2, Zoom, "1x|2x|3x|Full", kPlain, 4, -1) /* their check marks are never set */ \
+    ROW(1, FavouriteItemsSeparator, "-", "", kPlain) \
+    ROW(1, AddFavourite, "&Add As Favorite", "", kPlain) \
+    ROW(1, DeleteFavourite, "&Delete Favorite", "", kPlain) \
+    ROW(1, HideSeparator, "-", "", kPlain) \
+    ROW(1, HideMenuBar, "&Hide GUI", "", kPlain) \
+ \
+    ROW(0, Help, "&Help", "", kSubmenu) \
+    ROW(1, PlayDemo, "Play the Demo", "", kPlain) \
+    ROW(1, About, "&About", "", kPlain)
+
+// The items by name; a group (save slots, say) is one id with an index.
+enum class MenuId {
+#define TINPLATE_MENU_ID(depth, item, ...) item,
+    TINPLATE_MENU_TREE(TINPLATE_MENU_ID, TINPLATE_MENU_ID)
+#undef TINPLATE_MENU_ID
     Count
 };
 
@@ -32,34 +98,34 @@ public:
     // Fills the bar with the whole tree in its design state.
     explicit MenuBar(QMenuBar* bar);
 
-    QAction* Action(Menu item, int index = 0) const;
-    QMenu* Submenu(Menu item) const;  // a menu or submenu row; nullptr for an item
-    int GroupSize(Menu item) const;
-    const char* Name(Menu item) const;
+    QAction* Action(MenuId item, int index = 0) const;
+    QMenu* Submenu(MenuId item) const;  // a menu or submenu row; nullptr for an item
+    int GroupSize(MenuId item) const;
+    const char* Name(MenuId item) const;
 
-    bool Checked(Menu item, int index = 0) const;
-    void SetChecked(Menu item, bool checked, int index = 0);
+    bool Checked(MenuId item, int index = 0) const;
+    void SetChecked(MenuId item, bool checked, int index = 0);
     // Unchecks every item of the group, then checks item index (-1: none).
-    void CheckOnly(Menu item, int index);
-    void SetEnabled(Menu item, bool enabled, int index = 0);
-    void SetVisible(Menu item, bool visible, int index = 0);
-    QString Caption(Menu item, int index = 0) const;
-    void SetCaption(Menu item, const QString& caption, int index = 0);
+    void CheckOnly(MenuId item, int index);
+    void SetEnabled(MenuId item, bool enabled, int index = 0);
+    void SetVisible(MenuId item, bool visible, int index = 0);
+    QString Caption(MenuId item, int index = 0) const;
+    void SetCaption(MenuId item, const QString& caption, int index = 0);
 
     // The four top-level menus.
-    static constexpr Menu kTopLevel[] = {Menu::mnuFile, Menu::mnuEmulation, Menu::mnuOption, Menu::mnuHelp};
+    static constexpr MenuId kTopLevel[] = {MenuId::File, MenuId::Cpu, MenuId::Options, MenuId::Help};
 
 signals:
     // A click or a shortcut. A check mark is never changed by the click
     // itself: the command sets it.
-    void chosen(tp::Menu item, int index);
+    void chosen(tp::MenuId item, int index);
 
 private:
     struct Entry {
         std::vector<QAction*> actions;
         QMenu* menu = nullptr;
     };
-    Entry entries_[static_cast<int>(Menu::Count)];
+    Entry entries_[static_cast<int>(MenuId::Count)];
 };
 
 }  // namespace tp

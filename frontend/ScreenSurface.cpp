@@ -6,8 +6,7 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "machine/FrameLoop.h"
-#include "machine/Machine.h"
+#include "machine/Emulator.h"
 
 namespace tp {
 
@@ -63,7 +62,7 @@ void ScreenSurface::StretchToTarget(SurfaceHandle, int, int, int targetWidth, in
     target_ = QSize(targetWidth, targetHeight);
     shown_ = !bitmap_.isNull();
     // Frames come from the frame loop, outside any paint event: the copy is
-    // painted at the next event delivery, which follows at once.
+    // painted by the event loop once the frame has returned.
     if (!painting_) update(contentsRect());
 }
 
@@ -94,9 +93,9 @@ void ScreenSurface::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     // While paused the frame loop draws nothing, so a repaint shows the
     // buffer again itself (a restored state shows at once).
-    if (machine_ && machine_->frameLoop.paused && machine_->frameLoop.running) {
+    if (emulator_ && emulator_->View().frameLoop.paused && emulator_->View().frameLoop.running) {
         painting_ = true;
-        PresentFrame(*machine_);
+        emulator_->PresentAgain();
         painting_ = false;
     }
     QPainter painter(this);

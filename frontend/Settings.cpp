@@ -9,9 +9,9 @@ namespace tp {
 
 namespace {
 
+// Where the program writes: a key read under "Startup" is written to the
+// section as stored, whatever its spelling.
 constexpr const char* kSection = "StartUp";
-// The program reads the gamepad and favourite keys under this spelling.
-constexpr const char* kSectionAsRead = "Startup";
 
 // A number as the settings hold it, rounded to an integer (halves to even)
 // and inside min..max; false for anything else.
@@ -112,72 +112,53 @@ bool Settings::Sync() {
     return store_->status() == QSettings::NoError;
 }
 
-int Settings::Zoom() const {
-    long long zoom = 0;
-    return ToInteger(Read(kSection, "Zoom", "0"), 0, 3, zoom) ? static_cast<int>(zoom) : 0;
+const SettingRow& Settings::RowOf(Setting setting) {
+    for (const SettingRow& row : kSettingRows)
+        if (row.setting == setting) return row;
+    return kSettingRows[0];
 }
-
-QString Settings::RomPath() const { return Read(kSection, "RomPath", QDir::homePath()); }
-
-int Settings::FrameSkip() const {
-    long long skip = -1;
-    return ToInteger(Read(kSection, "FrameSkip", "-1"), -1, 10, skip) ? static_cast<int>(skip) : -1;
-}
-
-int32_t Settings::KeyCode(const char* key, int32_t fallback) const {
-    long long code = fallback;
-    return ToInteger(Read(kSection, key, Decimal(fallback)), 0, 255, code) ? static_cast<int32_t>(code) : fallback;
-}
-
-int32_t Settings::KeyA() const { return KeyCode("KeyA", 88); }
-int32_t Settings::KeyB() const { return KeyCode("KeyB", 90); }
-int32_t Settings::KeySelect() const { return KeyCode("KeySelect", 67); }
-int32_t Settings::KeyStart() const { return KeyCode("KeyStart", 86); }
-
-QString Settings::Gamepad() const { return Read(kSectionAsRead, "Gamepad", "0"); }
-QString Settings::FavGame() const { return Read(kSectionAsRead, "favGame", ""); }
-QString Settings::FavGameDir() const { return Read(kSectionAsRead, "favgamedir", ""); }
 
 namespace {
 
-// A switch: on for any number but 0; absent or anything else is off.
-bool Switch(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) && std::nearbyint(value) != 0;
-}
+QString Fallback(const SettingRow& row) { return row.fallback ? QString(row.fallback) : QDir::homePath(); }
 
 }  // namespace
 
-bool Settings::Accurate() const {
-    // A value that is not text the settings could hold: the key is absent.
-    const QString absent(QChar(0));
-    const QString text = Read(kSection, "Accurate", absent);
-    return Switch(text == absent ? Read(kSection, "AccurateScroll", "0") : text);
-}
-bool Settings::ConsoleSound() const { return Switch(Read(kSection, "ConsoleSound", "0")); }
-
-void Settings::StoreExitSettings(int zoom, const QString& romPath, int frameSkip, int32_t keyA, int32_t keyB,
-                                 int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurate,
-                                 bool consoleSound) {
-    Write(kSection, "Zoom", Decimal(zoom));
-    Write(kSection, "RomPath", romPath);
-    Write(kSection, "FrameSkip", Decimal(frameSkip));
-    Write(kSection, "KeyA", Decimal(keyA));
-    Write(kSection, "KeyB", Decimal(keyB));
-    Write(kSection, "KeySelect", Decimal(keySelect));
-    Write(kSection, "KeyStart", Decimal(keyStart));
-    Write(kSection, "Gamepad", gamepad);
-    Write(kSection, "Accurate", accurate ? "1" : "0");
-    Remove(kSection, "AccurateScroll");  // carried over into "Accurate"
-    Write(kSection, "ConsoleSound", consoleSound ? "1" : "0");
-    Sync();
+QString Settings::ReadRow(const SettingRow& row) const {
+    if (row.formerKey) {
+        // A value that is not text the settings could hold: the key is absent.
+        const QString absent(QChar(0));
+        const QString text = Read(row.section, row.key, absent);
+        if (text != absent) return text;
+        return Read(row.section, row.formerKey, Fallback(row));
+    }
+    return Read(row.section, row.key, Fallback(row));
 }
 
-void Settings::StoreFavourite(const QString& name, const QString& directory) {
-    Write(kSection, "favGame", name);
-    Write(kSection, "favgamedir", directory);
-    Sync();
+void Settings::WriteRow(const SettingRow& row, const QString& value) {
+    Write(kSection, row.key, value);
+    if (row.formerKey) Remove(kSection, row.formerKey);  // carried over into the key
 }
+
+int Settings::Integer(Setting setting) const {
+    const SettingRow& row = RowOf(setting);
+    const long long fallback = Fallback(row).toLongLong();
+    long long value = fallback;
+    return static_cast<int>(ToInteger(ReadRow(row), row.min, row.max, value) ? value : fallback);
+}
+
+QString Settings::Text(Setting setting) const { return ReadRow(RowOf(setting)); }
+
+bool Settings::Switch(Setting setting) const {
+    bool ok = false;
+    const double value = Text(setting).trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) && std::nearbyint(value) != 0;
+}
+
+void Settings::Store(Setting setting, int value) { WriteRow(RowOf(setting), Decimal(value)); }
+
+void Settings::Store(Setting setting, const QString& value) { WriteRow(RowOf(setting), value); }
+
+void Settings::StoreSwitch(Setting setting, bool on) { WriteRow(RowOf(setting), on ? "1" : "0"); }
 
 }  // namespace tp

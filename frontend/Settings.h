@@ -1,8 +1,7 @@
-// The per-user settings store: application "Tinplate", one section, ten
-// keys and the accurate-emulation switch. The only code that touches
-// QSettings. Section and key names are found without regard to case, as the
-// program writes its section as "StartUp" and reads some keys under
-// "Startup".
+// The per-user settings store: application "Tinplate", one section, a
+// table of keys. The only code that touches QSettings. Section and key
+// names are found without regard to case, as the program writes its section
+// as "StartUp" and reads some keys under "Startup".
 #pragma once
 
 #include <QHash>
@@ -12,6 +11,42 @@
 class QSettings;
 
 namespace tp {
+
+// Every setting the program keeps: one row each below, and its use in the
+// main window's table (MainWindow.cpp: how it is applied and stored).
+enum class Setting { Zoom, RomPath, FrameSkip, KeyA, KeyB, KeySelect, KeyStart, Gamepad, FavGame, FavGameDir, Accurate, ConsoleSound };
+
+struct SettingRow {
+    Setting setting;
+    // Written as "StartUp"; a few keys the program reads under "Startup"
+    // (the same section, found without regard to case).
+    const char* section;
+    const char* key;
+    // Integer: a number rounded to the nearest integer (halves to even) in
+    // min..max, else the default. Text: as stored. Switch: on for any
+    // number but 0, off for anything else.
+    enum Kind { Integer, Text, Switch } kind;
+    long long min, max;
+    const char* fallback;  // the default as stored text; nullptr: the home folder
+    // The key's earlier name: read while the key is absent, and removed
+    // when the key is stored.
+    const char* formerKey = nullptr;
+};
+
+inline constexpr SettingRow kSettingRows[] = {
+    {Setting::Zoom, "StartUp", "Zoom", SettingRow::Integer, 0, 3, "0"},
+    {Setting::RomPath, "StartUp", "RomPath", SettingRow::Text, 0, 0, nullptr},
+    {Setting::FrameSkip, "StartUp", "FrameSkip", SettingRow::Integer, -1, 10, "-1"},  // -1: "Auto Speed"
+    {Setting::KeyA, "StartUp", "KeyA", SettingRow::Integer, 0, 255, "88"},
+    {Setting::KeyB, "StartUp", "KeyB", SettingRow::Integer, 0, 255, "90"},
+    {Setting::KeySelect, "StartUp", "KeySelect", SettingRow::Integer, 0, 255, "67"},
+    {Setting::KeyStart, "StartUp", "KeyStart", SettingRow::Integer, 0, 255, "86"},
+    {Setting::Gamepad, "Startup", "Gamepad", SettingRow::Text, 0, 0, "0"},  // "0" reads the joystick
+    {Setting::FavGame, "Startup", "favGame", SettingRow::Text, 0, 0, ""},
+    {Setting::FavGameDir, "Startup", "favgamedir", SettingRow::Text, 0, 0, ""},
+    {Setting::Accurate, "StartUp", "Accurate", SettingRow::Switch, 0, 0, "0", "AccurateScroll"},
+    {Setting::ConsoleSound, "StartUp", "ConsoleSound", SettingRow::Switch, 0, 0, "0"},
+};
 
 class Settings {
 public:
@@ -32,37 +67,24 @@ public:
     bool Sync();
     QString FileName() const;
 
-    // The keys, with the program's defaults and the rules for values the
-    // program never writes: a zoom outside 0..3 or not a number is 0, a
-    // frame skip outside -1..10 or not a number is -1 ("Auto Speed"), a key
-    // code outside 0..255 or not a number is the default key.
-    int Zoom() const;
-    QString RomPath() const;  // the home folder by default
-    int FrameSkip() const;
-    int32_t KeyA() const;
-    int32_t KeyB() const;
-    int32_t KeySelect() const;
-    int32_t KeyStart() const;
-    QString Gamepad() const;  // as stored: "0" reads the joystick
-    QString FavGame() const;
-    QString FavGameDir() const;
-    // "Accurate": on for any number but 0; anything else is off. Absent, the
-    // earlier "AccurateScroll" counts, which the next exit replaces.
-    bool Accurate() const;
-    // "ConsoleSound": on for any number but 0; absent or anything else is off.
-    bool ConsoleSound() const;
-
-    // What exit stores, in this order.
-    void StoreExitSettings(int zoom, const QString& romPath, int frameSkip, int32_t keyA, int32_t keyB,
-                           int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurate,
-                           bool consoleSound = false);
-    // The favourite, stored at once.
-    void StoreFavourite(const QString& name, const QString& directory);
+    // A setting as the program uses it: the stored value if it is one the
+    // row allows, else the row's default (see kSettingRows).
+    int Integer(Setting setting) const;
+    QString Text(Setting setting) const;
+    bool Switch(Setting setting) const;
+    // Written to the store as the program writes the setting (a plain
+    // decimal, a switch as 1 or 0); Sync makes it last.
+    void Store(Setting setting, int value);
+    void Store(Setting setting, const QString& value);
+    void StoreSwitch(Setting setting, bool on);
 
 private:
     QString GroupName(const QString& section) const;
     QString KeyName(const QString& group, const QString& key) const;
-    int32_t KeyCode(const char* key, int32_t fallback) const;
+    static const SettingRow& RowOf(Setting setting);
+    // The row's stored text, under its key or, absent, its former key.
+    QString ReadRow(const SettingRow& row) const;
+    void WriteRow(const SettingRow& row, const QString& value);
     // The stored spellings, found by their case-folded form, so that a
     // lookup costs the same in a file of ten keys as in one of a million.
     // Built from the store at the first lookup, kept up by Write, and built

@@ -8,8 +8,8 @@
 #include "frontend/Artwork.h"
 #include "frontend/ProgramInfo.h"
 #include "frontend/Settings.h"
-#include "frontend/frmNES.h"
-#include "frontend/frmSplash.h"
+#include "frontend/MainWindow.h"
+#include "frontend/SplashScreen.h"
 
 namespace tp {
 
@@ -46,8 +46,8 @@ int RunProgram(int argc, char** argv) {
 
     UseProgramDirectories();
     Settings settings;
-    frmNES window(settings);
-    frmSplash splash(window, rom);
+    MainWindow window(settings);
+    SplashScreen splash(window, rom);
     splash.show();
     return application.exec();
 }

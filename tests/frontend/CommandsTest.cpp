@@ -24,23 +24,23 @@ double fakeTime = 0;
 double FakeClock() { return fakeTime; }
 
 TEST_F(Commands, FrameSkipItemsAndAutoSpeed) {
-    frmNES& w = OpenWindow();
-    Click(Menu::mnuFS, 10);
+    MainWindow& w = OpenWindow();
+    Click(MenuId::FrameSkip, 10);
     EXPECT_EQ(Emulation().speed.frameSkip, 11);
     EXPECT_FALSE(Emulation().speed.autoSpeed);
-    EXPECT_FALSE(Menus().Checked(Menu::mAutoSpeed));
-    for (int n = 0; n <= 10; ++n) EXPECT_EQ(Menus().Checked(Menu::mnuFS, n), n == 10) << n;
-    EXPECT_EQ(w.FSIndex, 10);
+    EXPECT_FALSE(Menus().Checked(MenuId::AutoSpeed));
+    for (int n = 0; n <= 10; ++n) EXPECT_EQ(Menus().Checked(MenuId::FrameSkip, n), n == 10) << n;
+    EXPECT_EQ(w.frameSkipItem, 10);
 
-    Click(Menu::mnuFS, 4);
-    Click(Menu::mAutoSpeed);
+    Click(MenuId::FrameSkip, 4);
+    Click(MenuId::AutoSpeed);
     EXPECT_EQ(Emulation().speed.frameSkip, 1);
     EXPECT_TRUE(Emulation().speed.autoSpeed);
-    EXPECT_TRUE(Menus().Checked(Menu::mAutoSpeed));
-    for (int n = 0; n <= 10; ++n) EXPECT_FALSE(Menus().Checked(Menu::mnuFS, n)) << n;
-    EXPECT_EQ(w.FSIndex, 4) << "kept, though exit stores -1";
-    Click(Menu::mnuFileExit);
-    EXPECT_EQ(StoredSettings().FrameSkip(), -1);
+    EXPECT_TRUE(Menus().Checked(MenuId::AutoSpeed));
+    for (int n = 0; n <= 10; ++n) EXPECT_FALSE(Menus().Checked(MenuId::FrameSkip, n)) << n;
+    EXPECT_EQ(w.frameSkipItem, 4) << "kept, though exit stores -1";
+    Click(MenuId::Exit);
+    EXPECT_EQ(StoredSettings().Integer(Setting::FrameSkip), -1);
 }
 
 TEST_F(Commands, ExecutionItemsSetTheCycleBudget) {
@@ -48,24 +48,24 @@ TEST_F(Commands, ExecutionItemsSetTheCycleBudget) {
     // The items are hidden, so they are reached only through their command.
     const std::pair<int, int32_t> cases[] = {{2, 114}, {3, 79}, {4, 45}, {5, 11}, {1, 171}};
     for (auto [item, cycles] : cases) {
-        window->Command(Menu::mexecv, item);
+        window->Command(MenuId::Execution, item);
         EXPECT_EQ(Emulation().frameLoop.cyclesPerLine, cycles) << "item " << item;
         EXPECT_FALSE(Emulation().frameLoop.keepLineBudget);
-        for (int n = 0; n < 6; ++n) EXPECT_EQ(Menus().Checked(Menu::mexecv, n), n == item);
+        for (int n = 0; n < 6; ++n) EXPECT_EQ(Menus().Checked(MenuId::Execution, n), n == item);
     }
-    window->Command(Menu::mexecv, 0);
+    window->Command(MenuId::Execution, 0);
     EXPECT_TRUE(Emulation().frameLoop.keepLineBudget);
     EXPECT_EQ(Emulation().frameLoop.cyclesPerLine, 171) << "Auto adjust keeps the budget";
-    window->Command(Menu::mexecv, 1);
+    window->Command(MenuId::Execution, 1);
     EXPECT_FALSE(Emulation().frameLoop.keepLineBudget);
 
-    window->Command(Menu::mfast);
+    window->Command(MenuId::MakeItFast);
     EXPECT_TRUE(Emulation().cpu.idleDetection && Emulation().ppu.tileBased);
-    EXPECT_TRUE(Menus().Checked(Menu::mIdle) && Menus().Checked(Menu::mtiled));
+    EXPECT_TRUE(Menus().Checked(MenuId::IdleDetection) && Menus().Checked(MenuId::TileBased));
 }
 
 TEST_F(Commands, TheSpeedLineFromTheCountersOverOneTick) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     SetClockSource(FakeClock);
     fakeTime = 100.0;
     Emulation().frameLoop.frameCount = Emulation().frameLoop.renderedFrames = 0;
@@ -73,7 +73,7 @@ TEST_F(Commands, TheSpeedLineFromTheCountersOverOneTick) {
     EXPECT_EQ(w.SpeedLine().text(), "0 fps (0 virtual)") << "before any game";
     Emulation().frameLoop.frameCount = 60;
     Emulation().frameLoop.renderedFrames = 30;
-    window->Command(Menu::mexecv, 3);  // 75% = safer
+    window->Command(MenuId::Execution, 3);  // 75% = safer
     Emulation().cpu.executedCycles = 79 * 218 + 114 * 44;
     Emulation().cpu.nominalCycles = 29868;
     fakeTime = 101.0;
@@ -93,13 +93,13 @@ double OneClockReading() { return oneClock += 1e-6; }
 void OneClockSleep(double until) { oneClock = std::max(oneClock, until); }
 
 TEST_F(Commands, AFrameSkipItemKeepsTheGameAt60FramesASecond) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     SetClockSource(OneClockReading);
     SetSteadyClock(OneClockReading, OneClockSleep);
-    frmNES::SpeedSample sample;
+    MainWindow::SpeedSample sample;
     QString line;
     PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
-        if (step == 0) Click(Menu::mnuFS, 3);  // one frame in four drawn
+        if (step == 0) Click(MenuId::FrameSkip, 3);  // one frame in four drawn
         // The window's own timer ticks too, on real time: the sample is the test's.
         if (step == 10) sample = {Emulation().frameLoop.frameCount, Emulation().frameLoop.renderedFrames, SecondsSinceMidnight()};
         if (step == 130) {
@@ -117,15 +117,15 @@ TEST_F(Commands, AFrameSkipItemKeepsTheGameAt60FramesASecond) {
 // The picture of a state restored while paused is made without waiting,
 // whatever the speed setting, and leaves the regulation as it was.
 TEST_F(Commands, F7WhilePausedDrawsWithoutWaitingUnderFrameSkip) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     SetClockSource(OneClockReading);
     SetSteadyClock(OneClockReading, OneClockSleep);
     double clockBefore = 0, balanceBefore = 0, waited = -1, balanceAfter = 0;
     PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
-        if (step == 0) Click(Menu::mnuFS, 3);
+        if (step == 0) Click(MenuId::FrameSkip, 3);
         if (step == 5) QTest::keyClick(&w, Qt::Key_F5);
         if (step == 10) {
-            Click(Menu::mnuCPUPause);
+            Click(MenuId::Pause);
             balanceBefore = Emulation().speed.timeBalance;
             clockBefore = oneClock;
             QTest::keyClick(&w, Qt::Key_F7);  // the command runs at the next delivery, still paused
@@ -134,7 +134,7 @@ TEST_F(Commands, F7WhilePausedDrawsWithoutWaitingUnderFrameSkip) {
             EXPECT_TRUE(Emulation().frameLoop.paused);
             waited = oneClock - clockBefore;
             balanceAfter = Emulation().speed.timeBalance;
-            Click(Menu::mnuCPUPause);  // Free ROM leaves a paused frame loop waiting
+            Click(MenuId::Pause);  // Free ROM leaves a paused frame loop waiting
             return true;
         }
         return false;
@@ -146,15 +146,15 @@ TEST_F(Commands, F7WhilePausedDrawsWithoutWaitingUnderFrameSkip) {
 }
 
 TEST_F(Commands, WhilePausedTheSpeedLineSaysSo) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     SetClockSource(OneClockReading);
     SetSteadyClock(OneClockReading, OneClockSleep);
     QString atPause, atTick, afterPause;
-    frmNES::SpeedSample sample;
+    MainWindow::SpeedSample sample;
     PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
-        if (step == 0) Click(Menu::mAutoSpeed);
+        if (step == 0) Click(MenuId::AutoSpeed);
         if (step == 20) {
-            Click(Menu::mnuCPUPause);
+            Click(MenuId::Pause);
             atPause = w.SpeedLine().text();
         }
         if (step == 25) {
@@ -162,7 +162,7 @@ TEST_F(Commands, WhilePausedTheSpeedLineSaysSo) {
             EXPECT_TRUE(Emulation().frameLoop.paused);
             w.SpeedTick();
             atTick = w.SpeedLine().text();
-            Click(Menu::mnuCPUPause);
+            Click(MenuId::Pause);
         }
         if (step == 60) sample = {Emulation().frameLoop.frameCount, Emulation().frameLoop.renderedFrames, SecondsSinceMidnight()};
         if (step == 90) {
@@ -180,15 +180,15 @@ TEST_F(Commands, WhilePausedTheSpeedLineSaysSo) {
 
 TEST_F(Commands, OnlyTheLastMovieSlotChosenIsChecked) {
     OpenWindow();
-    Click(Menu::mnu0, 7);
-    Click(Menu::mnu0, 2);
-    for (int n = 0; n < 10; ++n) EXPECT_EQ(Menus().Checked(Menu::mnu0, n), n == 2) << n;
+    Click(MenuId::MovieSlot, 7);
+    Click(MenuId::MovieSlot, 2);
+    for (int n = 0; n < 10; ++n) EXPECT_EQ(Menus().Checked(MenuId::MovieSlot, n), n == 2) << n;
     EXPECT_EQ(Emulation().movie.slot, 2);
     EXPECT_EQ(Status(), "Movie slot is 2");
 }
 
 TEST_F(Commands, F5AndF7SaveAndRestoreTheSelectedSlot) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     const QString rom = CopyTestRom("state_input.nes", "Game.nes");
     std::vector<uint8_t> saved, restored;
     QString afterSave, afterRestore;
@@ -218,23 +218,26 @@ TEST_F(Commands, F5AndF7SaveAndRestoreTheSelectedSlot) {
 // shows it back there at once, the picture the game then goes on from, and
 // leaves the machine as the slot holds it.
 TEST_F(Commands, F7WhilePausedShowsTheRestoredGameAtOnce) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     std::vector<uint8_t> saved;
     QImage before, restored, resumed;
     std::vector<uint8_t> afterRestore, soundBefore, soundAfter;
     int32_t frameBeforeRestore = 0, frameOfRestore = 0;
     PlayGame(QString(TP_BIN_DIR) + "/demo.nes", [&](int step) {
         switch (step) {
-            case 20: QTest::keyClick(&w, Qt::Key_F5); break;
-            case 21:
+            case 20:
+                QTest::keyClick(&w, Qt::Key_F5);
+                Deliver();  // the command runs, between two frames
                 saved = CaptureState(Emulation());
+                break;
+            case 21:
                 QTest::keyPress(&w, Qt::Key_Right);
                 break;
             case 60:
                 QTest::keyRelease(&w, Qt::Key_Right);
                 break;
             case 62:
-                Click(Menu::mnuCPUPause);
+                Click(MenuId::Pause);
                 before = w.Screen().ShownImage();
                 frameBeforeRestore = Emulation().frameLoop.frameCount;
                 soundBefore.assign(std::begin(Emulation().sound.registers), std::end(Emulation().sound.registers));
@@ -245,7 +248,7 @@ TEST_F(Commands, F7WhilePausedShowsTheRestoredGameAtOnce) {
                 afterRestore = CaptureState(Emulation());
                 frameOfRestore = Emulation().frameLoop.frameCount;
                 soundAfter.assign(std::begin(Emulation().sound.registers), std::end(Emulation().sound.registers));
-                Click(Menu::mnuCPUPause);
+                Click(MenuId::Pause);
                 break;
             default:
                 // The slot's line 240 comes first again, then the next frame.
@@ -272,13 +275,13 @@ TEST_F(Commands, RecordThenStopKeepsTheStartAndOneRecordAFrame) {
     QString recordingStatus, recordingCaption;
     PlayGame(rom, [&](int step) {
         if (step == 5) {
-            Click(Menu::mnuStartRecord);
+            Click(MenuId::RecordMovie);
             started = Emulation().frameLoop.frameCount;
             recordingStatus = Status();
-            recordingCaption = Menus().Caption(Menu::mnuStartRecord);
+            recordingCaption = Menus().Caption(MenuId::RecordMovie);
         }
         if (step == 25) {
-            Click(Menu::mnuStartRecord);
+            Click(MenuId::RecordMovie);
             stopped = Emulation().frameLoop.frameCount;
             return true;
         }
@@ -287,7 +290,7 @@ TEST_F(Commands, RecordThenStopKeepsTheStartAndOneRecordAFrame) {
     EXPECT_EQ(recordingStatus, "Recording to slot 0");
     EXPECT_EQ(recordingCaption, "&Stop");
     EXPECT_TRUE(statusHistory.contains("Stopped Recording"));
-    EXPECT_EQ(Menus().Caption(Menu::mnuStartRecord), "&Record");
+    EXPECT_EQ(Menus().Caption(MenuId::RecordMovie), "&Record");
     const auto movie = ReadFile(dir.File("Game.mv0"));
     ASSERT_GE(movie.size(), StateSize(0));
     EXPECT_EQ(movie.size() - StateSize(0), 8u * static_cast<size_t>(stopped - started));
@@ -299,11 +302,11 @@ TEST_F(Commands, PlayReplaysTheMovieAndTheItemsFollow) {
     QString playingCaption;
     bool ended = false;
     PlayGame(rom, [&](int step) {
-        if (step == 2) Click(Menu::mnuStartRecord);
-        if (step == 12) Click(Menu::mnuStartRecord);
+        if (step == 2) Click(MenuId::RecordMovie);
+        if (step == 12) Click(MenuId::RecordMovie);
         if (step == 20) {
-            Click(Menu::mnuPlayMovie);
-            playingCaption = Menus().Caption(Menu::mnuStartRecord);
+            Click(MenuId::PlayMovie);
+            playingCaption = Menus().Caption(MenuId::RecordMovie);
             EXPECT_EQ(Status(), "Playing from slot 0");
         }
         if (step > 20 && !Emulation().movie.playing) ended = true;
@@ -312,7 +315,7 @@ TEST_F(Commands, PlayReplaysTheMovieAndTheItemsFollow) {
     EXPECT_EQ(playingCaption, "&Stop");
     EXPECT_TRUE(ended);
     EXPECT_TRUE(statusHistory.contains("Stopped playing"));
-    EXPECT_EQ(Menus().Caption(Menu::mnuPlayMovie), "&Play");
+    EXPECT_EQ(Menus().Caption(MenuId::PlayMovie), "&Play");
 }
 
 TEST_F(Commands, AMovieThatCannotBeWrittenIsReportedInTheStatusLine) {
@@ -330,12 +333,12 @@ TEST_F(Commands, AMovieThatCannotBeWrittenIsReportedInTheStatusLine) {
     PlayGame(rom, [&](int step) {
         if (step == 2) {
             limitFilesTo(1000);
-            Click(Menu::mnuStartRecord);
+            Click(MenuId::RecordMovie);
         }
         if (step == 3) {
-            Click(Menu::mnu0, 1);
+            Click(MenuId::MovieSlot, 1);
             limitFilesTo(StateSize(0) + 4096 * 4);
-            Click(Menu::mnuStartRecord);
+            Click(MenuId::RecordMovie);
         }
         return (step > 3 && !Emulation().movie.recording) || step == 20000;
     });
@@ -343,7 +346,7 @@ TEST_F(Commands, AMovieThatCannotBeWrittenIsReportedInTheStatusLine) {
     EXPECT_TRUE(statusHistory.contains("Cannot record to slot 0")) << statusHistory.join(" | ").toStdString();
     EXPECT_TRUE(statusHistory.contains("Recording to slot 1 failed: cannot write the file"))
         << statusHistory.join(" | ").toStdString();
-    EXPECT_EQ(Menus().Caption(Menu::mnuStartRecord), "&Record");
+    EXPECT_EQ(Menus().Caption(MenuId::RecordMovie), "&Record");
 }
 
 TEST_F(Commands, SoundChannelsAndMuteShowWhatSounds) {
@@ -354,16 +357,16 @@ TEST_F(Commands, SoundChannelsAndMuteShowWhatSounds) {
         if (squareNote == 0) {
             if (Emulation().sound.soundingNote[0] == 0) return step > 2000;
             squareNote = Emulation().sound.soundingNote[0];
-            Click(Menu::mSnd, 0);
-            EXPECT_FALSE(Menus().Checked(Menu::mSnd, 0));
+            Click(MenuId::SoundChannel, 0);
+            EXPECT_FALSE(Menus().Checked(MenuId::SoundChannel, 0));
             EXPECT_EQ(Emulation().sound.channelOff[0], -1);
             EXPECT_EQ(Emulation().sound.soundingNote[0], squareNote) << "it stops at the next sound update";
             return false;
         }
         if (!squareStopped) {
             squareStopped = Emulation().sound.soundingNote[0] == 0;
-            Click(Menu::mMute);
-            EXPECT_TRUE(Menus().Checked(Menu::mMute));
+            Click(MenuId::Mute);
+            EXPECT_TRUE(Menus().Checked(MenuId::Mute));
             EXPECT_EQ(Emulation().sound.soundOn, 0);
             return false;
         }
@@ -373,13 +376,13 @@ TEST_F(Commands, SoundChannelsAndMuteShowWhatSounds) {
     EXPECT_NE(squareNote, 0);
     EXPECT_TRUE(squareStopped);
     EXPECT_TRUE(allStopped);
-    Click(Menu::mSnd, 0);
-    EXPECT_TRUE(Menus().Checked(Menu::mSnd, 0));
+    Click(MenuId::SoundChannel, 0);
+    EXPECT_TRUE(Menus().Checked(MenuId::SoundChannel, 0));
     EXPECT_EQ(Emulation().sound.channelOff[0], 0);
 }
 
 TEST_F(Commands, ZoomSizesThePictureTheWindowAndTheLines) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     struct Case {
         int item;
         QSize picture;
@@ -393,8 +396,8 @@ TEST_F(Commands, ZoomSizesThePictureTheWindowAndTheLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("zoom item " + std::to_string(c.item));
-        Click(Menu::MZoom, c.item);
-        EXPECT_EQ(w.zIndex, c.item);
+        Click(MenuId::Zoom, c.item);
+        EXPECT_EQ(w.zoomItem, c.item);
         const QRect picture = w.Screen().geometry();
         EXPECT_EQ(picture.size(), c.picture);
         EXPECT_EQ(picture.topLeft(), QPoint(c.left, 16));
@@ -405,7 +408,7 @@ TEST_F(Commands, ZoomSizesThePictureTheWindowAndTheLines) {
         EXPECT_EQ(w.StatusLine().pos(), QPoint(c.left - 10, picture.bottom() + 1 + 4));
         EXPECT_EQ(w.SpeedLine().geometry().right(), picture.right()) << "right-aligned to the picture";
         EXPECT_EQ(w.SpeedLine().y(), picture.bottom() + 1 + 4);
-        for (int n = 0; n < 4; ++n) EXPECT_FALSE(Menus().Checked(Menu::MZoom, n));
+        for (int n = 0; n < 4; ++n) EXPECT_FALSE(Menus().Checked(MenuId::Zoom, n));
     }
 }
 
@@ -414,56 +417,56 @@ TEST_F(Commands, OneFavouriteAddedDeletedAndFoundAtTheNextStart) {
     const QString other = CopyTestRom("ppu_picture.nes", "Other.nes");
     OpenWindow();
     // "&Add As Favorite" before any game shows an empty item until the next start.
-    Click(Menu::mnuAddFav);
-    EXPECT_TRUE(Menus().Action(Menu::favGame)->isVisible());
-    EXPECT_EQ(Menus().Caption(Menu::favGame), "");
+    Click(MenuId::AddFavourite);
+    EXPECT_TRUE(Menus().Action(MenuId::Favourite)->isVisible());
+    EXPECT_EQ(Menus().Caption(MenuId::Favourite), "");
     Restart();
-    EXPECT_FALSE(Menus().Action(Menu::favGame)->isVisible());
+    EXPECT_FALSE(Menus().Action(MenuId::Favourite)->isVisible());
 
     PlayGame(game, [&](int) {
-        Click(Menu::mnuAddFav);
+        Click(MenuId::AddFavourite);
         return true;
     });
-    EXPECT_EQ(Menus().Caption(Menu::favGame), "Game");
-    EXPECT_EQ(StoredSettings().FavGame(), "Game") << "stored at once";
-    EXPECT_EQ(StoredSettings().FavGameDir(), game) << "the game's own path";
+    EXPECT_EQ(Menus().Caption(MenuId::Favourite), "Game");
+    EXPECT_EQ(StoredSettings().Text(Setting::FavGame), "Game") << "stored at once";
+    EXPECT_EQ(StoredSettings().Text(Setting::FavGameDir), game) << "the game's own path";
 
     PlayGame(other, [&](int) {
-        Click(Menu::mnuAddFav);  // one favourite only
+        Click(MenuId::AddFavourite);  // one favourite only
         return true;
     });
-    EXPECT_EQ(StoredSettings().FavGame(), "Game");
+    EXPECT_EQ(StoredSettings().Text(Setting::FavGame), "Game");
 
-    // The favourite loads without the dialog and leaves RomPath alone.
-    window->RomPath = "/somewhere";
+    // The favourite loads without the dialog and leaves romPath alone.
+    window->romPath = "/somewhere";
     bool ran = false;
-    RunGame([&] { Click(Menu::favGame); }, [&](int) { return ran = true; });
+    RunGame([&] { Click(MenuId::Favourite); }, [&](int) { return ran = true; });
     EXPECT_TRUE(ran);
     EXPECT_EQ(Emulation().gameName, "Game");
     EXPECT_EQ(openDialogs, 0);
-    EXPECT_EQ(window->RomPath, "/somewhere");
+    EXPECT_EQ(window->romPath, "/somewhere");
 
-    Click(Menu::remFav);
-    EXPECT_FALSE(Menus().Action(Menu::favGame)->isVisible());
-    EXPECT_FALSE(Menus().Action(Menu::mnuseprat)->isVisible());
-    EXPECT_EQ(StoredSettings().FavGame(), "");
-    EXPECT_EQ(StoredSettings().FavGameDir(), "");
+    Click(MenuId::DeleteFavourite);
+    EXPECT_FALSE(Menus().Action(MenuId::Favourite)->isVisible());
+    EXPECT_FALSE(Menus().Action(MenuId::FavouriteSeparator)->isVisible());
+    EXPECT_EQ(StoredSettings().Text(Setting::FavGame), "");
+    EXPECT_EQ(StoredSettings().Text(Setting::FavGameDir), "");
     Restart();
-    EXPECT_FALSE(Menus().Action(Menu::favGame)->isVisible()) << "none added after deleting";
+    EXPECT_FALSE(Menus().Action(MenuId::Favourite)->isVisible()) << "none added after deleting";
 }
 
 TEST_F(Commands, RendererSwitchesShowTheirState) {
     OpenWindow();
-    Click(Menu::mtiled);
+    Click(MenuId::TileBased);
     EXPECT_TRUE(Emulation().ppu.tileBased);
-    EXPECT_TRUE(Menus().Checked(Menu::mtiled));
-    Click(Menu::msfix1);
+    EXPECT_TRUE(Menus().Checked(MenuId::TileBased));
+    Click(MenuId::ScrollFix);
     EXPECT_TRUE(Emulation().ppu.scrollFix);
-    EXPECT_TRUE(Menus().Checked(Menu::msfix1));
-    Click(Menu::mtiled);
-    Click(Menu::msfix1);
+    EXPECT_TRUE(Menus().Checked(MenuId::ScrollFix));
+    Click(MenuId::TileBased);
+    Click(MenuId::ScrollFix);
     EXPECT_FALSE(Emulation().ppu.tileBased || Emulation().ppu.scrollFix);
-    EXPECT_FALSE(Menus().Checked(Menu::mtiled) || Menus().Checked(Menu::msfix1));
+    EXPECT_FALSE(Menus().Checked(MenuId::TileBased) || Menus().Checked(MenuId::ScrollFix));
 }
 
 // "Accurate emulation" starts off when the store has no "Accurate",
@@ -472,34 +475,34 @@ TEST_F(Commands, RendererSwitchesShowTheirState) {
 TEST_F(Commands, AccurateEmulationShowsItsStateAndIsStoredAtExit) {
     OpenWindow();
     EXPECT_FALSE(Emulation().ppu.accurate);
-    EXPECT_FALSE(Menus().Checked(Menu::mAccurate));
+    EXPECT_FALSE(Menus().Checked(MenuId::AccurateEmulation));
     Emulation().ppu.scrollX = 0x2B;
     Emulation().ppu.scrollY = 0x10;
     Emulation().ppu.ctrl = 0x02;
-    Click(Menu::mAccurate);
+    Click(MenuId::AccurateEmulation);
     EXPECT_TRUE(Emulation().ppu.accurate);
-    EXPECT_TRUE(Menus().Checked(Menu::mAccurate));
+    EXPECT_TRUE(Menus().Checked(MenuId::AccurateEmulation));
     EXPECT_EQ(Emulation().ppu.tempAddress, 0x0800 | 2 << 5 | 5);
     EXPECT_EQ(Emulation().ppu.fineX, 3);
     // "Scroll Fix 1" still switches its flag, which matters only without it.
-    Click(Menu::msfix1);
+    Click(MenuId::ScrollFix);
     EXPECT_TRUE(Emulation().ppu.scrollFix);
-    EXPECT_TRUE(Menus().Checked(Menu::mAccurate));
+    EXPECT_TRUE(Menus().Checked(MenuId::AccurateEmulation));
 
-    Click(Menu::mnuFileExit);
+    Click(MenuId::Exit);
     EXPECT_NE(SettingsText().indexOf("\nAccurate=1\n"), -1) << SettingsText().toStdString();
     Emulation().ppu.accurate = false;
     Restart();
     EXPECT_TRUE(Emulation().ppu.accurate);
-    EXPECT_TRUE(Menus().Checked(Menu::mAccurate));
+    EXPECT_TRUE(Menus().Checked(MenuId::AccurateEmulation));
 
-    Click(Menu::mAccurate);
+    Click(MenuId::AccurateEmulation);
     EXPECT_FALSE(Emulation().ppu.accurate);
-    EXPECT_FALSE(Menus().Checked(Menu::mAccurate));
-    Click(Menu::mnuFileExit);
+    EXPECT_FALSE(Menus().Checked(MenuId::AccurateEmulation));
+    Click(MenuId::Exit);
     Restart();
     EXPECT_FALSE(Emulation().ppu.accurate);
-    EXPECT_FALSE(Menus().Checked(Menu::mAccurate));
+    EXPECT_FALSE(Menus().Checked(MenuId::AccurateEmulation));
 }
 
 }  // namespace

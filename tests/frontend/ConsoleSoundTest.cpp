@@ -187,11 +187,11 @@ using ConsoleSoundWindow = WindowTest;
 
 TEST_F(ConsoleSoundWindow, TheOptionStopsTheNotesAndIsKeptInTheSettings) {
     OpenWindow();
-    EXPECT_FALSE(Menus().Checked(Menu::mConsoleSound));
-    Click(Menu::mConsoleSound);
-    EXPECT_TRUE(Menus().Checked(Menu::mConsoleSound));
-    EXPECT_TRUE(Menus().Action(Menu::mSnd, 4)->isEnabled()) << "the sample channel's item";
-    EXPECT_TRUE(Menus().Action(Menu::mWav)->isEnabled());
+    EXPECT_FALSE(Menus().Checked(MenuId::ConsoleSound));
+    Click(MenuId::ConsoleSound);
+    EXPECT_TRUE(Menus().Checked(MenuId::ConsoleSound));
+    EXPECT_TRUE(Menus().Action(MenuId::SoundChannel, 4)->isEnabled()) << "the sample channel's item";
+    EXPECT_TRUE(Menus().Action(MenuId::RecordWav)->isEnabled());
     ASSERT_NE(window->SoundOutput(), nullptr);
     EXPECT_TRUE(window->SoundOutput()->IsOpen());
     size_t before = 0;
@@ -209,17 +209,17 @@ TEST_F(ConsoleSoundWindow, TheOptionStopsTheNotesAndIsKeptInTheSettings) {
     window->close();
     EXPECT_TRUE(SettingsText().contains("ConsoleSound=1")) << SettingsText().toStdString();
     Restart().Open();
-    EXPECT_TRUE(Menus().Checked(Menu::mConsoleSound));
+    EXPECT_TRUE(Menus().Checked(MenuId::ConsoleSound));
     EXPECT_TRUE(Emulation().sound.consoleSound);
-    Click(Menu::mConsoleSound);
+    Click(MenuId::ConsoleSound);
     EXPECT_FALSE(Emulation().sound.consoleSound);
-    EXPECT_FALSE(Menus().Action(Menu::mSnd, 4)->isEnabled());
+    EXPECT_FALSE(Menus().Action(MenuId::SoundChannel, 4)->isEnabled());
 }
 
 TEST_F(ConsoleSoundWindow, WithoutASoundDeviceTheGameRunsSilentAndTheLineSaysSo) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     OpenWindow();
-    Click(Menu::mConsoleSound);
+    Click(MenuId::ConsoleSound);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     EXPECT_TRUE(Status().startsWith("No sound output")) << Status().toStdString();
     int32_t frames = 0;
@@ -230,25 +230,25 @@ TEST_F(ConsoleSoundWindow, WithoutASoundDeviceTheGameRunsSilentAndTheLineSaysSo)
     EXPECT_GE(frames, 30);
     EXPECT_EQ(statusHistory.filter("No sound output").size(), 2) << "at the switch, and once more at the game's start";
     // The device is asked once: switching again says nothing new.
-    Click(Menu::mConsoleSound);
-    Click(Menu::mConsoleSound);
+    Click(MenuId::ConsoleSound);
+    Click(MenuId::ConsoleSound);
     EXPECT_EQ(statusHistory.filter("No sound output").size(), 2);
 }
 
 TEST_F(ConsoleSoundWindow, PauseSilencesAtOnce) {
     OpenWindow();
-    Click(Menu::mConsoleSound);
+    Click(MenuId::ConsoleSound);
     ConsoleSoundOutput* output = window->SoundOutput();
     int32_t queuedBeforePause = 0, queuedInPause = -1;
     PlayGame(QString(TP_BIN_DIR) + "/demo.nes", [&](int step) {
         if (step == 60) {
             queuedBeforePause = output->Queued();
-            Click(Menu::mnuCPUPause);
+            Click(MenuId::Pause);
             // The device drops the queue at its next turn, within 11 ms.
             for (int wait = 0; wait < 100 && output->Queued() > 0; ++wait)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             queuedInPause = output->Queued();
-            Click(Menu::mnuCPUPause);
+            Click(MenuId::Pause);
         }
         return step == 70;
     });
@@ -259,16 +259,16 @@ TEST_F(ConsoleSoundWindow, PauseSilencesAtOnce) {
 // What is heard goes to the file, which is a complete WAV after every frame.
 TEST_F(ConsoleSoundWindow, RecordWavWritesWhatIsHeardAndStops) {
     OpenWindow();
-    EXPECT_FALSE(Menus().Action(Menu::mWav)->isEnabled()) << "nothing to record without console sound";
-    Click(Menu::mConsoleSound);
+    EXPECT_FALSE(Menus().Action(MenuId::RecordWav)->isEnabled()) << "nothing to record without console sound";
+    Click(MenuId::ConsoleSound);
     const std::string path = dir.File("tune.wav");
     saveAnswers << QString::fromStdString(path);
     QString stopCaption;
     std::size_t midway = 0;
     PlayGame(QString(TP_BIN_DIR) + "/demo.nes", [&](int step) {
         if (step == 10) {
-            Click(Menu::mWav);
-            stopCaption = Menus().Caption(Menu::mWav);
+            Click(MenuId::RecordWav);
+            stopCaption = Menus().Caption(MenuId::RecordWav);
         }
         if (step == 100) {
             std::vector<int16_t> samples;
@@ -277,13 +277,13 @@ TEST_F(ConsoleSoundWindow, RecordWavWritesWhatIsHeardAndStops) {
             midway = samples.size();
         }
         if (step == 200) {
-            Click(Menu::mWav);
+            Click(MenuId::RecordWav);
             return true;
         }
         return false;
     });
     EXPECT_EQ(stopCaption, "Stop &WAV");
-    EXPECT_EQ(Menus().Caption(Menu::mWav), "Record &WAV...");
+    EXPECT_EQ(Menus().Caption(MenuId::RecordWav), "Record &WAV...");
     EXPECT_TRUE(statusHistory.contains("Recording WAV to tune.wav"));
     EXPECT_TRUE(statusHistory.contains("Stopped WAV"));
     std::vector<int16_t> samples;
@@ -298,10 +298,10 @@ TEST_F(ConsoleSoundWindow, RecordWavWritesWhatIsHeardAndStops) {
     // Free ROM ends a recording.
     saveAnswers << QString::fromStdString(dir.File("second.wav"));
     PlayGame(QString(TP_BIN_DIR) + "/demo.nes", [&](int step) {
-        if (step == 1) Click(Menu::mWav);
+        if (step == 1) Click(MenuId::RecordWav);
         return step == 20;
     });
-    EXPECT_EQ(Menus().Caption(Menu::mWav), "Record &WAV...");
+    EXPECT_EQ(Menus().Caption(MenuId::RecordWav), "Record &WAV...");
     EXPECT_TRUE(ReadWav(dir.File("second.wav"), samples, rate));
 }
 

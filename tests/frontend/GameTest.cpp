@@ -1,5 +1,7 @@
 // The game commands: Load ROM with its dialog and status lines, Free ROM,
-// Reset, Pause, loader failures, and a second Load ROM inside a running game.
+// Reset, Pause, loader failures, and a second Load ROM while a game runs.
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QImage>
@@ -10,10 +12,10 @@
 
 #include "WindowTest.h"
 #include "cartridge/Banks.h"
-#include "frontend/Info.h"
+#include "frontend/RomInfoDialog.h"
 #include "frontend/ScreenSurface.h"
-#include "frontend/frmAbout.h"
-#include "frontend/frmNES.h"
+#include "frontend/AboutDialog.h"
+#include "frontend/MainWindow.h"
 #include "sound/ApuToMidi.h"
 
 namespace tp::test {
@@ -21,40 +23,40 @@ namespace {
 
 using GameCommands = WindowTest;
 
-constexpr Menu kGameItems[] = {Menu::msave,        Menu::mrestore,    Menu::mnuStartRecord,
-                               Menu::mnuPlayMovie, Menu::mnuCPUPause, Menu::mnuEmuReset};
+constexpr MenuId kGameItems[] = {MenuId::SaveState,        MenuId::RestoreState,    MenuId::RecordMovie,
+                               MenuId::PlayMovie, MenuId::Pause, MenuId::Reset};
 
 bool AllEnabled(MenuBar& menus, bool enabled) {
-    for (Menu item : kGameItems)
+    for (MenuId item : kGameItems)
         if (menus.Action(item)->isEnabled() != enabled) return false;
     return true;
 }
 
 TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
     const QString path = CopyTestRom("ppu_picture.nes", "Game.Name.nes");
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     openAnswers << path;
     bool ranWithItems = false;
     QString titleWhileRunning;
-    RunGame([&] { Click(Menu::mnuFileLoad); },
+    RunGame([&] { Click(MenuId::LoadRom); },
             [&](int step) {
                 if (step < 10) return false;
-                ranWithItems = AllEnabled(Menus(), true) && w.RunningLoops() == 1 && w.Screen().ShowsFrame();
+                ranWithItems = AllEnabled(Menus(), true) && w.FrameScheduled() && w.Screen().ShowsFrame();
                 titleWhileRunning = w.windowTitle();
                 return true;
             });
     EXPECT_EQ(titleWhileRunning, "Game.Name - Tinplate v1.4");
     EXPECT_EQ(w.windowTitle(), "Tinplate v1.4") << "no game";
     EXPECT_EQ(openDialogs, 1);
-    EXPECT_EQ(w.RomPath, path) << "the dialog's answer";
+    EXPECT_EQ(w.romPath, path) << "the dialog's answer";
     EXPECT_EQ(Emulation().gameName, "Game.Name");
     const int loaded = statusHistory.indexOf("Game.Name loaded");
     ASSERT_GE(loaded, 0) << statusHistory.join(" | ").toStdString();
     EXPECT_EQ(statusHistory.value(loaded + 1), "Game.Name initialized");
     EXPECT_TRUE(ranWithItems);
 
-    // Free ROM ended it: the loop returned, the items are off, the picture is clear.
-    EXPECT_EQ(w.RunningLoops(), 0);
+    // Free ROM ended it: no frame is due, the items are off, the picture is clear.
+    EXPECT_FALSE(w.FrameScheduled());
     EXPECT_FALSE(Emulation().frameLoop.running);
     EXPECT_TRUE(AllEnabled(Menus(), false));
     EXPECT_FALSE(w.Screen().ShowsFrame());
@@ -63,12 +65,12 @@ TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
 }
 
 TEST_F(GameCommands, ACancelledDialogLoadsNothingAndKeepsRomPath) {
-    frmNES& w = OpenWindow();
-    w.RomPath = "/home/player/games/Last.nes";
+    MainWindow& w = OpenWindow();
+    w.romPath = "/home/player/games/Last.nes";
     Emulation().frameLoop.paused = true;
-    Click(Menu::mnuFileLoad);
+    Click(MenuId::LoadRom);
     EXPECT_EQ(openDialogs, 1);
-    EXPECT_EQ(w.RomPath, "/home/player/games/Last.nes") << "where the next dialog opens";
+    EXPECT_EQ(w.romPath, "/home/player/games/Last.nes") << "where the next dialog opens";
     EXPECT_FALSE(Emulation().frameLoop.paused);
     EXPECT_FALSE(Emulation().frameLoop.running);
     EXPECT_TRUE(AllEnabled(Menus(), false));
@@ -82,7 +84,7 @@ TEST_F(GameCommands, ResetTakesMirrorXorFromTheMirroringByte) {
         for (uint8_t value : {1, 0, 5}) {
             Emulation().cartridge.mirroring = value;
             Emulation().cartridge.mirrorXor = 0;  // as a mapper handler might leave it
-            Click(Menu::mnuEmuReset);
+            Click(MenuId::Reset);
             seen.push_back({value, Emulation().cartridge.mirrorXor});
         }
         return true;
@@ -99,16 +101,16 @@ TEST_F(GameCommands, PauseSilencesAndHoldsTheFramesUntilClickedAgain) {
         if (pausedAt < 0) {
             if (Emulation().sound.soundingNote[0] == 0 && Emulation().sound.soundingNote[1] == 0 && Emulation().sound.soundingNote[2] == 0) return step > 2000;
             messagesAtPause = midi.messages.size();
-            Click(Menu::mnuCPUPause);
+            Click(MenuId::Pause);
             pausedAt = Emulation().frameLoop.frameCount;
             silenced = Emulation().sound.soundingNote[0] == 0 && Emulation().sound.soundingNote[1] == 0 && Emulation().sound.soundingNote[2] == 0 && Emulation().sound.soundingNote[3] == 0;
-            checked = Menus().Checked(Menu::mnuCPUPause);
+            checked = Menus().Checked(MenuId::Pause);
             return false;
         }
         if (step < 200) return false;  // the loop only delivers events meanwhile
         if (afterWaiting < 0) {
             afterWaiting = Emulation().frameLoop.frameCount;
-            Click(Menu::mnuCPUPause);
+            Click(MenuId::Pause);
             return false;
         }
         return Emulation().frameLoop.frameCount > afterWaiting + 5;
@@ -118,7 +120,7 @@ TEST_F(GameCommands, PauseSilencesAndHoldsTheFramesUntilClickedAgain) {
     EXPECT_TRUE(checked);
     EXPECT_GT(midi.messages.size(), messagesAtPause) << "the notes were stopped";
     EXPECT_EQ(afterWaiting, pausedAt) << "no frame ran while paused";
-    EXPECT_FALSE(Menus().Checked(Menu::mnuCPUPause));
+    EXPECT_FALSE(Menus().Checked(MenuId::Pause));
 }
 
 TEST_F(GameCommands, LoaderFailuresAreMessageBoxesAndTheProgramStaysUsable) {
@@ -144,7 +146,7 @@ TEST_F(GameCommands, LoaderFailuresAreMessageBoxesAndTheProgramStaysUsable) {
             messages.clear();
             if (fromDialog) {
                 openAnswers << QString::fromStdString(c.path);
-                Click(Menu::mnuFileLoad);
+                Click(MenuId::LoadRom);
             } else {
                 window->LoadRomFrom(QString::fromStdString(c.path));
             }
@@ -162,7 +164,7 @@ TEST_F(GameCommands, LoaderFailuresAreMessageBoxesAndTheProgramStaysUsable) {
 }
 
 TEST_F(GameCommands, AFailingLoadDuringAGameEndsThatGame) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     bool disabled = false, cleared = false;
     PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
         if (step < 5) return false;
@@ -171,65 +173,95 @@ TEST_F(GameCommands, AFailingLoadDuringAGameEndsThatGame) {
         cleared = !w.Screen().ShowsFrame();
         return true;
     });
-    EXPECT_EQ(w.RunningLoops(), 0) << "the old game's loop ended";
+    EXPECT_FALSE(w.FrameScheduled()) << "the old game's frames ended";
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "File Not Found.");
     EXPECT_TRUE(disabled);
     EXPECT_TRUE(cleared);
 }
 
-TEST_F(GameCommands, ASecondLoadRomRunsInsideTheFirstAndFreeRomEndsBoth) {
-    frmNES& w = OpenWindow();
+// The frames run from the event loop: a second game started while one runs
+// replaces it at the same depth of the stack, and never inside a frame.
+TEST_F(GameCommands, ASecondLoadRomReplacesTheGameAtTheSameDepth) {
+    MainWindow& w = OpenWindow();
     const QString second = CopyTestRom("snd_tune.nes", "Second.nes");
-    int innerLoops = 0;
-    std::string innerName;
+    const volatile char* firstStack = nullptr;
+    const volatile char* secondStack = nullptr;
+    int secondSteps = 0, deepestFrame = 0;
+    std::string secondName;
     PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
-        // As a menu command: from the running game's event delivery.
-        if (step == 5) QTimer::singleShot(0, [&] { w.LoadRomFrom(second); });
-        if (w.RunningLoops() == 2 && innerLoops == 0) {
-            innerLoops = 2;
-            innerName = Emulation().gameName;
-            w.Command(Menu::mnuFileFree);
+        volatile char here = 0;
+        deepestFrame = std::max(deepestFrame, w.FrameDepth());
+        if (step == 5) {
+            firstStack = &here;
+            // As a menu command: from the event loop while the game runs.
+            QTimer::singleShot(0, [&] { w.LoadRomFrom(second); });
+        }
+        if (Emulation().gameName == "Second" && ++secondSteps == 5) {
+            secondStack = &here;
+            secondName = Emulation().gameName;
+            return true;
         }
         return false;
     });
-    EXPECT_EQ(innerLoops, 2);
-    EXPECT_EQ(innerName, "Second");
-    EXPECT_EQ(w.RunningLoops(), 0);
+    EXPECT_EQ(secondName, "Second");
+    ASSERT_NE(firstStack, nullptr);
+    EXPECT_EQ(secondStack, firstStack) << "the second game's frames run at the first one's depth";
+    EXPECT_EQ(deepestFrame, 0) << "commands and scripts run between frames";
+    EXPECT_FALSE(w.FrameScheduled());
     EXPECT_FALSE(Emulation().frameLoop.running);
+}
+
+// A game freed while paused leaves nothing waiting: the next one runs.
+TEST_F(GameCommands, FreeRomWhilePausedThenLoadAgain) {
+    MainWindow& w = OpenWindow();
+    const QString rom = QString::fromStdString(TestRomPath("ppu_picture.nes"));
+    PlayGame(rom, [&](int step) {
+        if (step == 3) Click(MenuId::Pause);
+        return step == 10;
+    });
+    EXPECT_FALSE(Emulation().frameLoop.running);
+    EXPECT_FALSE(w.FrameScheduled());
+    int32_t framesOfTheNextGame = 0;
+    PlayGame(rom, [&](int step) {
+        framesOfTheNextGame = Emulation().frameLoop.frameCount;
+        return step == 10;
+    });
+    EXPECT_FALSE(Menus().Checked(MenuId::Pause));
+    EXPECT_GE(framesOfTheNextGame, 10);
 }
 
 TEST_F(GameCommands, RomInfoAfterFreeRomStillShowsTheLastGame) {
     OpenWindow();
     WriteFile(dir.File("Hero.nes"), NumberedImage(8, 16, 4));
     PlayGame(QString::fromStdString(dir.File("Hero.nes")), [&](int step) { return step == 3; });
-    Click(Menu::RomInfo);
-    Info* info = nullptr;
+    Click(MenuId::RomInfo);
+    RomInfoDialog* info = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<Info*>(widget); found && found->isVisible()) info = found;
+        if (auto* found = qobject_cast<RomInfoDialog*>(widget); found && found->isVisible()) info = found;
     ASSERT_NE(info, nullptr);
     EXPECT_FALSE(info->isModal());
-    EXPECT_EQ(info->findChild<QLabel*>("MAPnum")->text(), "4");
-    EXPECT_EQ(info->findChild<QLabel*>("PRGnum")->text(), "8");
-    EXPECT_EQ(info->findChild<QLabel*>("CHRnum")->text(), "16");
+    EXPECT_EQ(info->findChild<QLabel*>("mapperValue")->text(), "4");
+    EXPECT_EQ(info->findChild<QLabel*>("prgValue")->text(), "8");
+    EXPECT_EQ(info->findChild<QLabel*>("chrValue")->text(), "16");
     info->close();
 
-    Click(Menu::mnuHelpAbout);
+    Click(MenuId::About);
     bool about = false;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        about |= qobject_cast<frmAbout*>(widget) && widget->isVisible() && !widget->isModal();
+        about |= qobject_cast<AboutDialog*>(widget) && widget->isVisible() && !widget->isModal();
     EXPECT_TRUE(about);
 }
 
 TEST_F(GameCommands, TheRightButtonOnThePictureOpensTheFileMenu) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     for (bool hidden : {false, true}) {
-        if (hidden) Click(Menu::mGUI);
+        if (hidden) Click(MenuId::HideMenuBar);
         QTest::mouseClick(&w.Screen(), Qt::LeftButton);
-        EXPECT_FALSE(Menus().Submenu(Menu::mnuFile)->isVisible());
+        EXPECT_FALSE(Menus().Submenu(MenuId::File)->isVisible());
         QTest::mouseClick(&w.Screen(), Qt::RightButton);
-        EXPECT_TRUE(Menus().Submenu(Menu::mnuFile)->isVisible()) << (hidden ? "menu bar hidden" : "menu bar shown");
-        Menus().Submenu(Menu::mnuFile)->hide();
+        EXPECT_TRUE(Menus().Submenu(MenuId::File)->isVisible()) << (hidden ? "menu bar hidden" : "menu bar shown");
+        Menus().Submenu(MenuId::File)->hide();
     }
 }
 
@@ -244,14 +276,14 @@ int DrawnPixels(ScreenSurface& screen) {
 }
 
 TEST_F(GameCommands, AnEmptyPictureSaysHowToOpenAGameAndOffersTheDemo) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     EXPECT_TRUE(w.Screen().Hint().contains("File > Load ROM (Ctrl+L)")) << w.Screen().Hint().toStdString();
     EXPECT_TRUE(w.Screen().Hint().contains("Help > Play the Demo"));
     EXPECT_GT(DrawnPixels(w.Screen()), 200) << "the text is on the picture area";
-    ASSERT_TRUE(Menus().Action(Menu::mnuHelpDemo)->isEnabled());
+    ASSERT_TRUE(Menus().Action(MenuId::PlayDemo)->isEnabled());
 
     QString hintWhileRunning = "unset", titleWhileRunning;
-    RunGame([&] { Click(Menu::mnuHelpDemo); },
+    RunGame([&] { Click(MenuId::PlayDemo); },
             [&](int step) {
                 if (step < 3) return false;
                 hintWhileRunning = w.Screen().Hint();
@@ -266,16 +298,16 @@ TEST_F(GameCommands, AnEmptyPictureSaysHowToOpenAGameAndOffersTheDemo) {
     // A copy without the demo beside its palette offers none.
     TempDir bare;
     SetResourceDirectory(bare.path());
-    frmNES& again = Restart();
-    EXPECT_FALSE(Menus().Action(Menu::mnuHelpDemo)->isEnabled());
+    MainWindow& again = Restart();
+    EXPECT_FALSE(Menus().Action(MenuId::PlayDemo)->isEnabled());
     EXPECT_TRUE(again.Screen().Hint().contains("Ctrl+L"));
     EXPECT_FALSE(again.Screen().Hint().contains("Demo"));
     SetResourceDirectory(TP_BIN_DIR);
 }
 
 TEST_F(GameCommands, ALongStatusEndsInAnEllipsisBeforeTheSpeedLine) {
-    frmNES& w = OpenWindow();
-    ASSERT_EQ(w.zIndex, 0) << "1x";
+    MainWindow& w = OpenWindow();
+    ASSERT_EQ(w.zoomItem, 0) << "1x";
     w.SpeedLine().setText("3948 fps (3948 virtual)");
     const QLabel& status = w.StatusLine();
     const QLabel& speed = w.SpeedLine();
@@ -298,7 +330,7 @@ TEST_F(GameCommands, ALongStatusEndsInAnEllipsisBeforeTheSpeedLine) {
 }
 
 TEST_F(GameCommands, TheStatusLineClearsOnTheThirtySixthSpeedTick) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     w.ShowStatusText("Saved to slot 4");
     for (int tick = 1; tick < 36; ++tick) w.SpeedTick();
     EXPECT_EQ(Status(), "Saved to slot 4");

@@ -6,10 +6,11 @@
 #include <QPushButton>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 
 #include "WindowTest.h"
-#include "frontend/frmKeys.h"
-#include "frontend/joyDeclares.h"
+#include "frontend/KeyDialog.h"
+#include "frontend/Joystick.h"
 #include "sound/ApuToMidi.h"
 
 namespace tp::test {
@@ -20,18 +21,18 @@ using Keyboard = WindowTest;
 constexpr uint8_t kDown = 0x41, kUp = 0x40;
 
 TEST_F(Keyboard, ADigitSelectsItsSaveSlotAndIsNoButton) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     QTest::keyPress(&w, Qt::Key_7);
     EXPECT_EQ(Status(), "Selected save slot 7");
     EXPECT_EQ(w.saveSlot, 7);
-    for (int n = 0; n < 10; ++n) EXPECT_EQ(Menus().Checked(Menu::msaveslots, n), n == 7) << n;
+    for (int n = 0; n < 10; ++n) EXPECT_EQ(Menus().Checked(MenuId::SaveSlot, n), n == 7) << n;
     EXPECT_EQ(keyState['7'], 0) << "a digit's key state is not written on press";
     QTest::keyRelease(&w, Qt::Key_7);
     EXPECT_EQ(keyState['7'], kUp) << "but on release, like every key";
 }
 
 TEST_F(Keyboard, ADirectionReleasesItsOpposite) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     struct Case {
         Qt::Key held, pressed;
         int heldCode, pressedCode;
@@ -51,7 +52,7 @@ TEST_F(Keyboard, ADirectionReleasesItsOpposite) {
 }
 
 TEST_F(Keyboard, AHeldKeyThatRepeatsIsOnePress) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     QTest::keyPress(&w, Qt::Key_X);
     ASSERT_EQ(keyState['X'], kDown);
     // What the window system sends while the key stays down: release and
@@ -68,8 +69,8 @@ TEST_F(Keyboard, AHeldKeyThatRepeatsIsOnePress) {
 }
 
 TEST_F(Keyboard, TheLetterAKeyFiresAAndBOnOddFramesOnly) {
-    frmNES& w = OpenWindow();
-    Click(Menu::mnuGamepad);  // the keyboard
+    MainWindow& w = OpenWindow();
+    Click(MenuId::UseGamepad);  // the keyboard
     ASSERT_FALSE(GamepadIsSource());
     QTest::keyPress(&w, Qt::Key_X);  // button A
     QTest::keyPress(&w, Qt::Key_A);
@@ -86,25 +87,25 @@ TEST_F(Keyboard, TheLetterAKeyFiresAAndBOnOddFramesOnly) {
 }
 
 TEST_F(Keyboard, EscapeBringsBackAHiddenMenuBarAndItsHeight) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     ASSERT_EQ(w.OuterSize().height(), 338);
-    Click(Menu::mGUI);
-    EXPECT_EQ(w.hidGUI, -1);
+    Click(MenuId::HideMenuBar);
+    EXPECT_EQ(w.menuBarHidden, -1);
     EXPECT_FALSE(w.menuBar()->isVisible());
     EXPECT_EQ(w.OuterSize().height(), 338 - 17);
     QTest::keyClick(&w, Qt::Key_Space);
     EXPECT_FALSE(w.menuBar()->isVisible()) << "any other key changes nothing";
     QTest::keyClick(&w, Qt::Key_Escape);
-    EXPECT_EQ(w.hidGUI, 0);
+    EXPECT_EQ(w.menuBarHidden, 0);
     EXPECT_TRUE(w.menuBar()->isVisible());
-    for (Menu menu : MenuBar::kTopLevel) EXPECT_TRUE(Menus().Action(menu)->isVisible());
+    for (MenuId menu : MenuBar::kTopLevel) EXPECT_TRUE(Menus().Action(menu)->isVisible());
     EXPECT_EQ(w.OuterSize().height(), 338);
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_EQ(w.OuterSize().height(), 338) << "a second Esc changes nothing";
 }
 
 TEST_F(Keyboard, KeysOfAnotherWindowAreNotTheGames) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     QWidget other;
     other.show();
     QTest::keyPress(&other, Qt::Key_Z);
@@ -116,23 +117,26 @@ TEST_F(Keyboard, KeysOfAnotherWindowAreNotTheGames) {
 
 TEST_F(Keyboard, TheKeyDialogPausesAndItsKeysApplyAfterOk) {
     OpenWindow();
-    frmKeys* dialog = nullptr;
+    KeyDialog* dialog = nullptr;
     int32_t keyDuring = 0;
     bool pausedWhileOpen = false, silenced = false;
     PlayGame(QString(TP_BIN_DIR) + "/demo.nes", [&](int step) {
         if (step == 60) {
-            Click(Menu::mControls);
+            Click(MenuId::Controls);
             for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* keys = qobject_cast<frmKeys*>(widget); keys && keys->isVisible()) dialog = keys;
+                if (auto* keys = qobject_cast<KeyDialog*>(widget); keys && keys->isVisible()) dialog = keys;
             if (!dialog) return true;
-            pausedWhileOpen = Emulation().frameLoop.paused && Menus().Checked(Menu::mnuCPUPause);
+            pausedWhileOpen = Emulation().frameLoop.paused && Menus().Checked(MenuId::Pause);
             silenced = Emulation().sound.soundingNote[0] == 0 && Emulation().sound.soundingNote[1] == 0 && Emulation().sound.soundingNote[2] == 0 && Emulation().sound.soundingNote[3] == 0;
-            QTest::mouseClick(dialog->findChild<QWidget*>("trigA"), Qt::LeftButton);
-            QTest::keyClick(dialog->findChild<QLineEdit*>("txtA"), Qt::Key_Space);
+            QTest::mouseClick(dialog->findChild<QWidget*>("aSpot"), Qt::LeftButton);
+            QTest::keyClick(dialog->findChild<QLineEdit*>("aKeyBox"), Qt::Key_Space);
             keyDuring = keyA;
-            QTest::mouseClick(dialog->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+            // From the event loop, as a player's click comes: the frames go on.
+            QTimer::singleShot(0, dialog, [dialog] {
+                QTest::mouseClick(dialog->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+            });
         }
-        return step > 60;
+        return step > 65;
     });
     ASSERT_NE(dialog, nullptr) << "\"&Controls\" opens the key dialog";
     EXPECT_TRUE(pausedWhileOpen);
@@ -140,12 +144,12 @@ TEST_F(Keyboard, TheKeyDialogPausesAndItsKeysApplyAfterOk) {
     EXPECT_EQ(keyDuring, 88) << "nothing changes before the dialog closes";
     EXPECT_EQ(keyA, 32) << "the space bar is button A";
     EXPECT_FALSE(Emulation().frameLoop.paused);
-    EXPECT_FALSE(Menus().Checked(Menu::mnuCPUPause));
+    EXPECT_FALSE(Menus().Checked(MenuId::Pause));
 }
 
 TEST_F(Keyboard, OnAFirstStartWithoutAJoystickTheArrowKeysDriveTheGame) {
-    frmNES& w = OpenWindow();
-    ASSERT_TRUE(Menus().Checked(Menu::mnuGamepad)) << "the first start's choice";
+    MainWindow& w = OpenWindow();
+    ASSERT_TRUE(Menus().Checked(MenuId::UseGamepad)) << "the first start's choice";
     if (joystickConnected) GTEST_SKIP() << "a joystick is plugged in";
     std::vector<uint8_t> right;
     PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
@@ -163,11 +167,11 @@ TEST_F(Keyboard, OnAFirstStartWithoutAJoystickTheArrowKeysDriveTheGame) {
 TEST_F(Keyboard, UseGamepadSwitchesTheSource) {
     OpenWindow();
     ASSERT_TRUE(GamepadIsSource());
-    Click(Menu::mnuGamepad);
-    EXPECT_FALSE(Menus().Checked(Menu::mnuGamepad));
+    Click(MenuId::UseGamepad);
+    EXPECT_FALSE(Menus().Checked(MenuId::UseGamepad));
     EXPECT_EQ(gamepadSetting, "1");
-    Click(Menu::mnuGamepad);
-    EXPECT_TRUE(Menus().Checked(Menu::mnuGamepad));
+    Click(MenuId::UseGamepad);
+    EXPECT_TRUE(Menus().Checked(MenuId::UseGamepad));
     EXPECT_EQ(gamepadSetting, "0");
 }
 

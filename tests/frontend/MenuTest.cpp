@@ -5,7 +5,7 @@
 #include <QMenuBar>
 
 #include "WindowTest.h"
-#include "frontend/frmNES.h"
+#include "frontend/MainWindow.h"
 
 namespace tp::test {
 namespace {
@@ -104,7 +104,7 @@ void Walk(const QList<QAction*>& actions, int depth, std::vector<Found>& out) {
 }
 
 TEST_F(MenuTree, EveryItemHasItsCaptionShortcutAndStateAfterStartUp) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     std::vector<Found> found;
     Walk(w.menuBar()->actions(), 0, found);
     ASSERT_EQ(found.size(), std::size(kTree));
@@ -130,13 +130,13 @@ TEST_F(MenuTree, EveryItemHasItsCaptionShortcutAndStateAfterStartUp) {
 TEST_F(MenuTree, AClickDoesNotToggleACheckMarkByItself) {
     // "Idle detection" inverts its mark once; Qt's own toggle must not add a second inversion.
     OpenWindow();
-    Click(Menu::mIdle);
-    EXPECT_TRUE(Menus().Checked(Menu::mIdle));
-    Click(Menu::mIdle);
-    EXPECT_FALSE(Menus().Checked(Menu::mIdle));
+    Click(MenuId::IdleDetection);
+    EXPECT_TRUE(Menus().Checked(MenuId::IdleDetection));
+    Click(MenuId::IdleDetection);
+    EXPECT_FALSE(Menus().Checked(MenuId::IdleDetection));
     // A save slot stays checked when clicked again.
-    Click(Menu::msaveslots, 0);
-    EXPECT_TRUE(Menus().Checked(Menu::msaveslots, 0));
+    Click(MenuId::SaveSlot, 0);
+    EXPECT_TRUE(Menus().Checked(MenuId::SaveSlot, 0));
 }
 
 }  // namespace

@@ -98,20 +98,20 @@ TEST_F(MidiRecording, TheFileHoldsWhatWasSentWithItsFrames) {
             firstMessage = midi.messages.size();
             firstFrame = Emulation().frameLoop.frameCount;
             soundingAtStart = sounding();
-            Click(Menu::mMidi);
-            stopCaption = Menus().Caption(Menu::mMidi);
+            Click(MenuId::RecordMidi);
+            stopCaption = Menus().Caption(MenuId::RecordMidi);
         }
         if (step == 400) {
             lastMessage = midi.messages.size();
             lastFrame = Emulation().frameLoop.frameCount;
             soundingAtStop = sounding();
-            Click(Menu::mMidi);
+            Click(MenuId::RecordMidi);
             return true;
         }
         return false;
     });
     EXPECT_EQ(stopCaption, "Stop &MIDI");
-    EXPECT_EQ(Menus().Caption(Menu::mMidi), "Record &MIDI...");
+    EXPECT_EQ(Menus().Caption(MenuId::RecordMidi), "Record &MIDI...");
     EXPECT_TRUE(statusHistory.contains("Recording MIDI to tune.mid"));
     ASSERT_FALSE(soundingAtStart.empty()) << "the case this test is about";
     ASSERT_FALSE(soundingAtStop.empty());
@@ -153,18 +153,18 @@ TEST_F(MidiRecording, FreeRomAndAnotherGameCloseTheFile) {
     saveAnswers << QString::fromStdString(first) << QString::fromStdString(second);
     uint16_t division;
     PlayGame(QString::fromStdString(TestRomPath("snd_tune.nes")), [&](int step) {
-        if (step == 1) Click(Menu::mMidi);
+        if (step == 1) Click(MenuId::RecordMidi);
         return step == 100;
     });
-    EXPECT_EQ(Menus().Caption(Menu::mMidi), "Record &MIDI...") << "Free ROM ended the recording";
+    EXPECT_EQ(Menus().Caption(MenuId::RecordMidi), "Record &MIDI...") << "Free ROM ended the recording";
     EXPECT_TRUE(ReadSmf(ReadFile(first), division));
 
     const QString other = CopyTestRom("ppu_picture.nes", "Other.nes");
     PlayGame(QString::fromStdString(TestRomPath("snd_tune.nes")), [&](int step) {
-        if (step == 1) Click(Menu::mMidi);
+        if (step == 1) Click(MenuId::RecordMidi);
         if (step == 50) QTimer::singleShot(0, [&] { window->LoadRomFrom(other); });
         if (step == 52) {
-            EXPECT_EQ(Menus().Caption(Menu::mMidi), "Record &MIDI...") << "loading another game ended it";
+            EXPECT_EQ(Menus().Caption(MenuId::RecordMidi), "Record &MIDI...") << "loading another game ended it";
             return true;
         }
         return false;
@@ -175,9 +175,9 @@ TEST_F(MidiRecording, FreeRomAndAnotherGameCloseTheFile) {
 TEST_F(MidiRecording, AFileThatCannotBeWrittenIsReported) {
     OpenWindow();
     saveAnswers << QString::fromStdString(dir.File("no/such/folder/tune.mid"));
-    Click(Menu::mMidi);
+    Click(MenuId::RecordMidi);
     EXPECT_EQ(Status(), "Cannot write tune.mid");
-    EXPECT_EQ(Menus().Caption(Menu::mMidi), "Record &MIDI...");
+    EXPECT_EQ(Menus().Caption(MenuId::RecordMidi), "Record &MIDI...");
 
     // A disk that fills up: the recording stops, says so, and what was
     // written before stays a valid file.
@@ -187,18 +187,18 @@ TEST_F(MidiRecording, AFileThatCannotBeWrittenIsReported) {
     getrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, SIG_IGN);
     PlayGame(QString::fromStdString(TestRomPath("snd_tune.nes")), [&](int step) {
-        if (step == 1) Click(Menu::mMidi);
+        if (step == 1) Click(MenuId::RecordMidi);
         if (step == 30) {
             rlimit small = before;
             small.rlim_cur = static_cast<rlim_t>(ReadFile(path).size());
             setrlimit(RLIMIT_FSIZE, &small);
         }
-        return (step > 30 && Menus().Caption(Menu::mMidi) != "Stop &MIDI") || step == 3000;
+        return (step > 30 && Menus().Caption(MenuId::RecordMidi) != "Stop &MIDI") || step == 3000;
     });
     setrlimit(RLIMIT_FSIZE, &before);
     EXPECT_TRUE(statusHistory.contains("Recording MIDI failed: cannot write full.mid"))
         << statusHistory.join(" | ").toStdString();
-    EXPECT_EQ(Menus().Caption(Menu::mMidi), "Record &MIDI...");
+    EXPECT_EQ(Menus().Caption(MenuId::RecordMidi), "Record &MIDI...");
     uint16_t division;
     EXPECT_TRUE(ReadSmf(ReadFile(path), division));
 }

@@ -16,9 +16,9 @@ TEST_F(Picture, TheWindowShowsTheFrameTheRunnerDraws) {
     const QImage runner = QImage(QString::fromStdString(dir.File("runner.png"))).convertToFormat(QImage::Format_RGB888);
     ASSERT_FALSE(runner.isNull());
 
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     for (int zoom : {0, 2}) {
-        Click(Menu::MZoom, zoom);
+        Click(MenuId::Zoom, zoom);
         QImage shown;
         PlayGame(QString::fromStdString(rom), [&](int) {
             if (Emulation().frameLoop.frameCount < 31) return false;  // frame 30 was presented, and the picture holds still
@@ -40,12 +40,12 @@ TEST_F(Picture, TheWindowShowsTheFrameTheRunnerDraws) {
 }
 
 TEST_F(Picture, APausedGameIsDrawnAgainOnRepaint) {
-    frmNES& w = OpenWindow();
+    MainWindow& w = OpenWindow();
     QColor before, after;
     uint32_t expected = 0;
     PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
         if (step < 5) return false;
-        Click(Menu::mnuCPUPause);
+        Click(MenuId::Pause);
         before = w.Screen().ShownImage().pixelColor(0, 0);
         // A change while paused (a state restored, say) shows at the next repaint.
         for (uint8_t& pixel : Emulation().ppu.frameBuffer) pixel = 0x10;

@@ -8,8 +8,8 @@
 #include "cartridge/Banks.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Settings.h"
-#include "frontend/frmNES.h"
-#include "frontend/joyDeclares.h"
+#include "frontend/MainWindow.h"
+#include "frontend/Joystick.h"
 #include "machine/Movie.h"
 #include "platform/Platform.h"
 #include "sound/ApuToMidi.h"
@@ -20,7 +20,6 @@ std::vector<ShownMessage> WindowTest::messages;
 QStringList WindowTest::openAnswers;
 QStringList WindowTest::saveAnswers;
 int WindowTest::openDialogs = 0;
-int WindowTest::processEnds = 0;
 QStringList WindowTest::statusHistory;
 
 namespace {
@@ -38,8 +37,6 @@ QString AnswerSave(QWidget*, const QString&, const QString&, const QString&) {
     return WindowTest::saveAnswers.isEmpty() ? QString() : WindowTest::saveAnswers.takeFirst();
 }
 
-void RecordProcessEnd(int) { ++WindowTest::processEnds; }
-
 }  // namespace
 
 void WindowTest::SetUp() {
@@ -47,12 +44,10 @@ void WindowTest::SetUp() {
     openAnswers.clear();
     saveAnswers.clear();
     openDialogs = 0;
-    processEnds = 0;
     statusHistory.clear();
     SetMessageBoxFunction(RecordMessage);
     SetOpenFileFunction(AnswerOpen);
     SetSaveFileFunction(AnswerSave);
-    frmNES::SetProcessEnd(RecordProcessEnd);
     SetProgramDirectory(dir.path());
     SetResourceDirectory(TP_BIN_DIR);
     // As a program starts: every test of the process sees the same (each
@@ -67,35 +62,34 @@ void WindowTest::SetUp() {
 }
 
 void WindowTest::TearDown() {
-    if (window) window->Emulation().frameLoop.running = false;
+    if (window) Emulation().frameLoop.running = false;
     window.reset();
     settings.reset();
     SetMessageBoxFunction(nullptr);
     SetOpenFileFunction(nullptr);
     SetSaveFileFunction(nullptr);
-    frmNES::SetProcessEnd(nullptr);
     SetProgramDirectory("");
     SetResourceDirectory("");
     SetSteadyClock(nullptr, nullptr);
     SetClockSource(nullptr);
 }
 
-frmNES& WindowTest::MakeWindow() {
+MainWindow& WindowTest::MakeWindow() {
     window.reset();
     settings = std::make_unique<Settings>(SettingsFile());
-    window = std::make_unique<frmNES>(*settings);
-    window->Emulation().sound.midi.device = &midi;
-    midi.frameClock = &window->Emulation().frameLoop.frameCount;
-    QObject::connect(window.get(), &frmNES::statusShown, [](const QString& text) { statusHistory << text; });
+    window = std::make_unique<MainWindow>(*settings);
+    Emulation().sound.midi.device = &midi;
+    midi.frameClock = &Emulation().frameLoop.frameCount;
+    QObject::connect(window.get(), &MainWindow::statusShown, [](const QString& text) { statusHistory << text; });
     return *window;
 }
 
-frmNES& WindowTest::OpenWindow() {
+MainWindow& WindowTest::OpenWindow() {
     MakeWindow().Open();
     return *window;
 }
 
-frmNES& WindowTest::Restart() { return OpenWindow(); }
+MainWindow& WindowTest::Restart() { return OpenWindow(); }
 
 Settings& WindowTest::StoredSettings() {
     // A fresh reader sees what is in the file, not what a writer holds.
@@ -125,33 +119,46 @@ QString WindowTest::CopyTestRom(const std::string& rom, const std::string& name)
 
 void WindowTest::RunGame(const std::function<void()>& start, const std::function<bool(int)>& script) {
     int step = 0;
-    QTimer ticker;
-    ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (!Emulation().frameLoop.running || window->RunningLoops() == 0) return;
+    bool inStep = false;
+    auto runStep = [&] {
+        if (inStep || !Emulation().frameLoop.running) return;
+        inStep = true;
         if (step == 0) {
             // Every frame drawn, flat out, unless the script says otherwise.
-            window->Command(Menu::mnuFS, 0);
+            window->Command(MenuId::FrameSkip, 0);
             Emulation().speed.holdFrameRate = false;
         }
-        if (script(step++)) window->Command(Menu::mnuFileFree);
+        if (script(step++)) window->Command(MenuId::FreeRom);
+        inStep = false;
+    };
+    // A step after every frame; while paused no frame runs, and a step comes
+    // with every turn of the event loop instead.
+    QObject context;
+    QObject::connect(window.get(), &MainWindow::frameFinished, &context, runStep);
+    QTimer pausedTicker;
+    pausedTicker.setInterval(0);
+    QObject::connect(&pausedTicker, &QTimer::timeout, [&] {
+        if (Emulation().frameLoop.paused) runStep();
     });
+    bool timedOut = false;
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] {
         ADD_FAILURE() << "the game was still running after 120 s";
-        window->Command(Menu::mnuFileFree);
+        timedOut = true;
+        window->Command(MenuId::FreeRom);
     });
-    ticker.start();
+    pausedTicker.start();
     guard.start(120'000);
     start();
+    while (Emulation().frameLoop.running && !timedOut) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void WindowTest::Deliver() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-void WindowTest::Click(Menu item, int index) {
+void WindowTest::Click(MenuId item, int index) {
     if (QAction* action = window->Menus().Action(item, index)) action->trigger();
     Deliver();
 }

@@ -1,7 +1,7 @@
 // A main window on Qt's offscreen platform with every outside effect
 // answered by the test: the settings in a fresh INI file, the program's
 // files in a fresh folder, MIDI captured, message boxes and file dialogs
-// answered, and the end of the process recorded instead of performed.
+// answered.
 #pragma once
 
 #include <QString>
@@ -14,7 +14,7 @@
 
 #include "frontend/MenuBar.h"
 #include "frontend/Settings.h"
-#include "frontend/frmNES.h"
+#include "frontend/MainWindow.h"
 #include "machine/Machine.h"
 #include "sound/MidiDevice.h"
 #include "support/TestSupport.h"
@@ -37,7 +37,6 @@ public:
     static QStringList openAnswers;  // the open-file dialog's answers, in turn
     static QStringList saveAnswers;
     static int openDialogs;
-    static int processEnds;
     static QStringList statusHistory;
 
 protected:
@@ -46,10 +45,10 @@ protected:
 
     // A window over the settings file as it stands; Open() runs the
     // start-up sequence.
-    frmNES& MakeWindow();
-    frmNES& OpenWindow();
+    MainWindow& MakeWindow();
+    MainWindow& OpenWindow();
     // The window as a restart would find it: a new window over the same settings.
-    frmNES& Restart();
+    MainWindow& Restart();
     Settings& StoredSettings();
     QString SettingsFile() const { return settingsFile; }
     void WriteSettings(const std::string& text);
@@ -67,18 +66,18 @@ protected:
     // Delivers pending events, the queued menu commands among them.
     static void Deliver();
     // A menu click, as it arrives: queued, then delivered.
-    void Click(Menu item, int index = 0);
+    void Click(MenuId item, int index = 0);
 
     MenuBar& Menus();
     QString Status() const;
     // The machine of the window.
-    Machine& Emulation() { return window->Emulation(); }
+    Machine& Emulation() { return window->Emulation().MachineForTests(); }
 
     TempDir dir;
     QString settingsFile = QString::fromStdString(dir.File("Tinplate.ini"));
     MidiCaptureDevice midi;
     std::unique_ptr<Settings> settings;
-    std::unique_ptr<frmNES> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace tp::test

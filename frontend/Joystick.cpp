@@ -1,4 +1,4 @@
-#include "frontend/joyDeclares.h"
+#include "frontend/Joystick.h"
 
 #include <SDL.h>
 #include <charconv>

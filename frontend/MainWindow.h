@@ -1,7 +1,8 @@
 // The main window: picture area, status line, speed line and the menus,
-// with every command. The emulation runs on this thread: "Load ROM" calls
-// the frame loop until the game ends, and the frame loop delivers the
-// window's events once per frame.
+// with every command. The emulation runs on this thread, from the event
+// loop: a timer runs one frame, which returns at the point where its events
+// belong, and the next frame is scheduled for the deadline the automatic
+// speed leaves. Commands run between two frames.
 #pragma once
 
 #include <QMainWindow>
@@ -9,9 +10,15 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <cstdio>
+#include <utility>
+#include <vector>
 #include <memory>
+#include <span>
 
 #include "frontend/MenuBar.h"
+#include "frontend/Settings.h"
+#include "machine/Emulator.h"
 #include "sound/FluidSynthDevice.h"
 
 class QDialog;
@@ -19,53 +26,49 @@ class QLabel;
 
 namespace tp {
 
-struct Machine;
 class ScreenSurface;
-class Settings;
 class SmfRecorder;
 class WavRecorder;
 class ConsoleSoundOutput;
 
-class frmNES final : public QMainWindow {
+class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit frmNES(Settings& settings, QWidget* parent = nullptr);
-    ~frmNES() override;
+    explicit MainWindow(Settings& settings, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Shows the window; the first time, the start-up sequence runs first.
     void Open();
     // A menu item's command, as a click or its shortcut runs it.
-    void Command(Menu item, int index = 0);
+    void Command(MenuId item, int index = 0);
     // Load ROM with a path given instead of the dialog's (the favourite and
-    // the command line): RomPath stays as it is.
+    // the command line): romPath stays as it is.
     void LoadRomFrom(const QString& path);
 
-    // How the process ends once the settings are stored; tests replace it.
-    using ProcessEnd = void (*)(int status);
-    static void SetProcessEnd(ProcessEnd end);
-
-    // The machine the window runs its games on.
-    Machine& Emulation() { return *machine_; }
+    // The machine the window runs its games on, and all it does with it.
+    Emulator& Emulation() { return emulator_; }
     MenuBar& Menus() { return *menus_; }
     // The console sound's device, once the option was on.
     ConsoleSoundOutput* SoundOutput() { return soundOutput_.get(); }
-    ScreenSurface& Screen() { return *picScreen_; }
-    QLabel& StatusLine() { return *lblStatus_; }
-    QLabel& SpeedLine() { return *lbSpeed_; }
+    ScreenSurface& Screen() { return *screen_; }
+    QLabel& StatusLine() { return *statusLine_; }
+    QLabel& SpeedLine() { return *speedLine_; }
     bool Loaded() const { return loaded_; }
-    // Load ROM loops on the call stack (a second Load ROM nests).
-    int RunningLoops() const { return runningLoops_; }
+    // Frames being run on the call stack: 1 inside a frame, else 0.
+    int FrameDepth() const { return frameDepth_; }
+    // A next frame is due: the game runs and is not paused.
+    bool FrameScheduled() const { return frameTimer_.isActive(); }
 
     // The speed timer's work, also run by tests with their own clock.
     void SpeedTick();
 
     // Main-window variables.
-    int32_t hidGUI = 0;
-    int32_t zIndex = 0;
-    int32_t FSIndex = 0;
-    QString favgamedir;
-    QString RomPath;
-    QString favGameName;
+    int32_t menuBarHidden = 0;
+    int32_t zoomItem = 0;
+    int32_t frameSkipItem = 0;
+    QString favouritePath;
+    QString romPath;
+    QString favouriteName;
     int32_t saveSlot = 0;
     int32_t statusTicks = 0;
     struct SpeedSample {
@@ -83,6 +86,8 @@ public:
 
 signals:
     void statusShown(const QString& text);
+    // A frame has run and returned; the next one is scheduled.
+    void frameFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -94,8 +99,17 @@ private:
     // Start-up and shutdown.
     void Load();
     void InstallPlatformHooks();
-    void LoadInputSettings();
-    void SaveSettingsAndExit();
+    // One row per setting of the settings table: how the window applies it
+    // and what it stores at exit.
+    struct SettingUse {
+        Setting setting;
+        void (*apply)(MainWindow& window, const Settings& settings);
+        void (*store)(const MainWindow& window, Settings& settings);
+    };
+    static std::span<const SettingUse> SettingUses();
+    void UseGamepadSetting(const QString& gamepad);
+    void StoreSettings();
+    void ShutDown();
     void FitStatusLine();
     void SetOuterSize(int width, int height);
     void KeepOuterSize();
@@ -115,10 +129,15 @@ private:
     void GameRunning();
     void NoGame();
 
+    // The frames: one per timer shot.
+    void ScheduleFrame();
+    void RunScheduledFrame();
+    void OpenFrameLog();
+
     // Speed commands.
     void AutoSpeedCommand();
-    void FrameSkipItem(int n);
-    void ExecutionItem(int n);
+    void FrameSkipCommand(int n);
+    void ExecutionCommand(int n);
     void IdleDetection();
     void MakeItFast();
 
@@ -160,15 +179,24 @@ private:
     void MidiFrameDone();
 
     Settings& settings_;
-    std::unique_ptr<Machine> machine_;
+    Emulator emulator_;
+    const Machine& machine_ = emulator_.View();  // what the window reads
     MenuBar* menus_ = nullptr;
-    ScreenSurface* picScreen_ = nullptr;
-    QLabel* lblStatus_ = nullptr;
-    QLabel* lbSpeed_ = nullptr;
-    QTimer checkJoystick_;
-    QTimer timer1_;
+    ScreenSurface* screen_ = nullptr;
+    QLabel* statusLine_ = nullptr;
+    QLabel* speedLine_ = nullptr;
+    QTimer joystickTimer_;
+    QTimer speedTimer_;
+    QTimer frameTimer_;
     bool loaded_ = false;
-    int runningLoops_ = 0;
+    int frameDepth_ = 0;
+    double lastFrameTime_ = -1;  // the time of day the last frame returned, for the speed line
+    int commandDepth_ = 0;
+    // Commands that arrived inside a frame (from a message box's own loop):
+    // they run once it has returned.
+    std::vector<std::pair<MenuId, int>> commandsAfterFrame_;
+    double frameDeadline_ = 0;       // for the log
+    std::FILE* frameLog_ = nullptr;  // TINPLATE_FRAME_LOG: when each frame was shown
     QString loadedRomPath_;  // the game on screen, for the favourite
     QPoint normalPosition_;  // where the window was before "Full"
     QSize outerSize_;        // the size the window is given, frame included

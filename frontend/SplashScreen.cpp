@@ -1,15 +1,15 @@
-#include "frontend/frmSplash.h"
+#include "frontend/SplashScreen.h"
 
 #include <QLabel>
 #include <QPalette>
 
 #include "frontend/Artwork.h"
 #include "frontend/Layout.h"
-#include "frontend/frmNES.h"
+#include "frontend/MainWindow.h"
 
 namespace tp {
 
-frmSplash::frmSplash(frmNES& main, const QString& rom)
+SplashScreen::SplashScreen(MainWindow& main, const QString& rom)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       main_(main),
       rom_(rom) {
@@ -33,19 +33,19 @@ frmSplash::frmSplash(frmNES& main, const QString& rom)
     loading->setPalette(label);
 
     timer_.setInterval(1000);
-    connect(&timer_, &QTimer::timeout, this, &frmSplash::Tick);
+    connect(&timer_, &QTimer::timeout, this, &SplashScreen::Tick);
     timer_.start();
 }
 
-void frmSplash::Tick() {
-    FrameNum += 1;
-    if (FrameNum < 2) return;
+void SplashScreen::Tick() {
+    ticks += 1;
+    if (ticks < 2) return;
     timer_.stop();
     main_.Open();
     close();
     // The game runs from the event loop, as a menu command does.
     if (!rom_.isEmpty()) {
-        frmNES* main = &main_;
+        MainWindow* main = &main_;
         const QString rom = rom_;
         QTimer::singleShot(0, main, [main, rom] { main->LoadRomFrom(rom); });
     }

@@ -8,14 +8,14 @@ namespace tp {
 
 struct Machine;
 
-class Info : public QDialog {
+class RomInfoDialog : public QDialog {
     Q_OBJECT
 
 public:
     // A new window each time, not modal, deleted when closed.
     static void Open(QWidget* parent, const Machine& m);
 
-    Info(QWidget* parent, const Machine& m);
+    RomInfoDialog(QWidget* parent, const Machine& m);
 };
 
 }  // namespace tp

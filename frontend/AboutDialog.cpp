@@ -1,5 +1,6 @@
-#include "frontend/frmAbout.h"
+#include "frontend/AboutDialog.h"
 
+#include <QBoxLayout>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -9,17 +10,17 @@
 
 #include "frontend/Artwork.h"
 #include "frontend/ProgramInfo.h"
-#include "frontend/Twips.h"
+#include "frontend/Layout.h"
 
 namespace tp {
 
 namespace {
 
-QPointer<frmAbout> openWindow;
+QPointer<AboutDialog> openWindow;
 
 }  // namespace
 
-QStringList frmAbout::AboutLines() {
+QStringList AboutDialog::AboutLines() {
     QStringList lines = {
         ProgramCaption(),
         QString(),
@@ -50,7 +51,7 @@ QStringList frmAbout::AboutLines() {
     return lines;
 }
 
-frmAbout::frmAbout(QWidget* parent)
+AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -59,11 +60,10 @@ frmAbout::frmAbout(QWidget* parent)
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
-    setFixedSize(Twips(0, 0, 5055, 4290).size());
 
     txtAbout_ = new QPlainTextEdit(this);
-    txtAbout_->setObjectName(QStringLiteral("txtAbout"));
-    txtAbout_->setGeometry(Twips(120, 240, 4815, 3135));
+    txtAbout_->setObjectName(QStringLiteral("aboutText"));
+    txtAbout_->setFixedSize(Px(4815), Px(3135));
     txtAbout_->setPlainText(AboutLines().join(QLatin1Char('\n')));
     txtAbout_->setReadOnly(true);
     txtAbout_->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -74,24 +74,38 @@ frmAbout::frmAbout(QWidget* parent)
     txtAbout_->installEventFilter(this);
 
     ok_ = new QPushButton(QStringLiteral("&OK"), this);
-    ok_->setObjectName(QStringLiteral("Command1"));
-    ok_->setGeometry(Twips(1200, 3600, 2415, 495));
+    ok_->setObjectName(QStringLiteral("okButton"));
+    ok_->setFixedSize(Px(2415), Px(495));
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, &QDialog::close);
+
+    // The text 8 pixels in from the sides and 16 from the top, the button
+    // 15 below it and 80 from the left; the layout makes the dialog's
+    // fixed size, 337 x 286 at 96 dpi.
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(Px(1200 - 120), 0, 0, 0);
+    buttonRow->addWidget(ok_);
+    buttonRow->addStretch();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(Px(120), Px(240), Px(120), Px(4290 - 3600 - 495));
+    column->setSpacing(Px(3600 - 240 - 3135));
+    column->addWidget(txtAbout_);
+    column->addLayout(buttonRow);
+    column->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-bool frmAbout::eventFilter(QObject* watched, QEvent* event) {
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtAbout_ && event->type() == QEvent::FocusIn) ok_->setFocus(Qt::OtherFocusReason);
     return QDialog::eventFilter(watched, event);
 }
 
-void frmAbout::Open(QWidget* parent) {
+void AboutDialog::Open(QWidget* parent) {
     if (openWindow) {
         openWindow->raise();
         openWindow->activateWindow();
         return;
     }
-    openWindow = new frmAbout(parent);
+    openWindow = new AboutDialog(parent);
     openWindow->txtAbout_->verticalScrollBar()->setValue(0);
     openWindow->show();
     // Centred with its frame, which is known once the window is shown.

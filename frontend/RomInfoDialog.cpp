@@ -1,4 +1,4 @@
-#include "frontend/Info.h"
+#include "frontend/RomInfoDialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -31,13 +31,13 @@ QCheckBox* Fact(bool checked, const char* name) {
 
 }  // namespace
 
-Info::Info(QWidget* parent, const Machine& m)
+RomInfoDialog::RomInfoDialog(QWidget* parent, const Machine& m)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Rom Info"));
 
     const Cartridge& cartridge = m.cartridge;
     auto* frame = new QGroupBox(QString::fromStdString(m.gameName), this);
-    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setObjectName(QStringLiteral("gameFrame"));
     auto* grid = new QGridLayout(frame);
     grid->setHorizontalSpacing(16);
     struct Row {
@@ -45,14 +45,14 @@ Info::Info(QWidget* parent, const Machine& m)
         QWidget* value;
     };
     const Row rows[] = {
-        {NamedLabel(QStringLiteral("Mapper #"), "MAPlab"), NamedLabel(QString::number(cartridge.mapper->number), "MAPnum")},
-        {NamedLabel(QStringLiteral("PRG Banks"), "PRGlab"), NamedLabel(QString::number(cartridge.prgRomBanks), "PRGnum")},
-        {NamedLabel(QStringLiteral("CHR Banks"), "CHrlab"), NamedLabel(QString::number(cartridge.chrRomBanks), "CHRnum")},
-        {NamedLabel(QStringLiteral("Mirroring:"), "Mirrorlab"),
-         NamedLabel(QString::fromStdString(cartridge.mirroringText), "Label1")},
-        {NamedLabel(QStringLiteral("Trainer"), "Label2"), Fact(cartridge.hasTrainer != 0, "Check1")},
-        {NamedLabel(QStringLiteral("Four Screen"), "Label3"), Fact(cartridge.fourScreen != 0, "Check2")},
-        {NamedLabel(QStringLiteral("Sram"), "Label4"), Fact(cartridge.prgRamEnabled, "Check3")},
+        {NamedLabel(QStringLiteral("Mapper #"), "mapperLabel"), NamedLabel(QString::number(cartridge.mapper->number), "mapperValue")},
+        {NamedLabel(QStringLiteral("PRG Banks"), "prgLabel"), NamedLabel(QString::number(cartridge.prgRomBanks), "prgValue")},
+        {NamedLabel(QStringLiteral("CHR Banks"), "chrLabel"), NamedLabel(QString::number(cartridge.chrRomBanks), "chrValue")},
+        {NamedLabel(QStringLiteral("Mirroring:"), "mirroringLabel"),
+         NamedLabel(QString::fromStdString(cartridge.mirroringText), "mirroringValue")},
+        {NamedLabel(QStringLiteral("Trainer"), "trainerLabel"), Fact(cartridge.hasTrainer != 0, "trainerValue")},
+        {NamedLabel(QStringLiteral("Four Screen"), "fourScreenLabel"), Fact(cartridge.fourScreen != 0, "fourScreenValue")},
+        {NamedLabel(QStringLiteral("Sram"), "sramLabel"), Fact(cartridge.prgRamEnabled, "sramValue")},
     };
     int row = 0;
     for (const Row& entry : rows) {
@@ -66,8 +66,8 @@ Info::Info(QWidget* parent, const Machine& m)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void Info::Open(QWidget* parent, const Machine& m) {
-    auto* info = new Info(parent, m);
+void RomInfoDialog::Open(QWidget* parent, const Machine& m) {
+    auto* info = new RomInfoDialog(parent, m);
     info->setAttribute(Qt::WA_DeleteOnClose);
     info->show();
 }

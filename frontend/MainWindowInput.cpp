@@ -7,11 +7,10 @@
 
 #include "frontend/KeyCodes.h"
 #include "frontend/Settings.h"
-#include "frontend/frmKeys.h"
-#include "frontend/frmNES.h"
-#include "frontend/joyDeclares.h"
+#include "frontend/KeyDialog.h"
+#include "frontend/MainWindow.h"
+#include "frontend/Joystick.h"
 #include "machine/Machine.h"
-#include "sound/ApuToMidi.h"
 
 namespace tp {
 
@@ -41,18 +40,13 @@ bool NumericallyZero(const QString& text) {
 
 }  // namespace
 
-void frmNES::LoadInputSettings() {
-    keyA = settings_.KeyA();
-    keyB = settings_.KeyB();
-    keySelect = settings_.KeySelect();
-    keyStart = settings_.KeyStart();
-    const QString gamepad = settings_.Gamepad();
+void MainWindow::UseGamepadSetting(const QString& gamepad) {
     gamepadSetting = gamepad.toStdString();
     // Any value but 0 selects the keyboard; the item shows only a stored 0.
-    menus_->SetChecked(Menu::mnuGamepad, NumericallyZero(gamepad));
+    menus_->SetChecked(MenuId::UseGamepad, NumericallyZero(gamepad));
 }
 
-bool frmNES::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::WindowDeactivate && watched == this) {
         // A key let go in another window would stay held for the game.
@@ -75,7 +69,7 @@ bool frmNES::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void frmNES::KeyDown(int code) {
+void MainWindow::KeyDown(int code) {
     if (code >= '0' && code <= '9') {
         SelectSaveSlot(code - '0');
         return;
@@ -84,29 +78,29 @@ void frmNES::KeyDown(int code) {
     static constexpr int kOpposite[] = {39, 40, 37, 38};
     if (code >= 37 && code <= 40) keyState[kOpposite[code - 37]] = kUp;
     keyState[code] = kDown;
-    if (hidGUI == -1 && keyState[kEscape] == kDown) RestoreGui();
+    if (menuBarHidden == -1 && keyState[kEscape] == kDown) RestoreGui();
 }
 
-void frmNES::KeyUp(int code) { keyState[code] = kUp; }
+void MainWindow::KeyUp(int code) { keyState[code] = kUp; }
 
-void frmNES::PollJoystick() { CheckJoystick(); }
+void MainWindow::PollJoystick() { CheckJoystick(); }
 
-void frmNES::UseGamepadCommand() {
-    const bool joystick = !menus_->Checked(Menu::mnuGamepad);
-    menus_->SetChecked(Menu::mnuGamepad, joystick);
+void MainWindow::UseGamepadCommand() {
+    const bool joystick = !menus_->Checked(MenuId::UseGamepad);
+    menus_->SetChecked(MenuId::UseGamepad, joystick);
     gamepadSetting.assign(1, joystick ? '0' : '1');
 }
 
-void frmNES::ControlsCommand() {
+void MainWindow::ControlsCommand() {
     // One key dialog at a time; a closed one is made afresh, so its boxes
     // show the keys as they are now.
     if (keysDialog_ && !keysDialog_->isVisible()) delete keysDialog_;
     if (!keysDialog_) {
-        auto* dialog = new frmKeys(this);
-        connect(dialog, &frmKeys::keysStored, this, [this] { SetPaused(false); });
+        auto* dialog = new KeyDialog(this);
+        connect(dialog, &KeyDialog::keysStored, this, [this] { SetPaused(false); });
         keysDialog_ = dialog;
     }
-    SilenceAll(machine_->sound);
+    emulator_.Silence();
     SetPaused(true);
     keysDialog_->show();
     keysDialog_->raise();

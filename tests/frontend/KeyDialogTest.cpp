@@ -10,20 +10,20 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "frontend/frmKeys.h"
-#include "frontend/joyDeclares.h"
+#include "frontend/KeyDialog.h"
+#include "frontend/Joystick.h"
 
 namespace tp {
 namespace {
 
-class KeyDialog : public ::testing::Test {
+class KeyDialogTest : public ::testing::Test {
 public:
     void SetUp() override {
         keyA = kDefaultKeyA;
         keyB = kDefaultKeyB;
         keySelect = kDefaultKeySelect;
         keyStart = kDefaultKeyStart;
-        dialog = new frmKeys(nullptr);
+        dialog = new KeyDialog(nullptr);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     }
@@ -36,45 +36,45 @@ public:
     }
     QString Text(const char* box) const { return Part<QLineEdit>(box)->text(); }
 
-    frmKeys* dialog = nullptr;
+    KeyDialog* dialog = nullptr;
 };
 
-TEST_F(KeyDialog, ShowsTheKeysInUseInItsPlaces) {
+TEST_F(KeyDialogTest, ShowsTheKeysInUseInItsPlaces) {
     EXPECT_EQ(dialog->windowTitle(), "Tinplate Keys ");
     EXPECT_EQ(dialog->size(), QSize(317, 234));
-    EXPECT_EQ(Text("txtA"), "88");
-    EXPECT_EQ(Text("txtB"), "90");
-    EXPECT_EQ(Text("txtSelect"), "67");
-    EXPECT_EQ(Text("txtStart"), "86");
-    EXPECT_EQ(Text("txtDpad"), "Arrow Keys");
-    EXPECT_FALSE(Part("txtDpad")->isEnabled());
-    EXPECT_EQ(Part<QGroupBox>("Frame1")->title(), "Keys for Joypad 1:");
-    EXPECT_EQ(Part<QPushButton>("cmdCancel")->text(), "&OK");
+    EXPECT_EQ(Text("aKeyBox"), "88");
+    EXPECT_EQ(Text("bKeyBox"), "90");
+    EXPECT_EQ(Text("selectKeyBox"), "67");
+    EXPECT_EQ(Text("startKeyBox"), "86");
+    EXPECT_EQ(Text("dpadBox"), "Arrow Keys");
+    EXPECT_FALSE(Part("dpadBox")->isEnabled());
+    EXPECT_EQ(Part<QGroupBox>("keysFrame")->title(), "Keys for Joypad 1:");
+    EXPECT_EQ(Part<QPushButton>("okButton")->text(), "&OK");
 
     // Twips to pixels, 15 to one; the boxes sit in the frame.
     struct Place {
         const char* name;
         QRect pixels;
     } places[] = {
-        {"imgGamepad", {-3, 0, 320, 120}},  {"trigA", {251, 81, 22, 17}},     {"trigB", {212, 81, 22, 17}},
-        {"trigSelect", {100, 88, 30, 9}},   {"trigStart", {147, 87, 30, 9}},  {"Frame1", {1, 120, 312, 83}},
-        {"txtStart", {51, 29, 29, 19}},     {"txtSelect", {51, 50, 29, 19}},  {"txtB", {123, 29, 29, 19}},
-        {"txtA", {123, 50, 29, 19}},        {"txtDpad", {216, 37, 65, 19}},   {"cmdCancel", {8, 208, 59, 23}},
+        {"joypadPicture", {-3, 0, 320, 120}},  {"aSpot", {251, 81, 22, 17}},     {"bSpot", {212, 81, 22, 17}},
+        {"selectSpot", {100, 88, 30, 9}},   {"startSpot", {147, 87, 30, 9}},  {"keysFrame", {1, 120, 312, 83}},
+        {"startKeyBox", {51, 29, 29, 19}},     {"selectKeyBox", {51, 50, 29, 19}},  {"bKeyBox", {123, 29, 29, 19}},
+        {"aKeyBox", {123, 50, 29, 19}},        {"dpadBox", {216, 37, 65, 19}},   {"okButton", {8, 208, 59, 23}},
     };
     for (const Place& place : places) EXPECT_EQ(Part(place.name)->geometry(), place.pixels) << place.name;
 }
 
-TEST_F(KeyDialog, ClickingTheDrawingsButtonThenPressingAKeyPutsItsNumberInTheBox) {
+TEST_F(KeyDialogTest, ClickingTheDrawingsButtonThenPressingAKeyPutsItsNumberInTheBox) {
     struct Case {
         const char* spot;
         const char* box;
         Qt::Key key;
         const char* number;
     } cases[] = {
-        {"trigA", "txtA", Qt::Key_Space, "32"},
-        {"trigB", "txtB", Qt::Key_Return, "13"},
-        {"trigSelect", "txtSelect", Qt::Key_Shift, "16"},
-        {"trigStart", "txtStart", Qt::Key_F5, "116"},
+        {"aSpot", "aKeyBox", Qt::Key_Space, "32"},
+        {"bSpot", "bKeyBox", Qt::Key_Return, "13"},
+        {"selectSpot", "selectKeyBox", Qt::Key_Shift, "16"},
+        {"startSpot", "startKeyBox", Qt::Key_F5, "116"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spot);
@@ -86,8 +86,8 @@ TEST_F(KeyDialog, ClickingTheDrawingsButtonThenPressingAKeyPutsItsNumberInTheBox
     EXPECT_EQ(keyA, kDefaultKeyA) << "nothing is stored before the dialog closes";
 }
 
-TEST_F(KeyDialog, TypedTextNeverAppearsOnlyTheLastKeysNumber) {
-    QLineEdit* box = Part<QLineEdit>("txtB");
+TEST_F(KeyDialogTest, TypedTextNeverAppearsOnlyTheLastKeysNumber) {
+    QLineEdit* box = Part<QLineEdit>("bKeyBox");
     box->setFocus();
     QTest::keyClicks(box, "hello");
     EXPECT_EQ(box->text(), "79");  // the letter O
@@ -97,19 +97,19 @@ TEST_F(KeyDialog, TypedTextNeverAppearsOnlyTheLastKeysNumber) {
     EXPECT_EQ(box->text(), "55");
     QTest::keyClick(box, Qt::Key_Tab);
     EXPECT_EQ(box->text(), "55");
-    EXPECT_EQ(QApplication::focusWidget(), Part("txtA")) << "Tab moves on";
+    EXPECT_EQ(QApplication::focusWidget(), Part("aKeyBox")) << "Tab moves on";
 }
 
-TEST_F(KeyDialog, OkEscAndTheCloseBoxAllStoreTheKeysAndSaySo) {
+TEST_F(KeyDialogTest, OkEscAndTheCloseBoxAllStoreTheKeysAndSaySo) {
     struct Case {
         const char* how;
-        void (*close)(KeyDialog&);
+        void (*close)(KeyDialogTest&);
         Qt::Key key;
         int32_t code;
     } cases[] = {
-        {"OK", [](KeyDialog& t) { QTest::mouseClick(t.Part("cmdCancel"), Qt::LeftButton); }, Qt::Key_Q, 81},
-        {"Esc in a box", [](KeyDialog& t) { QTest::keyClick(t.Part("txtStart"), Qt::Key_Escape); }, Qt::Key_W, 87},
-        {"close box", [](KeyDialog& t) { t.dialog->close(); }, Qt::Key_E, 69},
+        {"OK", [](KeyDialogTest& t) { QTest::mouseClick(t.Part("okButton"), Qt::LeftButton); }, Qt::Key_Q, 81},
+        {"Esc in a box", [](KeyDialogTest& t) { QTest::keyClick(t.Part("startKeyBox"), Qt::Key_Escape); }, Qt::Key_W, 87},
+        {"close box", [](KeyDialogTest& t) { t.dialog->close(); }, Qt::Key_E, 69},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -117,9 +117,9 @@ TEST_F(KeyDialog, OkEscAndTheCloseBoxAllStoreTheKeysAndSaySo) {
             dialog->show();
             ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
         }
-        QSignalSpy stored(dialog, &frmKeys::keysStored);
-        QTest::keyClick(Part("txtA"), c.key);
-        QTest::keyClick(Part("txtStart"), Qt::Key_Space);
+        QSignalSpy stored(dialog, &KeyDialog::keysStored);
+        QTest::keyClick(Part("aKeyBox"), c.key);
+        QTest::keyClick(Part("startKeyBox"), Qt::Key_Space);
         c.close(*this);
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(stored.count(), 1);
@@ -130,26 +130,26 @@ TEST_F(KeyDialog, OkEscAndTheCloseBoxAllStoreTheKeysAndSaySo) {
     }
 }
 
-TEST_F(KeyDialog, TheDialogIsClosedWhenItSaysSoAndSaysItOnce) {
+TEST_F(KeyDialogTest, TheDialogIsClosedWhenItSaysSoAndSaysItOnce) {
     // A listener that closes windows (the application quitting, say) finds
     // the dialog closed already.
-    QSignalSpy stored(dialog, &frmKeys::keysStored);
+    QSignalSpy stored(dialog, &KeyDialog::keysStored);
     bool visibleWhenTold = true;
-    QObject::connect(dialog, &frmKeys::keysStored, [&] {
+    QObject::connect(dialog, &KeyDialog::keysStored, [&] {
         visibleWhenTold = dialog->isVisible();
         dialog->close();
     });
-    QTest::keyClick(Part("txtA"), Qt::Key_Escape);
+    QTest::keyClick(Part("aKeyBox"), Qt::Key_Escape);
     EXPECT_EQ(stored.count(), 1);
     EXPECT_FALSE(visibleWhenTold);
 }
 
-TEST_F(KeyDialog, EachShowingStartsFromTheKeysInUse) {
-    QTest::keyClick(Part("txtA"), Qt::Key_Q);
+TEST_F(KeyDialogTest, EachShowingStartsFromTheKeysInUse) {
+    QTest::keyClick(Part("aKeyBox"), Qt::Key_Q);
     dialog->hide();
     keyA = 32;
     dialog->show();
-    EXPECT_EQ(Text("txtA"), "32");
+    EXPECT_EQ(Text("aKeyBox"), "32");
 }
 
 }  // namespace

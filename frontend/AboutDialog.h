@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace tp {
 
-class frmAbout : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 
 public:
@@ -23,7 +23,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    explicit frmAbout(QWidget* parent);
+    explicit AboutDialog(QWidget* parent);
 
     QPlainTextEdit* txtAbout_ = nullptr;
     QPushButton* ok_ = nullptr;

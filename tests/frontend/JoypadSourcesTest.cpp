@@ -7,7 +7,7 @@
 #include <array>
 #include <gtest/gtest.h>
 
-#include "frontend/joyDeclares.h"
+#include "frontend/Joystick.h"
 
 namespace tp {
 namespace {

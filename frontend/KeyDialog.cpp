@@ -1,4 +1,4 @@
-#include "frontend/frmKeys.h"
+#include "frontend/KeyDialog.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -8,9 +8,9 @@
 #include <QShowEvent>
 
 #include "frontend/Artwork.h"
-#include "frontend/Twips.h"
+#include "frontend/Layout.h"
 #include "frontend/KeyCodes.h"
-#include "frontend/joyDeclares.h"
+#include "frontend/Joystick.h"
 
 namespace tp {
 
@@ -73,23 +73,23 @@ private:
 
 }  // namespace
 
-frmKeys::frmKeys(QWidget* parent)
+KeyDialog::KeyDialog(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Tinplate Keys "));
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
-    move(TwipsAt(4050, 2040));
-    setFixedSize(Twips(0, 0, 4755, 3510).size());
+    move(PxAt(4050, 2040));
+    setFixedSize(PxRect(0, 0, 4755, 3510).size());
 
     auto* picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("imgGamepad"));
+    picture->setObjectName(QStringLiteral("joypadPicture"));
     picture->setPixmap(DrawJoypadPicture());
     picture->setGeometry(-3, 0, 320, 120);  // -45 twips
 
     auto* frame = new QGroupBox(QStringLiteral("Keys for Joypad 1:"), this);
-    frame->setObjectName(QStringLiteral("Frame1"));
-    frame->setGeometry(Twips(15, 1800, 4680, 1245));
+    frame->setObjectName(QStringLiteral("keysFrame"));
+    frame->setGeometry(PxRect(15, 1800, 4680, 1245));
 
     struct Caption {
         const char* text;
@@ -100,7 +100,7 @@ frmKeys::frmKeys(QWidget* parent)
                                    Caption{"D-pad - ", 2640, 600}}) {
         auto* label = new QLabel(QString::fromLatin1(caption.text), frame);
         label->adjustSize();
-        label->move(TwipsAt(caption.x, caption.y));
+        label->move(PxAt(caption.x, caption.y));
     }
 
     struct Box {
@@ -108,15 +108,15 @@ frmKeys::frmKeys(QWidget* parent)
         const char* name;
         int x, y;
     };
-    for (const Box& place : {Box{&txtStart_, "txtStart", 765, 435}, Box{&txtSelect_, "txtSelect", 765, 750},
-                             Box{&txtB_, "txtB", 1845, 435}, Box{&txtA_, "txtA", 1845, 750}}) {
+    for (const Box& place : {Box{&txtStart_, "startKeyBox", 765, 435}, Box{&txtSelect_, "selectKeyBox", 765, 750},
+                             Box{&txtB_, "bKeyBox", 1845, 435}, Box{&txtA_, "aKeyBox", 1845, 750}}) {
         *place.box = new KeyCodeBox(frame);
         (*place.box)->setObjectName(QString::fromLatin1(place.name));
-        (*place.box)->setGeometry(Twips(place.x, place.y, 435, 285));
+        (*place.box)->setGeometry(PxRect(place.x, place.y, 435, 285));
     }
     auto* dpad = new QLineEdit(QStringLiteral("Arrow Keys"), frame);
-    dpad->setObjectName(QStringLiteral("txtDpad"));
-    dpad->setGeometry(Twips(3240, 555, 975, 285));
+    dpad->setObjectName(QStringLiteral("dpadBox"));
+    dpad->setGeometry(PxRect(3240, 555, 975, 285));
     dpad->setEnabled(false);
 
     struct Spot {
@@ -124,18 +124,18 @@ frmKeys::frmKeys(QWidget* parent)
         QLineEdit* target;
         QRect place;
     };
-    for (const Spot& spot : {Spot{"trigA", txtA_, Twips(3765, 1215, 330, 255)},
-                             Spot{"trigB", txtB_, Twips(3180, 1215, 330, 255)},
-                             Spot{"trigSelect", txtSelect_, Twips(1500, 1320, 450, 135)},
-                             Spot{"trigStart", txtStart_, Twips(2205, 1305, 450, 135)}}) {
+    for (const Spot& spot : {Spot{"aSpot", txtA_, PxRect(3765, 1215, 330, 255)},
+                             Spot{"bSpot", txtB_, PxRect(3180, 1215, 330, 255)},
+                             Spot{"selectSpot", txtSelect_, PxRect(1500, 1320, 450, 135)},
+                             Spot{"startSpot", txtStart_, PxRect(2205, 1305, 450, 135)}}) {
         auto* hotSpot = new HotSpot(this, spot.target);
         hotSpot->setObjectName(QString::fromLatin1(spot.name));
         hotSpot->setGeometry(spot.place);
     }
 
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
-    ok->setObjectName(QStringLiteral("cmdCancel"));
-    ok->setGeometry(Twips(120, 3120, 885, 345));
+    ok->setObjectName(QStringLiteral("okButton"));
+    ok->setGeometry(PxRect(120, 3120, 885, 345));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     setTabOrder(txtStart_, txtSelect_);
@@ -145,12 +145,12 @@ frmKeys::frmKeys(QWidget* parent)
     LoadKeys();
 }
 
-void frmKeys::showEvent(QShowEvent* event) {
+void KeyDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) LoadKeys();
     QDialog::showEvent(event);
 }
 
-void frmKeys::done(int result) {
+void KeyDialog::done(int result) {
     // Closing runs through here twice when something closes the window
     // while it closes (QDialog's close event rejects once more); the keys
     // are stored and announced once, with the dialog already hidden.
@@ -165,14 +165,14 @@ void frmKeys::done(int result) {
     emit keysStored();
 }
 
-void frmKeys::LoadKeys() {
+void KeyDialog::LoadKeys() {
     txtA_->setText(QString::number(keyA));
     txtB_->setText(QString::number(keyB));
     txtStart_->setText(QString::number(keyStart));
     txtSelect_->setText(QString::number(keySelect));
 }
 
-void frmKeys::StoreKeys() {
+void KeyDialog::StoreKeys() {
     // The boxes hold nothing but numbers; keep a key whose box was empty.
     auto take = [](const QLineEdit* box, int32_t& key) {
         bool number = false;

@@ -8,21 +8,21 @@
 
 namespace tp {
 
-class frmNES;
+class MainWindow;
 
-class frmSplash final : public QWidget {
+class SplashScreen final : public QWidget {
     Q_OBJECT
 public:
     // rom: a game to load once the main window is up (the command line).
-    frmSplash(frmNES& main, const QString& rom);
+    SplashScreen(MainWindow& main, const QString& rom);
 
-    int FrameNum = 0;
+    int ticks = 0;
 
     // The timer's work: the main window shows on the second tick.
     void Tick();
 
 private:
-    frmNES& main_;
+    MainWindow& main_;
     QString rom_;
     QTimer timer_;
 };

@@ -5,10 +5,7 @@
 
 #include "frontend/ConsoleSoundOutput.h"
 #include "frontend/Dialogs.h"
-#include "frontend/frmNES.h"
-#include "machine/ConsoleSound.h"
-#include "machine/Machine.h"
-#include "sound/BandLimitedSynth.h"
+#include "frontend/MainWindow.h"
 #include "sound/WavRecorder.h"
 
 namespace tp {
@@ -19,13 +16,13 @@ constexpr const char* kStopCaption = "Stop &WAV";
 constexpr int kSampleChannelItem = 4;
 }  // namespace
 
-void frmNES::ConsoleSoundCommand() { UseConsoleSound(!machine_->sound.consoleSound); }
+void MainWindow::ConsoleSoundCommand() { UseConsoleSound(!machine_.sound.consoleSound); }
 
-void frmNES::UseConsoleSound(bool on) {
-    SetConsoleSound(*machine_, on);
-    menus_->SetChecked(Menu::mConsoleSound, on);
-    menus_->SetEnabled(Menu::mSnd, on, kSampleChannelItem);
-    menus_->SetEnabled(Menu::mWav, on);
+void MainWindow::UseConsoleSound(bool on) {
+    emulator_.SetConsoleSound(on);
+    menus_->SetChecked(MenuId::ConsoleSound, on);
+    menus_->SetEnabled(MenuId::SoundChannel, on, kSampleChannelItem);
+    menus_->SetEnabled(MenuId::RecordWav, on);
     if (!on) {
         FinishWavRecording();
         SilenceConsoleSound();
@@ -41,16 +38,16 @@ void frmNES::UseConsoleSound(bool on) {
     }
 }
 
-void frmNES::SilenceConsoleSound() {
+void MainWindow::SilenceConsoleSound() {
     if (soundOutput_) soundOutput_->Silence();
 }
 
-void frmNES::ConsoleSamples(void* context, const int16_t* samples, int32_t count) {
-    auto* window = static_cast<frmNES*>(context);
+void MainWindow::ConsoleSamples(void* context, const int16_t* samples, int32_t count) {
+    auto* window = static_cast<MainWindow*>(context);
     ConsoleSoundOutput* output = window->soundOutput_.get();
-    Machine& machine = *window->machine_;
+    const Machine& machine = window->machine_;
     if (output && output->IsOpen())
-        SetSynthRate(machine.sound.synth, machine.speed.fastForward ? output->PlayFastForward(samples, count)
+        window->emulator_.AdjustSynthRate(machine.speed.fastForward ? output->PlayFastForward(samples, count)
                                                                     : output->Play(samples, count));
     if (WavRecorder* recorder = window->wavRecorder_.get()) {
         recorder->Add(samples, static_cast<std::size_t>(count));
@@ -58,13 +55,13 @@ void frmNES::ConsoleSamples(void* context, const int16_t* samples, int32_t count
     }
 }
 
-void frmNES::WavRecordCommand() {
+void MainWindow::WavRecordCommand() {
     if (wavRecorder_) {
         FinishWavRecording("Stopped WAV");
         return;
     }
-    const QString folder = QFileInfo(loadedRomPath_.isEmpty() ? RomPath : loadedRomPath_).absolutePath();
-    const std::string& game = machine_->gameName;
+    const QString folder = QFileInfo(loadedRomPath_.isEmpty() ? romPath : loadedRomPath_).absolutePath();
+    const std::string& game = machine_.gameName;
     const QString suggestion = folder + "/" + QString::fromStdString(game.empty() ? "sound" : game) + ".wav";
     QString path = AskSaveFileName(this, "Record the sound as a WAV file", suggestion,
                                    "WAV Files (*.wav);;All Files (*.*)");
@@ -77,15 +74,15 @@ void frmNES::WavRecordCommand() {
         return;
     }
     wavRecorder_ = std::move(recorder);
-    menus_->SetCaption(Menu::mWav, kStopCaption);
+    menus_->SetCaption(MenuId::RecordWav, kStopCaption);
     ShowStatusText("Recording WAV to " + wavFileName_);
 }
 
-void frmNES::FinishWavRecording(const QString& status) {
+void MainWindow::FinishWavRecording(const QString& status) {
     if (!wavRecorder_) return;
     const bool written = !wavRecorder_->Failed() && wavRecorder_->Close();
     wavRecorder_.reset();
-    menus_->SetCaption(Menu::mWav, kRecordCaption);
+    menus_->SetCaption(MenuId::RecordWav, kRecordCaption);
     // A failure is always told; the file keeps what was written before it.
     if (!written) ShowStatusText("Recording WAV failed: cannot write " + wavFileName_);
     else if (!status.isEmpty()) ShowStatusText(status);

@@ -8,11 +8,11 @@ class QLineEdit;
 
 namespace tp {
 
-class frmKeys : public QDialog {
+class KeyDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmKeys(QWidget* parent);
+    explicit KeyDialog(QWidget* parent);
 
     // "&OK", Esc and the close box all end here: the four codes go into
     // keyA, keyB, keySelect and keyStart, then keysStored is emitted.

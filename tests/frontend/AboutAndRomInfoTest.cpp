@@ -16,8 +16,8 @@
 
 #include "cartridge/Banks.h"
 #include "cartridge/Loader.h"
-#include "frontend/Info.h"
-#include "frontend/frmAbout.h"
+#include "frontend/RomInfoDialog.h"
+#include "frontend/AboutDialog.h"
 #include "machine/GameStart.h"
 #include "support/TestSupport.h"
 
@@ -33,11 +33,11 @@ std::vector<Window*> OpenWindows() {
 }
 
 TEST(AboutBox, OpensOnceCentredWithTheFocusOnOkAndKeepsIt) {
-    frmAbout::Open(nullptr);
-    frmAbout::Open(nullptr);
-    auto windows = OpenWindows<frmAbout>();
+    AboutDialog::Open(nullptr);
+    AboutDialog::Open(nullptr);
+    auto windows = OpenWindows<AboutDialog>();
     ASSERT_EQ(windows.size(), 1u) << "a second About raises the first";
-    frmAbout* about = windows[0];
+    AboutDialog* about = windows[0];
     ASSERT_TRUE(QTest::qWaitForWindowActive(about));
     EXPECT_FALSE(about->isModal());
     EXPECT_EQ(about->windowTitle(), "About Tinplate v1.4");
@@ -45,8 +45,8 @@ TEST(AboutBox, OpensOnceCentredWithTheFocusOnOkAndKeepsIt) {
     QPoint offCentre = about->frameGeometry().center() - about->screen()->availableGeometry().center();
     EXPECT_LE(offCentre.manhattanLength(), 1) << offCentre.x() << ", " << offCentre.y();
 
-    auto* text = about->findChild<QPlainTextEdit*>("txtAbout");
-    auto* ok = about->findChild<QPushButton*>("Command1");
+    auto* text = about->findChild<QPlainTextEdit*>("aboutText");
+    auto* ok = about->findChild<QPushButton*>("okButton");
     ASSERT_TRUE(text && ok);
     EXPECT_EQ(text->geometry(), QRect(8, 16, 321, 209));
     EXPECT_EQ(ok->geometry(), QRect(80, 240, 161, 33));
@@ -64,13 +64,13 @@ TEST(AboutBox, OpensOnceCentredWithTheFocusOnOkAndKeepsIt) {
 
     QTest::mouseClick(ok, Qt::LeftButton);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(OpenWindows<frmAbout>().empty());
-    frmAbout::Open(nullptr);
-    EXPECT_EQ(OpenWindows<frmAbout>().size(), 1u) << "and it opens again after OK";
+    EXPECT_TRUE(OpenWindows<AboutDialog>().empty());
+    AboutDialog::Open(nullptr);
+    EXPECT_EQ(OpenWindows<AboutDialog>().size(), 1u) << "and it opens again after OK";
 }
 
 TEST(AboutBox, SaysWhatTinplateIsItsLicenceAndWhatItUsesUnderWhichLicence) {
-    const QStringList lines = frmAbout::AboutLines();
+    const QStringList lines = AboutDialog::AboutLines();
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[0], "Tinplate v1.4");
     EXPECT_EQ(lines[1], "");
@@ -123,15 +123,15 @@ TEST(RomInfo, ShowsTheCartridgeInTheTablesOrder) {
     m.cartridge.fourScreen = 8;
     m.cartridge.mirroringText = "Horizontal";
 
-    Info::Open(nullptr, m);
-    auto windows = OpenWindows<Info>();
+    RomInfoDialog::Open(nullptr, m);
+    auto windows = OpenWindows<RomInfoDialog>();
     ASSERT_EQ(windows.size(), 1u);
-    Info* info = windows[0];
+    RomInfoDialog* info = windows[0];
     EXPECT_EQ(info->windowTitle(), "Rom Info");
     EXPECT_FALSE(info->isModal());
     EXPECT_TRUE(info->windowFlags().testFlag(Qt::Tool));
     EXPECT_EQ(info->minimumSize(), info->maximumSize()) << "fixed size";
-    EXPECT_EQ(info->findChild<QGroupBox*>("Frame1")->title(), "Hero.Quest");
+    EXPECT_EQ(info->findChild<QGroupBox*>("gameFrame")->title(), "Hero.Quest");
 
     struct Row {
         const char* label;
@@ -139,13 +139,13 @@ TEST(RomInfo, ShowsTheCartridgeInTheTablesOrder) {
         const char* value;
         const char* shown;  // a check box: "checked" or "clear"
     } rows[] = {
-        {"MAPlab", "Mapper #", "MAPnum", "4"},
-        {"PRGlab", "PRG Banks", "PRGnum", "8"},
-        {"CHrlab", "CHR Banks", "CHRnum", "16"},
-        {"Mirrorlab", "Mirroring:", "Label1", "Horizontal"},
-        {"Label2", "Trainer", "Check1", "clear"},
-        {"Label3", "Four Screen", "Check2", "checked"},
-        {"Label4", "Sram", "Check3", "checked"},
+        {"mapperLabel", "Mapper #", "mapperValue", "4"},
+        {"prgLabel", "PRG Banks", "prgValue", "8"},
+        {"chrLabel", "CHR Banks", "chrValue", "16"},
+        {"mirroringLabel", "Mirroring:", "mirroringValue", "Horizontal"},
+        {"trainerLabel", "Trainer", "trainerValue", "clear"},
+        {"fourScreenLabel", "Four Screen", "fourScreenValue", "checked"},
+        {"sramLabel", "Sram", "sramValue", "checked"},
     };
     auto* grid = info->findChild<QGridLayout*>();
     ASSERT_NE(grid, nullptr);
@@ -169,10 +169,10 @@ TEST(RomInfo, ShowsTheCartridgeInTheTablesOrder) {
 
     // A second window shows the state at its own opening.
     m.cartridge.mirroringText = "Vertical";
-    Info::Open(nullptr, m);
-    EXPECT_EQ(OpenWindows<Info>().size(), 2u);
-    EXPECT_EQ(info->findChild<QLabel*>("Label1")->text(), "Horizontal");
-    for (Info* window : OpenWindows<Info>()) window->close();
+    RomInfoDialog::Open(nullptr, m);
+    EXPECT_EQ(OpenWindows<RomInfoDialog>().size(), 2u);
+    EXPECT_EQ(info->findChild<QLabel*>("mirroringValue")->text(), "Horizontal");
+    for (RomInfoDialog* window : OpenWindows<RomInfoDialog>()) window->close();
 }
 
 }  // namespace
