@@ -24,6 +24,7 @@ struct Cartridge {
     uint8_t fourScreen = 0;   // 8 or 0
     int32_t mirrorXor = 0;    // name-table writes are repeated at the address XOR this: $400, $800 or 0
     bool prgRamEnabled = false;  // $6000-$7FFF reads prgRam
+    bool hasBattery = false;     // the header's battery bit: prgRam is kept between runs
     bool mapperAt6000 = false;   // CPU writes to $6000-$7FFF go to the mapper
     // The mirroring as the information display shows it, set as frames are shown.
     std::string mirroringText;

@@ -62,6 +62,7 @@ void ClearCartridgeMemory(Cartridge& cartridge) {
 
 bool LoadCartridge(Cartridge& cartridge, const std::string& path) {
     cartridge.irqLatchLow = 0;
+    cartridge.hasBattery = false;
     ClearCartridgeMemory(cartridge);
     cartridge.mapperAt6000 = false;
     std::error_code error;
@@ -108,6 +109,7 @@ bool LoadCartridge(Cartridge& cartridge, const std::string& path) {
     cartridge.hasTrainer = control1 & 4;
     cartridge.fourScreen = control1 & 8;
     cartridge.prgRamEnabled = (control1 & 2) != 0;
+    cartridge.hasBattery = (control1 & 2) != 0;
     // A header without PRG banks cannot hold a program.
     if (cartridge.prgRomBanks == 0) {
         ShowMessage("Invalid Header", MessageIcon::Error, "Tinplate");

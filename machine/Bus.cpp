@@ -4,7 +4,6 @@
 #include "machine/Bus.h"
 
 #include "cartridge/Mapper.h"
-#include "cartridge/Mapper.h"
 #include "platform/Platform.h"
 #include "ppu/Ppu.h"
 
@@ -90,8 +89,10 @@ void CpuWrite(Machine& m, int32_t address, uint8_t value) {
     }
     if (address < 0x8000) {
         if (cartridge.mapperAt6000) DispatchMapperWrite(cartridge, address, value);
-        else if (cartridge.prgRamEnabled && cartridge.mapper->writes6000 == Writes6000::ToRam)
+        else if (cartridge.prgRamEnabled && cartridge.mapper->writes6000 == Writes6000::ToRam) {
             cartridge.prgRam[address & 0x1FFF] = value;
+            m.battery.ramWritten = true;
+        }
         return;
     }
     if (address <= 0xFFFF) DispatchMapperWrite(cartridge, address, value);

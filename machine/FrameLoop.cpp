@@ -3,6 +3,7 @@
 #include "machine/FrameLoop.h"
 
 #include "cartridge/Mapper.h"
+#include "machine/BatterySave.h"
 #include "machine/CpuSteps.h"
 #include "machine/Machine.h"
 #include "machine/Movie.h"
@@ -60,6 +61,10 @@ void EndOfFrame(Machine& m) {
     }
     ppu.status = 0;
 }
+
+// What is kept of each frame once it has run, where the window's commands
+// run too.
+void BetweenFrames(Machine& m) { BatterySaveFrameStep(m); }
 
 // A mapper's interrupt counter steps after the line; it may raise an interrupt.
 void StepMapper(Machine& m, MapperLineStep step) {
@@ -183,6 +188,7 @@ void RunFrame(Machine& m) {
         RunScanlineInstructions(m, compiled);
         FinishScanline(m);
     }
+    if (loop.running) BetweenFrames(m);
 }
 
 }  // namespace tp

@@ -8,6 +8,7 @@
 #include "cartridge/Loader.h"
 #include "cartridge/Mapper.h"
 #include "cpu/Cpu.h"
+#include "machine/BatterySave.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
 #include "machine/Machine.h"
@@ -42,6 +43,9 @@ void ConnectChrLatch(Machine& m) {
 }  // namespace
 
 bool LoadGame(Machine& m, const std::string& path) {
+    // The game that ends keeps its RAM.
+    WriteBatterySave(m);
+    EndBatterySave(m);
     ClearMachineMemory(m);
     const bool loaded = LoadCartridge(m.cartridge, path);
     ConnectChrLatch(m);
@@ -58,13 +62,19 @@ bool StartGame(Machine& m, const std::string& path) {
     SilenceAll(m.sound);
     m.frameLoop.paused = false;
     EndAnyMovie(m);
+    // The game that ends keeps its RAM, under its own name.
+    std::string notices = WriteBatterySave(m) ? "" : m.battery.problem;
+    EndBatterySave(m);
     m.gameName = GameNameOf(path);
     if (!LoadGame(m, path)) {
         // The loader has already cleared the machine: a game that was running
         // must not go on over it.
         m.frameLoop.running = false;
+        if (!notices.empty()) ShowStatus(notices);
         return false;
     }
+    const std::string batteryNotice = ReadBatterySave(m);
+    if (!batteryNotice.empty()) notices += (notices.empty() ? "" : "; ") + batteryNotice;
     ShowStatus(m.gameName + " loaded");
     m.frameLoop.running = true;
     ResetPpuRegisters(m.ppu);
@@ -72,6 +82,8 @@ bool StartGame(Machine& m, const std::string& path) {
     SelectAutoSpeed(m);  // a newly loaded game always starts with automatic speed
     RestartSpeedRegulation(m);
     ShowStatus(m.gameName + " initialized");
+    // What went wrong with a battery save stays in the status line.
+    if (!notices.empty()) ShowStatus(notices);
     return true;
 }
 
@@ -83,6 +95,8 @@ void ResetGame(Machine& m) {
 }
 
 void ReleaseGameMemory(Machine& m) {
+    WriteBatterySave(m);
+    EndBatterySave(m);
     ClearMachineMemory(m);
     ClearCartridgeMemory(m.cartridge);
     std::memset(m.ppu.spriteRam, 0, sizeof m.ppu.spriteRam);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cartridge/Cartridge.h"
 #include "cpu/Cpu.h"
@@ -80,6 +81,30 @@ struct MovieState {
     std::string where;  // how messages name the movie
 };
 
+// The battery-backed cartridge RAM of the loaded game and its file,
+// GAME.sav: read when the game starts, written when it ends and a little
+// while after the game last changed it.
+struct BatterySave {
+    bool active = false;  // the loaded game has the battery bit
+    // Set by every CPU write to cartridge RAM (and by a state restore);
+    // looked at and cleared once a frame.
+    bool ramWritten = false;
+    // The RAM may differ from what the file holds, for so many frames, and
+    // without a write for so many.
+    bool pending = false;
+    int32_t pendingFrames = 0;
+    int32_t quietFrames = 0;
+    // What the file holds, or the cleared RAM the game started with when it
+    // has none that could be loaded; a write is needed only when the RAM
+    // differs from it.
+    std::vector<uint8_t> written;
+    // The last write failed and the status line said so; it says so again
+    // only after one succeeds.
+    bool failing = false;
+    // The last problem with the file, as the status line showed it.
+    std::string problem;
+};
+
 struct Machine {
     Machine() {
         cartridge.vram = ppu.vram;
@@ -98,6 +123,7 @@ struct Machine {
     FrameLoop frameLoop;
     SpeedRegulation speed;
     MovieState movie;
+    BatterySave battery;
     Presentation presentation;
 
     // The game's name: its file name without folders and extension; slot and

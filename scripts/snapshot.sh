@@ -23,8 +23,11 @@ for rom in "${roms[@]}"; do
   for mode in line tile; do
     extra=()
     [ "$mode" = tile ] && extra=(--tile-based)
+    # Each run starts from an empty folder: no battery save or other file of
+    # an earlier run reaches it.
+    dir=$(mktemp -d "$work/run.XXXXXX")
     # shellcheck disable=SC2086
-    "$runner" "$rom" --frames "$frames" --dir "$work" --print-hash --dump "$out/$name.$mode.state" \
+    "$runner" "$rom" --frames "$frames" --dir "$dir" --print-hash --dump "$out/$name.$mode.state" \
       --midi-log "$out/$name.$mode.midi" "${extra[@]}" ${SNAPSHOT_ARGS:-} 2>/dev/null | grep '^hash' > "$out/$name.$mode.hash" || true
   done
 done

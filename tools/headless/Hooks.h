@@ -55,6 +55,9 @@ void UseMidiCapture(Machine& m, MidiCaptureDevice& capture);
 bool WriteMidiLog(const MidiCaptureDevice& capture, const std::string& path);
 bool WriteStandardMidiFile(const MidiCaptureDevice& capture, int32_t endFrame, const std::string& path);
 
+// Without a window the status line goes to standard error.
+void PrintStatus(const std::string& text);
+
 // State and movies.
 bool DumpState(Machine& m, const std::string& path);
 bool StartMovieFile(Machine& m, const std::string& path, bool record);

@@ -10,12 +10,7 @@
 
 namespace tp::headless {
 
-namespace {
-
-// Without a window the status line goes to standard error.
 void PrintStatus(const std::string& text) { std::fprintf(stderr, "tinplate-headless: %s\n", text.c_str()); }
-
-}  // namespace
 
 bool DumpState(Machine& m, const std::string& path) { return WriteWholeFile(path, CaptureState(m)); }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cpu/Opcodes.h"
+#include "machine/BatterySave.h"
 #include "machine/Bus.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
@@ -148,7 +149,8 @@ constexpr OptionRow kOptionRows[] = {
      "the machine's scroll registers and sprite-0 rule (\"Accurate scrolling\")"},
     {"--test-rom", nullptr, SetSwitch<&Options::testRom>,
      "run a test cartridge until it reports: exit 0 passed, 1 failed, 2 no report"},
-    {"--dir", "DIR", SetPath<&Options::dir>, "where save, movie and MIDI files go (else a private folder)"},
+    {"--dir", "DIR", SetPath<&Options::dir>,
+     "where save, movie, battery and MIDI files go (else a private folder)"},
 };
 
 std::string Usage() {
@@ -407,6 +409,10 @@ int main(int argc, char** argv) {
         std::cerr << "tinplate-headless: cannot load " << options.rom << '\n';
         return 1;
     }
+    // What the status line would say from here on: a battery save that was
+    // not loaded, one that cannot be written.
+    if (!m.battery.problem.empty()) headless::PrintStatus(m.battery.problem);
+    SetStatusHandler(headless::PrintStatus);
     m.speed.autoSpeed = false;  // every frame drawn, no speed regulation
     m.speed.frameSkip = 1;
     m.ppu.tileBased = options.tileBased;
@@ -454,6 +460,8 @@ int main(int argc, char** argv) {
     // A write error shows at the latest when the movie file closes.
     headless::FinishMovie(m);
     if (!options.record.empty() && m.movie.recordingFailed) status = std::max(status, 1);
+    // The end of the game, as Exit ends it: its battery save is written.
+    if (!WriteBatterySave(m)) status = std::max(status, 1);
     m.cpu.traceHook = nullptr;
 
     auto writeFailed = [&](const std::string& path) {
