@@ -44,6 +44,23 @@ uint8_t KeyStateOf(int32_t code) { return code >= 0 && code < 256 ? keyState[cod
 
 }  // namespace
 
+int32_t& PlayerKey(int player, int button) {
+    static int32_t* const player1[kJoypadButtons] = {&keyA, &keyB, &keySelect, &keyStart,
+                                                     &keyUp, &keyDown, &keyLeft, &keyRight};
+    return player == 0 ? *player1[button] : player2Keys[button];
+}
+
+void ResetControlKeys() {
+    constexpr int32_t player1[kJoypadButtons] = {kDefaultKeyA, kDefaultKeyB, kDefaultKeySelect, kDefaultKeyStart,
+                                                 kKeyUp, kKeyDown, kKeyLeft, kKeyRight};
+    for (int button = 0; button < kJoypadButtons; ++button) {
+        PlayerKey(0, button) = player1[button];
+        PlayerKey(1, button) = kDefaultPlayer2Keys[button];
+    }
+    fastForwardKey = kDefaultFastForwardKey;
+    rewindKey = kDefaultRewindKey;
+}
+
 bool GamepadIsSource() {
     // A number with blanks around it, read the same in every locale.
     const char* first = gamepadSetting.data();
@@ -126,10 +143,10 @@ void SampleJoypadFromSources(uint8_t (&buttons)[8], int32_t frameCount) {
         buttons[6] = joyLeft;
         buttons[7] = joyRight;
     } else {
-        buttons[4] = keyState[kKeyUp];
-        buttons[5] = keyState[kKeyDown];
-        buttons[6] = keyState[kKeyLeft];
-        buttons[7] = keyState[kKeyRight];
+        buttons[4] = KeyStateOf(keyUp);
+        buttons[5] = KeyStateOf(keyDown);
+        buttons[6] = KeyStateOf(keyLeft);
+        buttons[7] = KeyStateOf(keyRight);
     }
 }
 

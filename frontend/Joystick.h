@@ -21,6 +21,28 @@ inline int32_t keyA = kDefaultKeyA;  // X
 inline int32_t keyB = kDefaultKeyB;  // Z
 inline int32_t keySelect = kDefaultKeySelect;  // C
 inline int32_t keyStart = kDefaultKeyStart;    // V
+inline int32_t keyUp = kKeyUp;
+inline int32_t keyDown = kKeyDown;
+inline int32_t keyLeft = kKeyLeft;
+inline int32_t keyRight = kKeyRight;
+
+// A joypad's buttons in the order its shift register sends them.
+enum JoypadButton { kButtonA, kButtonB, kButtonSelect, kButtonStart, kButtonUp, kButtonDown, kButtonLeft, kButtonRight };
+inline constexpr int kJoypadButtons = 8;
+// Joypad 2's keys by button, away from joypad 1's (X Z C V and the arrows),
+// the auto-fire A and the slot digits: N B Y U and I K J L.
+inline constexpr int32_t kDefaultPlayer2Keys[kJoypadButtons] = {78, 66, 89, 85, 73, 75, 74, 76};
+inline int32_t player2Keys[kJoypadButtons] = {78, 66, 89, 85, 73, 75, 74, 76};
+// Held, these run the game as fast as it goes and back through the last
+// seconds: Tab and Backspace.
+inline constexpr int32_t kDefaultFastForwardKey = 9, kDefaultRewindKey = 8;
+inline int32_t fastForwardKey = kDefaultFastForwardKey;
+inline int32_t rewindKey = kDefaultRewindKey;
+
+// The key of a player's button (player 0 or 1).
+int32_t& PlayerKey(int player, int button);
+// Every key back to its default.
+void ResetControlKeys();
 
 // Written by the joystick poll; 0 until the first one. A and B read 2 and 1
 // when pressed, so the port shows B in bit 0 and A only in bit 1. Without a

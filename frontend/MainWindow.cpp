@@ -120,6 +120,11 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
 
     checkJoystick_.setInterval(10);
     connect(&checkJoystick_, &QTimer::timeout, this, &MainWindow::PollJoystick);
+    hidePointer_.setSingleShot(true);
+    connect(&hidePointer_, &QTimer::timeout, this, [this] {
+        if (fullScreen_) setCursor(Qt::BlankCursor);
+    });
+    setAcceptDrops(true);
     timer1_.setInterval(467);
     connect(&timer1_, &QTimer::timeout, this, &MainWindow::SpeedTick);
 }
@@ -181,6 +186,10 @@ void MainWindow::Load() {
 
     favGameName = settings_.FavGame();
     ShowFavourite(!favGameName.isEmpty());
+    recentGames_ = settings_.RecentGames();
+    ShowRecentGames();
+    menus_->SetChecked(MenuId::SquarePixels, settings_.Switch("SquarePixels", false));
+    menus_->SetChecked(MenuId::PauseWhenInactive, settings_.Switch("PauseWhenInactive", true));
     favgamedir = settings_.FavGameDir();
     SetAccurateScroll(machine_->ppu, settings_.AccurateScroll());
     menus_->SetChecked(MenuId::AccurateScrolling, machine_->ppu.accurateScroll);
@@ -376,6 +385,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::SaveSettingsAndExit() {
+    StoreInputSettings();
     settings_.StoreExitSettings(zIndex, RomPath, menus_->Checked(MenuId::AutoSpeed) ? -1 : FSIndex, keyA, keyB,
                                 keySelect, keyStart, QString::fromStdString(gamepadSetting),
                                 machine_->ppu.accurateScroll);

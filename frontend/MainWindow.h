@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,10 @@ struct Machine;
 class ScreenSurface;
 class Settings;
 class SmfRecorder;
+
+// The largest picture that fits in room with the console's pixel shape (8
+// wide for 7 high) or square pixels.
+QSize FullScreenPictureSize(QSize room, bool squarePixels);
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT
@@ -49,6 +54,7 @@ public:
     QLabel& StatusLine() { return *lblStatus_; }
     QLabel& SpeedLine() { return *lbSpeed_; }
     bool Loaded() const { return loaded_; }
+    bool IsFullScreen() const { return fullScreen_; }
     // Load ROM loops on the call stack (a second Load ROM nests).
     int RunningLoops() const { return runningLoops_; }
 
@@ -85,12 +91,16 @@ protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Start-up and shutdown.
     void Load();
     void InstallPlatformHooks();
     void LoadInputSettings();
+    void StoreInputSettings();
     void SaveSettingsAndExit();
     void FitStatusLine();
     void SetOuterSize(int width, int height);
@@ -135,6 +145,23 @@ private:
     void RestoreGui();
     void PlacePicture(int left, int width, int height);
 
+    // Recent games and screenshots (MainWindowFiles.cpp).
+    void ShowRecentGames();
+    void AddRecentGame(const QString& path);
+    void LoadRecentGame(int n);
+    void ScreenshotCommand();
+
+    // Full screen (MainWindowFullScreen.cpp).
+    void FullScreenCommand();
+    void SetFullScreen(bool on);
+    void SquarePixelsCommand();
+    void PlaceFullScreenPicture();
+    void resizeEvent(QResizeEvent* event) override;
+
+    // Pausing while another window is active.
+    void PauseWhenInactiveCommand();
+    void ActivationChanged(bool active);
+
     // Input.
     void KeyDown(int code);
     void KeyUp(int code);
@@ -166,6 +193,11 @@ private:
     QString midiFileName_;
     QString statusText_;  // the status line's whole text, before any ellipsis
     QString soundNotice_;  // why the game is silent, until the first game has shown it
+    QStringList recentGames_;  // most recent first
+    bool fullScreen_ = false;
+    QSize frameBeforeFullScreen_;  // the window manager's frame, width and height
+    QTimer hidePointer_;          // the pointer goes after 2 s still in full screen
+    bool pausedWhileInactive_ = false;  // the pause is the one inactivity made
 };
 
 }  // namespace tp

@@ -29,7 +29,9 @@ void MainWindow::Command(MenuId item, int index) {
         {MenuId::LoadRom, [](MainWindow& w, int) { w.LoadRom(true, {}); }},
         {MenuId::FreeRom, [](MainWindow& w, int) { w.FreeRom(); }},
         {MenuId::RomInfo, [](MainWindow& w, int) { RomInfoDialog::Open(&w, *w.machine_); }},
+        {MenuId::RecentGame, [](MainWindow& w, int n) { w.LoadRecentGame(n); }},
         {MenuId::Favourite, [](MainWindow& w, int) { w.LoadRom(false, w.favgamedir); }},
+        {MenuId::Screenshot, [](MainWindow& w, int) { w.ScreenshotCommand(); }},
         {MenuId::Exit, [](MainWindow& w, int) { w.SaveSettingsAndExit(); }},
         {MenuId::MakeItFast, [](MainWindow& w, int) { w.MakeItFast(); }},
         {MenuId::Reset, [](MainWindow& w, int) { w.ResetGame(); }},
@@ -41,6 +43,7 @@ void MainWindow::Command(MenuId item, int index) {
         {MenuId::Execution, [](MainWindow& w, int n) { w.ExecutionItem(n); }},
         {MenuId::IdleDetection, [](MainWindow& w, int) { w.IdleDetection(); }},
         {MenuId::Pause, [](MainWindow& w, int) { w.PauseCommand(); }},
+        {MenuId::PauseWhenInactive, [](MainWindow& w, int) { w.PauseWhenInactiveCommand(); }},
         {MenuId::TileBased,
          [](MainWindow& w, int) {
              Ppu& ppu = w.machine_->ppu;
@@ -68,6 +71,8 @@ void MainWindow::Command(MenuId item, int index) {
         {MenuId::Mute, [](MainWindow& w, int) { w.MuteCommand(); }},
         {MenuId::RecordMidi, [](MainWindow& w, int) { w.MidiRecordCommand(); }},
         {MenuId::Zoom, [](MainWindow& w, int n) { w.ZoomCommand(n); }},
+        {MenuId::FullScreen, [](MainWindow& w, int) { w.FullScreenCommand(); }},
+        {MenuId::SquarePixels, [](MainWindow& w, int) { w.SquarePixelsCommand(); }},
         {MenuId::AddFavourite, [](MainWindow& w, int) { w.AddFavourite(); }},
         {MenuId::DeleteFavourite, [](MainWindow& w, int) { w.DeleteFavourite(); }},
         {MenuId::HideMenuBar, [](MainWindow& w, int) { w.HideGui(); }},
@@ -107,6 +112,7 @@ void MainWindow::LoadRom(bool fromDialog, const QString& givenPath) {
         }
         return;
     }
+    AddRecentGame(absolute);
     GameRunning();
     if (!soundNotice_.isEmpty()) ShowStatusText(std::exchange(soundNotice_, {}));
     ++runningLoops_;
@@ -129,6 +135,7 @@ void MainWindow::FreeRom() {
 void MainWindow::ResetGame() { tp::ResetGame(*machine_); }
 
 void MainWindow::PauseCommand() {
+    pausedWhileInactive_ = false;  // the player's pause from now on
     if (!machine_->frameLoop.paused) SilenceAll(machine_->sound);
     SetPaused(!machine_->frameLoop.paused);
     // No frames run to count; the line says so at once rather than at the next tick.
@@ -142,7 +149,7 @@ void MainWindow::SetPaused(bool paused) {
 
 namespace {
 constexpr MenuId kGameItems[] = {MenuId::SaveState,          MenuId::RestoreState,    MenuId::RecordMovie,
-                               MenuId::PlayMovie,   MenuId::Pause, MenuId::Reset};
+                               MenuId::PlayMovie,   MenuId::Pause, MenuId::Reset, MenuId::Screenshot};
 }  // namespace
 
 void MainWindow::GameRunning() {
@@ -157,7 +164,7 @@ void MainWindow::NoGame() {
     // An empty picture says how to fill it.
     const bool demo = !DemoCartridge().isEmpty();
     menus_->SetEnabled(MenuId::PlayDemo, demo);
-    QString hint = QStringLiteral("No game is loaded.\n\nFile > Load ROM (Ctrl+L) opens one.");
+    QString hint = QStringLiteral("No game is loaded.\n\nFile > Load ROM (Ctrl+L) opens one, or drop a .nes file here.");
     if (demo) hint += QStringLiteral("\n\nHelp > Play the Demo starts Tinplate's own demo cartridge.");
     picScreen_->SetHint(hint);
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWindow>
+#include <vector>
 
 #include "frontend/KeyCodes.h"
 #include "frontend/Settings.h"
@@ -41,11 +42,44 @@ bool NumericallyZero(const QString& text) {
 
 }  // namespace
 
+namespace {
+
+// The keys beyond joypad 1's four buttons, by their settings.
+struct KeySetting {
+    const char* name;
+    int32_t* key;
+    int32_t fallback;
+};
+
+const std::vector<KeySetting>& MoreKeySettings() {
+    static const std::vector<KeySetting> settings = [] {
+        std::vector<KeySetting> rows = {{"KeyUp", &keyUp, kKeyUp},
+                                        {"KeyDown", &keyDown, kKeyDown},
+                                        {"KeyLeft", &keyLeft, kKeyLeft},
+                                        {"KeyRight", &keyRight, kKeyRight}};
+        static const char* const player2[kJoypadButtons] = {"Key2A",  "Key2B",    "Key2Select", "Key2Start",
+                                                            "Key2Up", "Key2Down", "Key2Left",   "Key2Right"};
+        for (int button = 0; button < kJoypadButtons; ++button)
+            rows.push_back({player2[button], &player2Keys[button], kDefaultPlayer2Keys[button]});
+        rows.push_back({"KeyFastForward", &fastForwardKey, kDefaultFastForwardKey});
+        rows.push_back({"KeyRewind", &rewindKey, kDefaultRewindKey});
+        return rows;
+    }();
+    return settings;
+}
+
+}  // namespace
+
+void MainWindow::StoreInputSettings() {
+    for (const KeySetting& row : MoreKeySettings()) settings_.StoreKeyCode(row.name, *row.key);
+}
+
 void MainWindow::LoadInputSettings() {
     keyA = settings_.KeyA();
     keyB = settings_.KeyB();
     keySelect = settings_.KeySelect();
     keyStart = settings_.KeyStart();
+    for (const KeySetting& row : MoreKeySettings()) *row.key = settings_.KeyCode(row.name, row.fallback);
     const QString gamepad = settings_.Gamepad();
     gamepadSetting = gamepad.toStdString();
     // Any value but 0 selects the keyboard; the item shows only a stored 0.
@@ -58,6 +92,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         // A key let go in another window would stay held for the game.
         for (uint8_t& state : keyState)
             if (state == kDown) state = kUp;
+        ActivationChanged(false);
+        return false;
+    }
+    if (type == QEvent::WindowActivate && watched == this) {
+        ActivationChanged(true);
+        return false;
+    }
+    if (type == QEvent::MouseMove && fullScreen_) {
+        // The pointer shows while it moves, and goes once it is still.
+        unsetCursor();
+        hidePointer_.start();
         return false;
     }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
@@ -80,14 +125,49 @@ void MainWindow::KeyDown(int code) {
         SelectSaveSlot(code - '0');
         return;
     }
-    // A direction releases its opposite: Left 37, Up 38, Right 39, Down 40.
-    static constexpr int kOpposite[] = {39, 40, 37, 38};
-    if (code >= 37 && code <= 40) keyState[kOpposite[code - 37]] = kUp;
+    // A direction releases its opposite, for either joypad.
+    static constexpr int kOpposite[][2] = {{kButtonUp, kButtonDown}, {kButtonDown, kButtonUp},
+                                           {kButtonLeft, kButtonRight}, {kButtonRight, kButtonLeft}};
+    for (int player = 0; player < 2; ++player)
+        for (const auto& [direction, opposite] : kOpposite)
+            if (PlayerKey(player, direction) == code) {
+                const int32_t other = PlayerKey(player, opposite);
+                if (other >= 0 && other < 256 && other != code) keyState[other] = kUp;
+            }
     keyState[code] = kDown;
-    if (hidGUI == -1 && keyState[kEscape] == kDown) RestoreGui();
+    if (code == kEscape && fullScreen_) SetFullScreen(false);
+    else if (hidGUI == -1 && keyState[kEscape] == kDown) RestoreGui();
 }
 
 void MainWindow::KeyUp(int code) { keyState[code] = kUp; }
+
+void MainWindow::PauseWhenInactiveCommand() {
+    const bool on = !menus_->Checked(MenuId::PauseWhenInactive);
+    menus_->SetChecked(MenuId::PauseWhenInactive, on);
+    settings_.StoreSwitch("PauseWhenInactive", on);
+    if (!on && pausedWhileInactive_) ActivationChanged(true);
+}
+
+void MainWindow::ActivationChanged(bool active) {
+    Machine& m = *machine_;
+    if (!active) {
+        // A pause the player chose stays the player's; a dialog of the
+        // window (the key dialog pauses by itself) is not another program.
+        if (!menus_->Checked(MenuId::PauseWhenInactive) || !m.frameLoop.running || m.frameLoop.paused) return;
+        if (QApplication::activeWindow() && QApplication::activeWindow() != this) return;
+        SilenceAll(m.sound);
+        SetPaused(true);
+        pausedWhileInactive_ = true;
+        ShowStatusText("Paused while Tinplate is in the background");
+        return;
+    }
+    if (!pausedWhileInactive_) return;
+    pausedWhileInactive_ = false;
+    if (m.frameLoop.paused) {
+        SetPaused(false);
+        ShowStatusText("Resumed");
+    }
+}
 
 void MainWindow::PollJoystick() { CheckJoystick(); }
 
@@ -103,7 +183,7 @@ void MainWindow::ControlsCommand() {
     if (keysDialog_ && !keysDialog_->isVisible()) delete keysDialog_;
     if (!keysDialog_) {
         auto* dialog = new KeyDialog(this);
-        connect(dialog, &KeyDialog::keysStored, this, [this] { SetPaused(false); });
+        connect(dialog, &QDialog::finished, this, [this] { SetPaused(false); });
         keysDialog_ = dialog;
     }
     SilenceAll(machine_->sound);

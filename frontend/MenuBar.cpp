@@ -19,7 +19,8 @@ enum Flag : unsigned {
 };
 
 // depth 0 is a menu of the bar. A group lists its captions separated by
-// '|', or numbers its items "0", "1"... when it has none. checkedItem is
+// '|', or numbers its items "0", "1"... when it has none; a second shortcut
+// follows the first after "; ". checkedItem is
 // the item checked in the design state (-1: none).
 struct Row {
     int depth;
@@ -41,8 +42,12 @@ constexpr Row kTree[] = {
     ROW(1, LoadRom, "&Load ROM", "Ctrl+L", kPlain),
     ROW(1, FreeRom, "&Free ROM", "Ctrl+F", kPlain),
     ROW(1, RomInfo, "&Rom Info", "Ctrl+R", kPlain),
+    ROW(1, RecentMenu, "R&ecent", "", kSubmenu | kDisabled),
+    GROUP(2, RecentGame, nullptr, kHidden, 10, -1),  // the last games, most recent first
     ROW(1, FavouriteSeparator, "-", "", kHidden),
     ROW(1, Favourite, "", "", kHidden),
+    ROW(1, ScreenshotSeparator, "-", "", kPlain),
+    ROW(1, Screenshot, "Save Screens&hot", "F12", kDisabled),
     ROW(1, ExitSeparator, "-", "", kPlain),
     ROW(1, Exit, "E&xit", "Ctrl+X", kPlain),
 
@@ -64,6 +69,7 @@ constexpr Row kTree[] = {
     ROW(2, ExecutionSeparator, "-", "", kPlain),
     ROW(2, IdleDetection, "Idle detection", "", kCheckable),
     ROW(1, Pause, "&Pause CPU", "Ctrl+P", kCheckable | kDisabled),
+    ROW(1, PauseWhenInactive, "Pause When &Inactive", "", kCheckable),
     ROW(1, PauseSeparator, "-", "", kPlain),
     ROW(1, TileBased, "Tilebased", "", kCheckable),
     ROW(1, ScrollFix, "Scroll Fix 1", "", kCheckable),
@@ -86,6 +92,9 @@ constexpr Row kTree[] = {
     ROW(2, RecordMidi, "Record &MIDI...", "", kPlain),
     ROW(1, ZoomMenu, "&Zoom", "", kSubmenu),
     GROUP(2, Zoom, "1x|2x|3x|Full", kPlain, 4, -1),  // their check marks are never set
+    ROW(2, FullScreenSeparator, "-", "", kPlain),
+    ROW(2, FullScreen, "Full &Screen", "F11; Alt+Return", kCheckable),
+    ROW(2, SquarePixels, "S&quare pixels", "", kCheckable),
     ROW(1, FavouriteItemsSeparator, "-", "", kPlain),
     ROW(1, AddFavourite, "&Add As Favorite", "", kPlain),
     ROW(1, DeleteFavourite, "&Delete Favorite", "", kPlain),
@@ -130,7 +139,7 @@ MenuBar::MenuBar(QMenuBar* bar) : QObject(bar) {
                     action = parent->addAction(caption);
                     action->setCheckable(row.flags & kCheckable);
                     action->setChecked(index == row.checkedItem);
-                    if (*row.shortcut) action->setShortcut(QKeySequence(row.shortcut));
+                    if (*row.shortcut) action->setShortcuts(QKeySequence::listFromString(row.shortcut));
                     const MenuId item = row.item;
                     connect(action, &QAction::triggered, this, [this, action, item, index](bool checked) {
                         if (action->isCheckable()) action->setChecked(!checked);

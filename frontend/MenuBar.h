@@ -16,11 +16,14 @@ namespace tp {
 // The items by their control names; a group (save slots, say) is one name
 // with an index.
 enum class MenuId {
-    File, LoadRom, FreeRom, RomInfo, FavouriteSeparator, Favourite, ExitSeparator, Exit,
+    File, LoadRom, FreeRom, RomInfo, RecentMenu, RecentGame, FavouriteSeparator, Favourite, ScreenshotSeparator,
+    Screenshot, ExitSeparator, Exit,
     Cpu, MakeItFast, Reset, ResetSeparator, SaveSlotMenu, SaveSlot, SaveState, RestoreState, StateSeparator,
-    FrameSkipMenu, AutoSpeed, FrameSkip, ExecutionMenu, Execution, ExecutionSeparator, IdleDetection, Pause, PauseSeparator, TileBased,
+    FrameSkipMenu, AutoSpeed, FrameSkip, ExecutionMenu, Execution, ExecutionSeparator, IdleDetection, Pause, PauseWhenInactive, PauseSeparator,
+    TileBased,
     ScrollFix, AccurateScrolling, RendererSeparator, MoviesMenu, MovieSlotMenu, MovieSlot, RecordMovie, PlayMovie,
     Options, Controls, UseGamepad, SoundMenu, SoundChannel, MuteSeparator, Mute, MidiSeparator, RecordMidi, ZoomMenu, Zoom,
+    FullScreenSeparator, FullScreen, SquarePixels,
     FavouriteItemsSeparator, AddFavourite, DeleteFavourite, HideSeparator, HideMenuBar,
     Help, PlayDemo, About,
     Count

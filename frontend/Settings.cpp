@@ -129,6 +129,34 @@ int32_t Settings::KeyB() const { return KeyCode("KeyB", 90); }
 int32_t Settings::KeySelect() const { return KeyCode("KeySelect", 67); }
 int32_t Settings::KeyStart() const { return KeyCode("KeyStart", 86); }
 
+void Settings::StoreKeyCode(const char* key, int32_t code) { Write(kSection, key, Decimal(code)); }
+
+bool Settings::Switch(const char* key, bool fallback) const {
+    bool ok = false;
+    const double value = Read(kSection, key, "").trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return fallback;
+    return std::nearbyint(value) != 0;
+}
+
+void Settings::StoreSwitch(const char* key, bool on) { Write(kSection, key, on ? "1" : "0"); }
+
+namespace {
+constexpr int kRecentGames = 10;
+QString RecentKey(int n) { return QStringLiteral("Recent%1").arg(n + 1); }
+}  // namespace
+
+QStringList Settings::RecentGames() const {
+    QStringList paths;
+    for (int n = 0; n < kRecentGames; ++n)
+        if (QString path = Read(kSection, RecentKey(n), ""); !path.isEmpty() && !paths.contains(path)) paths << path;
+    return paths;
+}
+
+void Settings::StoreRecentGames(const QStringList& paths) {
+    for (int n = 0; n < kRecentGames; ++n) Write(kSection, RecentKey(n), paths.value(n));
+    Sync();
+}
+
 QString Settings::Gamepad() const { return Read(kSectionAsRead, "Gamepad", "0"); }
 QString Settings::FavGame() const { return Read(kSectionAsRead, "favGame", ""); }
 QString Settings::FavGameDir() const { return Read(kSectionAsRead, "favgamedir", ""); }

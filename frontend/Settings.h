@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QSettings;
@@ -48,6 +49,19 @@ public:
     // "AccurateScroll": on for any number but 0; absent or anything else is off.
     bool AccurateScroll() const;
 
+    // A key code setting ("KeyUp", "Key2A", "KeyRewind"...) with the rules of
+    // the four above.
+    int32_t KeyCode(const char* key, int32_t fallback) const;
+    void StoreKeyCode(const char* key, int32_t code);
+    // An on/off setting stored as 1 or 0; absent, or not a number, is the
+    // default, and any number but 0 is on.
+    bool Switch(const char* key, bool fallback) const;
+    void StoreSwitch(const char* key, bool on);
+    // "Recent1" to "Recent10": the last games played, most recent first,
+    // stored at once.
+    QStringList RecentGames() const;
+    void StoreRecentGames(const QStringList& paths);
+
     // What exit stores, in this order.
     void StoreExitSettings(int zoom, const QString& romPath, int frameSkip, int32_t keyA, int32_t keyB,
                            int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurateScroll);
@@ -57,7 +71,6 @@ public:
 private:
     QString GroupName(const QString& section) const;
     QString KeyName(const QString& group, const QString& key) const;
-    int32_t KeyCode(const char* key, int32_t fallback) const;
     // The stored spellings, found by their case-folded form, so that a
     // lookup costs the same in a file of ten keys as in one of a million.
     // Built from the store at the first lookup, kept up by Write, and built
