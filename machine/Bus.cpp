@@ -37,9 +37,10 @@ uint8_t CpuReadDevice(Machine& m, int32_t address) {
     if (address <= 0x4013) return m.sound.registers[address - 0x4000];
     if (address == 0x4015) return m.sound.registers[0x15];  // never written: the sound status is not emulated
     if (address == 0x4016) return ReadJoypadPort(m.joypad);
+    if (address == 0x4017) return m.joypad2.connected ? ReadSecondJoypadPort(m.joypad2) : 0;
     if (address >= 0x6000 && address < 0x8000)
         return m.cartridge.prgRamEnabled ? m.cartridge.prgRam[address & 0x1FFF] : 0;
-    return 0;  // $4014, $4017, $4018-$5FFF and anything past $FFFF
+    return 0;  // $4014, $4018-$5FFF and anything past $FFFF
 }
 
 cpu::DeviceRead CpuReadDeviceNoting(Machine& m, int32_t address) {
@@ -49,7 +50,8 @@ cpu::DeviceRead CpuReadDeviceNoting(Machine& m, int32_t address) {
         const uint8_t value = CpuReadDevice(m, address);
         return {value, m.ppu.status != status || m.ppu.firstWrite != latch};
     }
-    return {CpuReadDevice(m, address), address == 0x2004 || address == 0x2007 || address == 0x4016};
+    return {CpuReadDevice(m, address),
+            address == 0x2004 || address == 0x2007 || address == 0x4016 || (address == 0x4017 && m.joypad2.connected)};
 }
 
 void CpuWrite(Machine& m, int32_t address, uint8_t value) {
@@ -80,6 +82,7 @@ void CpuWrite(Machine& m, int32_t address, uint8_t value) {
     }
     if (address == 0x4016) {
         m.joypad.index = 0;
+        if (m.joypad2.connected) m.joypad2.shift = (value & 1) ? kStrobeHeld : 0;
         return;
     }
     Cartridge& cartridge = m.cartridge;

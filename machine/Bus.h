@@ -17,6 +17,15 @@ inline uint8_t ReadJoypadPort(Joypad& joypad) {
     return value;
 }
 
+// A $4017 read of a joypad that is plugged in.
+inline uint8_t ReadSecondJoypadPort(SecondJoypad& joypad) {
+    if (joypad.shift & kStrobeHeld) return static_cast<uint8_t>(kButtonReleased | (joypad.pressed & 1));
+    const int reads = joypad.shift & kShiftReads;
+    if (reads >= 8) return kButtonPressed;
+    joypad.shift = static_cast<uint8_t>(reads + 1);
+    return static_cast<uint8_t>(kButtonReleased | ((joypad.pressed >> reads) & 1));
+}
+
 // Everything but RAM and PRG ROM.
 uint8_t CpuReadDevice(Machine& m, int32_t address);
 // The same, with whether the read changed anything (cpu::DeviceRead).

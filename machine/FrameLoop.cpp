@@ -7,6 +7,7 @@
 #include "machine/CpuSteps.h"
 #include "machine/Machine.h"
 #include "machine/Movie.h"
+#include "machine/Rewind.h"
 #include "platform/Platform.h"
 #include "ppu/Ppu.h"
 #include "ppu/Presentation.h"
@@ -53,18 +54,25 @@ void EndOfFrame(Machine& m) {
     }
     UpdateSound(m.sound, m.frameLoop.frameCount);
     ppu.scanline = 0;
-    if (m.speed.autoSpeed) {
+    if (m.speed.fastForward) {
+        m.frameLoop.renderFrame = m.frameLoop.frameCount % kFastForwardDrawEvery == 0;
+    } else if (m.speed.autoSpeed) {
         DecideAutoSpeedFrame(m);
     } else {
         m.frameLoop.renderFrame = m.speed.frameSkip > 0 && m.frameLoop.frameCount % m.speed.frameSkip == 0;
         if (m.speed.holdFrameRate) RegulateFrameTime(m.speed);
     }
+    // A step back shows the frame it runs.
+    if (m.rewind.stepping) m.frameLoop.renderFrame = true;
     ppu.status = 0;
 }
 
 // What is kept of each frame once it has run, where the window's commands
 // run too.
-void BetweenFrames(Machine& m) { BatterySaveFrameStep(m); }
+void BetweenFrames(Machine& m) {
+    BatterySaveFrameStep(m);
+    RewindFrameStep(m);
+}
 
 // A mapper's interrupt counter steps after the line; it may raise an interrupt.
 void StepMapper(Machine& m, MapperLineStep step) {
@@ -155,6 +163,13 @@ void FinishScanline(Machine& m) {
         PumpEvents();
         Joypad& joypad = m.joypad;
         if (joypad.sampler) joypad.sampler(joypad.samplerContext, joypad.buttons, loop.frameCount);
+        SecondJoypad& joypad2 = m.joypad2;
+        if (joypad2.sampler) {
+            uint8_t buttons[8];
+            ButtonBytes(joypad2.pressed, buttons);
+            joypad2.sampler(joypad2.samplerContext, buttons, loop.frameCount);
+            joypad2.pressed = PressedMask(buttons);
+        }
         MovieFrameStep(m);
     }
     if (ppu.scanline >= kVblankLine) {

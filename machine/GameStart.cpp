@@ -13,6 +13,7 @@
 #include "machine/FrameLoop.h"
 #include "machine/Machine.h"
 #include "machine/Movie.h"
+#include "machine/Rewind.h"
 #include "platform/Platform.h"
 #include "ppu/Ppu.h"
 #include "sound/ApuToMidi.h"
@@ -47,11 +48,14 @@ bool LoadGame(Machine& m, const std::string& path) {
     WriteBatterySave(m);
     EndBatterySave(m);
     ClearMachineMemory(m);
+    ClearRewind(m);  // its entries are of the game that ended
     const bool loaded = LoadCartridge(m.cartridge, path);
     ConnectChrLatch(m);
     if (!loaded) return false;
     ResetCpu(m);
     for (uint8_t& button : m.joypad.buttons) button = kButtonReleased;
+    m.joypad2.pressed = 0;
+    m.joypad2.shift = 0;
     m.ppu.scanline = 0;
     m.frameLoop.frameCount = 0;
     m.frameLoop.paused = false;
@@ -101,6 +105,9 @@ void ReleaseGameMemory(Machine& m) {
     ClearCartridgeMemory(m.cartridge);
     std::memset(m.ppu.spriteRam, 0, sizeof m.ppu.spriteRam);
     std::memset(m.joypad.buttons, 0, sizeof m.joypad.buttons);
+    m.joypad2.pressed = 0;
+    m.joypad2.shift = 0;
+    ClearRewind(m);
 }
 
 std::string GameNameOf(const std::string& path) {

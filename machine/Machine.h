@@ -4,7 +4,9 @@
 // machines run side by side and a test makes its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,37 @@ struct Joypad {
     void* samplerContext = nullptr;
 };
 
+// Joypad 2 as the CPU reads it through $4017. Unlike joypad 1 it keeps the
+// console's rules: while the strobe ($4016 bit 0) is held every read gives
+// A; after it, the eight buttons one a read, then 1s. Bit 6 is the open bus.
+// Unplugged (the owner plugs it in), $4017 reads 0 and nothing of it moves,
+// as on a machine with one joypad; a movie of one joypad plays that way.
+struct SecondJoypad {
+    bool connected = false;
+    // Bit n set: button n held (A, B, Select, Start, Up, Down, Left, Right).
+    uint8_t pressed = 0;
+    // Bits 0-3: the reads since the strobe (8 and more: past the eighth);
+    // bit 7: the strobe is held. One byte, as a state stores it.
+    uint8_t shift = 0;
+    // Where the buttons come from, in joypad 1's form (bit 0 of each byte);
+    // none: they stay as they are.
+    JoypadSampler sampler = nullptr;
+    void* samplerContext = nullptr;
+};
+
+constexpr uint8_t kStrobeHeld = 0x80;
+constexpr uint8_t kShiftReads = 0x0F;
+
+// Eight button bytes (bit 0 the button) as a pressed mask, and back.
+inline uint8_t PressedMask(const uint8_t* buttons) {
+    uint8_t mask = 0;
+    for (int i = 0; i < 8; ++i) mask = static_cast<uint8_t>(mask | ((buttons[i] & 1) << i));
+    return mask;
+}
+inline void ButtonBytes(uint8_t mask, uint8_t* buttons) {
+    for (int i = 0; i < 8; ++i) buttons[i] = ((mask >> i) & 1) ? kButtonPressed : kButtonReleased;
+}
+
 struct FrameLoop {
     int32_t frameCount = 0;      // frames since the game was loaded
     int32_t renderedFrames = 0;  // of them drawn
@@ -64,6 +97,9 @@ struct SpeedRegulation {
     double lastTimer = 0.0;
     double skipCredit = 0.0;
     int32_t lastRenderedFrame = 0;
+    // Fast-forward: frames run as fast as the host allows, whatever the
+    // settings say, a few of them drawn (SetFastForward).
+    bool fastForward = false;
 };
 
 // The one open movie, recording or playing, and how messages name it.
@@ -77,6 +113,10 @@ struct MovieState {
     // A recording's records go to the system as each frame ends, so a
     // program that is killed loses none, and to the disk once a second.
     FileWriter recordingFile;
+    // The open movie has both joypads (the format with a header); and
+    // whether joypad 2 was plugged in before a playback changed that.
+    bool twoJoypads = false;
+    bool joypad2WasConnected = false;
     BinaryFile playbackFile;
     std::string where;  // how messages name the movie
 };
@@ -105,6 +145,46 @@ struct BatterySave {
     std::string problem;
 };
 
+// What a rewind entry keeps beside the state layout, so that the game goes
+// on from it as it went on the first time: the frame counter (the auto-fire
+// rule and a recorded input follow it), the cycles the scanline has left and
+// its budget, and the sound registers (a game may read them back).
+struct RewindMoment {
+    int32_t frameCount = 0;
+    int32_t cycles = 0;
+    int32_t lineBudget = 0;
+    uint8_t soundRegisters[22] = {};
+    uint8_t enabledChannels = 0;
+};
+
+// An entry older than the newest: its state as the XOR with the state of
+// the next newer entry, run-length coded (consecutive states differ in a few
+// hundred bytes, so most of it is one long run of zeros); or, when the two
+// differ in size (accurate scrolling switched between them), its whole
+// state coded.
+struct RewindEntry {
+    std::vector<uint8_t> coded;
+    bool wholeState = false;
+    RewindMoment moment;
+};
+
+// Rewind: every kRewindInterval frames the state is taken into a ring; a
+// step back restores the newest entry and shows it, and the one before it
+// becomes the newest. Off until the owner turns it on.
+struct RewindRing {
+    bool enabled = false;
+    int32_t framesUntilEntry = 0;
+    // The newest entry, whole.
+    bool hasNewest = false;
+    std::vector<uint8_t> newest;
+    RewindMoment newestMoment;
+    // The older entries, the oldest first, and the bytes they hold.
+    std::deque<RewindEntry> older;
+    std::size_t olderBytes = 0;
+    // A step back is running the frame that shows where it went.
+    bool stepping = false;
+};
+
 struct Machine {
     Machine() {
         cartridge.vram = ppu.vram;
@@ -120,10 +200,12 @@ struct Machine {
     Cartridge cartridge;
     Sound sound;
     Joypad joypad;
+    SecondJoypad joypad2;
     FrameLoop frameLoop;
     SpeedRegulation speed;
     MovieState movie;
     BatterySave battery;
+    RewindRing rewind;
     Presentation presentation;
 
     // The game's name: its file name without folders and extension; slot and
@@ -131,9 +213,9 @@ struct Machine {
     std::string gameName;
 
     // Bytes of the state layout that no part of the machine uses: read into
-    // and written from, nothing else. And the current address of accurate
-    // scrolling as a state stores it.
-    uint8_t stateReserved[17] = {};
+    // and written from, nothing else (joypad 2 has the two before them). And
+    // the current address of accurate scrolling as a state stores it.
+    uint8_t stateReserved[15] = {};
     uint16_t stateScrollAddress = 0;
 };
 

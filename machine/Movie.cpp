@@ -15,7 +15,16 @@ namespace tp {
 
 namespace {
 
-constexpr std::size_t kRecordSize = sizeof(Joypad::buttons);
+// Today's movies (one joypad) are the starting state, then eight bytes a
+// frame: joypad 1's button bytes. A movie of two joypads starts with a
+// header: the magic, whose bytes 3-6 no older movie can have (they would be
+// its program counter, far outside the address space), and the format
+// version; then the state, then sixteen bytes a frame: joypad 1's eight,
+// then joypad 2's eight, as joypad 1 holds them (0x41 pressed, 0x40 not).
+constexpr char kTwoJoypadMagic[7] = {'T', 'P', 'M', 'O', 'V', 'I', 'E'};
+constexpr uint8_t kTwoJoypadVersion = 2;
+constexpr std::size_t kHeaderSize = sizeof kTwoJoypadMagic + 1;
+constexpr std::size_t kJoypadRecordSize = sizeof(Joypad::buttons);
 
 std::string MovieSuffix(int32_t slot) { return ".mv" + std::to_string(slot); }
 
@@ -30,6 +39,14 @@ bool StartMovieRecordingFile(Machine& m, const std::string& path, const std::str
     MovieState& movie = m.movie;
     EndAnyMovie(m);
     std::vector<uint8_t> state = CaptureStateLayout(m);
+    // With joypad 2 plugged in the movie has both; without it, it is a movie
+    // of today's format, which every older build plays too.
+    const bool twoJoypads = m.joypad2.connected;
+    if (twoJoypads) {
+        std::vector<uint8_t> header(kTwoJoypadMagic, kTwoJoypadMagic + sizeof kTwoJoypadMagic);
+        header.push_back(kTwoJoypadVersion);
+        state.insert(state.begin(), header.begin(), header.end());
+    }
     // The old movie is replaced only once the new one has its starting state
     // on disk, so a recording that cannot start (a full disk) loses nothing.
     // The records then follow in place: a movie cut anywhere is a movie.
@@ -43,6 +60,7 @@ bool StartMovieRecordingFile(Machine& m, const std::string& path, const std::str
     // scroll registers from it; the recording goes on from the same ones.
     if (m.ppu.accurateScroll) DeriveScrollRegisters(m.ppu);
     movie.where = where;
+    movie.twoJoypads = twoJoypads;
     movie.recording = true;
     movie.recordingFailed = false;
     movie.playing = false;
@@ -58,7 +76,17 @@ bool StartMoviePlaybackFile(Machine& m, const std::string& path, const std::stri
     BinaryFile file;
     if (!file.Open(path, BinaryFile::Mode::Read)) return Fail("Cannot read the movie in " + where);
     std::vector<uint8_t> state(kStateBaseSize);
-    std::size_t got = file.Read(state.data(), kStateBaseSize);
+    std::size_t got = file.Read(state.data(), kHeaderSize);
+    bool twoJoypads = false;
+    if (got == kHeaderSize && std::memcmp(state.data(), kTwoJoypadMagic, sizeof kTwoJoypadMagic) == 0) {
+        const uint8_t version = state[sizeof kTwoJoypadMagic];
+        if (version != kTwoJoypadVersion)
+            return Fail("The movie in " + where + " is of format " + std::to_string(version) +
+                        ", which this version cannot play");
+        twoJoypads = true;
+        got = 0;
+    }
+    if (file.Good()) got += file.Read(state.data() + got, kStateBaseSize - got);
     if (got == kStateBaseSize) {
         state.resize(StateSize(state[kStateMapperOffset]));
         got += file.Read(state.data() + kStateBaseSize, state.size() - kStateBaseSize);
@@ -76,6 +104,11 @@ bool StartMoviePlaybackFile(Machine& m, const std::string& path, const std::stri
     RestoreState(m, state.data(), state.size());
     movie.playbackFile = std::move(file);  // positioned at the first record
     movie.where = where;
+    movie.twoJoypads = twoJoypads;
+    // A movie of one joypad plays as it was recorded: with nothing in the
+    // second port. The owner's joypad 2 comes back when it ends.
+    movie.joypad2WasConnected = m.joypad2.connected;
+    m.joypad2.connected = twoJoypads;
     movie.playing = true;
     movie.recording = false;
     return true;
@@ -109,6 +142,7 @@ void StopMovieRecording(Machine& m) {
 }
 
 void StopMoviePlayback(Machine& m) {
+    if (m.movie.playing) m.joypad2.connected = m.movie.joypad2WasConnected;
     m.movie.playing = false;
     ShowStatus("Stopped playing");
     m.movie.playbackFile.Close();
@@ -127,15 +161,19 @@ void EndAnyMovie(Machine& m) {
 void MovieFrameStep(Machine& m) {
     MovieState& movie = m.movie;
     uint8_t* buttons = m.joypad.buttons;
+    uint8_t record[2 * kJoypadRecordSize];
+    const std::size_t recordSize = movie.twoJoypads ? 2 * kJoypadRecordSize : kJoypadRecordSize;
     if (movie.recording) {
-        if (!movie.recordingFile.Write(buttons, kRecordSize) || !movie.recordingFile.SyncEverySecond()) {
+        std::memcpy(record, buttons, kJoypadRecordSize);
+        if (movie.twoJoypads) ButtonBytes(m.joypad2.pressed, record + kJoypadRecordSize);
+        if (!movie.recordingFile.Write(record, recordSize) || !movie.recordingFile.SyncEverySecond()) {
             StopMovieRecording(m);
             SetMenuCaption(MenuItem::RecordMovie, "&Record");
         }
     } else if (movie.playing) {
-        uint8_t record[kRecordSize];
-        if (movie.playbackFile.Read(record, kRecordSize) == kRecordSize) {
-            std::memcpy(buttons, record, kRecordSize);
+        if (movie.playbackFile.Read(record, recordSize) == recordSize) {
+            std::memcpy(buttons, record, kJoypadRecordSize);
+            if (movie.twoJoypads) m.joypad2.pressed = PressedMask(record + kJoypadRecordSize);
         } else {
             // The input sampled for this frame stays.
             StopMoviePlayback(m);

@@ -51,7 +51,11 @@ constexpr StateField<Machine> kBaseFields[] = {
     Field<4, &Machine::cartridge, &Cartridge::mirrorXor>(OneOf<0, 0x400, 0x800>),
     Field<1, &Machine::ppu, &Ppu::scrollX>(),
     Field<4, &Machine::ppu, &Ppu::scrollY>(Within<0, 0xFF>),
-    Field<17, &Machine::stateReserved>(),
+    // Two bytes that were reserved: any value reads (a shift past 8 is past
+    // the eighth button), so every older state stays good.
+    Field<1, &Machine::joypad2, &SecondJoypad::pressed>(),
+    Field<1, &Machine::joypad2, &SecondJoypad::shift>(),
+    Field<15, &Machine::stateReserved>(),
     Field<1, &Machine::ppu, &Ppu::ctrl>(),
     Field<1, &Machine::ppu, &Ppu::mask>(),
     Field<1, &Machine::ppu, &Ppu::status>(OnlyBits<0xC0>),  // vertical blank and sprite 0

@@ -283,39 +283,47 @@ TEST_F(BatterySaves, TheRunnerSaysItCannotWriteTheSaveAndFails) {
 }
 
 // A child process writes the save again and again, each time the whole RAM
-// filled with one new value, and is killed at a random moment: the file is
-// then always a whole save of one value, the one before or the one being
-// written.
+// filled with one new value, and is killed at a random moment after its
+// first write (a busy machine may take longer than any fixed wait to get
+// there): the file is then always a whole save of one value, the one before
+// or the one being written.
 TEST_F(BatterySaves, AKillAtAnyMomentOfAWriteLeavesTheOldSaveOrTheNew) {
     const std::string path = dir.File("boots.sav");
     ASSERT_TRUE(StartForTest(m, QuietCartridge()));
     std::mt19937 random(24);
-    std::uniform_int_distribution<int> microseconds(100, 8000);
-    int replaced = 0;
-    Bytes before;
+    std::uniform_int_distribution<int> microseconds(0, 8000);
     for (int attempt = 0; attempt < 100; ++attempt) {
+        int firstWritten[2];
+        ASSERT_EQ(pipe(firstWritten), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // Values of this child's own, so that its saves differ from the last child's.
-            for (int value = attempt * 8;; ++value) {
+            close(firstWritten[0]);
+            // Each save one value, so that a mixture of two shows; never 0,
+            // which the cleared RAM holds and so needs no write.
+            for (int value = attempt * 8 + 1;; ++value) {
                 std::memset(m.cartridge.prgRam, value & 0xFF, kBatterySaveSize);
                 if (!WriteBatterySave(m)) _exit(1);
+                if (value == attempt * 8 + 1) {
+                    const char done = 1;
+                    if (write(firstWritten[1], &done, 1) != 1) _exit(1);
+                    close(firstWritten[1]);
+                }
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
+        close(firstWritten[1]);
+        char done = 0;
+        const bool wrote = read(firstWritten[0], &done, 1) == 1;
+        close(firstWritten[0]);
+        if (wrote) std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed";
+        ASSERT_TRUE(wrote && WIFSIGNALED(status)) << "the writer failed";
         const Bytes save = ReadFile(path);
-        if (save.empty() && before.empty()) continue;  // killed before its first write
         ASSERT_EQ(save.size(), kBatterySaveSize) << "kill " << attempt;
         ASSERT_EQ(save, Bytes(kBatterySaveSize, save[0])) << "kill " << attempt << ": a mixture";
-        replaced += save != before;
-        before = save;
     }
-    EXPECT_GT(replaced, 50) << "most kills should come after the child's first write";
     // Besides the save, only the hidden new files of killed writers.
     for (const std::string& name : Entries(dir.path())) {
         if (name == "boots.nes" || name == "boots.sav") continue;

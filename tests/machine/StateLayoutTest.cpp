@@ -29,7 +29,8 @@ std::vector<Spot> BaseSpots(Machine& m) {
         {12, 1, &cpu.s},                  {13, 4, &cpu.operandValue},     {17, 4, &cpu.sumValue},
         {21, 2, &ppu.holdNextRead},       {23, 8, m.joypad.buttons},      {31, 1, &m.joypad.index},
         {32, 1, &cartridge.mirroring},    {34, 1, &cartridge.hasTrainer}, {35, 4, &cartridge.mirrorXor},
-        {39, 1, &ppu.scrollX},            {40, 4, &ppu.scrollY},          {61, 1, &ppu.ctrl},
+        {39, 1, &ppu.scrollX},            {40, 4, &ppu.scrollY},          {44, 1, &m.joypad2.pressed},
+        {45, 1, &m.joypad2.shift},        {61, 1, &ppu.ctrl},
         {62, 1, &ppu.mask},               {63, 1, &ppu.status},           {64, 4, &ppu.spriteAddress},
         {68, 4, &ppu.addressHigh},        {72, 4, &ppu.address},          {76, 2, &ppu.firstWrite},
         {78, 4, &ppu.patternBase},        {82, 4, &ppu.nameTableBase},    {86, 1, &cartridge.prgBanks[0]},
@@ -97,7 +98,7 @@ TEST_F(StateLayout, EveryFieldIsStoredAtItsOffset) {
         Bytes state = CaptureState(m);
         ASSERT_EQ(state.size(), expected.size());
         for (size_t offset = 0; offset < state.size(); ++offset) {
-            bool reserved = (offset >= 44 && offset < 61) || (mapper == 4 && offset == 26975);
+            bool reserved = (offset >= 46 && offset < 61) || (mapper == 4 && offset == 26975);
             if (!reserved) {
                 ASSERT_EQ(state[offset], expected[offset]) << "offset " << offset;
             }

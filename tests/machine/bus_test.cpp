@@ -62,6 +62,37 @@ TEST_F(Bus, JoypadReturnsWholeBytesInOrderAndWraps) {
     for (int i = 0; i < 9; ++i) EXPECT_EQ(CpuRead(m, 0x4016), buttons[i % 8]) << "read " << i;
 }
 
+// Joypad 2 follows the strobe: held, every read is A; let go, the eight
+// buttons, then 1s. Unplugged, $4017 reads 0 and nothing of it moves.
+TEST_F(Bus, JoypadTwoFollowsTheStrobeThenReadsOnes) {
+    m.joypad2.pressed = 0b1010'0101;  // A, Select, Down, Right
+    EXPECT_EQ(CpuRead(m, 0x4017), 0);
+    CpuWrite(m, 0x4016, 1);
+    EXPECT_EQ(m.joypad2.shift, 0) << "unplugged, the strobe does not reach it";
+
+    m.joypad2.connected = true;
+    CpuWrite(m, 0x4016, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(CpuRead(m, 0x4017), 0x41) << "strobe held, read " << i;
+    CpuWrite(m, 0x4016, 0);
+    const uint8_t expected[12] = {0x41, 0x40, 0x41, 0x40, 0x40, 0x41, 0x40, 0x41, 0x41, 0x41, 0x41, 0x41};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(CpuRead(m, 0x4017), expected[i]) << "read " << i;
+    m.joypad2.pressed = 0;
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(CpuRead(m, 0x4017), 0x41) << "past the eighth, read " << i;
+    CpuWrite(m, 0x4016, 0);
+    EXPECT_EQ(CpuRead(m, 0x4017), 0x40);
+
+    // Any shift a state may hold reads: past 8 it is past the eighth button.
+    for (uint8_t shift : {0x09, 0x0F, 0x7F}) {
+        m.joypad2.shift = shift;
+        EXPECT_EQ(CpuRead(m, 0x4017), 0x41) << int{shift};
+    }
+    // Joypad 1 reads as it always has, around it.
+    const uint8_t buttons[8] = {0x41, 0x40, 0x41, 0x40, 0x40, 0x41, 0x40, 0x41};
+    std::memcpy(m.joypad.buttons, buttons, 8);
+    CpuWrite(m, 0x4016, 1);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(CpuRead(m, 0x4016), buttons[i % 8]) << "joypad 1, read " << i;
+}
+
 TEST_F(Bus, CartridgeRam) {
     SelectMapper(m.cartridge, 0);
     m.cartridge.prgRamEnabled = false;

@@ -8,6 +8,7 @@
 #include "cartridge/Mapper.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
+#include "machine/Rewind.h"
 #include "support/TestSupport.h"
 
 namespace tp {
@@ -325,6 +326,42 @@ TEST_F(SpeedRegulationTest, OneFrameDecisions) {
         EXPECT_NEAR(m.speed.lastTimer, TimeOfDay(), 1e-4) << "the next frame is timed from the end of this one";
         EXPECT_EQ(m.speed.lastRenderedFrame, c.render ? c.frame : c.lastRendered);
     }
+}
+
+// Fast-forward: no wait for real time whatever the setting, one frame in
+// four drawn; released, the setting's pace is back at once.
+TEST_F(SpeedRegulationTest, FastForwardWaitsForNothingAndDrawsOneFrameInFour) {
+    test::PrepareMachine(m);
+    test::TempDir dir;
+    SetProgramDirectory(dir.path());
+    ASSERT_TRUE(test::StartForTest(m, test::TestRomPath("frame_nmi.nes")));
+    struct Setting {
+        const char* what;
+        bool autoSpeed;
+        int32_t frameSkip;
+        int drawnOf60;
+    } settings[] = {{"auto speed", true, 1, 60}, {"every second frame, held to 60 a second", false, 2, 30}};
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.what);
+        m.speed.autoSpeed = setting.autoSpeed;
+        m.speed.frameSkip = setting.frameSkip;
+        m.speed.holdFrameRate = !setting.autoSpeed;
+        RestartSpeedRegulation(m);
+        SetFastForward(m, true);
+        double start = OneClock::now;
+        int32_t drawn = m.frameLoop.renderedFrames;
+        test::RunFrames(m, 120);
+        EXPECT_LT(OneClock::now - start, 0.01);
+        EXPECT_NEAR(m.frameLoop.renderedFrames - drawn, 120 / kFastForwardDrawEvery, 1);
+
+        SetFastForward(m, false);
+        start = OneClock::now;
+        drawn = m.frameLoop.renderedFrames;
+        test::RunFrames(m, 60);
+        EXPECT_NEAR(OneClock::now - start, 1.0, 0.05);
+        EXPECT_NEAR(m.frameLoop.renderedFrames - drawn, setting.drawnOf60, 1);
+    }
+    SetProgramDirectory("");
 }
 
 TEST_F(SpeedRegulationTest, MidnightChargesNothingOnce) {

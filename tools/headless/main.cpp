@@ -24,6 +24,7 @@
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
+#include "machine/Rewind.h"
 #include "platform/FileWriter.h"
 #include "platform/Platform.h"
 #include "ppu/Ppu.h"
@@ -38,6 +39,7 @@ namespace {
 using namespace tp;
 
 struct Hold {
+    int player;  // 1 or 2
     int button;
     int first;
     int last;
@@ -51,6 +53,7 @@ struct Options {
     bool forcePc = false;
     int32_t pc = 0;
     std::vector<Hold> holds;
+    long rewindSteps = -1;  // -1: the ring stays off
 };
 
 constexpr long kDefaultFrames = 60;
@@ -66,8 +69,15 @@ bool ParseNumber(const std::string& text, long& value, int base = 10) {
     return errno == 0 && *end == '\0';
 }
 
-bool ParseHold(const std::string& text, Hold& hold) {
+// [PLAYER:]BUTTON:FIRST-LAST, the player 1 or 2 (1 when left out).
+bool ParseHold(const std::string& given, Hold& hold) {
     static const char* names[] = {"a", "b", "select", "start", "up", "down", "left", "right"};
+    std::string text = given;
+    hold.player = 1;
+    if (text.size() > 2 && (text[0] == '1' || text[0] == '2') && text[1] == ':') {
+        hold.player = text[0] - '0';
+        text = text.substr(2);
+    }
     auto colon = text.find(':');
     auto dash = text.find('-', colon == std::string::npos ? 0 : colon);
     if (colon == std::string::npos || dash == std::string::npos) return false;
@@ -111,6 +121,10 @@ bool AddHold(Options& options, const std::string& text) {
     return true;
 }
 
+bool SetRewind(Options& options, const std::string& text) {
+    return ParseNumber(text, options.rewindSteps) && options.rewindSteps >= 0;
+}
+
 bool SetPc(Options& options, const std::string& value) {
     std::string text = value;
     if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) text = text.substr(2);
@@ -135,7 +149,8 @@ constexpr OptionRow kOptionRows[] = {
     {"--frames", "N", SetFrames, "frames to run (60; with --test-rom the most to wait, 3600)"},
     {"--png", "FILE", SetPath<&Options::png>, "the last frame as a 256 x 240 PNG"},
     {"--print-hash", nullptr, SetSwitch<&Options::printHash>, "a 64-bit hash of the frame buffer and palette memory"},
-    {"--hold", "BUTTON:FIRST-LAST", AddHold, "hold a joypad button over frames counted from 1 (repeatable)"},
+    {"--hold", "[2:]BUTTON:FIRST-LAST", AddHold,
+     "hold a button of joypad 1 (or 2) over frames counted from 1 (repeatable; 2: plugs joypad 2 in)"},
     {"--dump", "FILE", SetPath<&Options::dump>, "the machine state in the save-state layout, uncompressed"},
     {"--trace", "FILE", SetPath<&Options::trace>, "one line per instruction, before it runs"},
     {"--pc", "ADDR", SetPc, "start at ADDR (hex) with P = $24, S = $FD"},
@@ -143,6 +158,8 @@ constexpr OptionRow kOptionRows[] = {
     {"--smf", "FILE", SetPath<&Options::smf>, "the same messages as a Standard MIDI File"},
     {"--movie", "FILE", SetPath<&Options::movie>, "replay a movie file"},
     {"--record", "FILE", SetPath<&Options::record>, "record a movie file"},
+    {"--rewind", "STEPS", SetRewind,
+     "keep the rewind ring, and after the frames step back STEPS times (2 frames each)"},
     {"--bench", nullptr, SetSwitch<&Options::bench>, "print emulated frames and instructions per second"},
     {"--tile-based", nullptr, SetSwitch<&Options::tileBased>, "use the tile-based renderer"},
     {"--accurate-scroll", nullptr, SetSwitch<&Options::accurateScroll>,
@@ -310,12 +327,13 @@ int ReportTestRom(const headless::TestReport& report, long limit) {
     return report.outcome == headless::TestOutcome::Passed ? 0 : 1;
 }
 
-// The buttons the options hold in the frame.
+// The buttons the options hold in the frame, for one player.
+template <int Player>
 void SampleHeldButtons(void* context, uint8_t (&buttons)[8], int32_t frameCount) {
     const std::vector<Hold>& holds = *static_cast<const std::vector<Hold>*>(context);
     for (int i = 0; i < 8; ++i) buttons[i] = 0x40;
     for (const Hold& hold : holds)
-        if (frameCount >= hold.first && frameCount <= hold.last) buttons[hold.button] = 0x41;
+        if (hold.player == Player && frameCount >= hold.first && frameCount <= hold.last) buttons[hold.button] = 0x41;
 }
 
 // Reads without the side effects of the device registers.
@@ -417,9 +435,18 @@ int main(int argc, char** argv) {
     m.speed.frameSkip = 1;
     m.ppu.tileBased = options.tileBased;
     SetAccurateScroll(m.ppu, options.accurateScroll);
-    if (!options.holds.empty()) {
-        m.joypad.sampler = SampleHeldButtons;
+    const auto heldBy = [&](int player) {
+        return std::any_of(options.holds.begin(), options.holds.end(),
+                           [player](const Hold& hold) { return hold.player == player; });
+    };
+    if (heldBy(1)) {
+        m.joypad.sampler = SampleHeldButtons<1>;
         m.joypad.samplerContext = &options.holds;
+    }
+    if (heldBy(2)) {
+        m.joypad2.connected = true;
+        m.joypad2.sampler = SampleHeldButtons<2>;
+        m.joypad2.samplerContext = &options.holds;
     }
 
     if (options.forcePc) {
@@ -437,6 +464,7 @@ int main(int argc, char** argv) {
         m.cpu.traceHook = TraceInstruction;
         m.cpu.traceContext = &trace;
     }
+    if (options.rewindSteps >= 0) EnableRewind(m, true);
     if (!options.movie.empty() && !headless::StartMovieFile(m, options.movie, false)) return 1;
     if (!options.record.empty() && !headless::StartMovieFile(m, options.record, true)) return 1;
 
@@ -456,6 +484,14 @@ int main(int argc, char** argv) {
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     uint64_t instructions = m.cpu.instructionsExecuted - instructionsBefore;
+
+    if (options.rewindSteps >= 0) {
+        std::printf("rewind ring: %zu entries, %.2f s back, %zu bytes\n", RewindEntries(m), RewindSeconds(m),
+                    RewindBytes(m));
+        long steps = 0;
+        while (steps < options.rewindSteps && RewindStep(m)) ++steps;
+        std::printf("rewound %ld steps to frame %d\n", steps, m.frameLoop.frameCount);
+    }
 
     // A write error shows at the latest when the movie file closes.
     headless::FinishMovie(m);
