@@ -25,6 +25,7 @@
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
+#include "machine/Movie.h"
 #include "machine/SaveState.h"
 #include "platform/Platform.h"
 #include "ppu/Presentation.h"
@@ -40,20 +41,9 @@ namespace {
 // main window through this.
 MainWindow* theWindow = nullptr;
 
-void EndProcessAtOnce(int status) { std::_Exit(status); }
-MainWindow::ProcessEnd processEnd = EndProcessAtOnce;
-
 void WindowMessage(const std::string& text, MessageIcon icon, const std::string& title) {
     QWidget* parent = theWindow && theWindow->isVisible() ? theWindow : nullptr;
     ShowMessageBox(parent, QString::fromStdString(text), icon, QString::fromStdString(title));
-}
-
-// While paused the frame loop calls this in a tight loop: waiting for the
-// next event (the 10 ms joystick poll comes at the latest) keeps the
-// processor free.
-void DeliverEvents() {
-    const bool paused = theWindow && theWindow->Emulation().frameLoop.paused;
-    QCoreApplication::processEvents(paused ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
 }
 
 void WindowStatus(const std::string& text) {
@@ -81,8 +71,6 @@ QLabel* MakeLine(QWidget* parent, Qt::Alignment alignment) {
 }
 
 }  // namespace
-
-void MainWindow::SetProcessEnd(ProcessEnd end) { processEnd = end ? end : EndProcessAtOnce; }
 
 MainWindow::MainWindow(Settings& settings, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -127,6 +115,10 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     setAcceptDrops(true);
     timer1_.setInterval(467);
     connect(&timer1_, &QTimer::timeout, this, &MainWindow::SpeedTick);
+    frameTimer_.setSingleShot(true);
+    frameTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&frameTimer_, &QTimer::timeout, this, &MainWindow::RunScheduledFrame);
+    OpenFrameLog();
 }
 
 MainWindow::~MainWindow() {
@@ -135,16 +127,18 @@ MainWindow::~MainWindow() {
     ReleaseBitmap(machine_->presentation);
     CloseJoysticks();
     SetMessageHandler(nullptr);
-    SetPumpHandler(nullptr);
     SetStatusHandler(nullptr);
     SetCaptionHandler(nullptr);
     SetCheckHandler(nullptr);
+    if (frameLog_) std::fclose(frameLog_);
     if (theWindow == this) theWindow = nullptr;
 }
 
 void MainWindow::InstallPlatformHooks() {
     SetMessageHandler(WindowMessage);
-    SetPumpHandler(DeliverEvents);
+    // The event loop runs between frames and keeps their time.
+    machine_->frameLoop.eventsBetweenFrames = true;
+    machine_->speed.callerWaits = true;
     SetClockSource(nullptr);  // the system's time of day, to the microsecond
     SetStatusHandler(WindowStatus);
     SetCaptionHandler(WindowCaption);
@@ -224,7 +218,7 @@ struct RunningMachine {
     int32_t frames = m.frameLoop.frameCount, rendered = m.frameLoop.renderedFrames, budget = m.frameLoop.lineBudget;
     int32_t cycles = m.cpu.cycles, idleStart = m.cpu.idleStartLine, executed = m.cpu.executedCycles;
     int32_t nominal = m.cpu.nominalCycles;
-    bool drawing = m.frameLoop.renderFrame, sprites = m.ppu.spriteWritten, sram = m.cartridge.prgRamEnabled;
+    bool drawing = m.frameLoop.renderFrame, lineDue = m.frameLoop.restOfLine240Due, sprites = m.ppu.spriteWritten, sram = m.cartridge.prgRamEnabled;
     uint8_t op = m.cpu.opcode, apuOn = m.sound.enabledChannels;
     std::array<uint8_t, sizeof m.sound.registers> apu = std::to_array(m.sound.registers);
     std::array<int16_t, 4> written = std::to_array(m.sound.channelWritten);
@@ -239,6 +233,7 @@ struct RunningMachine {
         m.cpu.executedCycles = executed;
         m.cpu.nominalCycles = nominal;
         m.frameLoop.renderFrame = drawing;
+        m.frameLoop.restOfLine240Due = lineDue;
         m.ppu.spriteWritten = sprites;
         m.cartridge.prgRamEnabled = sram;
         m.cpu.opcode = op;
@@ -258,16 +253,15 @@ void MainWindow::DrawRestoredGame() {
     // picture is the one the game goes on from.
     Machine& m = *machine_;
     const RunningMachine restored{m};
-    const bool wasAutoSpeed = m.speed.autoSpeed;
-    const bool heldFrameRate = m.speed.holdFrameRate;
-    const int32_t skip = m.speed.frameSkip;
+    // The regulation as it stands, a wait due at the next frame included.
+    const SpeedRegulation speed = m.speed;
     const int16_t sound = m.sound.soundOn;
     m.speed.autoSpeed = false;
     m.speed.holdFrameRate = false;
     m.speed.frameSkip = 1;
+    m.speed.waitDue = false;
     m.sound.soundOn = 0;
     m.frameLoop.paused = false;
-    SetPumpHandler(nullptr);
     m.joypad.sampler = nullptr;
     // A state saved during a frame's line 240 (F5 while the game runs) first
     // finishes that line; the whole next frame makes the picture.
@@ -275,11 +269,8 @@ void MainWindow::DrawRestoredGame() {
     RunFrame(m);
     if (withinAFrame) RunFrame(m);
     m.joypad.sampler = SampleJoypadHook;
-    SetPumpHandler(DeliverEvents);
     restored.Restore();
-    m.speed.autoSpeed = wasAutoSpeed;
-    m.speed.holdFrameRate = heldFrameRate;
-    m.speed.frameSkip = skip;
+    m.speed = speed;
     m.sound.soundOn = sound;
     m.frameLoop.paused = true;
 }
@@ -377,24 +368,88 @@ void MainWindow::ApplyColours(bool full) {
 // ---- Shutdown ----
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (frameDepth_ > 0) {
+        // A message box of the frame is open: the window closes once the frame returns.
+        event->ignore();
+        commandsAfterFrame_.emplace_back(MenuId::Exit, 0);
+        return;
+    }
     setWindowTitle("Unloading...");
-    CloseMidiOut(machine_->sound.midi);
-    ReleaseBitmap(machine_->presentation);
-    event->ignore();
-    SaveSettingsAndExit();
+    ShutDown();
+    event->accept();
+    // The program ends with this window, whatever dialog is still open.
+    QCoreApplication::exit(0);
 }
 
-void MainWindow::SaveSettingsAndExit() {
+void MainWindow::StoreSettings() {
     StoreInputSettings();
     settings_.StoreExitSettings(zIndex, RomPath, menus_->Checked(MenuId::AutoSpeed) ? -1 : FSIndex, keyA, keyB,
                                 keySelect, keyStart, QString::fromStdString(gamepadSetting),
                                 machine_->ppu.accurateScroll);
+}
+
+void MainWindow::ShutDown() {
+    // No frame runs after this; the event loop ends once the window has closed.
+    frameTimer_.stop();
+    StoreSettings();
+    machine_->frameLoop.running = false;
+    EndAnyMovie(*machine_);
     FinishMidiRecording();
+    CloseMidiOut(machine_->sound.midi);
+    ReleaseBitmap(machine_->presentation);
     CloseJoysticks();
     ReleaseGameMemory(*machine_);
-    // Nothing of the window runs any more; what the files hold is written.
+    checkJoystick_.stop();
+    timer1_.stop();
     std::fflush(nullptr);
-    processEnd(0);
+}
+
+// ---- Frames ----
+
+void MainWindow::OpenFrameLog() {
+    // One line per frame shown: the steady clock in seconds, for measuring
+    // the frame-to-frame interval.
+    const QByteArray path = qgetenv("TINPLATE_FRAME_LOG");
+    if (!path.isEmpty()) frameLog_ = std::fopen(path.constData(), "w");
+}
+
+void MainWindow::ScheduleFrame() {
+    // A command or a frame under way schedules the next frame as it ends.
+    if (commandDepth_ > 0 || frameDepth_ > 0) return;
+    const Machine& m = *machine_;
+    // A pause stops the frames once the frame's line has been finished.
+    if (!m.frameLoop.running || (m.frameLoop.paused && !m.frameLoop.restOfLine240Due)) {
+        frameTimer_.stop();
+        return;
+    }
+    int delay = 0;
+    if (m.speed.waitDue && !m.frameLoop.paused) {
+        // The timer wakes within the millisecond before the deadline; the
+        // frame sleeps the rest.
+        const double ahead = m.speed.waitUntil - SteadySeconds();
+        if (ahead > 0) delay = static_cast<int>(ahead * 1000.0);
+    }
+    frameTimer_.start(delay);
+}
+
+void MainWindow::RunScheduledFrame() {
+    if (commandDepth_ > 0 || frameDepth_ > 0) return;
+    Machine& m = *machine_;
+    if (!m.frameLoop.running) return;
+    const int32_t rendered = m.frameLoop.renderedFrames;
+    ++frameDepth_;
+    RunFrame(m);
+    --frameDepth_;
+    if (frameLog_ && m.frameLoop.renderedFrames != rendered) std::fprintf(frameLog_, "%.6f\n", SteadySeconds());
+    for (auto pending = std::exchange(commandsAfterFrame_, {}); const auto& [item, index] : pending)
+        Command(item, index);
+    // What the signal's receivers do is a command between frames; the next
+    // frame is scheduled again once they have all run.
+    ScheduleFrame();
+    ++commandDepth_;
+    emit frameFinished();
+    --commandDepth_;
+    ScheduleFrame();
 }
 
 }  // namespace tp

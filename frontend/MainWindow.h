@@ -1,7 +1,8 @@
 // The main window: picture area, status line, speed line and the menus,
-// with every command. The emulation runs on this thread: "Load ROM" calls
-// the frame loop until the game ends, and the frame loop delivers the
-// window's events once per frame.
+// with every command. The emulation runs on this thread, from the event
+// loop: a timer runs one frame, which returns at the point where its events
+// belong, and the next frame is scheduled for the deadline the automatic
+// speed leaves. Commands run between two frames.
 #pragma once
 
 #include <QMainWindow>
@@ -10,6 +11,9 @@
 #include <QStringList>
 #include <QTimer>
 #include <cstdint>
+#include <cstdio>
+#include <utility>
+#include <vector>
 #include <memory>
 
 #include "frontend/MenuBar.h"
@@ -43,10 +47,6 @@ public:
     // the command line): RomPath stays as it is.
     void LoadRomFrom(const QString& path);
 
-    // How the process ends once the settings are stored; tests replace it.
-    using ProcessEnd = void (*)(int status);
-    static void SetProcessEnd(ProcessEnd end);
-
     // The machine the window runs its games on.
     Machine& Emulation() { return *machine_; }
     MenuBar& Menus() { return *menus_; }
@@ -55,8 +55,10 @@ public:
     QLabel& SpeedLine() { return *lbSpeed_; }
     bool Loaded() const { return loaded_; }
     bool IsFullScreen() const { return fullScreen_; }
-    // Load ROM loops on the call stack (a second Load ROM nests).
-    int RunningLoops() const { return runningLoops_; }
+    // Frames being run on the call stack: 1 inside a frame, else 0.
+    int FrameDepth() const { return frameDepth_; }
+    // A next frame is due: the game runs and is not paused.
+    bool FrameScheduled() const { return frameTimer_.isActive(); }
 
     // The speed timer's work, also run by tests with their own clock.
     void SpeedTick();
@@ -85,6 +87,8 @@ public:
 
 signals:
     void statusShown(const QString& text);
+    // A frame has run and returned; the next one is scheduled.
+    void frameFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -101,7 +105,8 @@ private:
     void InstallPlatformHooks();
     void LoadInputSettings();
     void StoreInputSettings();
-    void SaveSettingsAndExit();
+    void StoreSettings();
+    void ShutDown();
     void FitStatusLine();
     void SetOuterSize(int width, int height);
     void KeepOuterSize();
@@ -120,6 +125,11 @@ private:
     void DrawRestoredGame();
     void GameRunning();
     void NoGame();
+
+    // The frames: one per timer shot.
+    void ScheduleFrame();
+    void RunScheduledFrame();
+    void OpenFrameLog();
 
     // Speed commands.
     void AutoSpeedCommand();
@@ -182,8 +192,14 @@ private:
     QLabel* lbSpeed_ = nullptr;
     QTimer checkJoystick_;
     QTimer timer1_;
+    QTimer frameTimer_;
     bool loaded_ = false;
-    int runningLoops_ = 0;
+    int frameDepth_ = 0;
+    int commandDepth_ = 0;
+    // Commands that arrived inside a frame (from a message box's own loop):
+    // they run once it has returned.
+    std::vector<std::pair<MenuId, int>> commandsAfterFrame_;
+    std::FILE* frameLog_ = nullptr;  // TINPLATE_FRAME_LOG: when each frame was shown
     QString loadedRomPath_;  // the game on screen, for the favourite
     QPoint normalPosition_;  // where the window was before "Full"
     QSize outerSize_;        // the size the window is given, frame included

@@ -20,6 +20,11 @@
 namespace tp {
 
 void MainWindow::Command(MenuId item, int index) {
+    // Commands run between frames: one that arrives inside a frame waits for its end.
+    if (frameDepth_ > 0) {
+        commandsAfterFrame_.emplace_back(item, index);
+        return;
+    }
     using Run = void (*)(MainWindow&, int);
     struct Row {
         MenuId item;
@@ -32,7 +37,7 @@ void MainWindow::Command(MenuId item, int index) {
         {MenuId::RecentGame, [](MainWindow& w, int n) { w.LoadRecentGame(n); }},
         {MenuId::Favourite, [](MainWindow& w, int) { w.LoadRom(false, w.favgamedir); }},
         {MenuId::Screenshot, [](MainWindow& w, int) { w.ScreenshotCommand(); }},
-        {MenuId::Exit, [](MainWindow& w, int) { w.SaveSettingsAndExit(); }},
+        {MenuId::Exit, [](MainWindow& w, int) { w.close(); }},
         {MenuId::MakeItFast, [](MainWindow& w, int) { w.MakeItFast(); }},
         {MenuId::Reset, [](MainWindow& w, int) { w.ResetGame(); }},
         {MenuId::SaveSlot, [](MainWindow& w, int n) { w.SelectSaveSlot(n); }},
@@ -79,8 +84,12 @@ void MainWindow::Command(MenuId item, int index) {
         {MenuId::PlayDemo, [](MainWindow& w, int) { w.LoadRom(false, DemoCartridge()); }},
         {MenuId::About, [](MainWindow& w, int) { AboutDialog::Open(&w); }},
     };
+    ++commandDepth_;
     for (const Row& row : kCommands)
         if (row.item == item) row.run(*this, index);
+    --commandDepth_;
+    // The command may have started, paused or ended the game.
+    ScheduleFrame();
 }
 
 QString MainWindow::AskRomPath() {
@@ -90,7 +99,10 @@ QString MainWindow::AskRomPath() {
     return chosen;
 }
 
-void MainWindow::LoadRomFrom(const QString& path) { LoadRom(false, path); }
+void MainWindow::LoadRomFrom(const QString& path) {
+    LoadRom(false, path);
+    ScheduleFrame();
+}
 
 void MainWindow::LoadRom(bool fromDialog, const QString& givenPath) {
     SilenceAll(machine_->sound);
@@ -115,9 +127,8 @@ void MainWindow::LoadRom(bool fromDialog, const QString& givenPath) {
     AddRecentGame(absolute);
     GameRunning();
     if (!soundNotice_.isEmpty()) ShowStatusText(std::exchange(soundNotice_, {}));
-    ++runningLoops_;
-    while (machine_->frameLoop.running) RunFrame(*machine_);
-    --runningLoops_;
+    // The first frame runs from the event loop, as every later one does.
+    ScheduleFrame();
 }
 
 void MainWindow::FreeRom() {

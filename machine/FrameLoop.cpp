@@ -93,13 +93,24 @@ void RegulateFrameTime(SpeedRegulation& speed) {
     if (speed.timeBalance < kMostBehind) speed.timeBalance = kMostBehind;
     speed.lastTimer = now;
     if (speed.timeBalance < 0) return;
-    // Ahead of real time: sleep to a deadline on the steady clock. The wait
-    // belongs to this frame, so it is charged here and the next frame's time
-    // starts after it; charged later, a wait over the longest gap would go
-    // uncharged and every following wait would grow.
-    const double start = SteadySeconds();
-    WaitUntil(start + speed.timeBalance);
-    const double waited = SteadySeconds() - start;
+    // Ahead of real time: wait to a deadline on the steady clock. The wait
+    // belongs to this frame, so it is charged before the next frame's time
+    // starts; charged later, a wait over the longest gap would go uncharged
+    // and every following wait would grow.
+    speed.waitStart = SteadySeconds();
+    speed.waitUntil = speed.waitStart + speed.timeBalance;
+    speed.waitDue = true;
+    if (!speed.callerWaits) FinishFrameWait(speed);
+}
+
+void FinishFrameWait(SpeedRegulation& speed) {
+    if (!speed.waitDue) return;
+    speed.waitDue = false;
+    // The caller's timer may wake a little before the deadline: the rest is slept.
+    WaitUntil(speed.waitUntil);
+    // From the end of the frame to now, whatever ran meanwhile: every moment
+    // is charged once, either here or in the next frame's time.
+    const double waited = SteadySeconds() - speed.waitStart;
     speed.timeBalance -= waited - speed.timeBalance < kLongestCharged ? waited : speed.timeBalance;
     speed.lastTimer = SecondsSinceMidnight();
 }
@@ -128,6 +139,7 @@ void RestartSpeedRegulation(Machine& m) {
     speed.skipCredit = 0;
     speed.lastRenderedFrame = m.frameLoop.frameCount;
     speed.lastTimer = SecondsSinceMidnight();
+    speed.waitDue = false;
 }
 
 void SelectAutoSpeed(Machine& m) {
@@ -160,7 +172,21 @@ void FinishScanline(Machine& m) {
         if (loop.renderFrame) PresentFrame(m);
         loop.frameCount += 1;
         if (loop.renderFrame) loop.renderedFrames += 1;
+        if (loop.eventsBetweenFrames) {
+            loop.restOfLine240Due = true;
+            return;
+        }
         PumpEvents();
+    }
+    FinishScanlineAfterEvents(m);
+}
+
+void FinishScanlineAfterEvents(Machine& m) {
+    Cpu& cpu = m.cpu;
+    Ppu& ppu = m.ppu;
+    FrameLoop& loop = m.frameLoop;
+    loop.restOfLine240Due = false;
+    if (ppu.scanline == kVblankLine) {
         Joypad& joypad = m.joypad;
         if (joypad.sampler) joypad.sampler(joypad.samplerContext, joypad.buttons, loop.frameCount);
         SecondJoypad& joypad2 = m.joypad2;
@@ -192,8 +218,16 @@ void FinishScanline(Machine& m) {
 
 void RunFrame(Machine& m) {
     FrameLoop& loop = m.frameLoop;
+    // The line the caller's events interrupted ends first: a pause then
+    // holds the game where it held it with the events delivered here.
+    if (loop.restOfLine240Due && loop.running) FinishScanlineAfterEvents(m);
+    if (loop.eventsBetweenFrames) {
+        if (loop.paused) return;
+    } else {
+        while (loop.paused) PumpEvents();
+    }
+    FinishFrameWait(m.speed);
     int32_t frameAtEntry = loop.frameCount;
-    while (loop.paused) PumpEvents();
     // Only the event delivery of line 240 can rebuild the tables, and the
     // call returns right after it.
     const bool compiled = OpcodeTablesHoldTheGrid(m.cpu);

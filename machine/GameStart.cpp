@@ -58,6 +58,7 @@ bool LoadGame(Machine& m, const std::string& path) {
     m.joypad2.shift = 0;
     m.ppu.scanline = 0;
     m.frameLoop.frameCount = 0;
+    m.frameLoop.restOfLine240Due = false;
     m.frameLoop.paused = false;
     return true;
 }

@@ -82,6 +82,12 @@ struct FrameLoop {
     bool keepLineBudget = false;
     bool running = false;  // a game is loaded and runs
     bool paused = false;
+    // Set by a caller with its own event loop (the window): RunFrame returns
+    // at line 240 where the events would be delivered, and the rest of that
+    // line runs at the start of the next call; the events are the caller's
+    // between the two. Off, RunFrame delivers them itself (PumpEvents).
+    bool eventsBetweenFrames = false;
+    bool restOfLine240Due = false;  // RunFrame stopped for the caller's events
 };
 
 // "Auto Speed" and frame skip. The regulation's state is kept from frame to
@@ -100,6 +106,13 @@ struct SpeedRegulation {
     // Fast-forward: frames run as fast as the host allows, whatever the
     // settings say, a few of them drawn (SetFastForward).
     bool fastForward = false;
+    // With a caller that waits itself (the window's event loop): the wait the
+    // end of a frame asks for is left as a deadline on the steady clock
+    // rather than slept, and charged when the next frame starts.
+    bool callerWaits = false;
+    bool waitDue = false;
+    double waitStart = 0.0;
+    double waitUntil = 0.0;
 };
 
 // The one open movie, recording or playing, and how messages name it.

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <iostream>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace tp {
@@ -29,19 +28,27 @@ double SystemSecondsSinceMidnight() {
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 }
 
+// The monotonic clock, which the sleep below waits on.
 double SystemSteadySeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// An absolute deadline: a sleep cut short by a signal goes on to the same
+// moment, and the time it takes to get here is not added to the wait.
 void SystemSleepUntil(double until) {
-    using namespace std::chrono;
-    std::this_thread::sleep_until(steady_clock::time_point(duration_cast<steady_clock::duration>(duration<double>(until))));
+    if (!(until > 0)) return;
+    timespec deadline{};
+    deadline.tv_sec = static_cast<time_t>(until);
+    deadline.tv_nsec = static_cast<long>((until - static_cast<double>(deadline.tv_sec)) * 1e9);
+    if (deadline.tv_nsec >= 1'000'000'000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1'000'000'000L;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
 }
-
-// The part of a wait spent spinning: longer than the lateness of a sleep on
-// an ordinary desktop, short enough to cost next to nothing.
-constexpr double kSpinSeconds = 0.001;
 
 std::string ExecutableDirectory() {
     std::error_code error;
@@ -83,9 +90,7 @@ void SetSteadyClock(SteadyClock clock, SteadySleep sleep) {
 }
 
 void WaitUntil(double until) {
-    if (until - steadyClock() > kSpinSeconds) steadySleep(until - kSpinSeconds);
-    while (steadyClock() < until) {
-    }
+    if (steadyClock() < until) steadySleep(until);
 }
 
 std::string ProgramDirectory() {

@@ -38,9 +38,8 @@ using SteadyClock = double (*)();
 using SteadySleep = void (*)(double until);
 double SteadySeconds();
 void SetSteadyClock(SteadyClock clock, SteadySleep sleep);  // nullptr restores the system's
-// Returns once the steady clock reads until or later. It sleeps until about
-// a millisecond before and spins through the rest: a waiting game gives its
-// core away and still wakes on time.
+// Returns once the steady clock reads until or later: one sleep to that
+// moment, so a waiting game gives its core away.
 void WaitUntil(double until);
 
 // The directory of the running executable, without a trailing separator.

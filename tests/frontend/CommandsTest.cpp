@@ -225,9 +225,12 @@ TEST_F(Commands, F7WhilePausedShowsTheRestoredGameAtOnce) {
     int32_t frameBeforeRestore = 0, frameOfRestore = 0;
     PlayGame(QString(TP_BIN_DIR) + "/demo.nes", [&](int step) {
         switch (step) {
-            case 20: QTest::keyClick(&w, Qt::Key_F5); break;
-            case 21:
+            case 20:
+                QTest::keyClick(&w, Qt::Key_F5);
+                Deliver();  // the command runs, between two frames
                 saved = CaptureState(Emulation());
+                break;
+            case 21:
                 QTest::keyPress(&w, Qt::Key_Right);
                 break;
             case 60:

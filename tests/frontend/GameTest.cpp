@@ -1,5 +1,7 @@
 // The game commands: Load ROM with its dialog and status lines, Free ROM,
-// Reset, Pause, loader failures, and a second Load ROM inside a running game.
+// Reset, Pause, loader failures, and a second Load ROM while a game runs.
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QImage>
@@ -39,7 +41,7 @@ TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
     RunGame([&] { Click(MenuId::LoadRom); },
             [&](int step) {
                 if (step < 10) return false;
-                ranWithItems = AllEnabled(Menus(), true) && w.RunningLoops() == 1 && w.Screen().ShowsFrame();
+                ranWithItems = AllEnabled(Menus(), true) && w.FrameScheduled() && w.Screen().ShowsFrame();
                 titleWhileRunning = w.windowTitle();
                 return true;
             });
@@ -53,8 +55,8 @@ TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
     EXPECT_EQ(statusHistory.value(loaded + 1), "Game.Name initialized");
     EXPECT_TRUE(ranWithItems);
 
-    // Free ROM ended it: the loop returned, the items are off, the picture is clear.
-    EXPECT_EQ(w.RunningLoops(), 0);
+    // Free ROM ended it: no frame is due, the items are off, the picture is clear.
+    EXPECT_FALSE(w.FrameScheduled());
     EXPECT_FALSE(Emulation().frameLoop.running);
     EXPECT_TRUE(AllEnabled(Menus(), false));
     EXPECT_FALSE(w.Screen().ShowsFrame());
@@ -171,32 +173,62 @@ TEST_F(GameCommands, AFailingLoadDuringAGameEndsThatGame) {
         cleared = !w.Screen().ShowsFrame();
         return true;
     });
-    EXPECT_EQ(w.RunningLoops(), 0) << "the old game's loop ended";
+    EXPECT_FALSE(w.FrameScheduled()) << "the old game's frames ended";
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "File Not Found.");
     EXPECT_TRUE(disabled);
     EXPECT_TRUE(cleared);
 }
 
-TEST_F(GameCommands, ASecondLoadRomRunsInsideTheFirstAndFreeRomEndsBoth) {
+// The frames run from the event loop: a second game started while one runs
+// replaces it at the same depth of the stack, and never inside a frame.
+TEST_F(GameCommands, ASecondLoadRomReplacesTheGameAtTheSameDepth) {
     MainWindow& w = OpenWindow();
     const QString second = CopyTestRom("snd_tune.nes", "Second.nes");
-    int innerLoops = 0;
-    std::string innerName;
+    const volatile char* firstStack = nullptr;
+    const volatile char* secondStack = nullptr;
+    int secondSteps = 0, deepestFrame = 0;
+    std::string secondName;
     PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
-        // As a menu command: from the running game's event delivery.
-        if (step == 5) QTimer::singleShot(0, [&] { w.LoadRomFrom(second); });
-        if (w.RunningLoops() == 2 && innerLoops == 0) {
-            innerLoops = 2;
-            innerName = Emulation().gameName;
-            w.Command(MenuId::FreeRom);
+        volatile char here = 0;
+        deepestFrame = std::max(deepestFrame, w.FrameDepth());
+        if (step == 5) {
+            firstStack = &here;
+            // As a menu command: from the event loop while the game runs.
+            QTimer::singleShot(0, [&] { w.LoadRomFrom(second); });
+        }
+        if (Emulation().gameName == "Second" && ++secondSteps == 5) {
+            secondStack = &here;
+            secondName = Emulation().gameName;
+            return true;
         }
         return false;
     });
-    EXPECT_EQ(innerLoops, 2);
-    EXPECT_EQ(innerName, "Second");
-    EXPECT_EQ(w.RunningLoops(), 0);
+    EXPECT_EQ(secondName, "Second");
+    ASSERT_NE(firstStack, nullptr);
+    EXPECT_EQ(secondStack, firstStack) << "the second game's frames run at the first one's depth";
+    EXPECT_EQ(deepestFrame, 0) << "commands and scripts run between frames";
+    EXPECT_FALSE(w.FrameScheduled());
     EXPECT_FALSE(Emulation().frameLoop.running);
+}
+
+// A game freed while paused leaves nothing waiting: the next one runs.
+TEST_F(GameCommands, FreeRomWhilePausedThenLoadAgain) {
+    MainWindow& w = OpenWindow();
+    const QString rom = QString::fromStdString(TestRomPath("ppu_picture.nes"));
+    PlayGame(rom, [&](int step) {
+        if (step == 3) Click(MenuId::Pause);
+        return step == 10;
+    });
+    EXPECT_FALSE(Emulation().frameLoop.running);
+    EXPECT_FALSE(w.FrameScheduled());
+    int32_t framesOfTheNextGame = 0;
+    PlayGame(rom, [&](int step) {
+        framesOfTheNextGame = Emulation().frameLoop.frameCount;
+        return step == 10;
+    });
+    EXPECT_FALSE(Menus().Checked(MenuId::Pause));
+    EXPECT_GE(framesOfTheNextGame, 10);
 }
 
 TEST_F(GameCommands, RomInfoAfterFreeRomStillShowsTheLastGame) {

@@ -1,5 +1,6 @@
 // Start-up and shutdown of the main window: what the settings bring, what
 // exit stores, the splash window and a game named on the command line.
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 
@@ -122,16 +123,11 @@ TEST_F(Startup, ExitAndCloseBothStoreTheSettings) {
         Click(MenuId::Zoom, 2);
         w.RomPath = "/roms/last";
         keyA = 32;
-        processEnds = 0;
-        if (c.close) {
-            w.close();
-            EXPECT_EQ(w.windowTitle(), "Unloading...");
-            EXPECT_EQ(Emulation().sound.midi.open, 0) << "closing the window closes the MIDI output";
-            EXPECT_TRUE(w.isVisible()) << "the process ends; the window is not destroyed first";
-        } else {
-            Click(MenuId::Exit);
-        }
-        EXPECT_EQ(processEnds, 1);
+        if (c.close) w.close();
+        else Click(MenuId::Exit);
+        EXPECT_EQ(w.windowTitle(), "Unloading...");
+        EXPECT_EQ(Emulation().sound.midi.open, 0) << "closing the window closes the MIDI output";
+        EXPECT_FALSE(w.isVisible());
         Settings& stored = StoredSettings();
         EXPECT_EQ(stored.Read("StartUp", "FrameSkip", "missing"), c.stored);
         EXPECT_EQ(stored.Zoom(), 2);
@@ -149,30 +145,34 @@ TEST_F(Startup, ExitAndCloseBothStoreTheSettings) {
     }
 }
 
-TEST_F(Startup, ExitInsideARunningGameEndsTheProcessWithTheSettingsStored) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The process that dies is a new run of this test; it writes where this one reads.
-    if (!std::getenv("TP_EXIT_TEST_DIR")) setenv("TP_EXIT_TEST_DIR", dir.path().c_str(), 1);
-    settingsFile = QString(std::getenv("TP_EXIT_TEST_DIR")) + "/Tinplate.ini";
-    const std::string rom = TestRomPath("ppu_picture.nes");
+// The program's end is the event loop's: QApplication::exec returns 0 with
+// the settings stored, whether the game was running or not.
+TEST_F(Startup, ExitOrCloseDuringAGameReturnsZeroFromTheEventLoop) {
+    const QString rom = QString::fromStdString(TestRomPath("ppu_picture.nes"));
     for (bool close : {false, true}) {
-        std::remove(SettingsFile().toStdString().c_str());
-        EXPECT_EXIT(
-            {
-                MainWindow::SetProcessEnd(nullptr);  // the real end
-                OpenWindow();
-                PlayGame(QString::fromStdString(rom), [&](int step) {
-                    if (step == 0) window->Command(MenuId::FrameSkip, 5);
-                    if (step == 30) {
-                        if (close) window->close();
-                        else window->Command(MenuId::Exit);
-                    }
-                    return false;
-                });
-                std::exit(3);  // not reached: the game loop never returned
-            },
-            ::testing::ExitedWithCode(0), "");
-        EXPECT_EQ(StoredSettings().FrameSkip(), 5) << (close ? "close" : "E&xit");
+        SCOPED_TRACE(close ? "close" : "E&xit");
+        settingsFile = QString::fromStdString(dir.File(close ? "close.ini" : "exit.ini"));
+        MainWindow& w = OpenWindow();
+        int frames = 0;
+        QObject context;
+        QObject::connect(&w, &MainWindow::frameFinished, &context, [&] {
+            // A game starts with automatic speed; the frame-skip item is chosen within it.
+            if (++frames == 1) w.Command(MenuId::FrameSkip, 5);
+            if (frames != 30) return;
+            if (close) w.close();
+            else w.Command(MenuId::Exit);
+        });
+        QTimer::singleShot(0, &context, [&] { w.LoadRomFrom(rom); });
+        QTimer::singleShot(60'000, &context, [] {
+            ADD_FAILURE() << "still running after 60 s";
+            QCoreApplication::exit(1);
+        });
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_EQ(frames, 30) << "no frame ran after the end";
+        EXPECT_FALSE(Emulation().frameLoop.running);
+        EXPECT_FALSE(w.FrameScheduled());
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(StoredSettings().FrameSkip(), 5);
     }
 }
 

@@ -20,7 +20,6 @@ std::vector<ShownMessage> WindowTest::messages;
 QStringList WindowTest::openAnswers;
 QStringList WindowTest::saveAnswers;
 int WindowTest::openDialogs = 0;
-int WindowTest::processEnds = 0;
 QStringList WindowTest::statusHistory;
 
 namespace {
@@ -38,8 +37,6 @@ QString AnswerSave(QWidget*, const QString&, const QString&, const QString&) {
     return WindowTest::saveAnswers.isEmpty() ? QString() : WindowTest::saveAnswers.takeFirst();
 }
 
-void RecordProcessEnd(int) { ++WindowTest::processEnds; }
-
 }  // namespace
 
 void WindowTest::SetUp() {
@@ -47,12 +44,10 @@ void WindowTest::SetUp() {
     openAnswers.clear();
     saveAnswers.clear();
     openDialogs = 0;
-    processEnds = 0;
     statusHistory.clear();
     SetMessageBoxFunction(RecordMessage);
     SetOpenFileFunction(AnswerOpen);
     SetSaveFileFunction(AnswerSave);
-    MainWindow::SetProcessEnd(RecordProcessEnd);
     SetProgramDirectory(dir.path());
     SetResourceDirectory(TP_BIN_DIR);
     // As a program starts: every test of the process sees the same (each
@@ -70,7 +65,6 @@ void WindowTest::TearDown() {
     SetMessageBoxFunction(nullptr);
     SetOpenFileFunction(nullptr);
     SetSaveFileFunction(nullptr);
-    MainWindow::SetProcessEnd(nullptr);
     SetProgramDirectory("");
     SetResourceDirectory("");
     SetSteadyClock(nullptr, nullptr);
@@ -122,26 +116,39 @@ QString WindowTest::CopyTestRom(const std::string& rom, const std::string& name)
 
 void WindowTest::RunGame(const std::function<void()>& start, const std::function<bool(int)>& script) {
     int step = 0;
-    QTimer ticker;
-    ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (!Emulation().frameLoop.running || window->RunningLoops() == 0) return;
+    bool inStep = false;
+    auto runStep = [&] {
+        if (inStep || !Emulation().frameLoop.running) return;
+        inStep = true;
         if (step == 0) {
             // Every frame drawn, flat out, unless the script says otherwise.
             window->Command(MenuId::FrameSkip, 0);
             Emulation().speed.holdFrameRate = false;
         }
         if (script(step++)) window->Command(MenuId::FreeRom);
+        inStep = false;
+    };
+    // A step after every frame; while paused no frame runs, and a step comes
+    // with every turn of the event loop instead.
+    QObject context;
+    QObject::connect(window.get(), &MainWindow::frameFinished, &context, runStep);
+    QTimer pausedTicker;
+    pausedTicker.setInterval(0);
+    QObject::connect(&pausedTicker, &QTimer::timeout, [&] {
+        if (Emulation().frameLoop.paused) runStep();
     });
+    bool timedOut = false;
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] {
         ADD_FAILURE() << "the game was still running after 120 s";
+        timedOut = true;
         window->Command(MenuId::FreeRom);
     });
-    ticker.start();
+    pausedTicker.start();
     guard.start(120'000);
     start();
+    while (Emulation().frameLoop.running && !timedOut) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void WindowTest::Deliver() {

@@ -1,7 +1,7 @@
 // A main window on Qt's offscreen platform with every outside effect
 // answered by the test: the settings in a fresh INI file, the program's
 // files in a fresh folder, MIDI captured, message boxes and file dialogs
-// answered, and the end of the process recorded instead of performed.
+// answered.
 #pragma once
 
 #include <QString>
@@ -37,7 +37,6 @@ public:
     static QStringList openAnswers;  // the open-file dialog's answers, in turn
     static QStringList saveAnswers;
     static int openDialogs;
-    static int processEnds;
     static QStringList statusHistory;
 
 protected:

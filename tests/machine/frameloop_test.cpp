@@ -301,9 +301,9 @@ TEST_F(SpeedRegulationTest, OneFrameDecisions) {
         {"a long gap leaves a lead as it was", 0.05, 0.5, 0, 5, 4, 0, true, 0.0, 0, 0.05},
         {"ahead: waits for the lead, charged at once", 0.05, 0.01667, 0, 5, 4, 0, true, 0.0, 0, 0.05},
         {"far ahead: the wait is at most a second", 1.0, 0, 0, 5, 4, 0, true, 0.0, 0, 1.0},
-        // The sleep is asked to end a millisecond early; these end later.
-        {"a late wake-up is charged", 0.05, 0.01667, 0, 5, 4, 0.003, true, -0.002, 0, 0.052},
-        {"a wait overslept like a suspend charges only the lead", 0.05, 0.01667, 0, 5, 4, 30, true, 0.0, 0, 30.049},
+        // The sleep is asked to end at the deadline; these end later.
+        {"a late wake-up is charged", 0.05, 0.01667, 0, 5, 4, 0.002, true, -0.002, 0, 0.052},
+        {"a wait overslept like a suspend charges only the lead", 0.05, 0.01667, 0, 5, 4, 30, true, 0.0, 0, 30.05},
         {"slightly behind: nothing happens", -0.3, 0, 0, 5, 4, 0, true, -0.28333, 0, 0},
         {"far behind: the frame is skipped", -0.8, 0, 0.9, 5, 4, 0, false, -0.78333, 1.18333, 0},
         {"far behind, below -1.25: clamped", -3.0, 0, 0, 5, 4, 0, false, -1.25, 0.75, 0},
@@ -362,6 +362,29 @@ TEST_F(SpeedRegulationTest, FastForwardWaitsForNothingAndDrawsOneFrameInFour) {
         EXPECT_NEAR(m.frameLoop.renderedFrames - drawn, setting.drawnOf60, 1);
     }
     SetProgramDirectory("");
+}
+
+// With a caller that waits itself, the end of the frame leaves the wait as a
+// deadline; the next frame's start sleeps what is left of it and charges it
+// as the frame would have.
+TEST_F(SpeedRegulationTest, ACallerThatWaitsGetsTheDeadline) {
+    m.speed.callerWaits = true;
+    m.speed.timeBalance = 0.05;
+    m.speed.lastTimer = TimeOfDay() - 0.01667;
+    const double before = OneClock::now;
+    DecideAutoSpeedFrame(m);
+    EXPECT_LT(OneClock::now - before, 1e-4) << "no wait inside the frame";
+    ASSERT_TRUE(m.speed.waitDue);
+    EXPECT_NEAR(m.speed.waitUntil - before, 0.05, 1e-4);
+    EXPECT_TRUE(m.frameLoop.renderFrame);
+    OneClock::now += 0.03;  // the caller's timer wakes early
+    FinishFrameWait(m.speed);
+    EXPECT_FALSE(m.speed.waitDue);
+    EXPECT_NEAR(OneClock::now - before, 0.05, 1e-4) << "the rest slept";
+    EXPECT_NEAR(m.speed.timeBalance, 0.0, 1e-4);
+    EXPECT_NEAR(m.speed.lastTimer, TimeOfDay(), 1e-4);
+    FinishFrameWait(m.speed);
+    EXPECT_NEAR(OneClock::now - before, 0.05, 1e-4) << "charged once";
 }
 
 TEST_F(SpeedRegulationTest, MidnightChargesNothingOnce) {

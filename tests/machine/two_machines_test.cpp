@@ -140,5 +140,39 @@ TEST(TwoMachines, InterleavedFramesEndAsEachCartridgeAloneInTheRunner) {
     EXPECT_FALSE(first.surface.shown == second.surface.shown);
 }
 
+// A caller with its own event loop (the window) gets the machine back at
+// line 240 where the events belong, and the rest of the line runs at the
+// next call: at every such point the machine is as a machine that delivers
+// the events itself holds it, and both end alike.
+Machine* pumpedMachine = nullptr;
+std::vector<std::vector<uint8_t>> pumpedStates;
+void CapturePumped() { pumpedStates.push_back(CaptureState(*pumpedMachine)); }
+
+TEST(TwoMachines, EventsBetweenFramesRunTheSameGame) {
+    TempDir dir;
+    SetProgramDirectory(dir.path());
+    const std::string demo = std::string(TP_BIN_DIR) + "/demo.nes";
+    Console pumping(demo, false), stepped(demo, false);
+    stepped.m.frameLoop.eventsBetweenFrames = true;
+    pumpedMachine = &pumping.m;
+    pumpedStates.clear();
+    SetPumpHandler(CapturePumped);
+    int differing = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        RunFrame(pumping.m);
+        RunFrame(stepped.m);
+        EXPECT_TRUE(stepped.m.frameLoop.restOfLine240Due);
+        if (CaptureState(stepped.m) != pumpedStates.back()) ++differing;
+    }
+    SetPumpHandler(nullptr);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(static_cast<int>(pumpedStates.size()), kFrames);
+    FinishScanlineAfterEvents(stepped.m);  // where the pumping machine's frame returned
+    EXPECT_TRUE(CaptureState(stepped.m) == CaptureState(pumping.m));
+    EXPECT_EQ(stepped.MidiLog(), pumping.MidiLog());
+    EXPECT_TRUE(stepped.surface.shown == pumping.surface.shown);
+    SetProgramDirectory("");
+}
+
 }  // namespace
 }  // namespace tp::test

@@ -107,15 +107,15 @@ void RecordSleep(double until) {
     steadyNow = until;
 }
 
-TEST(Platform, WaitSleepsUntilAMillisecondBeforeAndSpinsTheRest) {
+TEST(Platform, WaitIsOneSleepToTheDeadline) {
     struct Case {
         const char* what;
         double wait;
         std::vector<double> sleeps;  // relative to the start
     } cases[] = {
-        {"a frame's wait", 0.016, {0.015}},
-        {"a second", 1.0, {0.999}},
-        {"shorter than the spin: no sleep", 0.0008, {}},
+        {"a frame's wait", 0.016, {0.016}},
+        {"a second", 1.0, {1.0}},
+        {"a fraction of a millisecond", 0.0008, {0.0008}},
         {"already past", -0.5, {}},
     };
     SetSteadyClock(StepClock, RecordSleep);
@@ -131,6 +131,16 @@ TEST(Platform, WaitSleepsUntilAMillisecondBeforeAndSpinsTheRest) {
         EXPECT_LT(steadyNow, std::max(until, 100.0) + 1e-4) << "nor much late";
     }
     SetSteadyClock(nullptr, nullptr);
+}
+
+// The real sleep ends at its deadline, never before.
+TEST(Platform, TheSystemWaitEndsAtItsDeadline) {
+    const double start = SteadySeconds();
+    for (int i = 1; i <= 5; ++i) {
+        const double until = start + i * 0.002;
+        WaitUntil(until);
+        EXPECT_GE(SteadySeconds(), until);
+    }
 }
 
 }  // namespace
