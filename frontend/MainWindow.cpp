@@ -22,10 +22,12 @@
 #include "frontend/Settings.h"
 #include "frontend/SpeedDisplay.h"
 #include "frontend/Joystick.h"
+#include "machine/BatterySave.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
 #include "machine/Movie.h"
+#include "machine/Rewind.h"
 #include "machine/SaveState.h"
 #include "platform/Platform.h"
 #include "ppu/Presentation.h"
@@ -113,6 +115,10 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
         if (fullScreen_) setCursor(Qt::BlankCursor);
     });
     setAcceptDrops(true);
+    // The desktop logging out may end the program without closing the
+    // window: the game's battery save and the settings are written first.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { KeepWhatTheSessionEndLoses(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { KeepWhatTheSessionEndLoses(); });
     timer1_.setInterval(467);
     connect(&timer1_, &QTimer::timeout, this, &MainWindow::SpeedTick);
     frameTimer_.setSingleShot(true);
@@ -145,6 +151,11 @@ void MainWindow::InstallPlatformHooks() {
     SetCheckHandler(WindowCheck);
     machine_->joypad.sampler = SampleJoypadHook;
     machine_->joypad.samplerContext = this;
+    // Joypad 2 is always plugged in: games read it as the console has it,
+    // and movies record both joypads.
+    machine_->joypad2.connected = true;
+    machine_->joypad2.sampler = SampleSecondJoypadHook;
+    machine_->joypad2.samplerContext = this;
     machine_->presentation.surface = picScreen_;
 }
 
@@ -182,6 +193,8 @@ void MainWindow::Load() {
     ShowFavourite(!favGameName.isEmpty());
     recentGames_ = settings_.RecentGames();
     ShowRecentGames();
+    ShowTimeKeys();
+    EnableRewind(*machine_, true);
     menus_->SetChecked(MenuId::SquarePixels, settings_.Switch("SquarePixels", false));
     menus_->SetChecked(MenuId::PauseWhenInactive, settings_.Switch("PauseWhenInactive", true));
     favgamedir = settings_.FavGameDir();
@@ -201,6 +214,10 @@ void MainWindow::Load() {
     OpenJoysticks();
     checkJoystick_.start();
     timer1_.start();
+}
+
+void MainWindow::SampleSecondJoypadHook(void*, uint8_t (&buttons)[8], int32_t) {
+    SampleSecondJoypadFromSources(buttons);
 }
 
 void MainWindow::SampleJoypadHook(void* window, uint8_t (&buttons)[8], int32_t frameCount) {
@@ -263,12 +280,14 @@ void MainWindow::DrawRestoredGame() {
     m.sound.soundOn = 0;
     m.frameLoop.paused = false;
     m.joypad.sampler = nullptr;
+    m.joypad2.sampler = nullptr;
     // A state saved during a frame's line 240 (F5 while the game runs) first
     // finishes that line; the whole next frame makes the picture.
     const bool withinAFrame = m.ppu.scanline > 0 && m.ppu.scanline <= 240;
     RunFrame(m);
     if (withinAFrame) RunFrame(m);
     m.joypad.sampler = SampleJoypadHook;
+    m.joypad2.sampler = SampleSecondJoypadHook;
     restored.Restore();
     m.speed = speed;
     m.sound.soundOn = sound;
@@ -388,6 +407,12 @@ void MainWindow::StoreSettings() {
                                 machine_->ppu.accurateScroll);
 }
 
+void MainWindow::KeepWhatTheSessionEndLoses() {
+    if (!loaded_) return;
+    WriteBatterySave(*machine_);
+    StoreSettings();
+}
+
 void MainWindow::ShutDown() {
     // No frame runs after this; the event loop ends once the window has closed.
     frameTimer_.stop();
@@ -423,6 +448,8 @@ void MainWindow::ScheduleFrame() {
         return;
     }
     int delay = 0;
+    // Rewound as far as it goes: the picture stays, the game waits for the key's release.
+    if (rewinding_ && rewindReachedEnd_) delay = 16;
     if (m.speed.waitDue && !m.frameLoop.paused) {
         // The timer wakes within the millisecond before the deadline; the
         // frame sleeps the rest.
@@ -438,7 +465,7 @@ void MainWindow::RunScheduledFrame() {
     if (!m.frameLoop.running) return;
     const int32_t rendered = m.frameLoop.renderedFrames;
     ++frameDepth_;
-    RunFrame(m);
+    RunFrameOrStepBack();
     --frameDepth_;
     if (frameLog_ && m.frameLoop.renderedFrames != rendered) std::fprintf(frameLog_, "%.6f\n", SteadySeconds());
     for (auto pending = std::exchange(commandsAfterFrame_, {}); const auto& [item, index] : pending)

@@ -107,10 +107,13 @@ private:
     void StoreInputSettings();
     void StoreSettings();
     void ShutDown();
+    // The session ends (logout) or the application quits some other way.
+    void KeepWhatTheSessionEndLoses();
     void FitStatusLine();
     void SetOuterSize(int width, int height);
     void KeepOuterSize();
     void ApplyColours(bool full);
+    static void SampleSecondJoypadHook(void* context, uint8_t (&buttons)[8], int32_t frameCount);
     static void SampleJoypadHook(void* context, uint8_t (&buttons)[8], int32_t frameCount);
     void PollJoystick();
 
@@ -168,6 +171,16 @@ private:
     void PlaceFullScreenPicture();
     void resizeEvent(QResizeEvent* event) override;
 
+    // Fast-forward and rewind (MainWindowTime.cpp).
+    void ShowTimeKeys();
+    bool TimeKey(int code, bool down);  // true: the key is a time key
+    void SetFastForwarding(bool on);
+    void SetRewinding(bool on);
+    void RewindCommand();
+    // The frame the timer runs: the next one, or one step back while the
+    // rewind key is held.
+    void RunFrameOrStepBack();
+
     // Pausing while another window is active.
     void PauseWhenInactiveCommand();
     void ActivationChanged(bool active);
@@ -213,7 +226,10 @@ private:
     bool fullScreen_ = false;
     QSize frameBeforeFullScreen_;  // the window manager's frame, width and height
     QTimer hidePointer_;          // the pointer goes after 2 s still in full screen
-    bool pausedWhileInactive_ = false;  // the pause is the one inactivity made
+    bool pausedWhileInactive_ = false;
+    int16_t soundBeforeFastForward_ = -1;
+    bool rewinding_ = false;         // the rewind key is held
+    bool rewindReachedEnd_ = false;  // and the ring has nothing further back  // the pause is the one inactivity made
 };
 
 }  // namespace tp

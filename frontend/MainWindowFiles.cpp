@@ -75,7 +75,9 @@ void MainWindow::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     // The game runs once the drop is over, so that the other program hears
     // that it is.
-    QTimer::singleShot(0, this, [this, path] { LoadRom(false, path); });
+    QTimer::singleShot(0, this, [this, path] {
+        if (FrameDepth() == 0) LoadRom(false, path);
+    });
 }
 
 // ---- Screenshots ----

@@ -49,6 +49,9 @@ void MainWindow::Command(MenuId item, int index) {
         {MenuId::IdleDetection, [](MainWindow& w, int) { w.IdleDetection(); }},
         {MenuId::Pause, [](MainWindow& w, int) { w.PauseCommand(); }},
         {MenuId::PauseWhenInactive, [](MainWindow& w, int) { w.PauseWhenInactiveCommand(); }},
+        {MenuId::FastForward,
+         [](MainWindow& w, int) { w.SetFastForwarding(!w.machine_->speed.fastForward); }},
+        {MenuId::Rewind, [](MainWindow& w, int) { w.RewindCommand(); }},
         {MenuId::TileBased,
          [](MainWindow& w, int) {
              Ppu& ppu = w.machine_->ppu;
@@ -160,7 +163,8 @@ void MainWindow::SetPaused(bool paused) {
 
 namespace {
 constexpr MenuId kGameItems[] = {MenuId::SaveState,          MenuId::RestoreState,    MenuId::RecordMovie,
-                               MenuId::PlayMovie,   MenuId::Pause, MenuId::Reset, MenuId::Screenshot};
+                               MenuId::PlayMovie,   MenuId::Pause, MenuId::Reset, MenuId::Screenshot,
+                                 MenuId::FastForward, MenuId::Rewind};
 }  // namespace
 
 void MainWindow::GameRunning() {

@@ -89,9 +89,13 @@ void MainWindow::LoadInputSettings() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::WindowDeactivate && watched == this) {
-        // A key let go in another window would stay held for the game.
+        // A key let go in another window would stay held for the game, and
+        // so would a time key.
+        const bool fastForwardHeld = keyState[fastForwardKey & 0xFF] == kDown;
         for (uint8_t& state : keyState)
             if (state == kDown) state = kUp;
+        SetRewinding(false);
+        if (fastForwardHeld) SetFastForwarding(false);
         ActivationChanged(false);
         return false;
     }
@@ -125,6 +129,10 @@ void MainWindow::KeyDown(int code) {
         SelectSaveSlot(code - '0');
         return;
     }
+    if (TimeKey(code, true)) {
+        keyState[code] = kDown;
+        return;
+    }
     // A direction releases its opposite, for either joypad.
     static constexpr int kOpposite[][2] = {{kButtonUp, kButtonDown}, {kButtonDown, kButtonUp},
                                            {kButtonLeft, kButtonRight}, {kButtonRight, kButtonLeft}};
@@ -139,7 +147,10 @@ void MainWindow::KeyDown(int code) {
     else if (hidGUI == -1 && keyState[kEscape] == kDown) RestoreGui();
 }
 
-void MainWindow::KeyUp(int code) { keyState[code] = kUp; }
+void MainWindow::KeyUp(int code) {
+    keyState[code] = kUp;
+    TimeKey(code, false);
+}
 
 void MainWindow::PauseWhenInactiveCommand() {
     const bool on = !menus_->Checked(MenuId::PauseWhenInactive);
@@ -166,6 +177,7 @@ void MainWindow::ActivationChanged(bool active) {
     if (m.frameLoop.paused) {
         SetPaused(false);
         ShowStatusText("Resumed");
+        ScheduleFrame();
     }
 }
 
@@ -183,7 +195,11 @@ void MainWindow::ControlsCommand() {
     if (keysDialog_ && !keysDialog_->isVisible()) delete keysDialog_;
     if (!keysDialog_) {
         auto* dialog = new KeyDialog(this);
-        connect(dialog, &QDialog::finished, this, [this] { SetPaused(false); });
+        connect(dialog, &QDialog::finished, this, [this] {
+            ShowTimeKeys();
+            SetPaused(false);
+            ScheduleFrame();
+        });
         keysDialog_ = dialog;
     }
     SilenceAll(machine_->sound);

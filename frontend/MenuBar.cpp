@@ -70,6 +70,8 @@ constexpr Row kTree[] = {
     ROW(2, IdleDetection, "Idle detection", "", kCheckable),
     ROW(1, Pause, "&Pause CPU", "Ctrl+P", kCheckable | kDisabled),
     ROW(1, PauseWhenInactive, "Pause When &Inactive", "", kCheckable),
+    ROW(1, FastForward, "Fast &Forward", "", kCheckable | kDisabled),  // captions with their keys
+    ROW(1, Rewind, "Re&wind 1 s", "", kDisabled),
     ROW(1, PauseSeparator, "-", "", kPlain),
     ROW(1, TileBased, "Tilebased", "", kCheckable),
     ROW(1, ScrollFix, "Scroll Fix 1", "", kCheckable),

@@ -59,6 +59,8 @@ const Expected kTree[] = {
     {2, "Idle detection", "", "u"},
     {1, "&Pause CPU", "Ctrl+P", "du"},
     {1, "Pause When &Inactive", "", "c"},
+    {1, "Fast &Forward (hold Tab)", "", "du"},
+    {1, "Re&wind 1 s (hold Backspace)", "", "d"},
     {1, "-", "", ""},
     {1, "Tilebased", "", "u"},
     {1, "Scroll Fix 1", "", "u"},
