@@ -9,7 +9,7 @@
 
 #include "frontend/Artwork.h"
 #include "frontend/ProgramInfo.h"
-#include "frontend/Twips.h"
+#include "frontend/Layout.h"
 
 namespace tp {
 
@@ -59,11 +59,11 @@ AboutDialog::AboutDialog(QWidget* parent)
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
-    setFixedSize(Twips(0, 0, 5055, 4290).size());
+    setFixedSize(PxRect(0, 0, 5055, 4290).size());
 
     txtAbout_ = new QPlainTextEdit(this);
     txtAbout_->setObjectName(QStringLiteral("aboutText"));
-    txtAbout_->setGeometry(Twips(120, 240, 4815, 3135));
+    txtAbout_->setGeometry(PxRect(120, 240, 4815, 3135));
     txtAbout_->setPlainText(AboutLines().join(QLatin1Char('\n')));
     txtAbout_->setReadOnly(true);
     txtAbout_->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -75,7 +75,7 @@ AboutDialog::AboutDialog(QWidget* parent)
 
     ok_ = new QPushButton(QStringLiteral("&OK"), this);
     ok_->setObjectName(QStringLiteral("okButton"));
-    ok_->setGeometry(Twips(1200, 3600, 2415, 495));
+    ok_->setGeometry(PxRect(1200, 3600, 2415, 495));
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, &QDialog::close);
 }

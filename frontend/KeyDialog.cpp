@@ -12,7 +12,7 @@
 #include "frontend/Artwork.h"
 #include "frontend/Joystick.h"
 #include "frontend/KeyCodes.h"
-#include "frontend/Twips.h"
+#include "frontend/Layout.h"
 
 namespace tp {
 
@@ -150,10 +150,10 @@ KeyDialog::KeyDialog(QWidget* parent)
         int button;
         QRect place;
     };
-    for (const Spot& spot : {Spot{"aSpot", kButtonA, Twips(3765, 1215, 330, 255)},
-                             Spot{"bSpot", kButtonB, Twips(3180, 1215, 330, 255)},
-                             Spot{"selectSpot", kButtonSelect, Twips(1500, 1320, 450, 135)},
-                             Spot{"startSpot", kButtonStart, Twips(2205, 1305, 450, 135)}}) {
+    for (const Spot& spot : {Spot{"aSpot", kButtonA, PxRect(3765, 1215, 330, 255)},
+                             Spot{"bSpot", kButtonB, PxRect(3180, 1215, 330, 255)},
+                             Spot{"selectSpot", kButtonSelect, PxRect(1500, 1320, 450, 135)},
+                             Spot{"startSpot", kButtonStart, PxRect(2205, 1305, 450, 135)}}) {
         auto* hotSpot = new HotSpot(picture, buttons_[spot.button]);
         hotSpot->setObjectName(QString::fromLatin1(spot.name));
         hotSpot->setGeometry(spot.place.translated(3, 0));

@@ -9,30 +9,20 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
-#include <array>
+#include <span>
 #include <cstdio>
 #include <cstdlib>
 
-#include "cartridge/Banks.h"
-#include "cartridge/Loader.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Layout.h"
+#include "frontend/RecentGames.h"
 #include "frontend/ProgramInfo.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/Settings.h"
 #include "frontend/SpeedDisplay.h"
 #include "frontend/Joystick.h"
-#include "machine/BatterySave.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
 #include "machine/Machine.h"
-#include "machine/Movie.h"
-#include "machine/Rewind.h"
-#include "machine/SaveState.h"
 #include "platform/Platform.h"
-#include "ppu/Presentation.h"
-#include "sound/ApuToMidi.h"
-#include "sound/MidiOutput.h"
 #include "sound/SmfRecorder.h"
 
 namespace tp {
@@ -77,10 +67,9 @@ QLabel* MakeLine(QWidget* parent, Qt::Alignment alignment) {
 MainWindow::MainWindow(Settings& settings, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      settings_(settings),
-      machine_(std::make_unique<Machine>()) {
+      settings_(settings) {
     theWindow = this;
-    machine_->sound.midi.device = &synthesizer_;
+    emulator_.UseMidiDevice(&synthesizer_);
     menus_ = new MenuBar(menuBar());
     connect(menus_, &MenuBar::chosen, this, &MainWindow::Command, Qt::QueuedConnection);
     // Shortcuts keep working while the menu bar is hidden.
@@ -94,7 +83,7 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     client->setFocusPolicy(Qt::StrongFocus);
     setCentralWidget(client);
     picScreen_ = new ScreenSurface(client);
-    picScreen_->SetMachine(machine_.get());
+    picScreen_->SetEmulator(&emulator_);
     picScreen_->setGeometry(Px(240), Px(240), Px(3870), Px(3630));
     lbSpeed_ = MakeLine(client, Qt::AlignRight);
     lbSpeed_->setGeometry(Px(1260), Px(4005), Px(3030), Px(330));
@@ -130,7 +119,7 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
     // The cached bitmap belongs to the picture area, which goes with the window.
-    ReleaseBitmap(machine_->presentation);
+    emulator_.ReleasePicture();
     CloseJoysticks();
     SetMessageHandler(nullptr);
     SetStatusHandler(nullptr);
@@ -142,21 +131,15 @@ MainWindow::~MainWindow() {
 
 void MainWindow::InstallPlatformHooks() {
     SetMessageHandler(WindowMessage);
-    // The event loop runs between frames and keeps their time.
-    machine_->frameLoop.eventsBetweenFrames = true;
-    machine_->speed.callerWaits = true;
     SetClockSource(nullptr);  // the system's time of day, to the microsecond
     SetStatusHandler(WindowStatus);
     SetCaptionHandler(WindowCaption);
     SetCheckHandler(WindowCheck);
-    machine_->joypad.sampler = SampleJoypadHook;
-    machine_->joypad.samplerContext = this;
+    // The event loop runs between frames and keeps their time.
+    emulator_.ConnectWindow(picScreen_, SampleJoypadHook, this);
     // Joypad 2 is always plugged in: games read it as the console has it,
     // and movies record both joypads.
-    machine_->joypad2.connected = true;
-    machine_->joypad2.sampler = SampleSecondJoypadHook;
-    machine_->joypad2.samplerContext = this;
-    machine_->presentation.surface = picScreen_;
+    emulator_.ConnectSecondJoypad(SampleSecondJoypadHook, this);
 }
 
 void MainWindow::Open() {
@@ -167,45 +150,27 @@ void MainWindow::Open() {
 void MainWindow::Load() {
     loaded_ = true;
     InstallPlatformHooks();
-    machine_->sound.soundOn = -1;
-    OpenMidiOut(machine_->sound.midi);
     // Silent: the status line says why at the end of start-up and once more
     // when the first game has written its own lines; the terminal gets it
     // too.
-    soundNotice_ = QString::fromStdString(machine_->sound.midi.openFailure);
+    soundNotice_ = QString::fromStdString(emulator_.OpenSound());
     if (!soundNotice_.isEmpty()) std::fprintf(stderr, "tinplate: %s\n", qPrintable(soundNotice_));
-    BuildSoundTables(machine_->sound);
 
-    machine_->ppu.tileBased = false;
-    machine_->speed.frameSkip = 1;
-    machine_->frameLoop.cyclesPerLine = 114;
-    machine_->speed.autoSpeed = true;
+    // The machine starts with the line renderer, every frame, 100 %
+    // execution and automatic speed.
     menus_->SetChecked(MenuId::AutoSpeed, true);
     for (int n = 0; n < 4; ++n) menus_->SetChecked(MenuId::SoundChannel, true, n);
 
-    ZoomCommand(settings_.Zoom());
-    RomPath = settings_.RomPath();
-    if (int skip = settings_.FrameSkip(); skip != -1) FrameSkipItem(skip);
-    else AutoSpeedCommand();
-    LoadInputSettings();
-
-    favGameName = settings_.FavGame();
-    ShowFavourite(!favGameName.isEmpty());
-    recentGames_ = settings_.RecentGames();
-    ShowRecentGames();
+    for (const SettingUse& use : SettingUses())
+        if (use.apply) use.apply(*this, settings_);
     ShowTimeKeys();
-    EnableRewind(*machine_, true);
-    menus_->SetChecked(MenuId::SquarePixels, settings_.Switch("SquarePixels", false));
-    menus_->SetChecked(MenuId::PauseWhenInactive, settings_.Switch("PauseWhenInactive", true));
-    favgamedir = settings_.FavGameDir();
-    SetAccurateScroll(machine_->ppu, settings_.AccurateScroll());
-    menus_->SetChecked(MenuId::AccurateScrolling, machine_->ppu.accurateScroll);
+    emulator_.EnableRewind(true);
 
     setWindowTitle(ProgramCaption());
     SetPaused(false);
     show();
 
-    LoadPalette(machine_->presentation);
+    emulator_.LoadPalette();
     SelectSaveSlot(0);
     SelectMovieSlot(0);
     NoGame();
@@ -223,75 +188,6 @@ void MainWindow::SampleSecondJoypadHook(void*, uint8_t (&buttons)[8], int32_t) {
 void MainWindow::SampleJoypadHook(void* window, uint8_t (&buttons)[8], int32_t frameCount) {
     SampleJoypadFromSources(buttons, frameCount);
     static_cast<MainWindow*>(window)->MidiFrameDone();
-}
-
-namespace {
-
-// The machine as a slot holds it, and what running it changes beyond that:
-// the frame loop's counters and the sound registers, which no state keeps.
-struct RunningMachine {
-    Machine& m;
-    std::vector<uint8_t> state = CaptureState(m);
-    int32_t frames = m.frameLoop.frameCount, rendered = m.frameLoop.renderedFrames, budget = m.frameLoop.lineBudget;
-    int32_t cycles = m.cpu.cycles, idleStart = m.cpu.idleStartLine, executed = m.cpu.executedCycles;
-    int32_t nominal = m.cpu.nominalCycles;
-    bool drawing = m.frameLoop.renderFrame, lineDue = m.frameLoop.restOfLine240Due, sprites = m.ppu.spriteWritten, sram = m.cartridge.prgRamEnabled;
-    uint8_t op = m.cpu.opcode, apuOn = m.sound.enabledChannels;
-    std::array<uint8_t, sizeof m.sound.registers> apu = std::to_array(m.sound.registers);
-    std::array<int16_t, 4> written = std::to_array(m.sound.channelWritten);
-
-    void Restore() const {
-        RestoreState(m, state.data(), state.size());
-        m.frameLoop.frameCount = frames;
-        m.frameLoop.renderedFrames = rendered;
-        m.frameLoop.lineBudget = budget;
-        m.cpu.cycles = cycles;
-        m.cpu.idleStartLine = idleStart;
-        m.cpu.executedCycles = executed;
-        m.cpu.nominalCycles = nominal;
-        m.frameLoop.renderFrame = drawing;
-        m.frameLoop.restOfLine240Due = lineDue;
-        m.ppu.spriteWritten = sprites;
-        m.cartridge.prgRamEnabled = sram;
-        m.cpu.opcode = op;
-        m.sound.enabledChannels = apuOn;
-        std::copy(apu.begin(), apu.end(), m.sound.registers);
-        std::copy(written.begin(), written.end(), m.sound.channelWritten);
-    }
-};
-
-}  // namespace
-
-void MainWindow::DrawRestoredGame() {
-    // While paused no frame runs, and a restored game would show the old
-    // picture until it goes on. So the restored game runs up to its next
-    // picture with nothing reaching the player (no sound, no input, no
-    // events, no waiting) and is then put back as it was restored: the
-    // picture is the one the game goes on from.
-    Machine& m = *machine_;
-    const RunningMachine restored{m};
-    // The regulation as it stands, a wait due at the next frame included.
-    const SpeedRegulation speed = m.speed;
-    const int16_t sound = m.sound.soundOn;
-    m.speed.autoSpeed = false;
-    m.speed.holdFrameRate = false;
-    m.speed.frameSkip = 1;
-    m.speed.waitDue = false;
-    m.sound.soundOn = 0;
-    m.frameLoop.paused = false;
-    m.joypad.sampler = nullptr;
-    m.joypad2.sampler = nullptr;
-    // A state saved during a frame's line 240 (F5 while the game runs) first
-    // finishes that line; the whole next frame makes the picture.
-    const bool withinAFrame = m.ppu.scanline > 0 && m.ppu.scanline <= 240;
-    RunFrame(m);
-    if (withinAFrame) RunFrame(m);
-    m.joypad.sampler = SampleJoypadHook;
-    m.joypad2.sampler = SampleSecondJoypadHook;
-    restored.Restore();
-    m.speed = speed;
-    m.sound.soundOn = sound;
-    m.frameLoop.paused = true;
 }
 
 // ---- Status and speed lines ----
@@ -323,11 +219,10 @@ void MainWindow::SpeedTick() {
         statusText_.clear();
         lblStatus_->clear();
     }
-    Machine& m = *machine_;
+    const Machine& m = machine_;
+    const Emulator::CycleSums cycles = emulator_.TakeCycleSums();
     const std::string execution =
-        ExecutionText(m.frameLoop.cyclesPerLine, m.cpu.idleDetection, m.cpu.executedCycles, m.cpu.nominalCycles);
-    m.cpu.executedCycles = 0;
-    m.cpu.nominalCycles = 0;
+        ExecutionText(m.frameLoop.cyclesPerLine, m.cpu.idleDetection, cycles.executed, cycles.nominal);
     const double now = SecondsSinceMidnight();
     if (m.frameLoop.paused && m.frameLoop.running) ShowPausedSpeed();
     else if (auto line = SpeedLineText(m.frameLoop.frameCount, m.frameLoop.renderedFrames, now, speedSample.frames,
@@ -400,16 +295,98 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QCoreApplication::exit(0);
 }
 
+// How each setting of the table is used: applied at start-up in this
+// order, and stored at exit (the favourite is stored as it changes).
+std::span<const MainWindow::SettingUse> MainWindow::SettingUses() {
+    static const SettingUse kUses[] = {
+        {Setting::Zoom, [](MainWindow& w, const Settings& s) { w.ZoomCommand(s.Integer(Setting::Zoom)); },
+         [](const MainWindow& w, Settings& s) { s.Store(Setting::Zoom, w.zIndex); }},
+        {Setting::RomPath, [](MainWindow& w, const Settings& s) { w.RomPath = s.Text(Setting::RomPath); },
+         [](const MainWindow& w, Settings& s) { s.Store(Setting::RomPath, w.RomPath); }},
+        {Setting::FrameSkip,
+         [](MainWindow& w, const Settings& s) {
+             if (const int skip = s.Integer(Setting::FrameSkip); skip != -1) w.FrameSkipItem(skip);
+             else w.AutoSpeedCommand();
+         },
+         [](const MainWindow& w, Settings& s) {
+             s.Store(Setting::FrameSkip, w.menus_->Checked(MenuId::AutoSpeed) ? -1 : w.FSIndex);
+         }},
+        {Setting::KeyA, [](MainWindow&, const Settings& s) { keyA = s.Integer(Setting::KeyA); },
+         [](const MainWindow&, Settings& s) { s.Store(Setting::KeyA, keyA); }},
+        {Setting::KeyB, [](MainWindow&, const Settings& s) { keyB = s.Integer(Setting::KeyB); },
+         [](const MainWindow&, Settings& s) { s.Store(Setting::KeyB, keyB); }},
+        {Setting::KeySelect, [](MainWindow&, const Settings& s) { keySelect = s.Integer(Setting::KeySelect); },
+         [](const MainWindow&, Settings& s) { s.Store(Setting::KeySelect, keySelect); }},
+        {Setting::KeyStart, [](MainWindow&, const Settings& s) { keyStart = s.Integer(Setting::KeyStart); },
+         [](const MainWindow&, Settings& s) { s.Store(Setting::KeyStart, keyStart); }},
+        {Setting::Gamepad, [](MainWindow& w, const Settings& s) { w.UseGamepadSetting(s.Text(Setting::Gamepad)); },
+         [](const MainWindow&, Settings& s) { s.Store(Setting::Gamepad, QString::fromStdString(gamepadSetting)); }},
+        {Setting::FavGame,
+         [](MainWindow& w, const Settings& s) {
+             w.favGameName = s.Text(Setting::FavGame);
+             w.ShowFavourite(!w.favGameName.isEmpty());
+         },
+         nullptr},
+        {Setting::FavGameDir, [](MainWindow& w, const Settings& s) { w.favgamedir = s.Text(Setting::FavGameDir); },
+         nullptr},
+        {Setting::AccurateScroll,
+         [](MainWindow& w, const Settings& s) {
+             w.emulator_.SetAccurateScroll(s.Switch(Setting::AccurateScroll));
+             w.menus_->SetChecked(MenuId::AccurateScrolling, w.machine_.ppu.accurateScroll);
+         },
+         [](const MainWindow& w, Settings& s) { s.StoreSwitch(Setting::AccurateScroll, w.machine_.ppu.accurateScroll); }},
+#define TINPLATE_KEY_USE(setting, key)                                            \
+    {Setting::setting, [](MainWindow&, const Settings& s) { key = s.Integer(Setting::setting); }, \
+     [](const MainWindow&, Settings& s) { s.Store(Setting::setting, key); }}
+        TINPLATE_KEY_USE(KeyUp, keyUp),
+        TINPLATE_KEY_USE(KeyDown, keyDown),
+        TINPLATE_KEY_USE(KeyLeft, keyLeft),
+        TINPLATE_KEY_USE(KeyRight, keyRight),
+        TINPLATE_KEY_USE(Key2A, player2Keys[kButtonA]),
+        TINPLATE_KEY_USE(Key2B, player2Keys[kButtonB]),
+        TINPLATE_KEY_USE(Key2Select, player2Keys[kButtonSelect]),
+        TINPLATE_KEY_USE(Key2Start, player2Keys[kButtonStart]),
+        TINPLATE_KEY_USE(Key2Up, player2Keys[kButtonUp]),
+        TINPLATE_KEY_USE(Key2Down, player2Keys[kButtonDown]),
+        TINPLATE_KEY_USE(Key2Left, player2Keys[kButtonLeft]),
+        TINPLATE_KEY_USE(Key2Right, player2Keys[kButtonRight]),
+        TINPLATE_KEY_USE(KeyFastForward, fastForwardKey),
+        TINPLATE_KEY_USE(KeyRewind, rewindKey),
+#undef TINPLATE_KEY_USE
+        {Setting::SquarePixels,
+         [](MainWindow& w, const Settings& s) {
+             w.menus_->SetChecked(MenuId::SquarePixels, s.Switch(Setting::SquarePixels));
+         },
+         [](const MainWindow& w, Settings& s) {
+             s.StoreSwitch(Setting::SquarePixels, w.menus_->Checked(MenuId::SquarePixels));
+         }},
+        {Setting::PauseWhenInactive,
+         [](MainWindow& w, const Settings& s) {
+             w.menus_->SetChecked(MenuId::PauseWhenInactive, s.Switch(Setting::PauseWhenInactive));
+         },
+         [](const MainWindow& w, Settings& s) {
+             s.StoreSwitch(Setting::PauseWhenInactive, w.menus_->Checked(MenuId::PauseWhenInactive));
+         }},
+        // Recent2 to Recent10 go with this row: the list is read and stored whole.
+        {Setting::Recent1,
+         [](MainWindow& w, const Settings& s) {
+             w.recentGames_ = RecentGamesOf(s);
+             w.ShowRecentGames();
+         },
+         [](const MainWindow& w, Settings& s) { StoreRecentGames(s, w.recentGames_); }},
+    };
+    return kUses;
+}
+
 void MainWindow::StoreSettings() {
-    StoreInputSettings();
-    settings_.StoreExitSettings(zIndex, RomPath, menus_->Checked(MenuId::AutoSpeed) ? -1 : FSIndex, keyA, keyB,
-                                keySelect, keyStart, QString::fromStdString(gamepadSetting),
-                                machine_->ppu.accurateScroll);
+    for (const SettingUse& use : SettingUses())
+        if (use.store) use.store(*this, settings_);
+    settings_.Sync();
 }
 
 void MainWindow::KeepWhatTheSessionEndLoses() {
     if (!loaded_) return;
-    WriteBatterySave(*machine_);
+    emulator_.WriteBatterySave();
     StoreSettings();
 }
 
@@ -417,13 +394,11 @@ void MainWindow::ShutDown() {
     // No frame runs after this; the event loop ends once the window has closed.
     frameTimer_.stop();
     StoreSettings();
-    machine_->frameLoop.running = false;
-    EndAnyMovie(*machine_);
     FinishMidiRecording();
-    CloseMidiOut(machine_->sound.midi);
-    ReleaseBitmap(machine_->presentation);
+    emulator_.FreeGame();
+    emulator_.CloseSound();
+    emulator_.ReleasePicture();
     CloseJoysticks();
-    ReleaseGameMemory(*machine_);
     checkJoystick_.stop();
     timer1_.stop();
     std::fflush(nullptr);
@@ -435,33 +410,34 @@ void MainWindow::OpenFrameLog() {
     // One line per frame shown: the steady clock in seconds, for measuring
     // the frame-to-frame interval.
     const QByteArray path = qgetenv("TINPLATE_FRAME_LOG");
-    if (!path.isEmpty()) frameLog_ = std::fopen(path.constData(), "w");
+    if (path.isEmpty()) return;
+    frameLog_ = std::fopen(path.constData(), "w");
+    // Each line at once: a measurement ended by a signal keeps every frame.
+    if (frameLog_) std::setvbuf(frameLog_, nullptr, _IOLBF, 0);
 }
 
 void MainWindow::ScheduleFrame() {
     // A command or a frame under way schedules the next frame as it ends.
     if (commandDepth_ > 0 || frameDepth_ > 0) return;
-    const Machine& m = *machine_;
+    const Machine& m = machine_;
     // A pause stops the frames once the frame's line has been finished.
     if (!m.frameLoop.running || (m.frameLoop.paused && !m.frameLoop.restOfLine240Due)) {
         frameTimer_.stop();
         return;
     }
-    int delay = 0;
-    // Rewound as far as it goes: the picture stays, the game waits for the key's release.
-    if (rewinding_ && rewindReachedEnd_) delay = 16;
-    if (m.speed.waitDue && !m.frameLoop.paused) {
-        // The timer wakes within the millisecond before the deadline; the
-        // frame sleeps the rest.
-        const double ahead = m.speed.waitUntil - SteadySeconds();
-        if (ahead > 0) delay = static_cast<int>(ahead * 1000.0);
+    // Rewound as far as it goes: the picture stays until the key is let go.
+    if (rewinding_ && rewindReachedEnd_) {
+        frameTimer_.start(16);
+        return;
     }
-    frameTimer_.start(delay);
+    // The timer wakes within the millisecond before the deadline; the frame
+    // sleeps the rest.
+    frameTimer_.start(static_cast<int>(emulator_.SecondsToNextFrame() * 1000.0));
 }
 
 void MainWindow::RunScheduledFrame() {
     if (commandDepth_ > 0 || frameDepth_ > 0) return;
-    Machine& m = *machine_;
+    const Machine& m = machine_;
     if (!m.frameLoop.running) return;
     const int32_t rendered = m.frameLoop.renderedFrames;
     ++frameDepth_;

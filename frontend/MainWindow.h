@@ -15,8 +15,11 @@
 #include <utility>
 #include <vector>
 #include <memory>
+#include <span>
 
 #include "frontend/MenuBar.h"
+#include "frontend/Settings.h"
+#include "machine/Emulator.h"
 #include "sound/FluidSynthDevice.h"
 
 class QDialog;
@@ -24,9 +27,7 @@ class QLabel;
 
 namespace tp {
 
-struct Machine;
 class ScreenSurface;
-class Settings;
 class SmfRecorder;
 
 // The largest picture that fits in room with the console's pixel shape (8
@@ -47,8 +48,8 @@ public:
     // the command line): RomPath stays as it is.
     void LoadRomFrom(const QString& path);
 
-    // The machine the window runs its games on.
-    Machine& Emulation() { return *machine_; }
+    // The machine the window runs its games on, and all it does with it.
+    Emulator& Emulation() { return emulator_; }
     MenuBar& Menus() { return *menus_; }
     ScreenSurface& Screen() { return *picScreen_; }
     QLabel& StatusLine() { return *lblStatus_; }
@@ -103,8 +104,15 @@ private:
     // Start-up and shutdown.
     void Load();
     void InstallPlatformHooks();
-    void LoadInputSettings();
-    void StoreInputSettings();
+    // One row per setting of the settings table: how the window applies it
+    // and what it stores at exit.
+    struct SettingUse {
+        Setting setting;
+        void (*apply)(MainWindow& window, const Settings& settings);
+        void (*store)(const MainWindow& window, Settings& settings);
+    };
+    static std::span<const SettingUse> SettingUses();
+    void UseGamepadSetting(const QString& gamepad);
     void StoreSettings();
     void ShutDown();
     // The session ends (logout) or the application quits some other way.
@@ -198,7 +206,8 @@ private:
     void MidiFrameDone();
 
     Settings& settings_;
-    std::unique_ptr<Machine> machine_;
+    Emulator emulator_;
+    const Machine& machine_ = emulator_.View();  // what the window reads
     MenuBar* menus_ = nullptr;
     ScreenSurface* picScreen_ = nullptr;
     QLabel* lblStatus_ = nullptr;
@@ -227,7 +236,6 @@ private:
     QSize frameBeforeFullScreen_;  // the window manager's frame, width and height
     QTimer hidePointer_;          // the pointer goes after 2 s still in full screen
     bool pausedWhileInactive_ = false;
-    int16_t soundBeforeFastForward_ = -1;
     bool rewinding_ = false;         // the rewind key is held
     bool rewindReachedEnd_ = false;  // and the ring has nothing further back  // the pause is the one inactivity made
 };

@@ -32,7 +32,8 @@ void MainWindow::ShowRecentGames() {
 
 void MainWindow::AddRecentGame(const QString& path) {
     recentGames_ = WithRecentGame(recentGames_, path);
-    settings_.StoreRecentGames(recentGames_);
+    StoreRecentGames(settings_, recentGames_);
+    settings_.Sync();
     ShowRecentGames();
 }
 
@@ -41,7 +42,8 @@ void MainWindow::LoadRecentGame(int n) {
     const QString path = recentGames_[n];
     if (!QFileInfo(path).isFile()) {
         recentGames_.removeAt(n);
-        settings_.StoreRecentGames(recentGames_);
+        StoreRecentGames(settings_, recentGames_);
+        settings_.Sync();
         ShowRecentGames();
         ShowStatusText(QFileInfo(path).fileName() + " is no longer there; removed from Recent");
         return;
@@ -85,7 +87,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 void MainWindow::ScreenshotCommand() {
     const QString folder = QString::fromStdString(ProgramDirectory()) + "/screenshots";
     const QString path =
-        ScreenshotPath(folder, QString::fromStdString(machine_->gameName), QDateTime::currentDateTime());
+        ScreenshotPath(folder, QString::fromStdString(machine_.gameName), QDateTime::currentDateTime());
     const QString failure = SaveScreenshot(picScreen_->Frame(), path);
     ShowStatusText(failure.isEmpty() ? "Screenshot saved to screenshots/" + QFileInfo(path).fileName()
                                      : "Screenshot not saved: " + failure);

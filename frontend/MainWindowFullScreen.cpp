@@ -29,7 +29,7 @@ void MainWindow::FullScreenCommand() { SetFullScreen(!fullScreen_); }
 void MainWindow::SquarePixelsCommand() {
     const bool square = !menus_->Checked(MenuId::SquarePixels);
     menus_->SetChecked(MenuId::SquarePixels, square);
-    settings_.StoreSwitch("SquarePixels", square);
+    settings_.StoreSwitch(Setting::SquarePixels, square);
     if (fullScreen_) PlaceFullScreenPicture();
 }
 

@@ -11,11 +11,6 @@
 #include "frontend/ScreenSurface.h"
 #include "frontend/AboutDialog.h"
 #include "frontend/MainWindow.h"
-#include "machine/FrameLoop.h"
-#include "machine/GameStart.h"
-#include "machine/Movie.h"
-#include "ppu/Ppu.h"
-#include "sound/ApuToMidi.h"
 
 namespace tp {
 
@@ -33,7 +28,7 @@ void MainWindow::Command(MenuId item, int index) {
     static const Row kCommands[] = {
         {MenuId::LoadRom, [](MainWindow& w, int) { w.LoadRom(true, {}); }},
         {MenuId::FreeRom, [](MainWindow& w, int) { w.FreeRom(); }},
-        {MenuId::RomInfo, [](MainWindow& w, int) { RomInfoDialog::Open(&w, *w.machine_); }},
+        {MenuId::RomInfo, [](MainWindow& w, int) { RomInfoDialog::Open(&w, w.machine_); }},
         {MenuId::RecentGame, [](MainWindow& w, int n) { w.LoadRecentGame(n); }},
         {MenuId::Favourite, [](MainWindow& w, int) { w.LoadRom(false, w.favgamedir); }},
         {MenuId::Screenshot, [](MainWindow& w, int) { w.ScreenshotCommand(); }},
@@ -50,25 +45,22 @@ void MainWindow::Command(MenuId item, int index) {
         {MenuId::Pause, [](MainWindow& w, int) { w.PauseCommand(); }},
         {MenuId::PauseWhenInactive, [](MainWindow& w, int) { w.PauseWhenInactiveCommand(); }},
         {MenuId::FastForward,
-         [](MainWindow& w, int) { w.SetFastForwarding(!w.machine_->speed.fastForward); }},
+         [](MainWindow& w, int) { w.SetFastForwarding(!w.machine_.speed.fastForward); }},
         {MenuId::Rewind, [](MainWindow& w, int) { w.RewindCommand(); }},
         {MenuId::TileBased,
          [](MainWindow& w, int) {
-             Ppu& ppu = w.machine_->ppu;
-             ppu.tileBased = !ppu.tileBased;
-             w.menus_->SetChecked(MenuId::TileBased, ppu.tileBased);
+             w.emulator_.SetTileBased(!w.machine_.ppu.tileBased);
+             w.menus_->SetChecked(MenuId::TileBased, w.machine_.ppu.tileBased);
          }},
         {MenuId::ScrollFix,
          [](MainWindow& w, int) {
-             Ppu& ppu = w.machine_->ppu;
-             ppu.scrollFix = !ppu.scrollFix;
-             w.menus_->SetChecked(MenuId::ScrollFix, ppu.scrollFix);
+             w.emulator_.SetScrollFix(!w.machine_.ppu.scrollFix);
+             w.menus_->SetChecked(MenuId::ScrollFix, w.machine_.ppu.scrollFix);
          }},
         {MenuId::AccurateScrolling,
          [](MainWindow& w, int) {
-             Ppu& ppu = w.machine_->ppu;
-             SetAccurateScroll(ppu, !ppu.accurateScroll);
-             w.menus_->SetChecked(MenuId::AccurateScrolling, ppu.accurateScroll);
+             w.emulator_.SetAccurateScroll(!w.machine_.ppu.accurateScroll);
+             w.menus_->SetChecked(MenuId::AccurateScrolling, w.machine_.ppu.accurateScroll);
          }},
         {MenuId::MovieSlot, [](MainWindow& w, int n) { w.SelectMovieSlot(n); }},
         {MenuId::RecordMovie, [](MainWindow& w, int) { w.RecordCommand(); }},
@@ -108,18 +100,18 @@ void MainWindow::LoadRomFrom(const QString& path) {
 }
 
 void MainWindow::LoadRom(bool fromDialog, const QString& givenPath) {
-    SilenceAll(machine_->sound);
+    emulator_.Silence();
     const QString path = fromDialog ? AskRomPath() : givenPath;
     SetPaused(false);
     if (path.isEmpty()) return;
     // The music file belongs to the game it was recorded from.
     FinishMidiRecording();
-    const bool gameWasRunning = machine_->frameLoop.running;
+    const bool gameWasRunning = machine_.frameLoop.running;
     // Slot and movie commands change the working directory; a relative path
     // is the user's, from where the program started.
     const QString absolute = QFileInfo(path).absoluteFilePath();
     loadedRomPath_ = absolute;  // where the game's name comes from from now on
-    if (!StartGame(*machine_, absolute.toStdString())) {
+    if (!emulator_.StartGame(absolute.toStdString())) {
         // The loader has cleared the machine, so a game that ran has ended.
         if (gameWasRunning) {
             picScreen_->Clear();
@@ -135,41 +127,37 @@ void MainWindow::LoadRom(bool fromDialog, const QString& givenPath) {
 }
 
 void MainWindow::FreeRom() {
-    // The emulation ends before the memory goes: the frame that was
-    // interrupted finishes on cleared memory, and no frame follows.
-    machine_->frameLoop.running = false;
-    EndAnyMovie(*machine_);
+    // Between frames: no frame follows, and the memory goes after the game.
     FinishMidiRecording();
-    ReleaseGameMemory(*machine_);
+    emulator_.FreeGame();
     picScreen_->Clear();
     NoGame();
-    SilenceAll(machine_->sound);
 }
 
-void MainWindow::ResetGame() { tp::ResetGame(*machine_); }
+void MainWindow::ResetGame() { emulator_.ResetGame(); }
 
 void MainWindow::PauseCommand() {
     pausedWhileInactive_ = false;  // the player's pause from now on
-    if (!machine_->frameLoop.paused) SilenceAll(machine_->sound);
-    SetPaused(!machine_->frameLoop.paused);
+    if (!machine_.frameLoop.paused) emulator_.Silence();
+    SetPaused(!machine_.frameLoop.paused);
     // No frames run to count; the line says so at once rather than at the next tick.
-    if (machine_->frameLoop.paused) ShowPausedSpeed();
+    if (machine_.frameLoop.paused) ShowPausedSpeed();
 }
 
 void MainWindow::SetPaused(bool paused) {
-    machine_->frameLoop.paused = paused;
+    emulator_.SetPaused(paused);
     menus_->SetChecked(MenuId::Pause, paused);
 }
 
 namespace {
 constexpr MenuId kGameItems[] = {MenuId::SaveState,          MenuId::RestoreState,    MenuId::RecordMovie,
                                MenuId::PlayMovie,   MenuId::Pause, MenuId::Reset, MenuId::Screenshot,
-                                 MenuId::FastForward, MenuId::Rewind};
+                               MenuId::FastForward, MenuId::Rewind};
 }  // namespace
 
 void MainWindow::GameRunning() {
     for (MenuId item : kGameItems) menus_->SetEnabled(item, true);
-    setWindowTitle(QString::fromStdString(machine_->gameName) + " - " + ProgramCaption());
+    setWindowTitle(QString::fromStdString(machine_.gameName) + " - " + ProgramCaption());
     picScreen_->SetHint({});
 }
 

@@ -12,7 +12,6 @@
 #include "frontend/MainWindow.h"
 #include "frontend/Joystick.h"
 #include "machine/Machine.h"
-#include "sound/ApuToMidi.h"
 
 namespace tp {
 
@@ -42,45 +41,7 @@ bool NumericallyZero(const QString& text) {
 
 }  // namespace
 
-namespace {
-
-// The keys beyond joypad 1's four buttons, by their settings.
-struct KeySetting {
-    const char* name;
-    int32_t* key;
-    int32_t fallback;
-};
-
-const std::vector<KeySetting>& MoreKeySettings() {
-    static const std::vector<KeySetting> settings = [] {
-        std::vector<KeySetting> rows = {{"KeyUp", &keyUp, kKeyUp},
-                                        {"KeyDown", &keyDown, kKeyDown},
-                                        {"KeyLeft", &keyLeft, kKeyLeft},
-                                        {"KeyRight", &keyRight, kKeyRight}};
-        static const char* const player2[kJoypadButtons] = {"Key2A",  "Key2B",    "Key2Select", "Key2Start",
-                                                            "Key2Up", "Key2Down", "Key2Left",   "Key2Right"};
-        for (int button = 0; button < kJoypadButtons; ++button)
-            rows.push_back({player2[button], &player2Keys[button], kDefaultPlayer2Keys[button]});
-        rows.push_back({"KeyFastForward", &fastForwardKey, kDefaultFastForwardKey});
-        rows.push_back({"KeyRewind", &rewindKey, kDefaultRewindKey});
-        return rows;
-    }();
-    return settings;
-}
-
-}  // namespace
-
-void MainWindow::StoreInputSettings() {
-    for (const KeySetting& row : MoreKeySettings()) settings_.StoreKeyCode(row.name, *row.key);
-}
-
-void MainWindow::LoadInputSettings() {
-    keyA = settings_.KeyA();
-    keyB = settings_.KeyB();
-    keySelect = settings_.KeySelect();
-    keyStart = settings_.KeyStart();
-    for (const KeySetting& row : MoreKeySettings()) *row.key = settings_.KeyCode(row.name, row.fallback);
-    const QString gamepad = settings_.Gamepad();
+void MainWindow::UseGamepadSetting(const QString& gamepad) {
     gamepadSetting = gamepad.toStdString();
     // Any value but 0 selects the keyboard; the item shows only a stored 0.
     menus_->SetChecked(MenuId::UseGamepad, NumericallyZero(gamepad));
@@ -155,18 +116,18 @@ void MainWindow::KeyUp(int code) {
 void MainWindow::PauseWhenInactiveCommand() {
     const bool on = !menus_->Checked(MenuId::PauseWhenInactive);
     menus_->SetChecked(MenuId::PauseWhenInactive, on);
-    settings_.StoreSwitch("PauseWhenInactive", on);
+    settings_.StoreSwitch(Setting::PauseWhenInactive, on);
     if (!on && pausedWhileInactive_) ActivationChanged(true);
 }
 
 void MainWindow::ActivationChanged(bool active) {
-    Machine& m = *machine_;
+    const Machine& m = machine_;
     if (!active) {
         // A pause the player chose stays the player's; a dialog of the
         // window (the key dialog pauses by itself) is not another program.
         if (!menus_->Checked(MenuId::PauseWhenInactive) || !m.frameLoop.running || m.frameLoop.paused) return;
         if (QApplication::activeWindow() && QApplication::activeWindow() != this) return;
-        SilenceAll(m.sound);
+        emulator_.Silence();
         SetPaused(true);
         pausedWhileInactive_ = true;
         ShowStatusText("Paused while Tinplate is in the background");
@@ -202,7 +163,7 @@ void MainWindow::ControlsCommand() {
         });
         keysDialog_ = dialog;
     }
-    SilenceAll(machine_->sound);
+    emulator_.Silence();
     SetPaused(true);
     keysDialog_->show();
     keysDialog_->raise();

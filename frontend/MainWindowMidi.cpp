@@ -2,12 +2,9 @@
 // Standard MIDI File of one tick a frame while the recording runs.
 #include <QFileInfo>
 
-#include "machine/Machine.h"
 #include "frontend/Dialogs.h"
 #include "frontend/MainWindow.h"
-#include "sound/MidiOutput.h"
 #include "sound/SmfRecorder.h"
-#include "sound/ApuToMidi.h"
 
 namespace tp {
 
@@ -22,7 +19,7 @@ void MainWindow::MidiRecordCommand() {
         return;
     }
     const QString folder = QFileInfo(loadedRomPath_.isEmpty() ? RomPath : loadedRomPath_).absolutePath();
-    const std::string& game = machine_->gameName;
+    const std::string& game = machine_.gameName;
     const QString suggestion = folder + "/" + QString::fromStdString(game.empty() ? "music" : game) + ".mid";
     QString path = AskSaveFileName(this, "Record the music as a MIDI file", suggestion,
                                    "MIDI Files (*.mid);;All Files (*.*)");
@@ -35,31 +32,28 @@ void MainWindow::MidiRecordCommand() {
         return;
     }
     midiRecorder_ = std::move(recorder);
-    SetMidiTap(machine_->sound.midi, TapMessage, this);
     // The file starts with the instruments the music is played on and the
     // notes already sounding; these go to the file only, as they play on.
-    BuildSoundTables(machine_->sound);
-    for (int32_t c = 0; c < 4; ++c)
-        if (const uint32_t noteOn = SoundingNoteOn(machine_->sound, c))
-            midiRecorder_->Add(machine_->frameLoop.frameCount, noteOn);
+    for (const uint32_t noteOn : emulator_.TapMidi(TapMessage, this))
+        midiRecorder_->Add(machine_.frameLoop.frameCount, noteOn);
     menus_->SetCaption(MenuId::RecordMidi, kStopCaption);
     ShowStatusText("Recording MIDI to " + midiFileName_);
 }
 
 void MainWindow::TapMessage(uint32_t message, void* context) {
     auto* window = static_cast<MainWindow*>(context);
-    if (window->midiRecorder_) window->midiRecorder_->Add(window->machine_->frameLoop.frameCount, message);
+    if (window->midiRecorder_) window->midiRecorder_->Add(window->machine_.frameLoop.frameCount, message);
 }
 
 void MainWindow::MidiFrameDone() {
     if (!midiRecorder_) return;
-    if (!midiRecorder_->Flush(machine_->frameLoop.frameCount) || midiRecorder_->Failed()) FinishMidiRecording({});
+    if (!midiRecorder_->Flush(machine_.frameLoop.frameCount) || midiRecorder_->Failed()) FinishMidiRecording({});
 }
 
 void MainWindow::FinishMidiRecording(const QString& status) {
     if (!midiRecorder_) return;
-    SetMidiTap(machine_->sound.midi, nullptr, nullptr);
-    const bool written = !midiRecorder_->Failed() && midiRecorder_->Close(machine_->frameLoop.frameCount);
+    emulator_.StopMidiTap();
+    const bool written = !midiRecorder_->Failed() && midiRecorder_->Close(machine_.frameLoop.frameCount);
     midiRecorder_.reset();
     menus_->SetCaption(MenuId::RecordMidi, kRecordCaption);
     // A failure is always told; the file keeps what was written before it.

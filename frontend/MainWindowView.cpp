@@ -11,10 +11,6 @@
 #include "frontend/ScreenSurface.h"
 #include "frontend/Settings.h"
 #include "frontend/MainWindow.h"
-#include "machine/FrameLoop.h"
-#include "machine/Movie.h"
-#include "machine/SaveState.h"
-#include "sound/ApuToMidi.h"
 
 namespace tp {
 
@@ -22,44 +18,31 @@ namespace tp {
 
 void MainWindow::AutoSpeedCommand() {
     // Checks "Auto Speed" and clears the frame-skip items through the check hook.
-    SelectAutoSpeed(*machine_);
+    emulator_.SelectAutoSpeed();
 }
 
 void MainWindow::FrameSkipItem(int n) {
-    // The game keeps the console's speed; only the drawing is thinned out.
-    machine_->speed.autoSpeed = false;
-    machine_->speed.holdFrameRate = true;
+    emulator_.SelectFrameSkip(n + 1);
     menus_->SetChecked(MenuId::AutoSpeed, false);
-    machine_->speed.frameSkip = n + 1;
     menus_->CheckOnly(MenuId::FrameSkip, n);
     FSIndex = n;
 }
 
 void MainWindow::ExecutionItem(int n) {
-    if (n == 0) {
-        machine_->frameLoop.keepLineBudget = true;
-    } else if (n == 1) {
-        machine_->frameLoop.cyclesPerLine = 171;
-        machine_->frameLoop.keepLineBudget = false;
-    } else {
-        machine_->frameLoop.keepLineBudget = false;
-        // A share of a 262-line frame of 114 cycles, less the 44 lines that
-        // keep 114 cycles, spread over the other 218 lines.
-        machine_->frameLoop.cyclesPerLine = ((6 - n) * 29868 / 4 - 5016) / 218;
-    }
+    emulator_.SelectExecution(n);
     menus_->CheckOnly(MenuId::Execution, n);
 }
 
 void MainWindow::IdleDetection() {
     const bool checked = !menus_->Checked(MenuId::IdleDetection);
     menus_->SetChecked(MenuId::IdleDetection, checked);
-    machine_->cpu.idleDetection = checked;
+    emulator_.SetIdleDetection(checked);
 }
 
 void MainWindow::MakeItFast() {
     menus_->SetChecked(MenuId::IdleDetection, true);
-    machine_->cpu.idleDetection = true;
-    machine_->ppu.tileBased = true;
+    emulator_.SetIdleDetection(true);
+    emulator_.SetTileBased(true);
     menus_->SetChecked(MenuId::TileBased, true);
 }
 
@@ -73,55 +56,51 @@ void MainWindow::SelectSaveSlot(int n) {
 
 void MainWindow::SaveStateCommand() {
     // On failure the status line already says why.
-    if (SaveState(*machine_, saveSlot)) ShowStatusText("Saved to slot " + QString::number(saveSlot));
+    if (emulator_.SaveState(saveSlot)) ShowStatusText("Saved to slot " + QString::number(saveSlot));
 }
 
 void MainWindow::RestoreStateCommand() {
-    if (!LoadState(*machine_, saveSlot)) return;
-    if (machine_->frameLoop.paused) DrawRestoredGame();
+    if (!emulator_.RestoreState(saveSlot)) return;
     ShowStatusText("Loaded from slot " + QString::number(saveSlot));
 }
 
 void MainWindow::SelectMovieSlot(int n) {
     ShowStatusText("Movie slot is " + QString::number(n));
     menus_->CheckOnly(MenuId::MovieSlot, n);
-    machine_->movie.slot = static_cast<int16_t>(n);
+    emulator_.SelectMovieSlot(n);
 }
 
 void MainWindow::RecordCommand() {
     if (menus_->Caption(MenuId::RecordMovie) == "&Record") {
         // A movie that cannot be created leaves the item as it was; the
         // status line says why.
-        if (!StartMovieRecording(*machine_, machine_->movie.slot)) return;
-        machine_->movie.playing = false;
+        if (!emulator_.StartMovieRecording()) return;
         menus_->SetCaption(MenuId::RecordMovie, "&Stop");
-        ShowStatusText("Recording to slot " + QString::number(machine_->movie.slot));
+        ShowStatusText("Recording to slot " + QString::number(machine_.movie.slot));
     } else {
-        StopMovieRecording(*machine_);
+        emulator_.StopMovieRecording();
         menus_->SetCaption(MenuId::RecordMovie, "&Record");
     }
 }
 
 void MainWindow::PlayCommand() {
     // A recording or another playback is closed first by the movie layer.
-    if (!StartMoviePlayback(*machine_, machine_->movie.slot)) return;
-    machine_->movie.recording = false;
-    machine_->movie.playing = true;
+    if (!emulator_.StartMoviePlayback()) return;
     menus_->SetCaption(MenuId::RecordMovie, "&Stop");
-    ShowStatusText("Playing from slot " + QString::number(machine_->movie.slot));
+    ShowStatusText("Playing from slot " + QString::number(machine_.movie.slot));
 }
 
 // ---- Sound ----
 
 void MainWindow::SoundChannel(int n) {
     // The check mark shows that the channel sounds.
-    menus_->SetChecked(MenuId::SoundChannel, machine_->sound.channelOff[n] != 0, n);
-    machine_->sound.channelOff[n] = ~machine_->sound.channelOff[n];
+    menus_->SetChecked(MenuId::SoundChannel, machine_.sound.channelOff[n] != 0, n);
+    emulator_.ToggleChannel(n);
 }
 
 void MainWindow::MuteCommand() {
-    menus_->SetChecked(MenuId::Mute, machine_->sound.soundOn != 0);
-    machine_->sound.soundOn = static_cast<int16_t>(~machine_->sound.soundOn);
+    menus_->SetChecked(MenuId::Mute, machine_.sound.soundOn != 0);
+    emulator_.ToggleMute();
 }
 
 // ---- Zoom and the menu bar ----
@@ -191,18 +170,22 @@ void MainWindow::ShowFavourite(bool visible) {
 void MainWindow::AddFavourite() {
     // Only one favourite exists.
     if (!favGameName.isEmpty()) return;
-    favGameName = QString::fromStdString(machine_->gameName);
+    favGameName = QString::fromStdString(machine_.gameName);
     ShowFavourite(true);
     // The path of the game named romName, wherever it came from (the dialog,
     // the favourite, the command line); before any game, the dialog's last path.
     favgamedir = loadedRomPath_.isEmpty() ? RomPath : loadedRomPath_;
-    settings_.StoreFavourite(favGameName, favgamedir);
+    settings_.Store(Setting::FavGame, favGameName);
+    settings_.Store(Setting::FavGameDir, favgamedir);
+    settings_.Sync();
 }
 
 void MainWindow::DeleteFavourite() {
     favGameName.clear();
     ShowFavourite(false);
-    settings_.StoreFavourite("", "");
+    settings_.Store(Setting::FavGame, QString());
+    settings_.Store(Setting::FavGameDir, QString());
+    settings_.Sync();
 }
 
 }  // namespace tp

@@ -1,6 +1,6 @@
-// The main window's menu tree, built from one table: every caption,
-// shortcut and initial state is in MenuBar.cpp. Items of one group share a
-// command that receives the item's index.
+// The main window's menu tree, built from one table below: every caption,
+// shortcut and initial state. Items of one group share a command that
+// receives the item's index.
 #pragma once
 
 #include <QObject>
@@ -13,20 +13,90 @@ class QMenuBar;
 
 namespace tp {
 
-// The items by their control names; a group (save slots, say) is one name
-// with an index.
+// The menu tree, one row an item, in the order the menus show them:
+//   ROW(depth, id, caption, shortcut, flags)
+//   GROUP(depth, id, captions, flags, count, checked item)
+// depth 0 is a menu of the bar. A group lists its captions separated by
+// '|', or numbers its items "0", "1"... when it has none (nullptr); the
+// checked item is the one checked at start (-1: none). A second shortcut
+// follows the first after "; ". The flags are those
+// of MenuBar.cpp: kSubmenu, kHidden, kDisabled, kCheckable (kPlain: none).
+// A new item is a row here and its command in MainWindowGame.cpp.
+#define TINPLATE_MENU_TREE(ROW, GROUP) \
+    ROW(0, File, "&File", "", kSubmenu) \
+    ROW(1, LoadRom, "&Load ROM", "Ctrl+L", kPlain) \
+    ROW(1, FreeRom, "&Free ROM", "Ctrl+F", kPlain) \
+    ROW(1, RomInfo, "&Rom Info", "Ctrl+R", kPlain) \
+    ROW(1, RecentMenu, "R&ecent", "", kSubmenu | kDisabled) \
+    GROUP(2, RecentGame, nullptr, kHidden, 10, -1) /* the last games, most recent first */ \
+    ROW(1, FavouriteSeparator, "-", "", kHidden) \
+    ROW(1, Favourite, "", "", kHidden) \
+    ROW(1, ScreenshotSeparator, "-", "", kPlain) \
+    ROW(1, Screenshot, "Save Screens&hot", "F12", kDisabled) \
+    ROW(1, ExitSeparator, "-", "", kPlain) \
+    ROW(1, Exit, "E&xit", "Ctrl+X", kPlain) \
+ \
+    ROW(0, Cpu, "&CPU", "", kSubmenu) \
+    ROW(1, MakeItFast, "Make it FAST (unsafe)", "", kHidden) \
+    ROW(1, Reset, "&Reset", "", kDisabled) \
+    ROW(1, ResetSeparator, "-", "", kPlain) \
+    ROW(1, SaveSlotMenu, "Save slot", "", kSubmenu) \
+    GROUP(2, SaveSlot, nullptr, kCheckable, 10, -1) \
+    ROW(1, SaveState, "Save state", "F5", kDisabled) \
+    ROW(1, RestoreState, "Restore state", "F7", kDisabled) \
+    ROW(1, StateSeparator, "-", "", kPlain) \
+    ROW(1, FrameSkipMenu, "Frame Skip", "", kSubmenu) \
+    ROW(2, AutoSpeed, "Auto Speed", "", kCheckable) \
+    GROUP(2, FrameSkip, nullptr, kCheckable, 11, -1) \
+    ROW(1, ExecutionMenu, "Execution", "", kSubmenu | kHidden) \
+    GROUP(2, Execution, "Auto adjust|150% = Overclocked|100% = safest|75% = safer|50% = faster|25% = fastest", \
+          kCheckable, 6, 2) \
+    ROW(2, ExecutionSeparator, "-", "", kPlain) \
+    ROW(2, IdleDetection, "Idle detection", "", kCheckable) \
+    ROW(1, Pause, "&Pause CPU", "Ctrl+P", kCheckable | kDisabled) \
+    ROW(1, PauseWhenInactive, "Pause When &Inactive", "", kCheckable) \
+    ROW(1, FastForward, "Fast &Forward", "", kCheckable | kDisabled) /* captions with their keys */ \
+    ROW(1, Rewind, "Re&wind 1 s", "", kDisabled) \
+    ROW(1, PauseSeparator, "-", "", kPlain) \
+    ROW(1, TileBased, "Tilebased", "", kCheckable) \
+    ROW(1, ScrollFix, "Scroll Fix 1", "", kCheckable) \
+    ROW(1, AccurateScrolling, "Accurate scrolling", "", kCheckable) \
+    ROW(1, RendererSeparator, "-", "", kPlain) \
+    ROW(1, MoviesMenu, "&NES Movies", "", kSubmenu) \
+    ROW(2, MovieSlotMenu, "Slot Number", "", kSubmenu) \
+    GROUP(3, MovieSlot, nullptr, kCheckable, 10, -1) \
+    ROW(2, RecordMovie, "&Record", "", kDisabled) \
+    ROW(2, PlayMovie, "&Play", "", kDisabled) \
+ \
+    ROW(0, Options, "&Options", "", kSubmenu) \
+    ROW(1, Controls, "&Controls", "", kPlain) \
+    ROW(1, UseGamepad, "&Use Gamepad", "", kCheckable) \
+    ROW(1, SoundMenu, "&Sound", "", kSubmenu) \
+    GROUP(2, SoundChannel, "&Square Wave 1|S&quare Wave 2|&Triangle Wave|&Noise", kCheckable, 4, -1) \
+    ROW(2, MuteSeparator, "-", "", kPlain) \
+    ROW(2, Mute, "Mute sound", "", kCheckable) \
+    ROW(2, MidiSeparator, "-", "", kPlain) \
+    ROW(2, RecordMidi, "Record &MIDI...", "", kPlain) \
+    ROW(1, ZoomMenu, "&Zoom", "", kSubmenu) \
+    GROUP(2, Zoom, "1x|2x|3x|Full", kPlain, 4, -1) /* their check marks are never set */ \
+    ROW(2, FullScreenSeparator, "-", "", kPlain) \
+    ROW(2, FullScreen, "Full &Screen", "F11; Alt+Return", kCheckable) \
+    ROW(2, SquarePixels, "S&quare pixels", "", kCheckable) \
+    ROW(1, FavouriteItemsSeparator, "-", "", kPlain) \
+    ROW(1, AddFavourite, "&Add As Favorite", "", kPlain) \
+    ROW(1, DeleteFavourite, "&Delete Favorite", "", kPlain) \
+    ROW(1, HideSeparator, "-", "", kPlain) \
+    ROW(1, HideMenuBar, "&Hide GUI", "", kPlain) \
+ \
+    ROW(0, Help, "&Help", "", kSubmenu) \
+    ROW(1, PlayDemo, "Play the Demo", "", kPlain) \
+    ROW(1, About, "&About", "", kPlain)
+
+// The items by name; a group (save slots, say) is one id with an index.
 enum class MenuId {
-    File, LoadRom, FreeRom, RomInfo, RecentMenu, RecentGame, FavouriteSeparator, Favourite, ScreenshotSeparator,
-    Screenshot, ExitSeparator, Exit,
-    Cpu, MakeItFast, Reset, ResetSeparator, SaveSlotMenu, SaveSlot, SaveState, RestoreState, StateSeparator,
-    FrameSkipMenu, AutoSpeed, FrameSkip, ExecutionMenu, Execution, ExecutionSeparator, IdleDetection, Pause, PauseWhenInactive, FastForward, Rewind,
-    PauseSeparator,
-    TileBased,
-    ScrollFix, AccurateScrolling, RendererSeparator, MoviesMenu, MovieSlotMenu, MovieSlot, RecordMovie, PlayMovie,
-    Options, Controls, UseGamepad, SoundMenu, SoundChannel, MuteSeparator, Mute, MidiSeparator, RecordMidi, ZoomMenu, Zoom,
-    FullScreenSeparator, FullScreen, SquarePixels,
-    FavouriteItemsSeparator, AddFavourite, DeleteFavourite, HideSeparator, HideMenuBar,
-    Help, PlayDemo, About,
+#define TINPLATE_MENU_ID(depth, item, ...) item,
+    TINPLATE_MENU_TREE(TINPLATE_MENU_ID, TINPLATE_MENU_ID)
+#undef TINPLATE_MENU_ID
     Count
 };
 

@@ -7,7 +7,13 @@
 
 namespace tp {
 
+class Settings;
+
 inline constexpr int kRecentGamesKept = 10;
+
+// The list as the settings "Recent1" to "Recent10" hold it, and stored there.
+QStringList RecentGamesOf(const Settings& settings);
+void StoreRecentGames(Settings& settings, const QStringList& games);
 
 // The list with path at its front (moved there if it was in it already).
 QStringList WithRecentGame(QStringList games, const QString& path);

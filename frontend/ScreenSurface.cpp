@@ -6,8 +6,7 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "machine/FrameLoop.h"
-#include "machine/Machine.h"
+#include "machine/Emulator.h"
 
 namespace tp {
 
@@ -94,9 +93,9 @@ void ScreenSurface::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     // While paused the frame loop draws nothing, so a repaint shows the
     // buffer again itself (a restored state shows at once).
-    if (machine_ && machine_->frameLoop.paused && machine_->frameLoop.running) {
+    if (emulator_ && emulator_->View().frameLoop.paused && emulator_->View().frameLoop.running) {
         painting_ = true;
-        PresentFrame(*machine_);
+        emulator_->PresentAgain();
         painting_ = false;
     }
     QPainter painter(this);

@@ -10,7 +10,7 @@
 
 namespace tp {
 
-struct Machine;
+class Emulator;
 
 class ScreenSurface final : public QFrame, public Surface {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
     void DeleteBitmap(SurfaceHandle bitmap) override;
 
     // The machine whose picture a repaint shows again while it is paused.
-    void SetMachine(Machine* machine) { machine_ = machine; }
+    void SetEmulator(Emulator* emulator) { emulator_ = emulator; }
     // Shows the background only, until the next frame.
     void Clear();
     // A text shown over the background while no frame is (empty: none).
@@ -55,7 +55,7 @@ private:
     bool painting_ = false;
     QSize target_;
     QString hint_;
-    Machine* machine_ = nullptr;
+    Emulator* emulator_ = nullptr;
 };
 
 }  // namespace tp

@@ -9,9 +9,9 @@ namespace tp {
 
 namespace {
 
+// Where the program writes: a key read under "Startup" is written to the
+// section as stored, whatever its spelling.
 constexpr const char* kSection = "StartUp";
-// The program reads the gamepad and favourite keys under this spelling.
-constexpr const char* kSectionAsRead = "Startup";
 
 // A number as the settings hold it, rounded to an integer (halves to even)
 // and inside min..max; false for anything else.
@@ -107,84 +107,41 @@ bool Settings::Sync() {
     return store_->status() == QSettings::NoError;
 }
 
-int Settings::Zoom() const {
-    long long zoom = 0;
-    return ToInteger(Read(kSection, "Zoom", "0"), 0, 3, zoom) ? static_cast<int>(zoom) : 0;
+const SettingRow& Settings::RowOf(Setting setting) {
+    for (const SettingRow& row : kSettingRows)
+        if (row.setting == setting) return row;
+    return kSettingRows[0];
 }
-
-QString Settings::RomPath() const { return Read(kSection, "RomPath", QDir::homePath()); }
-
-int Settings::FrameSkip() const {
-    long long skip = -1;
-    return ToInteger(Read(kSection, "FrameSkip", "-1"), -1, 10, skip) ? static_cast<int>(skip) : -1;
-}
-
-int32_t Settings::KeyCode(const char* key, int32_t fallback) const {
-    long long code = fallback;
-    return ToInteger(Read(kSection, key, Decimal(fallback)), 0, 255, code) ? static_cast<int32_t>(code) : fallback;
-}
-
-int32_t Settings::KeyA() const { return KeyCode("KeyA", 88); }
-int32_t Settings::KeyB() const { return KeyCode("KeyB", 90); }
-int32_t Settings::KeySelect() const { return KeyCode("KeySelect", 67); }
-int32_t Settings::KeyStart() const { return KeyCode("KeyStart", 86); }
-
-void Settings::StoreKeyCode(const char* key, int32_t code) { Write(kSection, key, Decimal(code)); }
-
-bool Settings::Switch(const char* key, bool fallback) const {
-    bool ok = false;
-    const double value = Read(kSection, key, "").trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return fallback;
-    return std::nearbyint(value) != 0;
-}
-
-void Settings::StoreSwitch(const char* key, bool on) { Write(kSection, key, on ? "1" : "0"); }
 
 namespace {
-constexpr int kRecentGames = 10;
-QString RecentKey(int n) { return QStringLiteral("Recent%1").arg(n + 1); }
+
+QString Fallback(const SettingRow& row) { return row.fallback ? QString(row.fallback) : QDir::homePath(); }
+
 }  // namespace
 
-QStringList Settings::RecentGames() const {
-    QStringList paths;
-    for (int n = 0; n < kRecentGames; ++n)
-        if (QString path = Read(kSection, RecentKey(n), ""); !path.isEmpty() && !paths.contains(path)) paths << path;
-    return paths;
+int Settings::Integer(Setting setting) const {
+    const SettingRow& row = RowOf(setting);
+    const long long fallback = Fallback(row).toLongLong();
+    long long value = fallback;
+    return static_cast<int>(ToInteger(Read(row.section, row.key, Fallback(row)), row.min, row.max, value) ? value
+                                                                                                         : fallback);
 }
 
-void Settings::StoreRecentGames(const QStringList& paths) {
-    for (int n = 0; n < kRecentGames; ++n) Write(kSection, RecentKey(n), paths.value(n));
-    Sync();
+QString Settings::Text(Setting setting) const {
+    const SettingRow& row = RowOf(setting);
+    return Read(row.section, row.key, Fallback(row));
 }
 
-QString Settings::Gamepad() const { return Read(kSectionAsRead, "Gamepad", "0"); }
-QString Settings::FavGame() const { return Read(kSectionAsRead, "favGame", ""); }
-QString Settings::FavGameDir() const { return Read(kSectionAsRead, "favgamedir", ""); }
-
-bool Settings::AccurateScroll() const {
+bool Settings::Switch(Setting setting) const {
     bool ok = false;
-    const double value = Read(kSection, "AccurateScroll", "0").trimmed().toDouble(&ok);
+    const double value = Text(setting).trimmed().toDouble(&ok);
     return ok && std::isfinite(value) && std::nearbyint(value) != 0;
 }
 
-void Settings::StoreExitSettings(int zoom, const QString& romPath, int frameSkip, int32_t keyA, int32_t keyB,
-                                 int32_t keySelect, int32_t keyStart, const QString& gamepad, bool accurateScroll) {
-    Write(kSection, "Zoom", Decimal(zoom));
-    Write(kSection, "RomPath", romPath);
-    Write(kSection, "FrameSkip", Decimal(frameSkip));
-    Write(kSection, "KeyA", Decimal(keyA));
-    Write(kSection, "KeyB", Decimal(keyB));
-    Write(kSection, "KeySelect", Decimal(keySelect));
-    Write(kSection, "KeyStart", Decimal(keyStart));
-    Write(kSection, "Gamepad", gamepad);
-    Write(kSection, "AccurateScroll", accurateScroll ? "1" : "0");
-    Sync();
-}
+void Settings::Store(Setting setting, int value) { Write(kSection, RowOf(setting).key, Decimal(value)); }
 
-void Settings::StoreFavourite(const QString& name, const QString& directory) {
-    Write(kSection, "favGame", name);
-    Write(kSection, "favgamedir", directory);
-    Sync();
-}
+void Settings::Store(Setting setting, const QString& value) { Write(kSection, RowOf(setting).key, value); }
+
+void Settings::StoreSwitch(Setting setting, bool on) { Write(kSection, RowOf(setting).key, on ? "1" : "0"); }
 
 }  // namespace tp

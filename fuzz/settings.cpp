@@ -18,6 +18,29 @@ QString TextFrom(const uint8_t* data, size_t size, size_t from) {
     return QString::fromUtf8(reinterpret_cast<const char*>(data + from), static_cast<qsizetype>(length));
 }
 
+// What exit stores (the window's table writes these rows in this order),
+// and the favourite, stored at once.
+void StoreAsExit(tp::Settings& settings, int zoom, const QString& romPath, int frameSkip, int keyA, int keyB,
+                 int keySelect, int keyStart, const QString& gamepad, bool accurateScroll) {
+    using tp::Setting;
+    settings.Store(Setting::Zoom, zoom);
+    settings.Store(Setting::RomPath, romPath);
+    settings.Store(Setting::FrameSkip, frameSkip);
+    settings.Store(Setting::KeyA, keyA);
+    settings.Store(Setting::KeyB, keyB);
+    settings.Store(Setting::KeySelect, keySelect);
+    settings.Store(Setting::KeyStart, keyStart);
+    settings.Store(Setting::Gamepad, gamepad);
+    settings.StoreSwitch(Setting::AccurateScroll, accurateScroll);
+    settings.Sync();
+}
+
+void StoreFavourite(tp::Settings& settings, const QString& name, const QString& directory) {
+    settings.Store(tp::Setting::FavGame, name);
+    settings.Store(tp::Setting::FavGameDir, directory);
+    settings.Sync();
+}
+
 void Require(bool condition) {
     if (!condition) std::abort();
 }
@@ -33,21 +56,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool accurateScroll = size % 2 == 1;
     {
         Settings settings(file);
-        Require(settings.Zoom() >= 0 && settings.Zoom() <= 3);
-        Require(settings.FrameSkip() >= -1 && settings.FrameSkip() <= 10);
-        for (int32_t key : {settings.KeyA(), settings.KeyB(), settings.KeySelect(), settings.KeyStart()})
+        Require(settings.Integer(Setting::Zoom) >= 0 && settings.Integer(Setting::Zoom) <= 3);
+        Require(settings.Integer(Setting::FrameSkip) >= -1 && settings.Integer(Setting::FrameSkip) <= 10);
+        for (int32_t key : {settings.Integer(Setting::KeyA), settings.Integer(Setting::KeyB), settings.Integer(Setting::KeySelect), settings.Integer(Setting::KeyStart)})
             Require(key >= 0 && key <= 255);
-        (void)settings.RomPath();
-        (void)settings.Gamepad();
-        (void)settings.FavGame();
-        (void)settings.FavGameDir();
-        (void)settings.AccurateScroll();
-        settings.StoreExitSettings(3, romPath, 7, 32, 90, 67, 13, "1", accurateScroll);
-        settings.StoreFavourite(favourite, romPath);
+        (void)settings.Text(Setting::RomPath);
+        (void)settings.Text(Setting::Gamepad);
+        (void)settings.Text(Setting::FavGame);
+        (void)settings.Text(Setting::FavGameDir);
+        (void)settings.Switch(Setting::AccurateScroll);
+        StoreAsExit(settings, 3, romPath, 7, 32, 90, 67, 13, "1", accurateScroll);
+        StoreFavourite(settings, favourite, romPath);
     }
     Settings again(file);
-    Require(again.Zoom() == 3 && again.FrameSkip() == 7 && again.KeyA() == 32 && again.KeyStart() == 13);
-    Require(again.RomPath() == romPath && again.Gamepad() == "1" && again.AccurateScroll() == accurateScroll);
-    Require(again.FavGame() == favourite && again.FavGameDir() == romPath);
+    Require(again.Integer(Setting::Zoom) == 3 && again.Integer(Setting::FrameSkip) == 7 && again.Integer(Setting::KeyA) == 32 && again.Integer(Setting::KeyStart) == 13);
+    Require(again.Text(Setting::RomPath) == romPath && again.Text(Setting::Gamepad) == "1" && again.Switch(Setting::AccurateScroll) == accurateScroll);
+    Require(again.Text(Setting::FavGame) == favourite && again.Text(Setting::FavGameDir) == romPath);
     return 0;
 }

@@ -40,7 +40,7 @@ TEST_F(Commands, FrameSkipItemsAndAutoSpeed) {
     for (int n = 0; n <= 10; ++n) EXPECT_FALSE(Menus().Checked(MenuId::FrameSkip, n)) << n;
     EXPECT_EQ(w.FSIndex, 4) << "kept, though exit stores -1";
     Click(MenuId::Exit);
-    EXPECT_EQ(StoredSettings().FrameSkip(), -1);
+    EXPECT_EQ(StoredSettings().Integer(Setting::FrameSkip), -1);
 }
 
 TEST_F(Commands, ExecutionItemsSetTheCycleBudget) {
@@ -431,14 +431,14 @@ TEST_F(Commands, OneFavouriteAddedDeletedAndFoundAtTheNextStart) {
         return true;
     });
     EXPECT_EQ(Menus().Caption(MenuId::Favourite), "Game");
-    EXPECT_EQ(StoredSettings().FavGame(), "Game") << "stored at once";
-    EXPECT_EQ(StoredSettings().FavGameDir(), game) << "the game's own path";
+    EXPECT_EQ(StoredSettings().Text(Setting::FavGame), "Game") << "stored at once";
+    EXPECT_EQ(StoredSettings().Text(Setting::FavGameDir), game) << "the game's own path";
 
     PlayGame(other, [&](int) {
         Click(MenuId::AddFavourite);  // one favourite only
         return true;
     });
-    EXPECT_EQ(StoredSettings().FavGame(), "Game");
+    EXPECT_EQ(StoredSettings().Text(Setting::FavGame), "Game");
 
     // The favourite loads without the dialog and leaves RomPath alone.
     window->RomPath = "/somewhere";
@@ -452,8 +452,8 @@ TEST_F(Commands, OneFavouriteAddedDeletedAndFoundAtTheNextStart) {
     Click(MenuId::DeleteFavourite);
     EXPECT_FALSE(Menus().Action(MenuId::Favourite)->isVisible());
     EXPECT_FALSE(Menus().Action(MenuId::FavouriteSeparator)->isVisible());
-    EXPECT_EQ(StoredSettings().FavGame(), "");
-    EXPECT_EQ(StoredSettings().FavGameDir(), "");
+    EXPECT_EQ(StoredSettings().Text(Setting::FavGame), "");
+    EXPECT_EQ(StoredSettings().Text(Setting::FavGameDir), "");
     Restart();
     EXPECT_FALSE(Menus().Action(MenuId::Favourite)->isVisible()) << "none added after deleting";
 }

@@ -66,7 +66,7 @@ TEST_F(Conveniences, RecentShowsTheLastGamesAcrossRestartsAndDropsAMissingOne) {
     EXPECT_EQ(statusHistory.last(), "Second.nes is no longer there; removed from Recent");
     EXPECT_FALSE(Emulation().frameLoop.running);
     EXPECT_EQ(RecentCaptions(Menus()), (QStringList{"First.nes", "Third.nes"}));
-    EXPECT_EQ(StoredSettings().RecentGames(), (QStringList{games[0], games[2]}));
+    EXPECT_EQ(RecentGamesOf(StoredSettings()), (QStringList{games[0], games[2]}));
 }
 
 TEST_F(Conveniences, ADroppedNesFileIsLoadedAndOtherFilesAreRefused) {
@@ -175,7 +175,7 @@ TEST_F(Conveniences, FullScreenHidesTheMenusAndEscBringsTheWindowBack) {
     EXPECT_FALSE(w.IsFullScreen());
     EXPECT_EQ(w.OuterSize(), outer);
     Click(MenuId::Exit);
-    EXPECT_TRUE(StoredSettings().Switch("SquarePixels", false));
+    EXPECT_TRUE(StoredSettings().Switch(Setting::SquarePixels));
 }
 
 TEST_F(Conveniences, TheGamePausesWhileAnotherProgramIsInFront) {
@@ -212,7 +212,7 @@ TEST_F(Conveniences, TheGamePausesWhileAnotherProgramIsInFront) {
     EXPECT_TRUE(keptAway);
     EXPECT_TRUE(statusHistory.contains("Paused while Tinplate is in the background"));
     Click(MenuId::Exit);
-    EXPECT_FALSE(StoredSettings().Switch("PauseWhenInactive", true));
+    EXPECT_FALSE(StoredSettings().Switch(Setting::PauseWhenInactive));
 }
 
 }  // namespace

@@ -8,6 +8,29 @@
 namespace tp::test {
 namespace {
 
+// What exit stores (the window's table writes these rows in this order),
+// and the favourite, stored at once.
+void StoreAsExit(tp::Settings& settings, int zoom, const QString& romPath, int frameSkip, int keyA, int keyB,
+                 int keySelect, int keyStart, const QString& gamepad, bool accurateScroll) {
+    using tp::Setting;
+    settings.Store(Setting::Zoom, zoom);
+    settings.Store(Setting::RomPath, romPath);
+    settings.Store(Setting::FrameSkip, frameSkip);
+    settings.Store(Setting::KeyA, keyA);
+    settings.Store(Setting::KeyB, keyB);
+    settings.Store(Setting::KeySelect, keySelect);
+    settings.Store(Setting::KeyStart, keyStart);
+    settings.Store(Setting::Gamepad, gamepad);
+    settings.StoreSwitch(Setting::AccurateScroll, accurateScroll);
+    settings.Sync();
+}
+
+void StoreFavourite(tp::Settings& settings, const QString& name, const QString& directory) {
+    settings.Store(tp::Setting::FavGame, name);
+    settings.Store(tp::Setting::FavGameDir, directory);
+    settings.Sync();
+}
+
 class SettingsStore : public ::testing::Test {
 protected:
     QString File() const { return dir.File("Tinplate.ini").c_str(); }
@@ -21,35 +44,35 @@ protected:
 
 TEST_F(SettingsStore, AnEmptyStoreGivesTheDefaults) {
     Settings settings(File());
-    EXPECT_EQ(settings.Zoom(), 0);
-    EXPECT_EQ(settings.RomPath(), QDir::homePath());
-    EXPECT_EQ(settings.FrameSkip(), -1);
-    EXPECT_EQ(settings.KeyA(), 88);
-    EXPECT_EQ(settings.KeyB(), 90);
-    EXPECT_EQ(settings.KeySelect(), 67);
-    EXPECT_EQ(settings.KeyStart(), 86);
-    EXPECT_EQ(settings.Gamepad(), "0");
-    EXPECT_EQ(settings.FavGame(), "");
-    EXPECT_EQ(settings.FavGameDir(), "");
-    EXPECT_FALSE(settings.AccurateScroll()) << "absent means off";
+    EXPECT_EQ(settings.Integer(Setting::Zoom), 0);
+    EXPECT_EQ(settings.Text(Setting::RomPath), QDir::homePath());
+    EXPECT_EQ(settings.Integer(Setting::FrameSkip), -1);
+    EXPECT_EQ(settings.Integer(Setting::KeyA), 88);
+    EXPECT_EQ(settings.Integer(Setting::KeyB), 90);
+    EXPECT_EQ(settings.Integer(Setting::KeySelect), 67);
+    EXPECT_EQ(settings.Integer(Setting::KeyStart), 86);
+    EXPECT_EQ(settings.Text(Setting::Gamepad), "0");
+    EXPECT_EQ(settings.Text(Setting::FavGame), "");
+    EXPECT_EQ(settings.Text(Setting::FavGameDir), "");
+    EXPECT_FALSE(settings.Switch(Setting::AccurateScroll)) << "absent means off";
 }
 
 TEST_F(SettingsStore, SectionAndKeysAreFoundWhateverTheirCase) {
     Write("[startup]\nZOOM=2\nromPATH=/games\nFavGame=Tinplate Quest\n");
     Settings settings(File());
-    EXPECT_EQ(settings.Zoom(), 2);
-    EXPECT_EQ(settings.RomPath(), "/games");
-    EXPECT_EQ(settings.FavGame(), "Tinplate Quest") << "read under \"Startup\"";
+    EXPECT_EQ(settings.Integer(Setting::Zoom), 2);
+    EXPECT_EQ(settings.Text(Setting::RomPath), "/games");
+    EXPECT_EQ(settings.Text(Setting::FavGame), "Tinplate Quest") << "read under \"Startup\"";
     EXPECT_EQ(settings.Read("STARTUP", "zoom", "x"), "2");
 
     // Writing reaches the same entries instead of making a second spelling.
-    settings.StoreExitSettings(1, "/other", -1, 88, 90, 67, 86, "0", false);
-    settings.StoreFavourite("Game", "/games/Game.nes");
+    StoreAsExit(settings, 1, "/other", -1, 88, 90, 67, 86, "0", false);
+    StoreFavourite(settings, "Game", "/games/Game.nes");
     const std::string text = Text();
     EXPECT_EQ(text.find("[StartUp]"), std::string::npos) << text;
     EXPECT_NE(text.find("ZOOM=1"), std::string::npos) << text;
     EXPECT_NE(text.find("FavGame=Game"), std::string::npos) << text;
-    EXPECT_EQ(Settings(File()).RomPath(), "/other");
+    EXPECT_EQ(Settings(File()).Text(Setting::RomPath), "/other");
 }
 
 // Spellings are found through an index, not by listing every key of the
@@ -58,22 +81,22 @@ TEST_F(SettingsStore, SectionAndKeysAreFoundWhateverTheirCase) {
 TEST_F(SettingsStore, WhatAnotherCopyWroteIsFoundAfterASync) {
     Write("[StartUp]\nZoom=1\n");
     Settings settings(File());
-    EXPECT_EQ(settings.Zoom(), 1);
+    EXPECT_EQ(settings.Integer(Setting::Zoom), 1);
     std::string text = "[startup]\nZOOM=2\nFAVGAME=Other\n";
     for (int i = 0; i < 5000; ++i) text += "Extra" + std::to_string(i) + "=" + std::to_string(i) + "\n";
     Write(text);
     ASSERT_TRUE(settings.Sync());
-    EXPECT_EQ(settings.Zoom(), 2);
-    EXPECT_EQ(settings.FavGame(), "Other");
+    EXPECT_EQ(settings.Integer(Setting::Zoom), 2);
+    EXPECT_EQ(settings.Text(Setting::FavGame), "Other");
     EXPECT_EQ(settings.Read("STARTUP", "extra4999", ""), "4999");
-    settings.StoreFavourite("Game", "/games");
-    EXPECT_EQ(Settings(File()).FavGame(), "Game") << "written under the spelling found";
+    StoreFavourite(settings, "Game", "/games");
+    EXPECT_EQ(Settings(File()).Text(Setting::FavGame), "Game") << "written under the spelling found";
     EXPECT_EQ(Text().find("favGame="), std::string::npos) << "no second spelling";
 }
 
 TEST_F(SettingsStore, ExitWritesPlainDecimals) {
     Settings settings(File());
-    settings.StoreExitSettings(3, "/home/player/roms/Game.nes", -1, 32, 90, 67, 13, "7", false);
+    StoreAsExit(settings, 3, "/home/player/roms/Game.nes", -1, 32, 90, 67, 13, "7", false);
     const std::string text = Text();
     EXPECT_EQ(text.rfind("[StartUp]\n", 0), 0u) << text;
     for (const char* line : {"\nZoom=3\n", "\nRomPath=/home/player/roms/Game.nes\n", "\nFrameSkip=-1\n", "\nKeyA=32\n",
@@ -81,10 +104,10 @@ TEST_F(SettingsStore, ExitWritesPlainDecimals) {
                              "\nAccurateScroll=0\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     Settings again(File());
-    EXPECT_EQ(again.Zoom(), 3);
-    EXPECT_EQ(again.KeyA(), 32);
-    EXPECT_EQ(again.KeyStart(), 13);
-    EXPECT_EQ(again.Gamepad(), "7") << "kept as stored";
+    EXPECT_EQ(again.Integer(Setting::Zoom), 3);
+    EXPECT_EQ(again.Integer(Setting::KeyA), 32);
+    EXPECT_EQ(again.Integer(Setting::KeyStart), 13);
+    EXPECT_EQ(again.Text(Setting::Gamepad), "7") << "kept as stored";
 }
 
 TEST_F(SettingsStore, ValuesTheProgramNeverWritesFallBack) {
@@ -115,10 +138,10 @@ TEST_F(SettingsStore, ValuesTheProgramNeverWritesFallBack) {
                                  "\nAccurateScroll=" + c.accurateScroll + "\n";
         WriteFile(file, {text.begin(), text.end()});
         Settings settings(QString::fromStdString(file));
-        EXPECT_EQ(settings.Zoom(), c.expectedZoom) << "Zoom=" << c.zoom;
-        EXPECT_EQ(settings.FrameSkip(), c.expectedSkip) << "FrameSkip=" << c.frameSkip;
-        EXPECT_EQ(settings.KeyA(), c.expectedKey) << "KeyA=" << c.key;
-        EXPECT_EQ(settings.AccurateScroll(), c.expectedAccurate) << "AccurateScroll=" << c.accurateScroll;
+        EXPECT_EQ(settings.Integer(Setting::Zoom), c.expectedZoom) << "Zoom=" << c.zoom;
+        EXPECT_EQ(settings.Integer(Setting::FrameSkip), c.expectedSkip) << "FrameSkip=" << c.frameSkip;
+        EXPECT_EQ(settings.Integer(Setting::KeyA), c.expectedKey) << "KeyA=" << c.key;
+        EXPECT_EQ(settings.Switch(Setting::AccurateScroll), c.expectedAccurate) << "AccurateScroll=" << c.accurateScroll;
     }
 }
 
@@ -129,16 +152,16 @@ TEST_F(SettingsStore, AStoreOfRandomBytesReadsAsDefaultsAndIsWrittenAfresh) {
     WriteFile(dir.File("Tinplate.ini"), noise);
     {
         Settings settings(File());
-        EXPECT_EQ(settings.Zoom(), 0);
-        EXPECT_EQ(settings.FrameSkip(), -1);
-        EXPECT_EQ(settings.KeyA(), 88);
-        settings.StoreExitSettings(2, "/roms", 4, 88, 90, 67, 86, "1", true);
+        EXPECT_EQ(settings.Integer(Setting::Zoom), 0);
+        EXPECT_EQ(settings.Integer(Setting::FrameSkip), -1);
+        EXPECT_EQ(settings.Integer(Setting::KeyA), 88);
+        StoreAsExit(settings, 2, "/roms", 4, 88, 90, 67, 86, "1", true);
     }
     Settings again(File());
-    EXPECT_EQ(again.Zoom(), 2);
-    EXPECT_EQ(again.FrameSkip(), 4);
-    EXPECT_EQ(again.Gamepad(), "1");
-    EXPECT_TRUE(again.AccurateScroll());
+    EXPECT_EQ(again.Integer(Setting::Zoom), 2);
+    EXPECT_EQ(again.Integer(Setting::FrameSkip), 4);
+    EXPECT_EQ(again.Text(Setting::Gamepad), "1");
+    EXPECT_TRUE(again.Switch(Setting::AccurateScroll));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(Startup, ASilentStartSaysWhyInTheStatusLine) {
     FluidSynthDevice synth(options);
     const QString notice = QString::fromStdString("No sound: no SoundFont at " + dir.File("absent.sf2"));
     MainWindow& w = MakeWindow();
-    w.Emulation().sound.midi.device = &synth;
+    w.Emulation().UseMidiDevice(&synth);
     w.Open();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(Emulation().sound.midi.open, 0);
@@ -97,7 +97,7 @@ TEST_F(Startup, AnUnknownGamepadValueSelectsTheKeyboardAndIsKeptAtExit) {
     EXPECT_FALSE(Menus().Checked(MenuId::UseGamepad));
     EXPECT_FALSE(GamepadIsSource());
     Click(MenuId::Exit);
-    EXPECT_EQ(StoredSettings().Gamepad(), "7");
+    EXPECT_EQ(StoredSettings().Text(Setting::Gamepad), "7");
 
     // Toggled twice, it is the joystick's "0" again.
     OpenWindow();
@@ -105,7 +105,7 @@ TEST_F(Startup, AnUnknownGamepadValueSelectsTheKeyboardAndIsKeptAtExit) {
     EXPECT_TRUE(Menus().Checked(MenuId::UseGamepad));
     EXPECT_TRUE(GamepadIsSource());
     Click(MenuId::Exit);
-    EXPECT_EQ(StoredSettings().Gamepad(), "0");
+    EXPECT_EQ(StoredSettings().Text(Setting::Gamepad), "0");
 }
 
 TEST_F(Startup, ExitAndCloseBothStoreTheSettings) {
@@ -130,9 +130,9 @@ TEST_F(Startup, ExitAndCloseBothStoreTheSettings) {
         EXPECT_FALSE(w.isVisible());
         Settings& stored = StoredSettings();
         EXPECT_EQ(stored.Read("StartUp", "FrameSkip", "missing"), c.stored);
-        EXPECT_EQ(stored.Zoom(), 2);
-        EXPECT_EQ(stored.RomPath(), "/roms/last");
-        EXPECT_EQ(stored.KeyA(), 32);
+        EXPECT_EQ(stored.Integer(Setting::Zoom), 2);
+        EXPECT_EQ(stored.Text(Setting::RomPath), "/roms/last");
+        EXPECT_EQ(stored.Integer(Setting::KeyA), 32);
 
         // The next start reads them back.
         Restart();
@@ -172,7 +172,7 @@ TEST_F(Startup, ExitOrCloseDuringAGameReturnsZeroFromTheEventLoop) {
         EXPECT_FALSE(Emulation().frameLoop.running);
         EXPECT_FALSE(w.FrameScheduled());
         EXPECT_FALSE(w.isVisible());
-        EXPECT_EQ(StoredSettings().FrameSkip(), 5);
+        EXPECT_EQ(StoredSettings().Integer(Setting::FrameSkip), 5);
     }
 }
 

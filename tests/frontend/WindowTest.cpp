@@ -59,7 +59,7 @@ void WindowTest::SetUp() {
 }
 
 void WindowTest::TearDown() {
-    if (window) window->Emulation().frameLoop.running = false;
+    if (window) Emulation().frameLoop.running = false;
     window.reset();
     settings.reset();
     SetMessageBoxFunction(nullptr);
@@ -75,8 +75,8 @@ MainWindow& WindowTest::MakeWindow() {
     window.reset();
     settings = std::make_unique<Settings>(SettingsFile());
     window = std::make_unique<MainWindow>(*settings);
-    window->Emulation().sound.midi.device = &midi;
-    midi.frameClock = &window->Emulation().frameLoop.frameCount;
+    Emulation().sound.midi.device = &midi;
+    midi.frameClock = &Emulation().frameLoop.frameCount;
     QObject::connect(window.get(), &MainWindow::statusShown, [](const QString& text) { statusHistory << text; });
     return *window;
 }

@@ -71,7 +71,7 @@ protected:
     MenuBar& Menus();
     QString Status() const;
     // The machine of the window.
-    Machine& Emulation() { return window->Emulation(); }
+    Machine& Emulation() { return window->Emulation().MachineForTests(); }
 
     TempDir dir;
     QString settingsFile = QString::fromStdString(dir.File("Tinplate.ini"));
