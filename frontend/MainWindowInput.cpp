@@ -142,7 +142,18 @@ void MainWindow::ActivationChanged(bool active) {
     }
 }
 
-void MainWindow::PollJoystick() { CheckJoystick(); }
+void MainWindow::PollJoystick() {
+    const bool had[2] = {joystickConnected, secondJoystickConnected};
+    const std::string names[2] = {JoystickName(0), JoystickName(1)};
+    CheckJoystick();
+    // A pad plugged in or pulled out says so.
+    const bool has[2] = {joystickConnected, secondJoystickConnected};
+    for (int pad = 0; pad < 2; ++pad) {
+        if (has[pad] == had[pad]) continue;
+        const QString name = QString::fromStdString(has[pad] ? JoystickName(pad) : names[pad]);
+        ShowStatusText(QStringLiteral("Joypad %1: %2 %3").arg(pad + 1).arg(name, has[pad] ? "plugged in" : "pulled out"));
+    }
+}
 
 void MainWindow::UseGamepadCommand() {
     const bool joystick = !menus_->Checked(MenuId::UseGamepad);

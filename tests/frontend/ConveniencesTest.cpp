@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTest>
@@ -156,6 +157,13 @@ TEST_F(Conveniences, FullScreenHidesTheMenusAndEscBringsTheWindowBack) {
     EXPECT_EQ(picture.size(), FullScreenPictureSize(room, false));
     EXPECT_EQ(picture.center().x(), QRect(QPoint(), room).center().x()) << "centred";
     EXPECT_EQ(w.centralWidget()->palette().color(QPalette::Window), QColor(Qt::black));
+    // The pointer goes after 2 s still, and comes back as it moves.
+    EXPECT_NE(w.cursor().shape(), Qt::BlankCursor);
+    QTest::qWait(2100);
+    EXPECT_EQ(w.cursor().shape(), Qt::BlankCursor);
+    QMouseEvent moved(QEvent::MouseMove, QPointF(10, 10), QPointF(10, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&w.Screen(), &moved);
+    EXPECT_NE(w.cursor().shape(), Qt::BlankCursor);
 
     QTest::keyClick(&w, Qt::Key_Escape);
     Deliver();

@@ -3,8 +3,10 @@
 // at every end of a game the window makes.
 #include <QApplication>
 #include <QTest>
+#include <csignal>
 
 #include "WindowTest.h"
+#include "frontend/EndSignals.h"
 #include "frontend/Joystick.h"
 #include "machine/Rewind.h"
 
@@ -123,6 +125,27 @@ TEST_F(PlayersAndTime, EveryEndOfAGameKeepsItsBatterySave) {
         return closed;
     });
     EXPECT_EQ(boots(), 3);
+}
+
+// The desktop logging out sends SIGTERM: the window closes the normal way
+// and the game's RAM is in its file.
+TEST_F(PlayersAndTime, TheTerminationSignalClosesTheWindowAndKeepsTheSave) {
+    OpenWindow();
+    CloseOnEndSignals(window.get());
+    const QString game = CopyTestRom("battery_boots.nes", "Saga.nes");
+    bool signalled = false;
+    RunGame([&] { window->LoadRomFrom(game); }, [&](int step) {
+        if (step == 3 && !signalled) {
+            signalled = true;
+            std::raise(SIGTERM);
+        }
+        return step > 600;  // the close ends the game long before
+    });
+    StopClosingOnEndSignals();
+    EXPECT_FALSE(window->isVisible());
+    const auto bytes = ReadFile(dir.File("Saga.sav"));
+    ASSERT_EQ(bytes.size(), 8192u);
+    EXPECT_EQ(bytes[4], 1);
 }
 
 }  // namespace
