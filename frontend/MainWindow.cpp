@@ -82,23 +82,23 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     client->setAutoFillBackground(true);
     client->setFocusPolicy(Qt::StrongFocus);
     setCentralWidget(client);
-    picScreen_ = new ScreenSurface(client);
-    picScreen_->SetEmulator(&emulator_);
-    picScreen_->setGeometry(Px(240), Px(240), Px(3870), Px(3630));
-    lbSpeed_ = MakeLine(client, Qt::AlignRight);
-    lbSpeed_->setGeometry(Px(1260), Px(4005), Px(3030), Px(330));
-    lblStatus_ = MakeLine(client, Qt::AlignLeft);
-    lblStatus_->setGeometry(Px(90), Px(4080), Px(3135), Px(255));
+    screen_ = new ScreenSurface(client);
+    screen_->SetEmulator(&emulator_);
+    screen_->setGeometry(Px(240), Px(240), Px(3870), Px(3630));
+    speedLine_ = MakeLine(client, Qt::AlignRight);
+    speedLine_->setGeometry(Px(1260), Px(4005), Px(3030), Px(330));
+    statusLine_ = MakeLine(client, Qt::AlignLeft);
+    statusLine_->setGeometry(Px(90), Px(4080), Px(3135), Px(255));
     ApplyColours(false);
-    connect(picScreen_, &ScreenSurface::rightButtonReleased, this,
+    connect(screen_, &ScreenSurface::rightButtonReleased, this,
             [this](QPoint at) { menus_->Submenu(MenuId::File)->popup(at); });
 
     move(Px(4050), Px(2460));
     SetOuterSize(Px(4335), Px(4365));
     qApp->installEventFilter(this);
 
-    checkJoystick_.setInterval(10);
-    connect(&checkJoystick_, &QTimer::timeout, this, &MainWindow::PollJoystick);
+    joystickTimer_.setInterval(10);
+    connect(&joystickTimer_, &QTimer::timeout, this, &MainWindow::PollJoystick);
     hidePointer_.setSingleShot(true);
     connect(&hidePointer_, &QTimer::timeout, this, [this] {
         if (fullScreen_) setCursor(Qt::BlankCursor);
@@ -108,8 +108,8 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     // window: the game's battery save and the settings are written first.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { KeepWhatTheSessionEndLoses(); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { KeepWhatTheSessionEndLoses(); });
-    timer1_.setInterval(467);
-    connect(&timer1_, &QTimer::timeout, this, &MainWindow::SpeedTick);
+    speedTimer_.setInterval(467);
+    connect(&speedTimer_, &QTimer::timeout, this, &MainWindow::SpeedTick);
     frameTimer_.setSingleShot(true);
     frameTimer_.setTimerType(Qt::PreciseTimer);
     connect(&frameTimer_, &QTimer::timeout, this, &MainWindow::RunScheduledFrame);
@@ -136,7 +136,7 @@ void MainWindow::InstallPlatformHooks() {
     SetCaptionHandler(WindowCaption);
     SetCheckHandler(WindowCheck);
     // The event loop runs between frames and keeps their time.
-    emulator_.ConnectWindow(picScreen_, SampleJoypadHook, this);
+    emulator_.ConnectWindow(screen_, SampleJoypadHook, this);
     // Joypad 2 is always plugged in: games read it as the console has it,
     // and movies record both joypads.
     emulator_.ConnectSecondJoypad(SampleSecondJoypadHook, this);
@@ -177,8 +177,8 @@ void MainWindow::Load() {
     if (!soundNotice_.isEmpty()) ShowStatusText(soundNotice_);
 
     OpenJoysticks();
-    checkJoystick_.start();
-    timer1_.start();
+    joystickTimer_.start();
+    speedTimer_.start();
 }
 
 void MainWindow::SampleSecondJoypadHook(void*, uint8_t (&buttons)[8], int32_t) {
@@ -196,44 +196,48 @@ void MainWindow::ShowStatusText(const QString& text) {
     statusText_ = text;
     FitStatusLine();
     statusTicks = 36;
-    lblStatus_->repaint();
+    statusLine_->repaint();
     emit statusShown(text);
 }
 
 void MainWindow::FitStatusLine() {
     // The two lines share the row under the picture, the speed line's text
     // right-aligned at its end: the status line ends a little before it.
-    int room = lblStatus_->contentsRect().width();
-    if (const QString speed = lbSpeed_->text(); !speed.isEmpty()) {
-        const int speedLeft = lbSpeed_->x() + lbSpeed_->contentsRect().right() + 1 -
-                              lbSpeed_->fontMetrics().horizontalAdvance(speed);
-        room = std::min(room, speedLeft - Px(90) - lblStatus_->x() - lblStatus_->contentsRect().left());
+    int room = statusLine_->contentsRect().width();
+    if (const QString speed = speedLine_->text(); !speed.isEmpty()) {
+        const int speedLeft = speedLine_->x() + speedLine_->contentsRect().right() + 1 -
+                              speedLine_->fontMetrics().horizontalAdvance(speed);
+        room = std::min(room, speedLeft - Px(90) - statusLine_->x() - statusLine_->contentsRect().left());
     }
-    const QString shown = lblStatus_->fontMetrics().elidedText(statusText_, Qt::ElideRight, std::max(room, 0));
-    if (shown != lblStatus_->text()) lblStatus_->setText(shown);
+    const QString shown = statusLine_->fontMetrics().elidedText(statusText_, Qt::ElideRight, std::max(room, 0));
+    if (shown != statusLine_->text()) statusLine_->setText(shown);
 }
 
 void MainWindow::SpeedTick() {
     statusTicks -= 1;
     if (statusTicks == 0) {
         statusText_.clear();
-        lblStatus_->clear();
+        statusLine_->clear();
     }
     const Machine& m = machine_;
     const Emulator::CycleSums cycles = emulator_.TakeCycleSums();
     const std::string execution =
         ExecutionText(m.frameLoop.cyclesPerLine, m.cpu.idleDetection, cycles.executed, cycles.nominal);
-    const double now = SecondsSinceMidnight();
+    // Frames are counted up to the last one that ran, at the time it
+    // returned: a tick falls anywhere between two frames, and timed by
+    // itself it would count 28 or 29 frames in the same span.
+    const bool framesRan = m.frameLoop.running && !m.frameLoop.paused && lastFrameTime_ >= 0;
+    const double now = framesRan ? lastFrameTime_ : SecondsSinceMidnight();
     if (m.frameLoop.paused && m.frameLoop.running) ShowPausedSpeed();
     else if (auto line = SpeedLineText(m.frameLoop.frameCount, m.frameLoop.renderedFrames, now, speedSample.frames,
                                        speedSample.rendered, speedSample.time, execution))
-        lbSpeed_->setText(QString::fromStdString(*line));
+        speedLine_->setText(QString::fromStdString(*line));
     FitStatusLine();
     speedSample = {m.frameLoop.frameCount, m.frameLoop.renderedFrames, now};
 }
 
 void MainWindow::ShowPausedSpeed() {
-    lbSpeed_->setText("Paused");
+    speedLine_->setText("Paused");
     FitStatusLine();
 }
 
@@ -274,9 +278,9 @@ void MainWindow::ApplyColours(bool full) {
     colours.setColor(QPalette::Window, full ? frame : system.color(QPalette::Button));
     colours.setColor(QPalette::WindowText, system.color(full ? QPalette::HighlightedText : QPalette::WindowText));
     centralWidget()->setPalette(colours);
-    QPalette picture = picScreen_->palette();
+    QPalette picture = screen_->palette();
     picture.setColor(QPalette::Window, frame);
-    picScreen_->setPalette(picture);
+    screen_->setPalette(picture);
 }
 
 // ---- Shutdown ----
@@ -300,16 +304,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 std::span<const MainWindow::SettingUse> MainWindow::SettingUses() {
     static const SettingUse kUses[] = {
         {Setting::Zoom, [](MainWindow& w, const Settings& s) { w.ZoomCommand(s.Integer(Setting::Zoom)); },
-         [](const MainWindow& w, Settings& s) { s.Store(Setting::Zoom, w.zIndex); }},
-        {Setting::RomPath, [](MainWindow& w, const Settings& s) { w.RomPath = s.Text(Setting::RomPath); },
-         [](const MainWindow& w, Settings& s) { s.Store(Setting::RomPath, w.RomPath); }},
+         [](const MainWindow& w, Settings& s) { s.Store(Setting::Zoom, w.zoomItem); }},
+        {Setting::RomPath, [](MainWindow& w, const Settings& s) { w.romPath = s.Text(Setting::RomPath); },
+         [](const MainWindow& w, Settings& s) { s.Store(Setting::RomPath, w.romPath); }},
         {Setting::FrameSkip,
          [](MainWindow& w, const Settings& s) {
-             if (const int skip = s.Integer(Setting::FrameSkip); skip != -1) w.FrameSkipItem(skip);
+             if (const int skip = s.Integer(Setting::FrameSkip); skip != -1) w.FrameSkipCommand(skip);
              else w.AutoSpeedCommand();
          },
          [](const MainWindow& w, Settings& s) {
-             s.Store(Setting::FrameSkip, w.menus_->Checked(MenuId::AutoSpeed) ? -1 : w.FSIndex);
+             s.Store(Setting::FrameSkip, w.menus_->Checked(MenuId::AutoSpeed) ? -1 : w.frameSkipItem);
          }},
         {Setting::KeyA, [](MainWindow&, const Settings& s) { keyA = s.Integer(Setting::KeyA); },
          [](const MainWindow&, Settings& s) { s.Store(Setting::KeyA, keyA); }},
@@ -323,11 +327,11 @@ std::span<const MainWindow::SettingUse> MainWindow::SettingUses() {
          [](const MainWindow&, Settings& s) { s.Store(Setting::Gamepad, QString::fromStdString(gamepadSetting)); }},
         {Setting::FavGame,
          [](MainWindow& w, const Settings& s) {
-             w.favGameName = s.Text(Setting::FavGame);
-             w.ShowFavourite(!w.favGameName.isEmpty());
+             w.favouriteName = s.Text(Setting::FavGame);
+             w.ShowFavourite(!w.favouriteName.isEmpty());
          },
          nullptr},
-        {Setting::FavGameDir, [](MainWindow& w, const Settings& s) { w.favgamedir = s.Text(Setting::FavGameDir); },
+        {Setting::FavGameDir, [](MainWindow& w, const Settings& s) { w.favouritePath = s.Text(Setting::FavGameDir); },
          nullptr},
         {Setting::AccurateScroll,
          [](MainWindow& w, const Settings& s) {
@@ -399,16 +403,17 @@ void MainWindow::ShutDown() {
     emulator_.CloseSound();
     emulator_.ReleasePicture();
     CloseJoysticks();
-    checkJoystick_.stop();
-    timer1_.stop();
+    joystickTimer_.stop();
+    speedTimer_.stop();
     std::fflush(nullptr);
 }
 
 // ---- Frames ----
 
 void MainWindow::OpenFrameLog() {
-    // One line per frame shown: the steady clock in seconds, for measuring
-    // the frame-to-frame interval.
+    // One line per frame shown, for measuring the frame-to-frame interval:
+    // the steady clock in seconds when it was shown, when the timer woke
+    // the window for it, and the deadline it was scheduled for.
     const QByteArray path = qgetenv("TINPLATE_FRAME_LOG");
     if (path.isEmpty()) return;
     frameLog_ = std::fopen(path.constData(), "w");
@@ -432,7 +437,9 @@ void MainWindow::ScheduleFrame() {
     }
     // The timer wakes within the millisecond before the deadline; the frame
     // sleeps the rest.
-    frameTimer_.start(static_cast<int>(emulator_.SecondsToNextFrame() * 1000.0));
+    const double wait = emulator_.SecondsToNextFrame();
+    frameDeadline_ = SteadySeconds() + wait;
+    frameTimer_.start(static_cast<int>(wait * 1000.0));
 }
 
 void MainWindow::RunScheduledFrame() {
@@ -440,10 +447,13 @@ void MainWindow::RunScheduledFrame() {
     const Machine& m = machine_;
     if (!m.frameLoop.running) return;
     const int32_t rendered = m.frameLoop.renderedFrames;
+    const double woken = SteadySeconds();
     ++frameDepth_;
     RunFrameOrStepBack();
     --frameDepth_;
-    if (frameLog_ && m.frameLoop.renderedFrames != rendered) std::fprintf(frameLog_, "%.6f\n", SteadySeconds());
+    lastFrameTime_ = SecondsSinceMidnight();
+    if (frameLog_ && m.frameLoop.renderedFrames != rendered)
+        std::fprintf(frameLog_, "%.6f %.6f %.6f\n", SteadySeconds(), woken, frameDeadline_);
     for (auto pending = std::exchange(commandsAfterFrame_, {}); const auto& [item, index] : pending)
         Command(item, index);
     // What the signal's receivers do is a command between frames; the next

@@ -45,15 +45,15 @@ public:
     // A menu item's command, as a click or its shortcut runs it.
     void Command(MenuId item, int index = 0);
     // Load ROM with a path given instead of the dialog's (the favourite and
-    // the command line): RomPath stays as it is.
+    // the command line): romPath stays as it is.
     void LoadRomFrom(const QString& path);
 
     // The machine the window runs its games on, and all it does with it.
     Emulator& Emulation() { return emulator_; }
     MenuBar& Menus() { return *menus_; }
-    ScreenSurface& Screen() { return *picScreen_; }
-    QLabel& StatusLine() { return *lblStatus_; }
-    QLabel& SpeedLine() { return *lbSpeed_; }
+    ScreenSurface& Screen() { return *screen_; }
+    QLabel& StatusLine() { return *statusLine_; }
+    QLabel& SpeedLine() { return *speedLine_; }
     bool Loaded() const { return loaded_; }
     bool IsFullScreen() const { return fullScreen_; }
     // Frames being run on the call stack: 1 inside a frame, else 0.
@@ -65,12 +65,12 @@ public:
     void SpeedTick();
 
     // Main-window variables.
-    int32_t hidGUI = 0;
-    int32_t zIndex = 0;
-    int32_t FSIndex = 0;
-    QString favgamedir;
-    QString RomPath;
-    QString favGameName;
+    int32_t menuBarHidden = 0;
+    int32_t zoomItem = 0;
+    int32_t frameSkipItem = 0;
+    QString favouritePath;
+    QString romPath;
+    QString favouriteName;
     int32_t saveSlot = 0;
     int32_t statusTicks = 0;
     struct SpeedSample {
@@ -144,8 +144,8 @@ private:
 
     // Speed commands.
     void AutoSpeedCommand();
-    void FrameSkipItem(int n);
-    void ExecutionItem(int n);
+    void FrameSkipCommand(int n);
+    void ExecutionCommand(int n);
     void IdleDetection();
     void MakeItFast();
 
@@ -209,18 +209,20 @@ private:
     Emulator emulator_;
     const Machine& machine_ = emulator_.View();  // what the window reads
     MenuBar* menus_ = nullptr;
-    ScreenSurface* picScreen_ = nullptr;
-    QLabel* lblStatus_ = nullptr;
-    QLabel* lbSpeed_ = nullptr;
-    QTimer checkJoystick_;
-    QTimer timer1_;
+    ScreenSurface* screen_ = nullptr;
+    QLabel* statusLine_ = nullptr;
+    QLabel* speedLine_ = nullptr;
+    QTimer joystickTimer_;
+    QTimer speedTimer_;
     QTimer frameTimer_;
     bool loaded_ = false;
     int frameDepth_ = 0;
+    double lastFrameTime_ = -1;  // the time of day the last frame returned, for the speed line
     int commandDepth_ = 0;
     // Commands that arrived inside a frame (from a message box's own loop):
     // they run once it has returned.
     std::vector<std::pair<MenuId, int>> commandsAfterFrame_;
+    double frameDeadline_ = 0;       // for the log
     std::FILE* frameLog_ = nullptr;  // TINPLATE_FRAME_LOG: when each frame was shown
     QString loadedRomPath_;  // the game on screen, for the favourite
     QPoint normalPosition_;  // where the window was before "Full"

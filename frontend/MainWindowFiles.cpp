@@ -88,7 +88,7 @@ void MainWindow::ScreenshotCommand() {
     const QString folder = QString::fromStdString(ProgramDirectory()) + "/screenshots";
     const QString path =
         ScreenshotPath(folder, QString::fromStdString(machine_.gameName), QDateTime::currentDateTime());
-    const QString failure = SaveScreenshot(picScreen_->Frame(), path);
+    const QString failure = SaveScreenshot(screen_->Frame(), path);
     ShowStatusText(failure.isEmpty() ? "Screenshot saved to screenshots/" + QFileInfo(path).fileName()
                                      : "Screenshot not saved: " + failure);
 }

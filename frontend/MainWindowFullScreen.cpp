@@ -37,11 +37,11 @@ void MainWindow::SetFullScreen(bool on) {
     if (on == fullScreen_) return;
     fullScreen_ = on;
     menus_->SetChecked(MenuId::FullScreen, on);
-    menuBar()->setVisible(!on && hidGUI != -1);
-    lblStatus_->setVisible(!on);
-    lbSpeed_->setVisible(!on);
+    menuBar()->setVisible(!on && menuBarHidden != -1);
+    statusLine_->setVisible(!on);
+    speedLine_->setVisible(!on);
     centralWidget()->setMouseTracking(on);
-    picScreen_->setMouseTracking(on);
+    screen_->setMouseTracking(on);
     if (on) {
         if (!isMaximized() && !isFullScreen()) normalPosition_ = pos();
         frameBeforeFullScreen_ = frameGeometry().size() - geometry().size();
@@ -51,8 +51,8 @@ void MainWindow::SetFullScreen(bool on) {
         QPalette black = centralWidget()->palette();
         black.setColor(QPalette::Window, Qt::black);
         centralWidget()->setPalette(black);
-        picScreen_->setPalette(black);
-        picScreen_->setFrameStyle(QFrame::NoFrame);
+        screen_->setPalette(black);
+        screen_->setFrameStyle(QFrame::NoFrame);
         // Without a window manager nothing else would give the window the screen.
         if (const QScreen* screen = this->screen()) setGeometry(screen->geometry());
         showFullScreen();
@@ -61,10 +61,10 @@ void MainWindow::SetFullScreen(bool on) {
     } else {
         hidePointer_.stop();
         unsetCursor();
-        picScreen_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        screen_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         showNormal();
         move(normalPosition_);
-        ZoomCommand(zIndex);
+        ZoomCommand(zoomItem);
         // The frame comes back with the normal window, perhaps only later:
         // the zoom's outer size counts the frame it had.
         if (!isMaximized() && outerSize_.isValid())
@@ -75,7 +75,7 @@ void MainWindow::SetFullScreen(bool on) {
 void MainWindow::PlaceFullScreenPicture() {
     const QSize room = centralWidget()->size();
     const QSize picture = FullScreenPictureSize(room, menus_->Checked(MenuId::SquarePixels));
-    picScreen_->setGeometry(QRect(QPoint((room.width() - picture.width()) / 2, (room.height() - picture.height()) / 2),
+    screen_->setGeometry(QRect(QPoint((room.width() - picture.width()) / 2, (room.height() - picture.height()) / 2),
                                   picture));
 }
 

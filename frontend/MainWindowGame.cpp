@@ -30,7 +30,7 @@ void MainWindow::Command(MenuId item, int index) {
         {MenuId::FreeRom, [](MainWindow& w, int) { w.FreeRom(); }},
         {MenuId::RomInfo, [](MainWindow& w, int) { RomInfoDialog::Open(&w, w.machine_); }},
         {MenuId::RecentGame, [](MainWindow& w, int n) { w.LoadRecentGame(n); }},
-        {MenuId::Favourite, [](MainWindow& w, int) { w.LoadRom(false, w.favgamedir); }},
+        {MenuId::Favourite, [](MainWindow& w, int) { w.LoadRom(false, w.favouritePath); }},
         {MenuId::Screenshot, [](MainWindow& w, int) { w.ScreenshotCommand(); }},
         {MenuId::Exit, [](MainWindow& w, int) { w.close(); }},
         {MenuId::MakeItFast, [](MainWindow& w, int) { w.MakeItFast(); }},
@@ -39,8 +39,8 @@ void MainWindow::Command(MenuId item, int index) {
         {MenuId::SaveState, [](MainWindow& w, int) { w.SaveStateCommand(); }},
         {MenuId::RestoreState, [](MainWindow& w, int) { w.RestoreStateCommand(); }},
         {MenuId::AutoSpeed, [](MainWindow& w, int) { w.AutoSpeedCommand(); }},
-        {MenuId::FrameSkip, [](MainWindow& w, int n) { w.FrameSkipItem(n); }},
-        {MenuId::Execution, [](MainWindow& w, int n) { w.ExecutionItem(n); }},
+        {MenuId::FrameSkip, [](MainWindow& w, int n) { w.FrameSkipCommand(n); }},
+        {MenuId::Execution, [](MainWindow& w, int n) { w.ExecutionCommand(n); }},
         {MenuId::IdleDetection, [](MainWindow& w, int) { w.IdleDetection(); }},
         {MenuId::Pause, [](MainWindow& w, int) { w.PauseCommand(); }},
         {MenuId::PauseWhenInactive, [](MainWindow& w, int) { w.PauseWhenInactiveCommand(); }},
@@ -89,8 +89,8 @@ void MainWindow::Command(MenuId item, int index) {
 
 QString MainWindow::AskRomPath() {
     // A cancel keeps the folder the next dialog opens in.
-    const QString chosen = AskOpenFileName(this, "Open *.NES ROM", RomPath, "NES ROMs (*.nes);;All Files (*.*)");
-    if (!chosen.isEmpty()) RomPath = chosen;
+    const QString chosen = AskOpenFileName(this, "Open *.NES ROM", romPath, "NES ROMs (*.nes);;All Files (*.*)");
+    if (!chosen.isEmpty()) romPath = chosen;
     return chosen;
 }
 
@@ -114,7 +114,7 @@ void MainWindow::LoadRom(bool fromDialog, const QString& givenPath) {
     if (!emulator_.StartGame(absolute.toStdString())) {
         // The loader has cleared the machine, so a game that ran has ended.
         if (gameWasRunning) {
-            picScreen_->Clear();
+            screen_->Clear();
             NoGame();
         }
         return;
@@ -130,7 +130,7 @@ void MainWindow::FreeRom() {
     // Between frames: no frame follows, and the memory goes after the game.
     FinishMidiRecording();
     emulator_.FreeGame();
-    picScreen_->Clear();
+    screen_->Clear();
     NoGame();
 }
 
@@ -158,7 +158,7 @@ constexpr MenuId kGameItems[] = {MenuId::SaveState,          MenuId::RestoreStat
 void MainWindow::GameRunning() {
     for (MenuId item : kGameItems) menus_->SetEnabled(item, true);
     setWindowTitle(QString::fromStdString(machine_.gameName) + " - " + ProgramCaption());
-    picScreen_->SetHint({});
+    screen_->SetHint({});
 }
 
 void MainWindow::NoGame() {
@@ -169,7 +169,7 @@ void MainWindow::NoGame() {
     menus_->SetEnabled(MenuId::PlayDemo, demo);
     QString hint = QStringLiteral("No game is loaded.\n\nFile > Load ROM (Ctrl+L) opens one, or drop a .nes file here.");
     if (demo) hint += QStringLiteral("\n\nHelp > Play the Demo starts Tinplate's own demo cartridge.");
-    picScreen_->SetHint(hint);
+    screen_->SetHint(hint);
 }
 
 }  // namespace tp

@@ -105,7 +105,7 @@ void MainWindow::KeyDown(int code) {
             }
     keyState[code] = kDown;
     if (code == kEscape && fullScreen_) SetFullScreen(false);
-    else if (hidGUI == -1 && keyState[kEscape] == kDown) RestoreGui();
+    else if (menuBarHidden == -1 && keyState[kEscape] == kDown) RestoreGui();
 }
 
 void MainWindow::KeyUp(int code) {

@@ -18,7 +18,7 @@ void MainWindow::MidiRecordCommand() {
         FinishMidiRecording("Stopped MIDI");
         return;
     }
-    const QString folder = QFileInfo(loadedRomPath_.isEmpty() ? RomPath : loadedRomPath_).absolutePath();
+    const QString folder = QFileInfo(loadedRomPath_.isEmpty() ? romPath : loadedRomPath_).absolutePath();
     const std::string& game = machine_.gameName;
     const QString suggestion = folder + "/" + QString::fromStdString(game.empty() ? "music" : game) + ".mid";
     QString path = AskSaveFileName(this, "Record the music as a MIDI file", suggestion,

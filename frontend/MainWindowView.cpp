@@ -21,14 +21,14 @@ void MainWindow::AutoSpeedCommand() {
     emulator_.SelectAutoSpeed();
 }
 
-void MainWindow::FrameSkipItem(int n) {
+void MainWindow::FrameSkipCommand(int n) {
     emulator_.SelectFrameSkip(n + 1);
     menus_->SetChecked(MenuId::AutoSpeed, false);
     menus_->CheckOnly(MenuId::FrameSkip, n);
-    FSIndex = n;
+    frameSkipItem = n;
 }
 
-void MainWindow::ExecutionItem(int n) {
+void MainWindow::ExecutionCommand(int n) {
     emulator_.SelectExecution(n);
     menus_->CheckOnly(MenuId::Execution, n);
 }
@@ -106,7 +106,7 @@ void MainWindow::MuteCommand() {
 // ---- Zoom and the menu bar ----
 
 void MainWindow::ZoomCommand(int n) {
-    zIndex = n;
+    zoomItem = n;
     const bool full = n == 3;
     // Twips; the picture keeps 16 pixels of room at its left and top.
     double width = 3870, height = 3630, left = 240;
@@ -135,26 +135,26 @@ void MainWindow::ZoomCommand(int n) {
 }
 
 void MainWindow::PlacePicture(int left, int width, int height) {
-    const int top = picScreen_->y();
-    picScreen_->setGeometry(left, top, width, height);
+    const int top = screen_->y();
+    screen_->setGeometry(left, top, width, height);
     if (!isMaximized()) SetOuterSize(width + Px(570), height + Px(1440));
     const int linesTop = top + height + Px(60);
-    lblStatus_->move(left - Px(150), linesTop);
-    lbSpeed_->move(left + width - Px(3030), linesTop);
+    statusLine_->move(left - Px(150), linesTop);
+    speedLine_->move(left + width - Px(3030), linesTop);
     FitStatusLine();
 }
 
 void MainWindow::HideGui() {
     for (MenuId menu : MenuBar::kTopLevel) menus_->SetVisible(menu, false);
     menuBar()->setVisible(false);
-    hidGUI = -1;
+    menuBarHidden = -1;
     if (!isMaximized()) SetOuterSize(OuterSize().width(), OuterSize().height() - Px(255));
 }
 
 void MainWindow::RestoreGui() {
     for (MenuId menu : MenuBar::kTopLevel) menus_->SetVisible(menu, true);
     menuBar()->setVisible(true);
-    hidGUI = 0;
+    menuBarHidden = 0;
     if (!isMaximized()) SetOuterSize(OuterSize().width(), OuterSize().height() + Px(255));
 }
 
@@ -164,24 +164,24 @@ void MainWindow::ShowFavourite(bool visible) {
     menus_->SetVisible(MenuId::FavouriteSeparator, visible);
     menus_->SetVisible(MenuId::Favourite, visible);
     // A name is shown as it is, ampersands included.
-    menus_->SetCaption(MenuId::Favourite, QString(favGameName).replace("&", "&&"));
+    menus_->SetCaption(MenuId::Favourite, QString(favouriteName).replace("&", "&&"));
 }
 
 void MainWindow::AddFavourite() {
     // Only one favourite exists.
-    if (!favGameName.isEmpty()) return;
-    favGameName = QString::fromStdString(machine_.gameName);
+    if (!favouriteName.isEmpty()) return;
+    favouriteName = QString::fromStdString(machine_.gameName);
     ShowFavourite(true);
     // The path of the game named romName, wherever it came from (the dialog,
     // the favourite, the command line); before any game, the dialog's last path.
-    favgamedir = loadedRomPath_.isEmpty() ? RomPath : loadedRomPath_;
-    settings_.Store(Setting::FavGame, favGameName);
-    settings_.Store(Setting::FavGameDir, favgamedir);
+    favouritePath = loadedRomPath_.isEmpty() ? romPath : loadedRomPath_;
+    settings_.Store(Setting::FavGame, favouriteName);
+    settings_.Store(Setting::FavGameDir, favouritePath);
     settings_.Sync();
 }
 
 void MainWindow::DeleteFavourite() {
-    favGameName.clear();
+    favouriteName.clear();
     ShowFavourite(false);
     settings_.Store(Setting::FavGame, QString());
     settings_.Store(Setting::FavGameDir, QString());

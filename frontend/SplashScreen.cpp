@@ -38,8 +38,8 @@ SplashScreen::SplashScreen(MainWindow& main, const QString& rom)
 }
 
 void SplashScreen::Tick() {
-    FrameNum += 1;
-    if (FrameNum < 2) return;
+    ticks += 1;
+    if (ticks < 2) return;
     timer_.stop();
     main_.Open();
     close();

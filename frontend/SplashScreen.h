@@ -16,7 +16,7 @@ public:
     // rom: a game to load once the main window is up (the command line).
     SplashScreen(MainWindow& main, const QString& rom);
 
-    int FrameNum = 0;
+    int ticks = 0;
 
     // The timer's work: the main window shows on the second tick.
     void Tick();

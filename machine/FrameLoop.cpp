@@ -67,6 +67,21 @@ void EndOfFrame(Machine& m) {
     ppu.status = 0;
 }
 
+// The frame's input. Out of line, so that the scanline's own path keeps its
+// registers.
+[[gnu::noinline]] void SampleJoypads(Machine& m) {
+    const int32_t frameCount = m.frameLoop.frameCount;
+    Joypad& joypad = m.joypad;
+    if (joypad.sampler) joypad.sampler(joypad.samplerContext, joypad.buttons, frameCount);
+    SecondJoypad& joypad2 = m.joypad2;
+    if (joypad2.sampler) {
+        uint8_t buttons[8];
+        ButtonBytes(joypad2.pressed, buttons);
+        joypad2.sampler(joypad2.samplerContext, buttons, frameCount);
+        joypad2.pressed = PressedMask(buttons);
+    }
+}
+
 // What is kept of each frame once it has run, where the window's commands
 // run too.
 void BetweenFrames(Machine& m) {
@@ -187,15 +202,7 @@ void FinishScanlineAfterEvents(Machine& m) {
     FrameLoop& loop = m.frameLoop;
     loop.restOfLine240Due = false;
     if (ppu.scanline == kVblankLine) {
-        Joypad& joypad = m.joypad;
-        if (joypad.sampler) joypad.sampler(joypad.samplerContext, joypad.buttons, loop.frameCount);
-        SecondJoypad& joypad2 = m.joypad2;
-        if (joypad2.sampler) {
-            uint8_t buttons[8];
-            ButtonBytes(joypad2.pressed, buttons);
-            joypad2.sampler(joypad2.samplerContext, buttons, loop.frameCount);
-            joypad2.pressed = PressedMask(buttons);
-        }
+        SampleJoypads(m);
         MovieFrameStep(m);
     }
     if (ppu.scanline >= kVblankLine) {
@@ -220,7 +227,10 @@ void RunFrame(Machine& m) {
     FrameLoop& loop = m.frameLoop;
     // The line the caller's events interrupted ends first: a pause then
     // holds the game where it held it with the events delivered here.
-    if (loop.restOfLine240Due && loop.running) FinishScanlineAfterEvents(m);
+    if (loop.restOfLine240Due && loop.running) {
+        FinishScanlineAfterEvents(m);
+        if (loop.running) BetweenFrames(m);
+    }
     if (loop.eventsBetweenFrames) {
         if (loop.paused) return;
     } else {
@@ -237,7 +247,9 @@ void RunFrame(Machine& m) {
         RunScanlineInstructions(m, compiled);
         FinishScanline(m);
     }
-    if (loop.running) BetweenFrames(m);
+    // Stopped for the caller's events, the frame's end comes with the rest
+    // of its line.
+    if (loop.running && !loop.restOfLine240Due) BetweenFrames(m);
 }
 
 }  // namespace tp

@@ -103,9 +103,6 @@ struct SpeedRegulation {
     double lastTimer = 0.0;
     double skipCredit = 0.0;
     int32_t lastRenderedFrame = 0;
-    // Fast-forward: frames run as fast as the host allows, whatever the
-    // settings say, a few of them drawn (SetFastForward).
-    bool fastForward = false;
     // With a caller that waits itself (the window's event loop): the wait the
     // end of a frame asks for is left as a deadline on the steady clock
     // rather than slept, and charged when the next frame starts.
@@ -113,6 +110,9 @@ struct SpeedRegulation {
     bool waitDue = false;
     double waitStart = 0.0;
     double waitUntil = 0.0;
+    // Fast-forward: frames run as fast as the host allows, whatever the
+    // settings say, a few of them drawn (SetFastForward).
+    bool fastForward = false;
 };
 
 // The one open movie, recording or playing, and how messages name it.

@@ -15,7 +15,7 @@ namespace tp {
 
 namespace {
 
-// Today's movies (one joypad) are the starting state, then eight bytes a
+// Movies of one joypad are the starting state, then eight bytes a
 // frame: joypad 1's button bytes. A movie of two joypads starts with a
 // header: the magic, whose bytes 3-6 no older movie can have (they would be
 // its program counter, far outside the address space), and the format
@@ -40,7 +40,7 @@ bool StartMovieRecordingFile(Machine& m, const std::string& path, const std::str
     EndAnyMovie(m);
     std::vector<uint8_t> state = CaptureStateLayout(m);
     // With joypad 2 plugged in the movie has both; without it, it is a movie
-    // of today's format, which every older build plays too.
+    // of one joypad in the first format, which every older build plays too.
     const bool twoJoypads = m.joypad2.connected;
     if (twoJoypads) {
         std::vector<uint8_t> header(kTwoJoypadMagic, kTwoJoypadMagic + sizeof kTwoJoypadMagic);

@@ -30,7 +30,7 @@ TEST_F(Commands, FrameSkipItemsAndAutoSpeed) {
     EXPECT_FALSE(Emulation().speed.autoSpeed);
     EXPECT_FALSE(Menus().Checked(MenuId::AutoSpeed));
     for (int n = 0; n <= 10; ++n) EXPECT_EQ(Menus().Checked(MenuId::FrameSkip, n), n == 10) << n;
-    EXPECT_EQ(w.FSIndex, 10);
+    EXPECT_EQ(w.frameSkipItem, 10);
 
     Click(MenuId::FrameSkip, 4);
     Click(MenuId::AutoSpeed);
@@ -38,7 +38,7 @@ TEST_F(Commands, FrameSkipItemsAndAutoSpeed) {
     EXPECT_TRUE(Emulation().speed.autoSpeed);
     EXPECT_TRUE(Menus().Checked(MenuId::AutoSpeed));
     for (int n = 0; n <= 10; ++n) EXPECT_FALSE(Menus().Checked(MenuId::FrameSkip, n)) << n;
-    EXPECT_EQ(w.FSIndex, 4) << "kept, though exit stores -1";
+    EXPECT_EQ(w.frameSkipItem, 4) << "kept, though exit stores -1";
     Click(MenuId::Exit);
     EXPECT_EQ(StoredSettings().Integer(Setting::FrameSkip), -1);
 }
@@ -400,7 +400,7 @@ TEST_F(Commands, ZoomSizesThePictureTheWindowAndTheLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE("zoom item " + std::to_string(c.item));
         Click(MenuId::Zoom, c.item);
-        EXPECT_EQ(w.zIndex, c.item);
+        EXPECT_EQ(w.zoomItem, c.item);
         const QRect picture = w.Screen().geometry();
         EXPECT_EQ(picture.size(), c.picture);
         EXPECT_EQ(picture.topLeft(), QPoint(c.left, 16));
@@ -440,14 +440,14 @@ TEST_F(Commands, OneFavouriteAddedDeletedAndFoundAtTheNextStart) {
     });
     EXPECT_EQ(StoredSettings().Text(Setting::FavGame), "Game");
 
-    // The favourite loads without the dialog and leaves RomPath alone.
-    window->RomPath = "/somewhere";
+    // The favourite loads without the dialog and leaves romPath alone.
+    window->romPath = "/somewhere";
     bool ran = false;
     RunGame([&] { Click(MenuId::Favourite); }, [&](int) { return ran = true; });
     EXPECT_TRUE(ran);
     EXPECT_EQ(Emulation().gameName, "Game");
     EXPECT_EQ(openDialogs, 0);
-    EXPECT_EQ(window->RomPath, "/somewhere");
+    EXPECT_EQ(window->romPath, "/somewhere");
 
     Click(MenuId::DeleteFavourite);
     EXPECT_FALSE(Menus().Action(MenuId::Favourite)->isVisible());

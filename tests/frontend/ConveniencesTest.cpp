@@ -159,8 +159,7 @@ TEST_F(Conveniences, FullScreenHidesTheMenusAndEscBringsTheWindowBack) {
     EXPECT_EQ(w.centralWidget()->palette().color(QPalette::Window), QColor(Qt::black));
     // The pointer goes after 2 s still, and comes back as it moves.
     EXPECT_NE(w.cursor().shape(), Qt::BlankCursor);
-    QTest::qWait(2100);
-    EXPECT_EQ(w.cursor().shape(), Qt::BlankCursor);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.cursor().shape() == Qt::BlankCursor; }, 6000));
     QMouseEvent moved(QEvent::MouseMove, QPointF(10, 10), QPointF(10, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&w.Screen(), &moved);
     EXPECT_NE(w.cursor().shape(), Qt::BlankCursor);

@@ -48,7 +48,7 @@ TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
     EXPECT_EQ(titleWhileRunning, "Game.Name - Tinplate v1.4");
     EXPECT_EQ(w.windowTitle(), "Tinplate v1.4") << "no game";
     EXPECT_EQ(openDialogs, 1);
-    EXPECT_EQ(w.RomPath, path) << "the dialog's answer";
+    EXPECT_EQ(w.romPath, path) << "the dialog's answer";
     EXPECT_EQ(Emulation().gameName, "Game.Name");
     const int loaded = statusHistory.indexOf("Game.Name loaded");
     ASSERT_GE(loaded, 0) << statusHistory.join(" | ").toStdString();
@@ -66,11 +66,11 @@ TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
 
 TEST_F(GameCommands, ACancelledDialogLoadsNothingAndKeepsRomPath) {
     MainWindow& w = OpenWindow();
-    w.RomPath = "/home/player/games/Last.nes";
+    w.romPath = "/home/player/games/Last.nes";
     Emulation().frameLoop.paused = true;
     Click(MenuId::LoadRom);
     EXPECT_EQ(openDialogs, 1);
-    EXPECT_EQ(w.RomPath, "/home/player/games/Last.nes") << "where the next dialog opens";
+    EXPECT_EQ(w.romPath, "/home/player/games/Last.nes") << "where the next dialog opens";
     EXPECT_FALSE(Emulation().frameLoop.paused);
     EXPECT_FALSE(Emulation().frameLoop.running);
     EXPECT_TRUE(AllEnabled(Menus(), false));
@@ -307,7 +307,7 @@ TEST_F(GameCommands, AnEmptyPictureSaysHowToOpenAGameAndOffersTheDemo) {
 
 TEST_F(GameCommands, ALongStatusEndsInAnEllipsisBeforeTheSpeedLine) {
     MainWindow& w = OpenWindow();
-    ASSERT_EQ(w.zIndex, 0) << "1x";
+    ASSERT_EQ(w.zoomItem, 0) << "1x";
     w.SpeedLine().setText("3948 fps (3948 virtual)");
     const QLabel& status = w.StatusLine();
     const QLabel& speed = w.SpeedLine();

@@ -89,13 +89,13 @@ TEST_F(Keyboard, EscapeBringsBackAHiddenMenuBarAndItsHeight) {
     MainWindow& w = OpenWindow();
     ASSERT_EQ(w.OuterSize().height(), 338);
     Click(MenuId::HideMenuBar);
-    EXPECT_EQ(w.hidGUI, -1);
+    EXPECT_EQ(w.menuBarHidden, -1);
     EXPECT_FALSE(w.menuBar()->isVisible());
     EXPECT_EQ(w.OuterSize().height(), 338 - 17);
     QTest::keyClick(&w, Qt::Key_Space);
     EXPECT_FALSE(w.menuBar()->isVisible()) << "any other key changes nothing";
     QTest::keyClick(&w, Qt::Key_Escape);
-    EXPECT_EQ(w.hidGUI, 0);
+    EXPECT_EQ(w.menuBarHidden, 0);
     EXPECT_TRUE(w.menuBar()->isVisible());
     for (MenuId menu : MenuBar::kTopLevel) EXPECT_TRUE(Menus().Action(menu)->isVisible());
     EXPECT_EQ(w.OuterSize().height(), 338);

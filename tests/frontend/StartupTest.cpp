@@ -23,10 +23,10 @@ TEST_F(Startup, FirstRunWithAnEmptyStore) {
     MainWindow& w = OpenWindow();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.windowTitle(), "Tinplate v1.4");
-    EXPECT_EQ(w.zIndex, 0);
+    EXPECT_EQ(w.zoomItem, 0);
     EXPECT_EQ(w.Screen().size(), QSize(258, 242)) << "zoom 1x";
     EXPECT_EQ(w.OuterSize(), QSize(296, 338));
-    EXPECT_EQ(w.RomPath, QDir::homePath());
+    EXPECT_EQ(w.romPath, QDir::homePath());
     EXPECT_TRUE(Menus().Checked(MenuId::AutoSpeed));
     EXPECT_TRUE(Emulation().speed.autoSpeed);
     EXPECT_EQ(Emulation().speed.frameSkip, 1);
@@ -75,9 +75,9 @@ TEST_F(Startup, StoredValuesAreApplied) {
         "[StartUp]\nZoom=1\nRomPath=/roms\nFrameSkip=3\nKeyA=32\nKeyB=13\nKeySelect=16\nKeyStart=17\n"
         "Gamepad=1\nfavGame=Tinplate Quest\nfavgamedir=/roms/Tinplate Quest.nes\n");
     MainWindow& w = OpenWindow();
-    EXPECT_EQ(w.zIndex, 1);
+    EXPECT_EQ(w.zoomItem, 1);
     EXPECT_EQ(w.Screen().size(), QSize(345, 323));
-    EXPECT_EQ(w.RomPath, "/roms");
+    EXPECT_EQ(w.romPath, "/roms");
     EXPECT_FALSE(Menus().Checked(MenuId::AutoSpeed));
     EXPECT_TRUE(Menus().Checked(MenuId::FrameSkip, 3));
     EXPECT_FALSE(Emulation().speed.autoSpeed);
@@ -88,7 +88,7 @@ TEST_F(Startup, StoredValuesAreApplied) {
     EXPECT_TRUE(Menus().Action(MenuId::Favourite)->isVisible());
     EXPECT_TRUE(Menus().Action(MenuId::FavouriteSeparator)->isVisible());
     EXPECT_EQ(Menus().Caption(MenuId::Favourite), "Tinplate Quest");
-    EXPECT_EQ(w.favgamedir, "/roms/Tinplate Quest.nes");
+    EXPECT_EQ(w.favouritePath, "/roms/Tinplate Quest.nes");
 }
 
 TEST_F(Startup, AnUnknownGamepadValueSelectsTheKeyboardAndIsKeptAtExit) {
@@ -121,7 +121,7 @@ TEST_F(Startup, ExitAndCloseBothStoreTheSettings) {
         MainWindow& w = OpenWindow();
         if (c.frameSkipItem >= 0) Click(MenuId::FrameSkip, c.frameSkipItem);
         Click(MenuId::Zoom, 2);
-        w.RomPath = "/roms/last";
+        w.romPath = "/roms/last";
         keyA = 32;
         if (c.close) w.close();
         else Click(MenuId::Exit);
@@ -140,7 +140,7 @@ TEST_F(Startup, ExitAndCloseBothStoreTheSettings) {
         if (c.frameSkipItem >= 0) {
             EXPECT_TRUE(Menus().Checked(MenuId::FrameSkip, c.frameSkipItem));
         }
-        EXPECT_EQ(window->zIndex, 2);
+        EXPECT_EQ(window->zoomItem, 2);
         keyA = 88;
     }
 }
@@ -220,7 +220,7 @@ TEST_F(Startup, AGameNamedOnTheCommandLineStartsWithoutTheDialog) {
     for (int i = 0; i < 100 && framesRun < 5; ++i) Deliver();
     EXPECT_EQ(framesRun, 5);
     EXPECT_EQ(openDialogs, 0);
-    EXPECT_EQ(w.RomPath, "/roms") << "RomPath is the dialog's alone";
+    EXPECT_EQ(w.romPath, "/roms") << "RomPath is the dialog's alone";
     EXPECT_TRUE(statusHistory.contains("ppu_picture initialized"));
 }
 

@@ -1,5 +1,5 @@
 // Joypad 2: what a game reads of it, and movies of both joypads next to
-// today's movies of one.
+// the first format's movies of one.
 #include <cstring>
 #include <string>
 
@@ -37,7 +37,7 @@ TEST(TwoJoypadCartridge, ShowsBothJoypadsWithTheirButtonsHeld) {
         {"--hold a:1-30 --hold right:20-30 --hold 2:b:1-30 --hold 2:start:25-30 --hold 2:up:1-30", "#oooooo#",
          "o#o##ooo", "########"},
         {"--hold 2:left:1-30", "oooooooo", "oooooo#o", "########"},
-        // Without a player-2 button the port is empty, as on today's machine.
+        // Without a player-2 button the port is empty, as on a machine with one joypad.
         {"--hold select:1-30 --hold down:1-30", "oo#oo#oo", "        ", "        "},
         {"", "oooooooo", "        ", "        "},
         {"--hold 2:right:1-10", "oooooooo", "oooooooo", "########"},
@@ -134,10 +134,10 @@ TEST_F(TwoJoypadMovies, WithJoypadTwoPluggedInBothAreRecordedAndReplayed) {
     EXPECT_TRUE(m.joypad2.connected);
 }
 
-// Unplugged, a recording is a movie of today's format; it plays as it was
+// Unplugged, a recording is a movie of the first format; it plays as it was
 // made, with the port empty, also when the player has joypad 2 plugged in
 // by then, and the joypad is back when it ends.
-TEST_F(TwoJoypadMovies, OneJoypadMoviesKeepTodaysFormatAndPlayWithThePortEmpty) {
+TEST_F(TwoJoypadMovies, OneJoypadMoviesKeepTheFirstFormatAndPlayWithThePortEmpty) {
     ASSERT_TRUE(StartMovieRecording(m, 2));
     const std::vector<uint64_t> recorded = RunDigests(m, 40);
     StopMovieRecording(m);
@@ -192,7 +192,7 @@ TEST(TwoJoypadRunner, RecordsAndReplaysBothJoypads) {
     TempDir dir;
     const std::string rom = TestRomPath("two_joypads.nes");
     std::string recorded, replayed;
-    ASSERT_EQ(RunHeadless(rom + " --frames 50 --hold a:5-20 --hold 2:right:10-40 --hold 2:select:30-45 --record " +
+    ASSERT_EQ(RunHeadless(rom + " --frames 50 --hold a:5-20 --hold 2:right:10-40 --hold 2:select:30-50 --record " +
                               dir.File("m.mv"),
                           &recorded),
               0)

@@ -328,6 +328,29 @@ TEST_F(SpeedRegulationTest, OneFrameDecisions) {
     }
 }
 
+// With a caller that waits itself, the end of the frame leaves the wait as a
+// deadline; the next frame's start sleeps what is left of it and charges it
+// as the frame would have.
+TEST_F(SpeedRegulationTest, ACallerThatWaitsGetsTheDeadline) {
+    m.speed.callerWaits = true;
+    m.speed.timeBalance = 0.05;
+    m.speed.lastTimer = TimeOfDay() - 0.01667;
+    const double before = OneClock::now;
+    DecideAutoSpeedFrame(m);
+    EXPECT_LT(OneClock::now - before, 1e-4) << "no wait inside the frame";
+    ASSERT_TRUE(m.speed.waitDue);
+    EXPECT_NEAR(m.speed.waitUntil - before, 0.05, 1e-4);
+    EXPECT_TRUE(m.frameLoop.renderFrame);
+    OneClock::now += 0.03;  // the caller's timer wakes early
+    FinishFrameWait(m.speed);
+    EXPECT_FALSE(m.speed.waitDue);
+    EXPECT_NEAR(OneClock::now - before, 0.05, 1e-4) << "the rest slept";
+    EXPECT_NEAR(m.speed.timeBalance, 0.0, 1e-4);
+    EXPECT_NEAR(m.speed.lastTimer, TimeOfDay(), 1e-4);
+    FinishFrameWait(m.speed);
+    EXPECT_NEAR(OneClock::now - before, 0.05, 1e-4) << "charged once";
+}
+
 // Fast-forward: no wait for real time whatever the setting, one frame in
 // four drawn; released, the setting's pace is back at once.
 TEST_F(SpeedRegulationTest, FastForwardWaitsForNothingAndDrawsOneFrameInFour) {
@@ -362,29 +385,6 @@ TEST_F(SpeedRegulationTest, FastForwardWaitsForNothingAndDrawsOneFrameInFour) {
         EXPECT_NEAR(m.frameLoop.renderedFrames - drawn, setting.drawnOf60, 1);
     }
     SetProgramDirectory("");
-}
-
-// With a caller that waits itself, the end of the frame leaves the wait as a
-// deadline; the next frame's start sleeps what is left of it and charges it
-// as the frame would have.
-TEST_F(SpeedRegulationTest, ACallerThatWaitsGetsTheDeadline) {
-    m.speed.callerWaits = true;
-    m.speed.timeBalance = 0.05;
-    m.speed.lastTimer = TimeOfDay() - 0.01667;
-    const double before = OneClock::now;
-    DecideAutoSpeedFrame(m);
-    EXPECT_LT(OneClock::now - before, 1e-4) << "no wait inside the frame";
-    ASSERT_TRUE(m.speed.waitDue);
-    EXPECT_NEAR(m.speed.waitUntil - before, 0.05, 1e-4);
-    EXPECT_TRUE(m.frameLoop.renderFrame);
-    OneClock::now += 0.03;  // the caller's timer wakes early
-    FinishFrameWait(m.speed);
-    EXPECT_FALSE(m.speed.waitDue);
-    EXPECT_NEAR(OneClock::now - before, 0.05, 1e-4) << "the rest slept";
-    EXPECT_NEAR(m.speed.timeBalance, 0.0, 1e-4);
-    EXPECT_NEAR(m.speed.lastTimer, TimeOfDay(), 1e-4);
-    FinishFrameWait(m.speed);
-    EXPECT_NEAR(OneClock::now - before, 0.05, 1e-4) << "charged once";
 }
 
 TEST_F(SpeedRegulationTest, MidnightChargesNothingOnce) {
