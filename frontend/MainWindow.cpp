@@ -213,6 +213,11 @@ void MainWindow::FitStatusLine() {
     if (shown != statusLine_->text()) statusLine_->setText(shown);
 }
 
+namespace {
+// Longer than any frame's gap at 60 fps, shorter than the speed line's tick.
+constexpr double kFrameHeldUp = 0.1;
+}  // namespace
+
 void MainWindow::SpeedTick() {
     statusTicks -= 1;
     if (statusTicks == 0) {
@@ -226,8 +231,12 @@ void MainWindow::SpeedTick() {
     // Frames are counted up to the last one that ran, at the time it
     // returned: a tick falls anywhere between two frames, and timed by
     // itself it would count 28 or 29 frames in the same span.
-    const bool framesRan = m.frameLoop.running && !m.frameLoop.paused && lastFrameTime_ >= 0;
-    const double now = framesRan ? lastFrameTime_ : SecondsSinceMidnight();
+    // Frames held up (a dialog open) count from the time of day, so the line
+    // falls to 0 fps as it did.
+    const double timeOfDay = SecondsSinceMidnight();
+    const bool framesRun = m.frameLoop.running && !m.frameLoop.paused && lastFrameTime_ >= 0 &&
+                           timeOfDay - lastFrameTime_ >= 0 && timeOfDay - lastFrameTime_ < kFrameHeldUp;
+    const double now = framesRun ? lastFrameTime_ : timeOfDay;
     if (m.frameLoop.paused && m.frameLoop.running) ShowPausedSpeed();
     else if (auto line = SpeedLineText(m.frameLoop.frameCount, m.frameLoop.renderedFrames, now, speedSample.frames,
                                        speedSample.rendered, speedSample.time, execution))
