@@ -161,6 +161,15 @@ KeyDialog::KeyDialog(QWidget* parent)
     LoadKeys();
 }
 
+KeyDialog::~KeyDialog() {
+    // The key buttons ask the dialog about every event, the focus leaving
+    // them as the dialog hides included: they go while it is whole.
+    hide();
+    capturing_ = -1;
+    for (QPushButton* button : buttons_) delete button;
+    buttons_.clear();
+}
+
 QPushButton* KeyDialog::Capturing() const { return capturing_ < 0 ? nullptr : buttons_[capturing_]; }
 
 void KeyDialog::showEvent(QShowEvent* event) {

@@ -17,6 +17,7 @@ class KeyDialog : public QDialog {
 
 public:
     explicit KeyDialog(QWidget* parent);
+    ~KeyDialog() override;
 
     // What the dialog sets: one player's button, or a time key.
     struct Control {
