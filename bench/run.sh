@@ -10,7 +10,7 @@
 #     a run of 2N frames less a run of N, so start-up and shut-down do not
 #     count,
 #   - the peak resident memory of a line-based run,
-#   - and a second table with accurate scrolling on (--accurate-scroll): both
+#   - and a second table with accurate emulation on (--accurate): both
 #     renderers' fps, taken in the same alternation, the ratio to the same
 #     renderer without the switch, and the host instructions per frame.
 # Usage: bench/run.sh [FRAMES [RUNS [N]]]   (defaults 3000, 5 and 200)
@@ -63,8 +63,8 @@ host_instructions() {
 mode_options() {
   case "$1" in
     tile) echo --tile-based ;;
-    line-acc) echo --accurate-scroll ;;
-    tile-acc) echo --tile-based --accurate-scroll ;;
+    line-acc) echo --accurate ;;
+    tile-acc) echo --tile-based --accurate ;;
   esac
 }
 
@@ -103,9 +103,9 @@ for rom in "${roms[@]}"; do
   line="" tile="" other="" line_acc="" tile_acc=""
   for _ in $(seq "$runs"); do
     line="$line $(runner_fps "$rom")"
-    line_acc="$line_acc $(runner_fps "$rom" --accurate-scroll)"
+    line_acc="$line_acc $(runner_fps "$rom" --accurate)"
     tile="$tile $(runner_fps "$rom" --tile-based)"
-    tile_acc="$tile_acc $(runner_fps "$rom" --tile-based --accurate-scroll)"
+    tile_acc="$tile_acc $(runner_fps "$rom" --tile-based --accurate)"
     other="$other $(peer_fps "$rom")"
   done
   line=$(echo "$line" | median)
@@ -132,7 +132,7 @@ for rom in "${roms[@]}"; do
 done
 
 echo
-echo "accurate scrolling (--accurate-scroll), the same runs:"
+echo "accurate emulation (--accurate), the same runs:"
 printf '%-26s %9s %9s %9s %9s %8s %8s %12s %12s\n' cartridge line-fps acc-fps tile-fps tacc-fps acc/line \
   tacc/tile acc-Ir/frame tacc-Ir/frame
 printf '%s\n' "${accurate_rows[@]}"

@@ -1,5 +1,6 @@
 #include "frontend/AboutDialog.h"
 
+#include <QBoxLayout>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -59,11 +60,10 @@ AboutDialog::AboutDialog(QWidget* parent)
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
-    setFixedSize(PxRect(0, 0, 5055, 4290).size());
 
     txtAbout_ = new QPlainTextEdit(this);
     txtAbout_->setObjectName(QStringLiteral("aboutText"));
-    txtAbout_->setGeometry(PxRect(120, 240, 4815, 3135));
+    txtAbout_->setFixedSize(Px(4815), Px(3135));
     txtAbout_->setPlainText(AboutLines().join(QLatin1Char('\n')));
     txtAbout_->setReadOnly(true);
     txtAbout_->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -75,9 +75,23 @@ AboutDialog::AboutDialog(QWidget* parent)
 
     ok_ = new QPushButton(QStringLiteral("&OK"), this);
     ok_->setObjectName(QStringLiteral("okButton"));
-    ok_->setGeometry(PxRect(1200, 3600, 2415, 495));
+    ok_->setFixedSize(Px(2415), Px(495));
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, &QDialog::close);
+
+    // The text 8 pixels in from the sides and 16 from the top, the button
+    // 15 below it and 80 from the left; the layout makes the dialog's
+    // fixed size, 337 x 286 at 96 dpi.
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(Px(1200 - 120), 0, 0, 0);
+    buttonRow->addWidget(ok_);
+    buttonRow->addStretch();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(Px(120), Px(240), Px(120), Px(4290 - 3600 - 495));
+    column->setSpacing(Px(3600 - 240 - 3135));
+    column->addWidget(txtAbout_);
+    column->addLayout(buttonRow);
+    column->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -342,12 +342,12 @@ std::span<const MainWindow::SettingUse> MainWindow::SettingUses() {
          nullptr},
         {Setting::FavGameDir, [](MainWindow& w, const Settings& s) { w.favouritePath = s.Text(Setting::FavGameDir); },
          nullptr},
-        {Setting::AccurateScroll,
+        {Setting::Accurate,
          [](MainWindow& w, const Settings& s) {
-             w.emulator_.SetAccurateScroll(s.Switch(Setting::AccurateScroll));
-             w.menus_->SetChecked(MenuId::AccurateScrolling, w.machine_.ppu.accurateScroll);
+             w.emulator_.SetAccurateEmulation(s.Switch(Setting::Accurate));
+             w.menus_->SetChecked(MenuId::AccurateEmulation, AccurateEmulation(w.machine_));
          },
-         [](const MainWindow& w, Settings& s) { s.StoreSwitch(Setting::AccurateScroll, w.machine_.ppu.accurateScroll); }},
+         [](const MainWindow& w, Settings& s) { s.StoreSwitch(Setting::Accurate, AccurateEmulation(w.machine_)); }},
 #define TINPLATE_KEY_USE(setting, key)                                            \
     {Setting::setting, [](MainWindow&, const Settings& s) { key = s.Integer(Setting::setting); }, \
      [](const MainWindow&, Settings& s) { s.Store(Setting::setting, key); }}

@@ -57,10 +57,10 @@ void MainWindow::Command(MenuId item, int index) {
              w.emulator_.SetScrollFix(!w.machine_.ppu.scrollFix);
              w.menus_->SetChecked(MenuId::ScrollFix, w.machine_.ppu.scrollFix);
          }},
-        {MenuId::AccurateScrolling,
+        {MenuId::AccurateEmulation,
          [](MainWindow& w, int) {
-             w.emulator_.SetAccurateScroll(!w.machine_.ppu.accurateScroll);
-             w.menus_->SetChecked(MenuId::AccurateScrolling, w.machine_.ppu.accurateScroll);
+             w.emulator_.SetAccurateEmulation(!AccurateEmulation(w.machine_));
+             w.menus_->SetChecked(MenuId::AccurateEmulation, AccurateEmulation(w.machine_));
          }},
         {MenuId::MovieSlot, [](MainWindow& w, int n) { w.SelectMovieSlot(n); }},
         {MenuId::RecordMovie, [](MainWindow& w, int) { w.RecordCommand(); }},

@@ -60,7 +60,7 @@ namespace tp {
     ROW(1, PauseSeparator, "-", "", kPlain) \
     ROW(1, TileBased, "Tilebased", "", kCheckable) \
     ROW(1, ScrollFix, "Scroll Fix 1", "", kCheckable) \
-    ROW(1, AccurateScrolling, "Accurate scrolling", "", kCheckable) \
+    ROW(1, AccurateEmulation, "Accurate emulation", "", kCheckable) \
     ROW(1, RendererSeparator, "-", "", kPlain) \
     ROW(1, MoviesMenu, "&NES Movies", "", kSubmenu) \
     ROW(2, MovieSlotMenu, "Slot Number", "", kSubmenu) \

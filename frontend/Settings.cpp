@@ -101,6 +101,11 @@ void Settings::Write(const QString& section, const QString& key, const QString& 
     IndexName(group, name);
 }
 
+void Settings::Remove(const QString& section, const QString& key) {
+    const QString group = GroupName(section);
+    store_->remove(group + "/" + KeyName(group, key));
+}
+
 bool Settings::Sync() {
     store_->sync();
     indexed_ = false;
@@ -119,18 +124,30 @@ QString Fallback(const SettingRow& row) { return row.fallback ? QString(row.fall
 
 }  // namespace
 
+QString Settings::ReadRow(const SettingRow& row) const {
+    if (row.formerKey) {
+        // A value that is not text the settings could hold: the key is absent.
+        const QString absent(QChar(0));
+        const QString text = Read(row.section, row.key, absent);
+        if (text != absent) return text;
+        return Read(row.section, row.formerKey, Fallback(row));
+    }
+    return Read(row.section, row.key, Fallback(row));
+}
+
+void Settings::WriteRow(const SettingRow& row, const QString& value) {
+    Write(kSection, row.key, value);
+    if (row.formerKey) Remove(kSection, row.formerKey);  // carried over into the key
+}
+
 int Settings::Integer(Setting setting) const {
     const SettingRow& row = RowOf(setting);
     const long long fallback = Fallback(row).toLongLong();
     long long value = fallback;
-    return static_cast<int>(ToInteger(Read(row.section, row.key, Fallback(row)), row.min, row.max, value) ? value
-                                                                                                         : fallback);
+    return static_cast<int>(ToInteger(ReadRow(row), row.min, row.max, value) ? value : fallback);
 }
 
-QString Settings::Text(Setting setting) const {
-    const SettingRow& row = RowOf(setting);
-    return Read(row.section, row.key, Fallback(row));
-}
+QString Settings::Text(Setting setting) const { return ReadRow(RowOf(setting)); }
 
 bool Settings::Switch(Setting setting) const {
     bool ok = false;
@@ -138,10 +155,10 @@ bool Settings::Switch(Setting setting) const {
     return ok && std::isfinite(value) && std::nearbyint(value) != 0;
 }
 
-void Settings::Store(Setting setting, int value) { Write(kSection, RowOf(setting).key, Decimal(value)); }
+void Settings::Store(Setting setting, int value) { WriteRow(RowOf(setting), Decimal(value)); }
 
-void Settings::Store(Setting setting, const QString& value) { Write(kSection, RowOf(setting).key, value); }
+void Settings::Store(Setting setting, const QString& value) { WriteRow(RowOf(setting), value); }
 
-void Settings::StoreSwitch(Setting setting, bool on) { Write(kSection, RowOf(setting).key, on ? "1" : "0"); }
+void Settings::StoreSwitch(Setting setting, bool on) { WriteRow(RowOf(setting), on ? "1" : "0"); }
 
 }  // namespace tp

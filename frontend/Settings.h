@@ -15,7 +15,7 @@ namespace tp {
 // Every setting the program keeps: one row each below, and its use in the
 // main window's table (MainWindow.cpp: how it is applied and stored).
 enum class Setting {
-    Zoom, RomPath, FrameSkip, KeyA, KeyB, KeySelect, KeyStart, Gamepad, FavGame, FavGameDir, AccurateScroll,
+    Zoom, RomPath, FrameSkip, KeyA, KeyB, KeySelect, KeyStart, Gamepad, FavGame, FavGameDir, Accurate,
     KeyUp, KeyDown, KeyLeft, KeyRight,
     Key2A, Key2B, Key2Select, Key2Start, Key2Up, Key2Down, Key2Left, Key2Right,
     KeyFastForward, KeyRewind, SquarePixels, PauseWhenInactive,
@@ -34,6 +34,9 @@ struct SettingRow {
     enum Kind { Integer, Text, Switch } kind;
     long long min, max;
     const char* fallback;  // the default as stored text; nullptr: the home folder
+    // The key's earlier name: read while the key is absent, and removed
+    // when the key is stored.
+    const char* formerKey = nullptr;
 };
 
 inline constexpr SettingRow kSettingRows[] = {
@@ -47,7 +50,7 @@ inline constexpr SettingRow kSettingRows[] = {
     {Setting::Gamepad, "Startup", "Gamepad", SettingRow::Text, 0, 0, "0"},  // "0" reads the joystick
     {Setting::FavGame, "Startup", "favGame", SettingRow::Text, 0, 0, ""},
     {Setting::FavGameDir, "Startup", "favgamedir", SettingRow::Text, 0, 0, ""},
-    {Setting::AccurateScroll, "StartUp", "AccurateScroll", SettingRow::Switch, 0, 0, "0"},
+    {Setting::Accurate, "StartUp", "Accurate", SettingRow::Switch, 0, 0, "0", "AccurateScroll"},
     {Setting::KeyUp, "StartUp", "KeyUp", SettingRow::Integer, 0, 255, "38"},
     {Setting::KeyDown, "StartUp", "KeyDown", SettingRow::Integer, 0, 255, "40"},
     {Setting::KeyLeft, "StartUp", "KeyLeft", SettingRow::Integer, 0, 255, "37"},
@@ -92,6 +95,7 @@ public:
     // the default.
     QString Read(const QString& section, const QString& key, const QString& fallback) const;
     void Write(const QString& section, const QString& key, const QString& value);
+    void Remove(const QString& section, const QString& key);
     // Writes pending changes to the file; false when that failed.
     bool Sync();
     QString FileName() const;
@@ -111,6 +115,9 @@ private:
     QString GroupName(const QString& section) const;
     QString KeyName(const QString& group, const QString& key) const;
     static const SettingRow& RowOf(Setting setting);
+    // The row's stored text, under its key or, absent, its former key.
+    QString ReadRow(const SettingRow& row) const;
+    void WriteRow(const SettingRow& row, const QString& value);
     // The stored spellings, found by their case-folded form, so that a
     // lookup costs the same in a file of ten keys as in one of a million.
     // Built from the store at the first lookup, kept up by Write, and built

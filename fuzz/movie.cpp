@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::PrepareOnce();
     auto machine = fuzz::NewMachine();
     Machine& m = *machine;
-    // Inputs of odd length run with accurate scrolling: the scroll registers
+    // Inputs of odd length run with accurate emulation: the scroll registers
     // after a slot's layout, a movie's derived ones, and its renderer.
-    SetAccurateScroll(m.ppu, size % 2 == 1);
+    SetAccurateEmulation(m, size % 2 == 1);
     fuzz::StartSmallCartridge(m, fuzz::StoredMapper(data, size));
     moviePath = fuzz::WriteInput("input.mv", data, size);
     fuzz::RunFrames(m, 2);

@@ -21,7 +21,7 @@ QString TextFrom(const uint8_t* data, size_t size, size_t from) {
 // What exit stores (the window's table writes these rows in this order),
 // and the favourite, stored at once.
 void StoreAsExit(tp::Settings& settings, int zoom, const QString& romPath, int frameSkip, int keyA, int keyB,
-                 int keySelect, int keyStart, const QString& gamepad, bool accurateScroll) {
+                 int keySelect, int keyStart, const QString& gamepad, bool accurate) {
     using tp::Setting;
     settings.Store(Setting::Zoom, zoom);
     settings.Store(Setting::RomPath, romPath);
@@ -31,7 +31,7 @@ void StoreAsExit(tp::Settings& settings, int zoom, const QString& romPath, int f
     settings.Store(Setting::KeySelect, keySelect);
     settings.Store(Setting::KeyStart, keyStart);
     settings.Store(Setting::Gamepad, gamepad);
-    settings.StoreSwitch(Setting::AccurateScroll, accurateScroll);
+    settings.StoreSwitch(Setting::Accurate, accurate);
     settings.Sync();
 }
 
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString file = QString::fromStdString(fuzz::WriteInput("Tinplate.ini", data, size));
     const QString romPath = TextFrom(data, size, size / 2);
     const QString favourite = TextFrom(data, size, size / 3);
-    const bool accurateScroll = size % 2 == 1;
+    const bool accurate = size % 2 == 1;
     {
         Settings settings(file);
         Require(settings.Integer(Setting::Zoom) >= 0 && settings.Integer(Setting::Zoom) <= 3);
@@ -64,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)settings.Text(Setting::Gamepad);
         (void)settings.Text(Setting::FavGame);
         (void)settings.Text(Setting::FavGameDir);
-        (void)settings.Switch(Setting::AccurateScroll);
-        StoreAsExit(settings, 3, romPath, 7, 32, 90, 67, 13, "1", accurateScroll);
+        (void)settings.Switch(Setting::Accurate);
+        StoreAsExit(settings, 3, romPath, 7, 32, 90, 67, 13, "1", accurate);
         StoreFavourite(settings, favourite, romPath);
     }
     Settings again(file);
     Require(again.Integer(Setting::Zoom) == 3 && again.Integer(Setting::FrameSkip) == 7 && again.Integer(Setting::KeyA) == 32 && again.Integer(Setting::KeyStart) == 13);
-    Require(again.Text(Setting::RomPath) == romPath && again.Text(Setting::Gamepad) == "1" && again.Switch(Setting::AccurateScroll) == accurateScroll);
+    Require(again.Text(Setting::RomPath) == romPath && again.Text(Setting::Gamepad) == "1" && again.Switch(Setting::Accurate) == accurate);
     Require(again.Text(Setting::FavGame) == favourite && again.Text(Setting::FavGameDir) == romPath);
     return 0;
 }

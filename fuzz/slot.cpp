@@ -24,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The game is the mapper of the stored state, read as the restore will.
     std::vector<uint8_t> head;
     ExpandRuns(data, size, head, kStateMapperOffset + 1);
-    // Inputs of odd length run with accurate scrolling: the scroll registers
+    // Inputs of odd length run with accurate emulation: the scroll registers
     // after a slot's layout, a movie's derived ones, and its renderer.
     auto machine = fuzz::NewMachine();
     Machine& m = *machine;
-    SetAccurateScroll(m.ppu, size % 2 == 1);
+    SetAccurateEmulation(m, size % 2 == 1);
     fuzz::StartSmallCartridge(m, fuzz::StoredMapper(head.data(), head.size()));
 
     fuzz::WriteInput(m.gameName + ".sv0", data, size);

@@ -25,14 +25,25 @@ void MapCpuPages(Machine& m) {
     m.cpu.readPagesMapCartridgeRam = ramEnabled;
 }
 
+namespace {
+
+// With accurate emulation $2008-$3FFF repeat the eight PPU registers, as on
+// the console; address is one of $2000-$3FFF.
+int32_t PpuRegister(const Machine& m, int32_t address) {
+    return address > 0x2007 && m.ppu.accurate ? 0x2000 | (address & 7) : address;
+}
+
+}  // namespace
+
 uint8_t CpuReadDevice(Machine& m, int32_t address) {
     // RAM and PRG ROM were served by CpuRead; below $2000 only a negative
     // address arrives here (a branch back past $0000: the program counter
     // is not wrapped), and it reads 0 like any address outside the map.
     if (address < 0x2000) return 0;
     if (address < 0x4000) {
+        address = PpuRegister(m, address);
         if (address == 0x2002 || address == 0x2004 || address == 0x2007) return PpuReadRegister(m.ppu, address);
-        return 0;  // write-only registers, and no mirrors above $2007
+        return 0;  // write-only registers, and (without accurate emulation) no mirrors above $2007
     }
     if (address <= 0x4013) return m.sound.registers[address - 0x4000];
     if (address == 0x4015) return m.sound.registers[0x15];  // never written: the sound status is not emulated
@@ -44,6 +55,8 @@ uint8_t CpuReadDevice(Machine& m, int32_t address) {
 }
 
 cpu::DeviceRead CpuReadDeviceNoting(Machine& m, int32_t address) {
+    // The registers' mirrors are rare; $2002 itself is what waiting loops read.
+    if (address > 0x2007 && address < 0x4000) address = PpuRegister(m, address);
     if (address == 0x2002) {
         const uint8_t status = m.ppu.status;
         const int16_t latch = m.ppu.firstWrite;
@@ -61,6 +74,7 @@ void CpuWrite(Machine& m, int32_t address, uint8_t value) {
         return;
     }
     if (address < 0x4000) {
+        address = PpuRegister(m, address);
         if (address <= 0x2007 && address != 0x2002) PpuWriteRegister(m.ppu, address, value);
         return;
     }
@@ -73,7 +87,7 @@ void CpuWrite(Machine& m, int32_t address, uint8_t value) {
     if (address == 0x4014) {
         // Sprite DMA always reads internal RAM, whatever page is named.
         CopyBytes(m.ppu.spriteRam, m.cpu.ram + (value & 7) * 256, 256);
-        m.ppu.spriteWritten = true;
+        NoteSpriteWrite(m.ppu);
         return;
     }
     if (address == 0x4015) {

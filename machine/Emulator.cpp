@@ -111,7 +111,7 @@ void Emulator::SetTileBased(bool on) { machine_->ppu.tileBased = on; }
 
 void Emulator::SetScrollFix(bool on) { machine_->ppu.scrollFix = on; }
 
-void Emulator::SetAccurateScroll(bool on) { tp::SetAccurateScroll(machine_->ppu, on); }
+void Emulator::SetAccurateEmulation(bool on) { tp::SetAccurateEmulation(*machine_, on); }
 
 void Emulator::ToggleChannel(int channel) {
     int32_t& off = machine_->sound.channelOff[channel];

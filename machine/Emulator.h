@@ -73,7 +73,7 @@ public:
     // ---- Renderer, sound and speed switches ----
     void SetTileBased(bool on);
     void SetScrollFix(bool on);
-    void SetAccurateScroll(bool on);
+    void SetAccurateEmulation(bool on);
     // The channel's "off" flag inverted, as the menu item does.
     void ToggleChannel(int channel);
     void ToggleMute();

@@ -206,15 +206,24 @@ void FinishScanlineAfterEvents(Machine& m) {
         MovieFrameStep(m);
     }
     if (ppu.scanline >= kVblankLine) {
-        ppu.status = kStatusVblank;  // the whole byte: the sprite-0 flag goes
+        // The coarse model stores the whole byte on every blank line: the
+        // sprite-0 flag goes, and a read's clearing lasts a line. The console
+        // raises the flag once, with the NMI.
+        if (!ppu.accurate) ppu.status = kStatusVblank;
+        else if (ppu.scanline == kVblankLine) ppu.status |= kStatusVblank;
         if (ppu.scanline == kVblankLine && (ppu.ctrl & kCtrlNmi)) {
             if (cpu.idleDetection) cpu.idleCounts[cpu.pc & 0xFFFF] = 1;
             TakeNmi(m);
         }
         StepMapper(m, m.cartridge.mapper->blankLineStep);
     }
-    if (ppu.scanline == kLastLine) EndOfFrame(m);
-    else ppu.scanline += 1;
+    if (ppu.scanline == kLastLine) {
+        EndOfFrame(m);
+    } else {
+        ppu.scanline += 1;
+        if (ppu.accurate && ppu.scanline == kPreRenderLine)
+            ppu.status &= static_cast<uint8_t>(~(kStatusVblank | kStatusSprite0 | kStatusOverflow));
+    }
 
     cpu.cycles -= loop.lineBudget;
     if (!loop.keepLineBudget)

@@ -232,4 +232,10 @@ struct Machine {
     uint16_t stateScrollAddress = 0;
 };
 
+// "Accurate emulation" (the CPU menu's switch, the runner's --accurate): the
+// console's rules where the coarse model simplifies them. Off, the machine
+// runs exactly as the coarse model has it.
+inline void SetAccurateEmulation(Machine& m, bool on) { SetAccurate(m.ppu, on); }
+inline bool AccurateEmulation(const Machine& m) { return m.ppu.accurate; }
+
 }  // namespace tp

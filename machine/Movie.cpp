@@ -57,8 +57,8 @@ bool StartMovieRecordingFile(Machine& m, const std::string& path, const std::str
         return Fail("Cannot record to " + where);
     }
     // A movie starts from the layout alone, and its playback derives the
-    // scroll registers from it; the recording goes on from the same ones.
-    if (m.ppu.accurateScroll) DeriveScrollRegisters(m.ppu);
+    // rest of accurate emulation from it; the recording goes on from the same.
+    if (m.ppu.accurate) ReduceToStateLayout(m.ppu);
     movie.where = where;
     movie.twoJoypads = twoJoypads;
     movie.recording = true;

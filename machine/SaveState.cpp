@@ -73,7 +73,7 @@ constexpr StateField<Machine> kBaseFields[] = {
     Field<256, &Machine::ppu, &Ppu::spriteRam>(),
 };
 
-// With accurate scrolling a state carries the machine's four scroll
+// With accurate emulation a state carries the machine's four scroll
 // registers after the layout: the current address, the temporary address,
 // fine X and the write toggle. The current address and the toggle are the
 // layout's ppuAddr and ppuLatchFirst again; read after them, they win.
@@ -86,6 +86,16 @@ constexpr StateField<Machine> kScrollFields[] = {
     Field<2, &Machine::ppu, &Ppu::firstWrite>(StoredFlag),
 };
 
+// Then the rest of accurate emulation's PPU: the status byte with its
+// overflow flag (the layout keeps only the two flags of the stored-register
+// model; read after it, this wins) and the $2007 read buffer. A state
+// without them (a movie's start, an older state) has no overflow flag and
+// an empty buffer.
+constexpr StateField<Machine> kAccuratePpuFields[] = {
+    Field<1, &Machine::ppu, &Ppu::status>(OnlyBits<kStatusVblank | kStatusSprite0 | kStatusOverflow>),
+    Field<1, &Machine::ppu, &Ppu::readBuffer>(),
+};
+
 template <class Owner>
 constexpr std::size_t SizeOf(std::span<const StateField<Owner>> fields) {
     std::size_t size = 0;
@@ -95,11 +105,12 @@ constexpr std::size_t SizeOf(std::span<const StateField<Owner>> fields) {
 
 static_assert(SizeOf<Machine>(kBaseFields) == kStateBaseSize);
 static_assert(SizeOf<Machine>(kScrollFields) == kScrollStateSize);
+static_assert(SizeOf<Machine>(kAccuratePpuFields) == kAccuratePpuStateSize);
 
 std::size_t MaxStateSize() {
     std::size_t largest = 0;
     for (const MapperRecord* mapper : SupportedMappers()) largest = std::max(largest, SizeOf(mapper->state));
-    return kStateBaseSize + largest + kScrollStateSize;
+    return kStateBaseSize + largest + kScrollStateSize + kAccuratePpuStateSize;
 }
 
 template <class Owner>
@@ -204,18 +215,24 @@ std::size_t StateSize(uint8_t mapper) { return kStateBaseSize + SizeOf(FieldsOfM
 std::vector<uint8_t> CaptureStateLayout(Machine& m) {
     const MapperRecord& mapper = *m.cartridge.mapper;
     std::vector<uint8_t> data(kStateBaseSize + SizeOf(mapper.state));
+    // The layout's status has only the stored-register model's flags
+    // (accurate emulation keeps the whole byte in its own fields).
+    const uint8_t status = m.ppu.status;
+    if (m.ppu.accurate) m.ppu.status &= kStatusVblank | kStatusSprite0;
     uint8_t* end = StoreFields<Machine>(kBaseFields, m, data.data());
+    m.ppu.status = status;
     StoreFields(mapper.state, m.cartridge, end);
     return data;
 }
 
 std::vector<uint8_t> CaptureState(Machine& m) {
     std::vector<uint8_t> data = CaptureStateLayout(m);
-    if (m.ppu.accurateScroll) {
+    if (m.ppu.accurate) {
         const std::size_t layout = data.size();
-        data.resize(layout + kScrollStateSize);
+        data.resize(layout + kScrollStateSize + kAccuratePpuStateSize);
         m.stateScrollAddress = static_cast<uint16_t>(m.ppu.address);
-        StoreFields<Machine>(kScrollFields, m, data.data() + layout);
+        uint8_t* end = StoreFields<Machine>(kScrollFields, m, data.data() + layout);
+        StoreFields<Machine>(kAccuratePpuFields, m, end);
     }
     return data;
 }
@@ -228,7 +245,10 @@ StateCheck CheckState(const Machine& m, const uint8_t* data, std::size_t size) {
     if (stored != m.cartridge.mapper->number) return StateCheck::OtherMapper;
     if (!InRange<Machine>(kBaseFields, data) || !InRange(FieldsOfMapper(stored), data + kStateBaseSize))
         return StateCheck::OutOfRange;
-    if (m.ppu.accurateScroll && size >= layout + kScrollStateSize && !InRange<Machine>(kScrollFields, data + layout))
+    if (m.ppu.accurate && size >= layout + kScrollStateSize && !InRange<Machine>(kScrollFields, data + layout))
+        return StateCheck::OutOfRange;
+    if (m.ppu.accurate && size >= layout + kScrollStateSize + kAccuratePpuStateSize &&
+        !InRange<Machine>(kAccuratePpuFields, data + layout + kScrollStateSize))
         return StateCheck::OutOfRange;
     return StateCheck::Ok;
 }
@@ -236,12 +256,16 @@ StateCheck CheckState(const Machine& m, const uint8_t* data, std::size_t size) {
 void RestoreState(Machine& m, const uint8_t* data, std::size_t size) {
     const uint8_t* mapperPart = LoadFields<Machine>(kBaseFields, m, data);
     const uint8_t* end = LoadFields(m.cartridge.mapper->state, m.cartridge, mapperPart);
-    if (m.ppu.accurateScroll) {
-        if (size >= static_cast<std::size_t>(end - data) + kScrollStateSize) {
+    if (m.ppu.accurate) {
+        const std::size_t layout = static_cast<std::size_t>(end - data);
+        if (size < layout + kScrollStateSize) {
+            ReduceToStateLayout(m.ppu);
+        } else {
             LoadFields<Machine>(kScrollFields, m, end);
             m.ppu.address = m.stateScrollAddress;
-        } else {
-            DeriveScrollRegisters(m.ppu);
+            m.ppu.readBuffer = 0;  // a state from before the buffer
+            if (size >= layout + kScrollStateSize + kAccuratePpuStateSize)
+                LoadFields<Machine>(kAccuratePpuFields, m, end + kScrollStateSize);
         }
     }
     // The pattern tables now hold whatever the state's vram held, so no

@@ -29,20 +29,22 @@ constexpr std::size_t kStateMapperOffset = 33;  // where the mapper number is st
 // a value no running machine has (a scanline past 262, say).
 enum class StateCheck { Ok, Short, OtherMapper, OutOfRange };
 
-// With accurate scrolling, a slot's state has the scroll registers after
+// With accurate emulation, a slot's state has the scroll registers after
 // the layout.
 constexpr std::size_t kScrollStateSize = 7;
+// and then the status byte with the overflow flag and the $2007 read buffer.
+constexpr std::size_t kAccuratePpuStateSize = 2;
 
 // The machine as the state layout, as a movie starts.
 std::vector<uint8_t> CaptureStateLayout(Machine& m);
-// The machine as a slot holds it: the layout, then the scroll registers
-// while accurate scrolling is on.
+// The machine as a slot holds it: the layout, then, while accurate emulation
+// is on, the scroll registers and the rest of its PPU.
 std::vector<uint8_t> CaptureState(Machine& m);
 // Whether the bytes hold a whole, sound state of the loaded cartridge's
-// mapper (and, with accurate scrolling, sound scroll registers if it has them).
+// mapper (and, with accurate emulation, sound scroll registers if it has them).
 StateCheck CheckState(const Machine& m, const uint8_t* data, std::size_t size);
 // Reads a checked state of size bytes into the machine: the fields, the
-// scroll registers while accurate scrolling is on (derived when the state
+// scroll registers while accurate emulation is on (derived when the state
 // has none), then the PRG windows and fresh CHR records (the pattern tables
 // came with vram).
 void RestoreState(Machine& m, const uint8_t* data, std::size_t size);

@@ -3,6 +3,8 @@
 // the renderer use the addressed table as it stands.
 #include "ppu/Ppu.h"
 
+#include <cstring>
+
 namespace tp {
 
 namespace {
@@ -35,9 +37,27 @@ int32_t BeginVramAccess(Ppu& ppu) {
     return address();
 }
 
+// Accurate emulation: $3000-$3EFF are the name tables again.
+int32_t NameTableMirror(int32_t address) { return address >= 0x3000 && address < 0x3F00 ? address - 0x1000 : address; }
+
 template <bool kAccurate>
 uint8_t ReadVramData(Ppu& ppu) {
     const int32_t address = BeginVramAccess<kAccurate>(ppu);
+    if constexpr (kAccurate) {
+        // The console's read buffer: a read returns the byte the last one
+        // fetched; palette bytes come at once, while the buffer takes the
+        // name-table byte beneath them.
+        uint8_t value;
+        if (address >= 0x3F00) {
+            value = ppu.vram[0x3F00 + PaletteEntry(address)];
+            ppu.readBuffer = ppu.vram[address - 0x1000];
+        } else {
+            value = ppu.readBuffer;
+            ppu.readBuffer = ppu.vram[NameTableMirror(address)];
+        }
+        AdvanceAddress<kAccurate>(ppu);
+        return value;
+    }
     uint8_t value = ppu.vram[VramIndex(address)];
     // No read buffer: every byte comes back twice, the address moving on
     // every second read.
@@ -52,8 +72,16 @@ uint8_t ReadVramData(Ppu& ppu) {
 
 template <bool kAccurate>
 void WriteVramData(Ppu& ppu, uint8_t value) {
-    const int32_t address = BeginVramAccess<kAccurate>(ppu);
-    if (address >= 0x3F00) {
+    int32_t address = BeginVramAccess<kAccurate>(ppu);
+    if constexpr (kAccurate) address = NameTableMirror(address);
+    if (kAccurate && address >= 0x3F00) {
+        // Both bytes of a mirrored pair, so that the renderer's backdrop
+        // entry $3F10 is $3F00.
+        const int32_t entry = PaletteEntry(address);
+        ppu.vram[0x3F00 + entry] = value;
+        if ((entry & 3) == 0) ppu.vram[0x3F10 + entry] = value;
+        ppu.paletteWritten = true;
+    } else if (address >= 0x3F00) {
         ppu.vram[address & 0x3F1F] = value;
     } else if (address < 0x2000 && *ppu.chrRomBanks != 0) {
         // The pattern tables are CHR ROM: games that clear video memory at
@@ -122,7 +150,7 @@ void WriteRegister(Ppu& ppu, int32_t address, uint8_t value) {
         case 0x2004:
             ppu.spriteRam[ppu.spriteAddress & 0xFF] = value;
             ppu.spriteAddress = (ppu.spriteAddress + 1) & 0xFF;
-            ppu.spriteWritten = true;
+            NoteSpriteWrite(ppu);
             break;
         case 0x2005: WriteScroll<kAccurate>(ppu, value); break;
         case 0x2006: WriteAddress<kAccurate>(ppu, value); break;
@@ -137,16 +165,24 @@ uint8_t PpuReadRegister(Ppu& ppu, int32_t address) {
     switch (address) {
         case 0x2002: {
             uint8_t value = ppu.status;
-            ppu.status &= static_cast<uint8_t>(~(kStatusVblank | kStatusSprite0));
+            // The console's read clears only vertical blank; the sprite
+            // flags stay until the line before the picture.
+            ppu.status &= ppu.accurate ? static_cast<uint8_t>(~kStatusVblank)
+                                       : static_cast<uint8_t>(~(kStatusVblank | kStatusSprite0));
             ppu.firstWrite = -1;
             return value;
         }
         case 0x2004: {
             uint8_t value = ppu.spriteRam[ppu.spriteAddress & 0xFF];
+            if (ppu.accurate) {
+                // The console's read leaves the address; the attribute
+                // byte has no bits 2-4.
+                return (ppu.spriteAddress & 3) == 2 ? static_cast<uint8_t>(value & 0xE3) : value;
+            }
             ppu.spriteAddress = (ppu.spriteAddress + 1) & 0xFF;
             return value;
         }
-        case 0x2007: return ppu.accurateScroll ? ReadVramData<true>(ppu) : ReadVramData<false>(ppu);
+        case 0x2007: return ppu.accurate ? ReadVramData<true>(ppu) : ReadVramData<false>(ppu);
         default: return 0;  // write-only registers
     }
 }
@@ -164,7 +200,7 @@ namespace {
 }  // namespace
 
 void PpuWriteRegister(Ppu& ppu, int32_t address, uint8_t value) {
-    if (ppu.accurateScroll) WriteScrollRegister(ppu, address, value);
+    if (ppu.accurate) WriteScrollRegister(ppu, address, value);
     else WriteStoredRegister(ppu, address, value);
 }
 
@@ -176,12 +212,30 @@ void ResetPpuRegisters(Ppu& ppu) {
     ppu.status = 0;
     ppu.ctrl = 0;
     ppu.mask = 0;
-    if (ppu.accurateScroll) DeriveScrollRegisters(ppu);
+    if (ppu.accurate) DeriveScrollRegisters(ppu);
 }
 
-void SetAccurateScroll(Ppu& ppu, bool on) {
-    if (on && !ppu.accurateScroll) DeriveScrollRegisters(ppu);
-    ppu.accurateScroll = on;
+void SetAccurate(Ppu& ppu, bool on) {
+    if (on && !ppu.accurate) DeriveScrollRegisters(ppu);
+    ppu.accurate = on;
+}
+
+void ReduceToStateLayout(Ppu& ppu) {
+    DeriveScrollRegisters(ppu);
+    ppu.status &= kStatusVblank | kStatusSprite0;
+    ppu.readBuffer = 0;
+}
+
+void ReadLineColours(const Ppu& ppu, uint8_t (&colours)[32]) {
+    std::memcpy(colours, ppu.vram + 0x3F00, sizeof colours);
+    for (int32_t entry = 0x10; entry < 0x20; entry += 4) colours[entry] = colours[entry - 0x10];
+}
+
+bool LineColoursDiffer(const Ppu& ppu) {
+    uint8_t now[32];
+    ReadLineColours(ppu, now);
+    return ppu.lineColoursCount > 1 ||
+           (ppu.lineColoursCount == 1 && std::memcmp(ppu.lineColours[0], now, sizeof now) != 0);
 }
 
 void DeriveScrollRegisters(Ppu& ppu) {

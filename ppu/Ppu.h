@@ -1,5 +1,5 @@
 // The PPU's state: the registers as the CPU writes them, video memory and
-// sprite memory, the scroll registers of accurate scrolling, the picture
+// sprite memory, the scroll registers of accurate emulation, the picture
 // being drawn and what the renderer keeps between lines.
 #pragma once
 
@@ -22,18 +22,20 @@ constexpr uint8_t kCtrlNmi = 0x80;              // an NMI when vertical blank st
 // sprites into the left eight columns.
 constexpr uint8_t kMaskBackground = 0x08;
 constexpr uint8_t kMaskSprites = 0x10;
-// $2002 bits; no other bit is ever set.
+// $2002 bits; the overflow bit only with accurate emulation.
+constexpr uint8_t kStatusOverflow = 0x20;  // a ninth sprite on a line
 constexpr uint8_t kStatusSprite0 = 0x40;
 constexpr uint8_t kStatusVblank = 0x80;
 
-// The scroll registers of accurate scrolling.
+// The scroll registers of accurate emulation.
 constexpr int32_t kScrollCoarseX = 0x001F;
 constexpr int32_t kScrollCoarseY = 0x03E0;
 constexpr int32_t kScrollTableX = 0x0400;
 constexpr int32_t kScrollTableY = 0x0800;
 constexpr int32_t kScrollFineY = 0x7000;
 constexpr int32_t kScrollAddressBits = 0x7FFF;
-// The line before line 0, on which rendering restarts the vertical scroll.
+// The line before line 0, on which rendering restarts the vertical scroll
+// and (accurate emulation) the status flags are cleared.
 constexpr int32_t kPreRenderLine = 262;
 
 // A cartridge that switches CHR banks on the tiles the PPU fetches (mappers
@@ -47,7 +49,7 @@ struct Ppu {
     // The registers behind $2000-$2007.
     uint8_t ctrl = 0;    // $2000
     uint8_t mask = 0;    // $2001
-    uint8_t status = 0;  // $2002: vertical blank and sprite 0 only
+    uint8_t status = 0;  // $2002: vertical blank, sprite 0 and (accurate) sprite overflow
     int32_t spriteAddress = 0;  // $2003
     uint8_t scrollX = 0;        // $2005, first write
     int32_t scrollY = 0;        // $2005, second write
@@ -69,7 +71,9 @@ struct Ppu {
     // end; the frame loop's idle detection reads and clears it.
     bool spriteWritten = false;
 
-    // Accurate scrolling: the scroll registers as the machine has them. The
+    // "Accurate emulation": the console's rules where the stored-register
+    // model simplifies them. First of all the scroll registers as the
+    // console has them. The
     // current address is address itself, with all 15 bits, the one $2007 uses
     // and each visible line is drawn from; the temporary address is what $2000,
     // $2005 and $2006 write, and rendering copies parts of it into the current
@@ -77,9 +81,21 @@ struct Ppu {
     // as fine Y (3 bits), name table (2), coarse Y (5), coarse X (5). The
     // stored-register fields (scrollX, scrollY, addressHigh) still follow the
     // writes, so a state is meaningful with the switch either way.
-    bool accurateScroll = false;
+    bool accurate = false;
     uint16_t tempAddress = 0;
     uint8_t fineX = 0;
+    // The byte a $2007 read returns next, below the palette (accurate
+    // emulation; the stored-register model has none).
+    uint8_t readBuffer = 0;
+    // Accurate emulation: the colours the visible lines of the frame began
+    // with, as the changes: palette memory $3F00-$3F1F (the entries $3F10,
+    // $3F14, $3F18 and $3F1C those they mirror) from line lineColoursFrom[i]
+    // on, the first from line 0. A palette write has the next line take
+    // them again.
+    uint8_t lineColours[240][32] = {};
+    int16_t lineColoursFrom[240] = {};
+    int32_t lineColoursCount = 0;
+    bool paletteWritten = false;
 
     // The picture: palette-memory indices, 256 x 240.
     uint8_t frameBuffer[256 * 240] = {};
@@ -89,7 +105,7 @@ struct Ppu {
     int32_t patternBase = 0;
     int32_t nameTableBase = 0;
     // The scroll values at the last tile-row boundary (the tile-based
-    // renderer draws a whole row there); with accurate scrolling the current
+    // renderer draws a whole row there); with accurate emulation the current
     // address, fine X and the line instead.
     int32_t lastScrollX = 0;
     int32_t lastScrollY = 0;
@@ -98,6 +114,7 @@ struct Ppu {
     int32_t lastRowLine = 0;
 
     LineSprites lineSprites;
+    SpriteRangeCounts spriteRangeCounts;
     PaletteMasks paletteMasks;
     // The background and conversion kernels the picture is made with: the
     // fastest this processor runs, unless a test chose another.
@@ -115,18 +132,40 @@ struct Ppu {
     static constexpr uint8_t kNoChrRom = 0;
 };
 
+// What every write to sprite memory ($2004, sprite DMA) tells the PPU.
+inline void NoteSpriteWrite(Ppu& ppu) {
+    ppu.spriteWritten = true;
+    ppu.spriteRangeCounts.stale = true;
+}
+
 // Register access from the bus, address $2000-$2007.
 uint8_t PpuReadRegister(Ppu& ppu, int32_t address);
 void PpuWriteRegister(Ppu& ppu, int32_t address, uint8_t value);
 // What the loading commands do to the PPU before a game starts.
 void ResetPpuRegisters(Ppu& ppu);
 
-// Switches accurate scrolling; switched on, the registers start from the
-// stored-register fields (DeriveScrollRegisters).
-void SetAccurateScroll(Ppu& ppu, bool on);
+// Accurate emulation: the palette-memory entry of $3F00-$3FFF; $3F10, $3F14,
+// $3F18 and $3F1C are $3F00, $3F04, $3F08 and $3F0C.
+inline int32_t PaletteEntry(int32_t address) {
+    const int32_t entry = address & 0x1F;
+    return (entry & 0x13) == 0x10 ? entry & 0x0F : entry;
+}
+// Palette memory as the lines take it, mirrors folded.
+void ReadLineColours(const Ppu& ppu, uint8_t (&colours)[32]);
+// Whether any line of the frame was drawn with colours other than those
+// palette memory holds now (accurate emulation).
+bool LineColoursDiffer(const Ppu& ppu);
+
+// Switches the PPU's side of accurate emulation; switched on, the scroll
+// registers start from the stored-register fields (DeriveScrollRegisters).
+void SetAccurate(Ppu& ppu, bool on);
 // The scroll registers from scrollX, scrollY, the name table of ctrl and
 // address: what a state without them, or the stored-register model, means.
 void DeriveScrollRegisters(Ppu& ppu);
+// Accurate emulation as far as the state layout alone holds it (a movie's
+// start, an older state): the scroll registers derived, no overflow flag,
+// an empty read buffer.
+void ReduceToStateLayout(Ppu& ppu);
 
 // What rendering does to the current address on a line, while $2001 shows
 // the background or sprites: at the start of a visible line the horizontal

@@ -77,13 +77,63 @@ void Convert(Presentation& presentation, const Ppu& ppu, const uint16_t* lut, ui
     kernels::Convert16(ppu.kernels.kernel, ppu.frameBuffer, presentation.shownIndices, out, kFramePixels, lut, all);
 }
 
+// Lines first .. end - 1, all of them.
+void ConvertLines(const Ppu& ppu, uint8_t* shadow, const uint32_t* lut, uint32_t* out, int32_t first, int32_t end) {
+    const std::size_t at = static_cast<std::size_t>(first) * kFrameWidth;
+    kernels::Convert32(ppu.kernels.kernel, ppu.frameBuffer + at, shadow + at, out + at,
+                       static_cast<std::size_t>(end - first) * kFrameWidth, lut, true);
+}
+void ConvertLines(const Ppu& ppu, uint8_t* shadow, const uint16_t* lut, uint16_t* out, int32_t first, int32_t end) {
+    const std::size_t at = static_cast<std::size_t>(first) * kFrameWidth;
+    kernels::Convert16(ppu.kernels.kernel, ppu.frameBuffer + at, shadow + at, out + at,
+                       static_cast<std::size_t>(end - first) * kFrameWidth, lut, true);
+}
+
+// A frame whose colours change between its lines, each run of lines through
+// its own table, all of it converted; the next frame is converted whole again.
+template <typename Pixel, typename Entry>
+void PresentLineByLine(Presentation& presentation, const Ppu& ppu, const Entry* colours, Pixel* pixels,
+                       PixelFormat format, const char* failure) {
+    Surface* surface = presentation.surface;
+    const bool prepared = PrepareBitmap(presentation, surface, kFrameWidth, kFrameHeight, format, failure);
+    const bool toBitmap = prepared && BitmapReady(presentation);
+    Pixel* out = toBitmap ? static_cast<Pixel*>(presentation.bitmapBits) : pixels;
+    for (int32_t change = 0; change < ppu.lineColoursCount; ++change) {
+        const int32_t first = ppu.lineColoursFrom[change];
+        const int32_t end = change + 1 < ppu.lineColoursCount ? ppu.lineColoursFrom[change + 1] : kFrameHeight;
+        for (int i = 0; i < 32; ++i) presentation.frameLut[i] = colours[ppu.lineColours[change][i]];
+        Pixel lut[32];
+        for (int i = 0; i < 32; ++i) lut[i] = static_cast<Pixel>(presentation.frameLut[i]);
+        ConvertLines(ppu, presentation.shownIndices, lut, out, first, end);
+    }
+    // frameLut: the table of the last lines.
+    presentation.shownValid = false;
+    if (toBitmap) Show(presentation, surface, kFrameWidth, kFrameHeight);
+    if (prepared) presentation.bitmapFormat = static_cast<int32_t>(format);
+}
+
 // The frame through this frame's colour table, straight into the bitmap when
 // there is one (only the pixels whose index changed, unless the table did),
 // else into the program's own pixel buffer.
 template <typename Pixel, typename Entry>
 void Present(Presentation& presentation, const Ppu& ppu, const Entry* colours, Pixel* pixels, PixelFormat format,
              const char* failure) {
+    // Accurate emulation: each line through the colours it began with; a
+    // frame whose lines all had the same is shown as any other.
+    uint8_t folded[32];
     const uint8_t* palette = ppu.vram + 0x3F00;
+    if (ppu.accurate) {
+        if (ppu.lineColoursCount > 1) {
+            PresentLineByLine(presentation, ppu, colours, pixels, format, failure);
+            return;
+        }
+        if (ppu.lineColoursCount == 1) {
+            palette = ppu.lineColours[0];
+        } else {
+            ReadLineColours(ppu, folded);
+            palette = folded;
+        }
+    }
     Pixel lut[32];
     for (int i = 0; i < 32; ++i) {
         presentation.frameLut[i] = colours[palette[i]];
@@ -159,7 +209,14 @@ uint64_t HashBytes(uint64_t hash, const uint8_t* data, size_t size) {
 }
 
 uint64_t FrameHash(const Ppu& ppu) {
-    return HashBytes(HashBytes(kHashStart, ppu.frameBuffer, sizeof ppu.frameBuffer), ppu.vram + 0x3F00, 32);
+    const uint64_t hash = HashBytes(HashBytes(kHashStart, ppu.frameBuffer, sizeof ppu.frameBuffer), ppu.vram + 0x3F00, 32);
+    // Accurate emulation shows the lines in the colours they began with.
+    if (ppu.accurate && LineColoursDiffer(ppu)) {
+        const auto count = static_cast<std::size_t>(ppu.lineColoursCount);
+        return HashBytes(HashBytes(hash, &ppu.lineColours[0][0], count * 32),
+                         reinterpret_cast<const uint8_t*>(ppu.lineColoursFrom), count * sizeof ppu.lineColoursFrom[0]);
+    }
+    return hash;
 }
 
 }  // namespace tp

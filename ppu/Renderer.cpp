@@ -199,7 +199,7 @@ void DrawTileRunWithLatch(Ppu& ppu, int32_t base, int32_t r, int32_t first, int3
 }
 
 // Where a line's background comes from: the name table and its tile row
-// (with accurate scrolling also rows 30 and 31, the attribute bytes read as
+// (with accurate emulation also rows 30 and 31, the attribute bytes read as
 // tiles), the pattern row, and the first tile and pixel of the line.
 struct BackgroundSpot {
     int32_t table;
@@ -225,7 +225,7 @@ inline int32_t StoredRegisterY(const Ppu& ppu, int32_t line) {
     return {table, r, y & 7, ppu.scrollX / 8, ppu.scrollX & 7};
 }
 
-// Accurate scrolling: the current address and fine X.
+// Accurate emulation: the current address and fine X.
 [[gnu::always_inline]] inline BackgroundSpot CurrentAddressSpot(const Ppu& ppu) {
     const int32_t address = ppu.address;
     return {0x2000 | (address & (kScrollTableX | kScrollTableY)), (address & kScrollCoarseY) >> 5,
@@ -373,7 +373,7 @@ inline void DrawLineSprite(Ppu& ppu, int32_t line, const uint8_t* patterns, cons
     if (kSpriteZero && line == ppu.spriteRam[0] + (kTall ? 16 : 8)) ppu.status ^= kStatusSprite0;
 }
 
-// With accurate scrolling (kAccurate) sprite 0 is looked at on its own
+// With accurate emulation (kAccurate) sprite 0 is looked at on its own
 // (FindSpriteZeroHit) and drawn like the others.
 template <bool kAccurate, bool kTall, bool kLatch, bool kUnder = false>
 [[gnu::always_inline]] inline void DrawLineSpritesOf(Ppu& ppu, int32_t line, const SpriteShape& shape,
@@ -432,7 +432,7 @@ void DrawLineSprites(Ppu& ppu, int32_t line, bool behindPass) {
     if (pass.count > 0) DrawLinePass<kAccurate>(ppu, line, shape, pass);
 }
 
-// Accurate scrolling's sprite-0 rule: the flag rises on the line where an
+// The sprite-0 rule of accurate emulation: the flag rises on the line where an
 // opaque pixel of sprite 0 meets an opaque background pixel, both of them
 // shown: never at x = 255, nor in the left eight columns while $2001 hides
 // either there. The background is read from video memory at the current
@@ -472,7 +472,56 @@ void FindSpriteZeroHit(Ppu& ppu, int32_t line) {
     }
 }
 
-// Tile-based with accurate scrolling: the row drawn at its first line covers
+// How many sprites each line's evaluation finds in range, made again only
+// when sprite memory or the height differ from those of the last count.
+void CountSpritesInRange(SpriteRangeCounts& counts, const uint8_t* spriteRam, int32_t height) {
+    counts.stale = false;
+    if (counts.height == height && std::memcmp(counts.madeFrom, spriteRam, sizeof counts.madeFrom) == 0) return;
+    std::memcpy(counts.madeFrom, spriteRam, sizeof counts.madeFrom);
+    counts.height = height;
+    std::memset(counts.count, 0, sizeof counts.count);
+    std::memset(counts.overflows, SpriteRangeCounts::kNotEvaluated, sizeof counts.overflows);
+    for (int32_t n = 0; n < 64; ++n) {
+        const int32_t top = spriteRam[n * 4];
+        const int32_t end = top + height < 240 ? top + height : 240;
+        for (int32_t line = top; line < end; ++line) ++counts.count[line];
+    }
+}
+
+// The sprite-overflow rule of accurate emulation, the console's evaluation
+// at a line's granularity: while rendering is on, each visible line looks
+// for the sprites of the line below in sprite memory, in order, and after
+// the eighth found the flag rises on a ninth. The console then compares the
+// wrong byte: past each sprite out of range it steps to the next byte of the
+// next sprite as well, so it may miss a ninth sprite, or take a tile number,
+// attributes or X for a Y in range.
+bool EvaluationOverflows(const uint8_t* sprites, int32_t line, int32_t height) {
+    auto inRange = [line, height](uint8_t y) { return static_cast<uint32_t>(line - y) < static_cast<uint32_t>(height); };
+    int32_t n = 0;
+    for (int32_t found = 0; found < 8; ++n) {
+        if (n == 64) return false;
+        if (inRange(sprites[n * 4])) ++found;
+    }
+    for (int32_t byte = 0; n < 64; ++n, byte = (byte + 1) & 3)
+        if (inRange(sprites[n * 4 + byte])) return true;
+    return false;
+}
+
+// The flag, on a line where rendering is on; most lines have fewer than
+// eight sprites in range, and the rest are evaluated once for each content
+// of sprite memory.
+void FindSpriteOverflow(Ppu& ppu, int32_t line) {
+    if ((ppu.status & kStatusOverflow) || !RenderingOn(ppu)) return;
+    const int32_t height = (ppu.ctrl & kCtrlTallSprites) ? 16 : 8;
+    SpriteRangeCounts& counts = ppu.spriteRangeCounts;
+    if (counts.stale || counts.height != height) CountSpritesInRange(counts, ppu.spriteRam, height);
+    if (counts.count[line] < 8) return;
+    int8_t& overflows = counts.overflows[line];
+    if (overflows == SpriteRangeCounts::kNotEvaluated) overflows = EvaluationOverflows(ppu.spriteRam, line, height);
+    if (overflows) ppu.status |= kStatusOverflow;
+}
+
+// Tile-based with accurate emulation: the row drawn at its first line covers
 // this one while the current address has only stepped down to it.
 bool RowAlreadyDrawn(const Ppu& ppu, int32_t line, int32_t fineRow) {
     return (ppu.address & ~kScrollFineY) == ppu.lastRowAddress && ppu.fineX == ppu.lastRowFineX &&
@@ -480,7 +529,7 @@ bool RowAlreadyDrawn(const Ppu& ppu, int32_t line, int32_t fineRow) {
 }
 
 // One line of the picture and its status flags, made twice, for the
-// stored-register model and for accurate scrolling, so that neither pays for
+// stored-register model and for accurate emulation, so that neither pays for
 // the other.
 template <bool kAccurate>
 void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
@@ -488,8 +537,13 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
     // Drawing never writes $2001; read once, it stays in a register across
     // the stores to the picture.
     const uint8_t mask = ppu.mask;
-    if (line == 239) ppu.status |= kStatusVblank;  // vertical blank rises while the last line is drawn
-    if constexpr (kAccurate) FindSpriteZeroHit(ppu, line);
+    // Vertical blank rises while the last line is drawn; on the console
+    // (kAccurate), with the NMI after the line below it.
+    if (!kAccurate && line == 239) ppu.status |= kStatusVblank;
+    if constexpr (kAccurate) {
+        FindSpriteZeroHit(ppu, line);
+        FindSpriteOverflow(ppu, line);
+    }
 
     if (!drawn) {
         // Nothing is drawn, but games still wait for sprite 0.
@@ -571,12 +625,27 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
     DrawLine<false>(ppu, line, drawn);
 }
 
+// The colours the lines from line on begin with: palette memory now, so
+// that a write during a line shows from the next one on.
+void TakeLineColours(Ppu& ppu, int32_t line) {
+    const int32_t change = ppu.lineColoursCount++;
+    ReadLineColours(ppu, ppu.lineColours[change]);
+    ppu.lineColoursFrom[change] = static_cast<int16_t>(line);
+    ppu.paletteWritten = false;
+}
+
 // Each line is drawn from the current address as rendering moves it.
 [[gnu::noinline]] void RenderScrolledScanline(Ppu& ppu, int32_t line, bool drawn) {
     const bool rendering = RenderingOn(ppu);
     BeginScrollLine(ppu, line, rendering);
     DrawLine<true>(ppu, line, drawn);
     EndScrollLine(ppu, line, rendering);
+    if (line == kPreRenderLine) {
+        ppu.lineColoursCount = 0;
+        TakeLineColours(ppu, 0);
+    } else if (ppu.paletteWritten && line < 239) {
+        TakeLineColours(ppu, line + 1);
+    }
 }
 
 }  // namespace
@@ -584,7 +653,7 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
 const uint8_t (&kTilePixels)[524288] = kPatternRows.tilePixels;
 
 void RenderScanline(Ppu& ppu, int32_t line, bool drawn) {
-    if (ppu.accurateScroll) RenderScrolledScanline(ppu, line, drawn);
+    if (ppu.accurate) RenderScrolledScanline(ppu, line, drawn);
     else RenderStoredRegisterScanline(ppu, line, drawn);
 }
 

@@ -37,6 +37,20 @@ struct LineSprites {
     };
 };
 
+// Accurate emulation's sprite evaluation: how many sprites lie in range of
+// each line's evaluation (those shown on the line below), and for a line
+// with eight or more, the only kind that needs the evaluation itself,
+// whether it finds an overflow; kept while sprite memory and the sprite
+// height stay as they were when counted.
+struct SpriteRangeCounts {
+    static constexpr int8_t kNotEvaluated = -1;
+    bool stale = true;  // sprite memory written since the count
+    int32_t height = 0;
+    uint8_t madeFrom[256] = {};
+    uint8_t count[240] = {};
+    int8_t overflows[240] = {};  // kNotEvaluated, 0 or 1
+};
+
 // The palette masks of the 64 tiles of a name-table row and the same row
 // of the table to its right, for every row of the four tables, each kept
 // while the two rows' attribute bytes stay as they were. They start as the
@@ -47,7 +61,7 @@ struct PaletteMasks {
         uint64_t attributes[2] = {};
         uint64_t mask[64 + kernels::kTileReadAhead] = {};  // room for a kernel's reading on
     };
-    Row rows[4][32];  // rows 30 and 31 are the attribute bytes, reached by accurate scrolling
+    Row rows[4][32];  // rows 30 and 31 are the attribute bytes, reached by accurate emulation
 
     PaletteMasks() {
         for (auto& table : rows)

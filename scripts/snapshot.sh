@@ -5,7 +5,7 @@
 # and the MIDI log.
 # Usage: scripts/snapshot.sh OUTDIR [RUNNER [FRAMES]]
 #        then: diff -r OLD NEW   (no output: the same behaviour)
-#   SNAPSHOT_ARGS   more runner options for every run (--accurate-scroll, say)
+#   SNAPSHOT_ARGS   more runner options for every run (--accurate, say)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 out=${1:?usage: snapshot.sh OUTDIR [RUNNER [FRAMES]]}

@@ -2,7 +2,7 @@
 # Runs every public test cartridge (every .nes under ../shared/testroms/) and
 # every test cartridge of the project for 600 frames in the runner built
 # with AddressSanitizer and UndefinedBehaviorSanitizer, with both renderers,
-# each with accurate scrolling off and on.
+# each with accurate emulation off and on.
 # A run passes when it ends normally with no sanitizer report.
 # Usage: scripts/sweep.sh [FRAMES]     (build in build-asan/, as sanitize.sh;
 #        SWEEP_JOBS runs at a time, all cores by default)
@@ -29,7 +29,7 @@ one() {
   rom=$1 mode=$2
   extra=()
   case "$mode" in tile*) extra+=(--tile-based) ;; esac
-  case "$mode" in *-acc) extra+=(--accurate-scroll) ;; esac
+  case "$mode" in *-acc) extra+=(--accurate) ;; esac
   log="$logs/$(basename "$rom" .nes).$mode.log"
   status=0
   "$runner" "$rom" --frames "$frames" "${extra[@]}" >"$log" 2>&1 || status=$?

@@ -472,40 +472,40 @@ TEST_F(Commands, RendererSwitchesShowTheirState) {
     EXPECT_FALSE(Menus().Checked(MenuId::TileBased) || Menus().Checked(MenuId::ScrollFix));
 }
 
-// "Accurate scrolling" starts off when the store has no "AccurateScroll",
+// "Accurate emulation" starts off when the store has no "Accurate",
 // starts from the stored-register fields when switched on, and is stored at
 // exit and applied at the next start.
-TEST_F(Commands, AccurateScrollingShowsItsStateAndIsStoredAtExit) {
+TEST_F(Commands, AccurateEmulationShowsItsStateAndIsStoredAtExit) {
     OpenWindow();
-    EXPECT_FALSE(Emulation().ppu.accurateScroll);
-    EXPECT_FALSE(Menus().Checked(MenuId::AccurateScrolling));
+    EXPECT_FALSE(Emulation().ppu.accurate);
+    EXPECT_FALSE(Menus().Checked(MenuId::AccurateEmulation));
     Emulation().ppu.scrollX = 0x2B;
     Emulation().ppu.scrollY = 0x10;
     Emulation().ppu.ctrl = 0x02;
-    Click(MenuId::AccurateScrolling);
-    EXPECT_TRUE(Emulation().ppu.accurateScroll);
-    EXPECT_TRUE(Menus().Checked(MenuId::AccurateScrolling));
+    Click(MenuId::AccurateEmulation);
+    EXPECT_TRUE(Emulation().ppu.accurate);
+    EXPECT_TRUE(Menus().Checked(MenuId::AccurateEmulation));
     EXPECT_EQ(Emulation().ppu.tempAddress, 0x0800 | 2 << 5 | 5);
     EXPECT_EQ(Emulation().ppu.fineX, 3);
     // "Scroll Fix 1" still switches its flag, which matters only without it.
     Click(MenuId::ScrollFix);
     EXPECT_TRUE(Emulation().ppu.scrollFix);
-    EXPECT_TRUE(Menus().Checked(MenuId::AccurateScrolling));
+    EXPECT_TRUE(Menus().Checked(MenuId::AccurateEmulation));
 
     Click(MenuId::Exit);
-    EXPECT_NE(SettingsText().indexOf("\nAccurateScroll=1\n"), -1) << SettingsText().toStdString();
-    Emulation().ppu.accurateScroll = false;
+    EXPECT_NE(SettingsText().indexOf("\nAccurate=1\n"), -1) << SettingsText().toStdString();
+    Emulation().ppu.accurate = false;
     Restart();
-    EXPECT_TRUE(Emulation().ppu.accurateScroll);
-    EXPECT_TRUE(Menus().Checked(MenuId::AccurateScrolling));
+    EXPECT_TRUE(Emulation().ppu.accurate);
+    EXPECT_TRUE(Menus().Checked(MenuId::AccurateEmulation));
 
-    Click(MenuId::AccurateScrolling);
-    EXPECT_FALSE(Emulation().ppu.accurateScroll);
-    EXPECT_FALSE(Menus().Checked(MenuId::AccurateScrolling));
+    Click(MenuId::AccurateEmulation);
+    EXPECT_FALSE(Emulation().ppu.accurate);
+    EXPECT_FALSE(Menus().Checked(MenuId::AccurateEmulation));
     Click(MenuId::Exit);
     Restart();
-    EXPECT_FALSE(Emulation().ppu.accurateScroll);
-    EXPECT_FALSE(Menus().Checked(MenuId::AccurateScrolling));
+    EXPECT_FALSE(Emulation().ppu.accurate);
+    EXPECT_FALSE(Menus().Checked(MenuId::AccurateEmulation));
 }
 
 }  // namespace

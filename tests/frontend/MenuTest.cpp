@@ -64,7 +64,7 @@ const Expected kTree[] = {
     {1, "-", "", ""},
     {1, "Tilebased", "", "u"},
     {1, "Scroll Fix 1", "", "u"},
-    {1, "Accurate scrolling", "", "u"},
+    {1, "Accurate emulation", "", "u"},
     {1, "-", "", ""},
     {1, "&NES Movies", "", ""},
     {2, "Slot Number", "", ""},

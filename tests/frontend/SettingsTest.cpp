@@ -1,6 +1,7 @@
 // The settings layer: one section whose name and keys are found whatever
 // their case, the program's defaults, and values the program never writes.
 #include <QDir>
+#include <cstring>
 
 #include "frontend/Settings.h"
 #include "support/TestSupport.h"
@@ -11,7 +12,7 @@ namespace {
 // What exit stores (the window's table writes these rows in this order),
 // and the favourite, stored at once.
 void StoreAsExit(tp::Settings& settings, int zoom, const QString& romPath, int frameSkip, int keyA, int keyB,
-                 int keySelect, int keyStart, const QString& gamepad, bool accurateScroll) {
+                 int keySelect, int keyStart, const QString& gamepad, bool accurate) {
     using tp::Setting;
     settings.Store(Setting::Zoom, zoom);
     settings.Store(Setting::RomPath, romPath);
@@ -21,7 +22,7 @@ void StoreAsExit(tp::Settings& settings, int zoom, const QString& romPath, int f
     settings.Store(Setting::KeySelect, keySelect);
     settings.Store(Setting::KeyStart, keyStart);
     settings.Store(Setting::Gamepad, gamepad);
-    settings.StoreSwitch(Setting::AccurateScroll, accurateScroll);
+    settings.StoreSwitch(Setting::Accurate, accurate);
     settings.Sync();
 }
 
@@ -54,7 +55,7 @@ TEST_F(SettingsStore, AnEmptyStoreGivesTheDefaults) {
     EXPECT_EQ(settings.Text(Setting::Gamepad), "0");
     EXPECT_EQ(settings.Text(Setting::FavGame), "");
     EXPECT_EQ(settings.Text(Setting::FavGameDir), "");
-    EXPECT_FALSE(settings.Switch(Setting::AccurateScroll)) << "absent means off";
+    EXPECT_FALSE(settings.Switch(Setting::Accurate)) << "absent means off";
 }
 
 TEST_F(SettingsStore, SectionAndKeysAreFoundWhateverTheirCase) {
@@ -101,7 +102,7 @@ TEST_F(SettingsStore, ExitWritesPlainDecimals) {
     EXPECT_EQ(text.rfind("[StartUp]\n", 0), 0u) << text;
     for (const char* line : {"\nZoom=3\n", "\nRomPath=/home/player/roms/Game.nes\n", "\nFrameSkip=-1\n", "\nKeyA=32\n",
                              "\nKeyB=90\n", "\nKeySelect=67\n", "\nKeyStart=13\n", "\nGamepad=7\n",
-                             "\nAccurateScroll=0\n"})
+                             "\nAccurate=0\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     Settings again(File());
     EXPECT_EQ(again.Integer(Setting::Zoom), 3);
@@ -115,7 +116,7 @@ TEST_F(SettingsStore, ValuesTheProgramNeverWritesFallBack) {
         const char* zoom;
         const char* frameSkip;
         const char* key;
-        const char* accurateScroll;
+        const char* accurate;
         int expectedZoom;
         int expectedSkip;
         int expectedKey;
@@ -135,13 +136,13 @@ TEST_F(SettingsStore, ValuesTheProgramNeverWritesFallBack) {
         // A file each: Qt keeps a parsed file while its time and size stay the same.
         const std::string file = dir.File("case" + std::to_string(number++) + ".ini");
         const std::string text = std::string("[StartUp]\nZoom=") + c.zoom + "\nFrameSkip=" + c.frameSkip + "\nKeyA=" + c.key +
-                                 "\nAccurateScroll=" + c.accurateScroll + "\n";
+                                 "\nAccurate=" + c.accurate + "\n";
         WriteFile(file, {text.begin(), text.end()});
         Settings settings(QString::fromStdString(file));
         EXPECT_EQ(settings.Integer(Setting::Zoom), c.expectedZoom) << "Zoom=" << c.zoom;
         EXPECT_EQ(settings.Integer(Setting::FrameSkip), c.expectedSkip) << "FrameSkip=" << c.frameSkip;
         EXPECT_EQ(settings.Integer(Setting::KeyA), c.expectedKey) << "KeyA=" << c.key;
-        EXPECT_EQ(settings.Switch(Setting::AccurateScroll), c.expectedAccurate) << "AccurateScroll=" << c.accurateScroll;
+        EXPECT_EQ(settings.Switch(Setting::Accurate), c.expectedAccurate) << "Accurate=" << c.accurate;
     }
 }
 
@@ -161,7 +162,37 @@ TEST_F(SettingsStore, AStoreOfRandomBytesReadsAsDefaultsAndIsWrittenAfresh) {
     EXPECT_EQ(again.Integer(Setting::Zoom), 2);
     EXPECT_EQ(again.Integer(Setting::FrameSkip), 4);
     EXPECT_EQ(again.Text(Setting::Gamepad), "1");
-    EXPECT_TRUE(again.Switch(Setting::AccurateScroll));
+    EXPECT_TRUE(again.Switch(Setting::Accurate));
+}
+
+// The switch was called "AccurateScroll" before: read while there is no
+// "Accurate", and replaced by it at the next exit.
+TEST_F(SettingsStore, TheEarlierAccurateScrollIsCarriedOver) {
+    struct Case {
+        const char* text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"[StartUp]\nAccurateScroll=1\n", true},
+        {"[StartUp]\naccuratescroll=0\n", false},
+        {"[StartUp]\nAccurateScroll=1\nAccurate=0\n", false},  // the new key wins
+        {"[StartUp]\nAccurateScroll=0\nAccurate=1\n", true},
+        {"[StartUp]\nAccurateScroll=1\nAccurate=yes\n", false},  // present, if not a number
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string file = dir.File("carried" + std::to_string(number++) + ".ini");
+        WriteFile(file, {c.text, c.text + std::strlen(c.text)});
+        Settings settings(QString::fromStdString(file));
+        EXPECT_EQ(settings.Switch(Setting::Accurate), c.expected);
+        StoreAsExit(settings, 0, "/roms", -1, 88, 90, 67, 86, "0", settings.Switch(Setting::Accurate));
+        const std::vector<uint8_t> bytes = ReadFile(file);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_EQ(text.find("ccurateScroll"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.expected ? "\nAccurate=1\n" : "\nAccurate=0\n"), std::string::npos) << text;
+        EXPECT_EQ(Settings(QString::fromStdString(file)).Switch(Setting::Accurate), c.expected);
+    }
 }
 
 }  // namespace

@@ -124,16 +124,16 @@ TEST_F(Rewind, StepsEndAMovieAndNeedEntriesOfThisGame) {
     EXPECT_EQ(RewindEntries(m), 0u);
 }
 
-// States of two sizes in one ring: accurate scrolling on for a while (its
-// states carry the scroll registers too). The steps cross it, and where the
+// States of two sizes in one ring: accurate emulation on for a while (its
+// states carry the scroll registers and the rest of its PPU too). The steps cross it, and where the
 // setting is as it was, they land on the state the game had.
 TEST_F(Rewind, StepsCrossStatesOfBothSizes) {
     Play(40);
     const int32_t switchedOn = m.frameLoop.frameCount;
-    SetAccurateScroll(m.ppu, true);
+    SetAccurateEmulation(m, true);
     Play(40);
     const int32_t switchedOff = m.frameLoop.frameCount;
-    SetAccurateScroll(m.ppu, false);
+    SetAccurateEmulation(m, false);
     Play(40);
     for (int step = 0; step < 110 / kRewindInterval; ++step) {
         ASSERT_TRUE(RewindStep(m)) << "step " << step;

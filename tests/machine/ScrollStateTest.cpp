@@ -1,6 +1,6 @@
-// Save states and movies with accurate scrolling: the layout stays as it is,
-// a slot adds the four scroll registers after it, and a state crosses the
-// switch either way.
+// Save states and movies with accurate emulation: the layout stays as it is,
+// a slot adds the four scroll registers and the rest of the PPU after it,
+// and a state crosses the switch either way.
 #include <cstring>
 
 #include "cartridge/Banks.h"
@@ -44,12 +44,12 @@ protected:
         PrepareMachine(m);
         SetProgramDirectory(dir.path());
         SetStatusHandler(RecordStatus);
-        m.ppu.accurateScroll = false;
+        m.ppu.accurate = false;
         // Mapper 1 has the longest layout, so the registers come last of all.
         ASSERT_TRUE(StartForTest(m, WriteNumberedImage(dir, 8, 4, 1, "Racer.nes")));
         statusLines.clear();
     }
-    void TearDown() override { m.ppu.accurateScroll = false; }
+    void TearDown() override { m.ppu.accurate = false; }
 
     // The slot file holding the raw state.
     void WriteSlot(int slot, const Bytes& raw) {
@@ -62,18 +62,24 @@ protected:
 
 TEST_F(ScrollStates, ASlotKeepsTheLayoutAndAppendsTheFourRegisters) {
     SetRegisters(m);
+    m.ppu.status = kStatusVblank;
     const Bytes off = CaptureState(m);
     ASSERT_EQ(off.size(), StateSize(1));
 
-    m.ppu.accurateScroll = true;
+    m.ppu.accurate = true;
     SetRegisters(m);
+    // The overflow flag and the read buffer go after the registers; the
+    // layout keeps the flags it has without the switch.
+    m.ppu.status = kStatusVblank | kStatusOverflow;
+    m.ppu.readBuffer = 0x5A;
     const Bytes on = CaptureState(m);
-    ASSERT_EQ(on.size(), off.size() + kScrollStateSize);
+    ASSERT_EQ(on.size(), off.size() + kScrollStateSize + kAccuratePpuStateSize);
     EXPECT_TRUE(std::equal(off.begin(), off.end(), on.begin())) << "the layout byte for byte";
     EXPECT_EQ(CaptureStateLayout(m), off);
     // Current address, temporary address, little-endian; fine X; the toggle
-    // as a 16-bit Boolean.
-    EXPECT_EQ(Bytes(on.begin() + off.size(), on.end()), (Bytes{0xC5, 0x63, 0x4B, 0x2D, 0x06, 0x00, 0x00}));
+    // as a 16-bit Boolean; the status byte and the read buffer.
+    EXPECT_EQ(Bytes(on.begin() + off.size(), on.end()),
+              (Bytes{0xC5, 0x63, 0x4B, 0x2D, 0x06, 0x00, 0x00, 0xA0, 0x5A}));
 
     ASSERT_TRUE(SaveState(m, slot));
     ScrambleRegisters(m);
@@ -81,6 +87,17 @@ TEST_F(ScrollStates, ASlotKeepsTheLayoutAndAppendsTheFourRegisters) {
     EXPECT_EQ(CaptureState(m), on);
     EXPECT_EQ(m.ppu.tempAddress, 0x2D4B);
     EXPECT_EQ(m.ppu.fineX, 6);
+    EXPECT_EQ(m.ppu.status, kStatusVblank | kStatusOverflow);
+    EXPECT_EQ(m.ppu.readBuffer, 0x5A);
+
+    // A state saved before the read buffer: the registers, an empty buffer,
+    // the layout's flags.
+    WriteSlot(slot, Bytes(on.begin(), on.begin() + static_cast<std::ptrdiff_t>(off.size() + kScrollStateSize)));
+    ScrambleRegisters(m);
+    ASSERT_TRUE(LoadState(m, slot));
+    EXPECT_EQ(m.ppu.tempAddress, 0x2D4B);
+    EXPECT_EQ(m.ppu.status, kStatusVblank);
+    EXPECT_EQ(m.ppu.readBuffer, 0);
     EXPECT_TRUE(statusLines.empty());
 }
 
@@ -99,12 +116,12 @@ TEST_F(ScrollStates, AStateCrossesTheSwitchEitherWay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m.ppu.accurateScroll = c.savedOn;
+        m.ppu.accurate = c.savedOn;
         SetRegisters(m);
         const Bytes layout = CaptureStateLayout(m);
         ASSERT_TRUE(SaveState(m, slot));
 
-        m.ppu.accurateScroll = c.restoredOn;
+        m.ppu.accurate = c.restoredOn;
         ScrambleRegisters(m);
         ASSERT_TRUE(LoadState(m, slot));
         EXPECT_EQ(m.ppu.address, c.current);
@@ -126,10 +143,11 @@ TEST_F(ScrollStates, DamagedRegistersAreRefusedWhenTheyWouldBeRead) {
         {"a temporary address of 16 bits", 2, {0xFF, 0xFF}},
         {"fine X past 7", 4, {0x08}},
         {"a toggle that is no Boolean", 5, {0x01, 0x00}},
+        {"a status with bits no flag has", 7, {0x1F}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m.ppu.accurateScroll = true;
+        m.ppu.accurate = true;
         SetRegisters(m);
         Bytes state = CaptureState(m);
         std::copy(c.bytes.begin(), c.bytes.end(), state.begin() + StateSize(1) + c.offset);
@@ -142,7 +160,7 @@ TEST_F(ScrollStates, DamagedRegistersAreRefusedWhenTheyWouldBeRead) {
         EXPECT_EQ(statusLines, std::vector<std::string>{"The state in slot 3 is damaged"});
         EXPECT_EQ(CaptureState(m), before);
 
-        m.ppu.accurateScroll = false;
+        m.ppu.accurate = false;
         EXPECT_EQ(CheckState(m, state.data(), state.size()), StateCheck::Ok);
         EXPECT_TRUE(LoadState(m, slot)) << "without the switch the bytes mean nothing";
     }
@@ -152,7 +170,7 @@ TEST_F(ScrollStates, DamagedRegistersAreRefusedWhenTheyWouldBeRead) {
 // a movie plays whichever way it was recorded; with the switch on the
 // recording goes on from the registers its playback derives.
 TEST_F(ScrollStates, AMovieHoldsTheLayoutAndItsPlaybackStartsWhereTheRecordingDid) {
-    SetAccurateScroll(m.ppu, true);
+    SetAccurateEmulation(m, true);
     ASSERT_TRUE(StartForTest(m, TestRomPath("scroll_status_bar.nes")));
     RunFrames(m, 5);
     ASSERT_EQ(m.ppu.tempAddress, 0x2680) << "the mid-frame pair is not what the stored fields show";

@@ -87,7 +87,7 @@ std::vector<std::string> EveryCartridge() {
 }
 
 // What a save or a movie start would take, at every frame of 600, with
-// either renderer and accurate scrolling on and off: each must pass.
+// either renderer and accurate emulation on and off: each must pass.
 class RunningStates : public test::MachineTestWithParam<std::string> {};
 
 bool checkedEveryFrame = true;
@@ -114,18 +114,18 @@ TEST_P(RunningStates, PassTheCheckAtEveryFrame) {
     SetPumpHandler(CheckAtTheFramePump);
     for (bool accurate : {false, true}) {
         for (bool tiles : {false, true}) {
-            SCOPED_TRACE(std::string(tiles ? "tile-based" : "line-based") + (accurate ? ", accurate scrolling" : ""));
+            SCOPED_TRACE(std::string(tiles ? "tile-based" : "line-based") + (accurate ? ", accurate emulation" : ""));
             m.ppu.tileBased = tiles;
             checkedEveryFrame = true;
             framesChecked = 0;
-            m.ppu.accurateScroll = false;
+            m.ppu.accurate = false;
             ASSERT_TRUE(StartForTest(m, GetParam()));
-            SetAccurateScroll(m.ppu, accurate);
+            SetAccurateEmulation(m, accurate);
             RunFrames(m, 600);
             EXPECT_EQ(framesChecked, 600);
         }
     }
-    m.ppu.accurateScroll = false;
+    m.ppu.accurate = false;
     SetPumpHandler(nullptr);
 }
 

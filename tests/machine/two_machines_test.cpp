@@ -54,7 +54,7 @@ struct Console {
     PictureSurface surface;
     MidiCaptureDevice midi;
 
-    Console(const std::string& rom, bool accurateScroll) {
+    Console(const std::string& rom, bool accurate) {
         PrepareMachine(m);
         m.presentation.surface = &surface;
         m.sound.midi.device = &midi;
@@ -63,7 +63,7 @@ struct Console {
         OpenMidiOut(m.sound.midi);
         BuildSoundTables(m.sound);
         EXPECT_TRUE(StartForTest(m, rom)) << rom;
-        SetAccurateScroll(m.ppu, accurateScroll);
+        SetAccurateEmulation(m, accurate);
     }
     ~Console() { CloseMidiOut(m.sound.midi); }
 
@@ -86,13 +86,13 @@ struct RunAlone {
     std::string midiLog;
 };
 
-RunAlone RunInTheRunner(const std::string& rom, bool accurateScroll) {
+RunAlone RunInTheRunner(const std::string& rom, bool accurate) {
     TempDir dir;
     std::string output;
     const int status =
         RunHeadless("'" + rom + "' --frames " + std::to_string(kFrames) + " --print-hash --dir " + dir.path() +
                         " --dump " + dir.File("state") + " --midi-log " + dir.File("midi") +
-                        (accurateScroll ? " --accurate-scroll" : ""),
+                        (accurate ? " --accurate" : ""),
                     &output);
     EXPECT_EQ(status, 0) << output;
     const std::vector<uint8_t> log = ReadFile(dir.File("midi"));

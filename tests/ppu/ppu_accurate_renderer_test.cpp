@@ -1,4 +1,4 @@
-// Both renderers with accurate scrolling, driven line by line as the frame
+// Both renderers with accurate emulation, driven line by line as the frame
 // loop does: each line drawn from the current address, and sprite 0 found
 // pixel by pixel against the background.
 #include <cstring>
@@ -34,14 +34,14 @@ protected:
         m.frameLoop.renderFrame = true;
         m.ppu.tileBased = false;
         SelectMapper(m.cartridge, 0);
-        m.ppu.accurateScroll = false;
+        m.ppu.accurate = false;
         m.ppu.scrollX = 0;
         m.ppu.scrollY = 0;
         ResetPpuRegisters(m.ppu);
-        SetAccurateScroll(m.ppu, true);
+        SetAccurateEmulation(m, true);
         m.ppu.mask = kMaskBackground | kMaskSprites | 0x06;  // both shown, left columns too
     }
-    void TearDown() override { m.ppu.accurateScroll = false; }
+    void TearDown() override { m.ppu.accurate = false; }
 
     // Vertical blank as a game spends it: the name table and scroll set,
     // then the pre-render line.

@@ -1,4 +1,4 @@
-// The scroll and sprite-0 test cartridges, each drawn with accurate scrolling
+// The scroll and sprite-0 test cartridges, each drawn with accurate emulation
 // on and off, by both renderers. A background pixel of these pictures is its
 // colour 1-3 (palette 0), the backdrop $10.
 #include <cstdio>
@@ -35,9 +35,9 @@ constexpr Mode kModes[] = {{false, false}, {false, true}, {true, false}, {true, 
 
 void RunCartridge(Machine& m, const char* cartridge, const Mode& mode, int frames = 10) {
     PrepareMachine(m);
-    m.ppu.accurateScroll = false;
+    m.ppu.accurate = false;
     ASSERT_TRUE(StartForTest(m, TestRomPath(cartridge)));
-    SetAccurateScroll(m.ppu, mode.accurate);
+    SetAccurateEmulation(m, mode.accurate);
     m.ppu.tileBased = mode.tiles;
     RunFrames(m, frames);
 }
@@ -104,7 +104,9 @@ TEST_F(ScrollCartridges, ASpriteZeroOverABlankTileNeverHits) {
         SCOPED_TRACE(mode.Name());
         RunCartridge(m, "sprite0_blank.nes", mode);
         const int frames = m.cpu.ram[1];
-        EXPECT_GE(frames, 8) << "the program runs on";
+        // It starts after two vertical blanks, which the coarse model shows a
+        // line apart.
+        EXPECT_GE(frames, mode.accurate ? 7 : 8) << "the program runs on";
         // The stored-register model raises the flag on the sprite's last line
         // (the tile-based renderer once past it) in every frame.
         EXPECT_EQ(m.cpu.ram[0], mode.accurate ? 0 : frames);
@@ -141,16 +143,16 @@ TEST_F(ScrollCartridges, ASplitBySpriteZeroBehindAnOpaqueTileHitsOnItsLine) {
     }
 }
 
-// The runner's --accurate-scroll is the switch: its hash is the one of the
-// same frames run with the switch here, and differs from the one without.
+// The runner's --accurate (or its earlier name --accurate-scroll) is the
+// switch: its hash is the one of the same frames run with the switch here,
+// and differs from the one without.
 TEST_F(ScrollCartridges, TheRunnerTakesTheSwitch) {
     std::string hashes[2];
-    for (bool accurate : {false, true}) {
+    for (const char* option : {"", " --accurate", " --accurate-scroll"}) {
+        SCOPED_TRACE(option);
+        const bool accurate = *option != '\0';
         std::string output;
-        ASSERT_EQ(RunHeadless(TestRomPath("scroll_status_bar.nes") + " --frames 10 --print-hash" +
-                                  (accurate ? " --accurate-scroll" : ""),
-                              &output),
-                  0)
+        ASSERT_EQ(RunHeadless(TestRomPath("scroll_status_bar.nes") + " --frames 10 --print-hash" + option, &output), 0)
             << output;
         RunCartridge(m, "scroll_status_bar.nes", {accurate, false}, 10);
         char expected[40];

@@ -1,4 +1,4 @@
-// Accurate scrolling: the machine's scroll registers as the CPU writes them
+// Accurate emulation: the machine's scroll registers as the CPU writes them
 // and as rendering moves the current address over a frame.
 #include <cstring>
 #include <initializer_list>
@@ -23,16 +23,16 @@ class ScrollRegisters : public test::MachineTest {
 protected:
     void SetUp() override {
         std::memset(m.ppu.vram, 0, sizeof m.ppu.vram);
-        m.ppu.accurateScroll = false;
+        m.ppu.accurate = false;
         m.ppu.scrollFix = false;
         m.ppu.scrollX = 0;
         m.ppu.scrollY = 0;
         ResetPpuRegisters(m.ppu);
-        SetAccurateScroll(m.ppu, true);
+        SetAccurateEmulation(m, true);
         m.cartridge.mirrorXor = 0;
         SelectMapper(m.cartridge, 0);
     }
-    void TearDown() override { m.ppu.accurateScroll = false; }
+    void TearDown() override { m.ppu.accurate = false; }
 
     void Apply(std::initializer_list<Write> writes) {
         for (auto [reg, value] : writes) {
@@ -120,11 +120,12 @@ TEST_F(ScrollRegisters, DataPortUsesTheCurrentAddressWithAll15Bits) {
     Apply({{0x2006, 0x3F}, {0x2006, 0xF0}});
     CpuWrite(m, 0x2007, 0x21);
     EXPECT_EQ(m.ppu.vram[0x3F10], 0x21);
+    EXPECT_EQ(m.ppu.vram[0x3F00], 0x21) << "the byte it mirrors";
     EXPECT_EQ(m.ppu.address, 0x4010);
     m.ppu.address = 0x7FF0;
     m.ppu.holdNextRead = 0;
-    m.ppu.vram[0x3F10] = 0x17;
-    EXPECT_EQ(CpuRead(m, 0x2007), 0x17) << "$3FF0 folds onto $3F10";
+    m.ppu.vram[0x3F00] = 0x17;
+    EXPECT_EQ(CpuRead(m, 0x2007), 0x17) << "$3FF0 folds onto $3F10, which is $3F00";
     EXPECT_EQ(m.ppu.address, 0x0010) << "15 bits wrap to 0";
 }
 
@@ -218,14 +219,14 @@ TEST_F(ScrollRegisters, SwitchingOnDerivesTheRegistersFromTheStoredFields) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "x " << int(c.x) << " y " << c.y);
-        m.ppu.accurateScroll = false;
+        m.ppu.accurate = false;
         m.ppu.scrollX = c.x;
         m.ppu.scrollY = c.y;
         m.ppu.ctrl = c.control;
         m.ppu.address = c.address;
         m.ppu.firstWrite = 0;
-        SetAccurateScroll(m.ppu, true);
-        EXPECT_TRUE(m.ppu.accurateScroll);
+        SetAccurateEmulation(m, true);
+        EXPECT_TRUE(m.ppu.accurate);
         EXPECT_EQ(m.ppu.tempAddress, c.temp);
         EXPECT_EQ(m.ppu.address, c.current);
         EXPECT_EQ(m.ppu.fineX, c.fineX);
@@ -233,10 +234,10 @@ TEST_F(ScrollRegisters, SwitchingOnDerivesTheRegistersFromTheStoredFields) {
     }
     // Already on, switching on again keeps what the writes made.
     Apply({{0x2002, 0}, {0x2006, 0x25}, {0x2006, 0x00}});
-    SetAccurateScroll(m.ppu, true);
+    SetAccurateEmulation(m, true);
     EXPECT_EQ(m.ppu.tempAddress, 0x2500);
     // Off, the data port goes back to the stored-register model's 14 bits.
-    SetAccurateScroll(m.ppu, false);
+    SetAccurateEmulation(m, false);
     m.ppu.address = 0x63C5;
     CpuWrite(m, 0x2007, 0x01);
     EXPECT_EQ(m.ppu.address, 0x23C6);
@@ -245,7 +246,7 @@ TEST_F(ScrollRegisters, SwitchingOnDerivesTheRegistersFromTheStoredFields) {
 class ScrollRegistersOff : public test::MachineTest {};
 
 TEST_F(ScrollRegistersOff, WritesLeaveTheMachineRegistersAlone) {
-    m.ppu.accurateScroll = false;
+    m.ppu.accurate = false;
     m.ppu.tempAddress = 0x1111;
     m.ppu.fineX = 3;
     m.ppu.firstWrite = -1;

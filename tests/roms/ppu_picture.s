@@ -85,6 +85,8 @@ frame:
     sta PPUSCROLL
     sta PPUSCROLL
     lda #$40
+:   bit PPUSTATUS       ; the last frame's sprite 0 gone (the line before the picture)
+    bne :-
 :   bit PPUSTATUS       ; sprite 0
     beq :-
     lda #4

@@ -21,6 +21,14 @@ TEST(TestRomMode, ReportsWhatTheCartridgeReportedAndExitsByIt) {
         {"report_reset.nes", "", 0, {"test-rom passed (reported at $6000 after 19 frames)", "Passed after the reset"}},
         {"screen_pass.nes", "", 0, {"test-rom passed (reported at screen after 11 frames)", "PASSED"}},
         {"screen_fail.nes", "", 1, {"test-rom failed with code 2 (reported at screen after 11 frames)", "FAILED: $02"}},
+        // The older ways: a code after the test's name ($01 passed), "Error"
+        // and a number, a sentence ending in "WRONG".
+        {"screen_code.nes", "", 1,
+         {"test-rom failed with code 3 (reported at screen after 11 frames)", "04.sprite_timing", "$03"}},
+        {"screen_code_pass.nes", "", 0, {"test-rom passed (reported at screen after 11 frames)", "01.basics", "$01"}},
+        {"screen_error.nes", "", 1, {"test-rom failed with code 2 (reported at screen after 11 frames)", "Error 2"}},
+        {"screen_wrong.nes", "", 1,
+         {"test-rom failed with code 1 (reported at screen after 11 frames)", "Timing is WRONG"}},
         {"frame_nmi.nes", "--frames 30", 2, {"test-rom reported nothing within 30 frames", "frames 30 hash "}},
     };
     for (const TestRomCase& c : cases) {

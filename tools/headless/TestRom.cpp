@@ -71,17 +71,80 @@ int FailureCode(const std::string& text, std::size_t after) {
     return digits && code > 0 && code < 0x80 ? static_cast<int>(code) : 1;
 }
 
-bool FindScreenResult(const std::string& text, TestReport& report) {
-    std::size_t failed = FindWord(text, "failed");
-    std::size_t passed = FindWord(text, "passed");
-    if (failed == std::string::npos && passed == std::string::npos) return false;
+bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+
+// "wrong" as a word of its own, as in "... is WRONG".
+bool FindWrong(const std::string& text) {
+    for (std::size_t from = 0;;) {
+        const std::size_t found = FindWord(text.substr(from), "wrong");
+        if (found == std::string::npos) return false;
+        const std::size_t at = from + found;
+        const bool before = at == 0 || !IsLetter(text[at - 1]);
+        const bool after = at + 5 >= text.size() || !IsLetter(text[at + 5]);
+        if (before && after) return true;
+        from = at + 5;
+    }
+}
+
+// "Error 2", "error: 2": the number after the word, 0 if none follows it.
+int ErrorNumber(const std::string& text) {
+    const std::size_t at = FindWord(text, "error");
+    if (at == std::string::npos || (at > 0 && IsLetter(text[at - 1]))) return 0;
+    std::size_t i = at + 5;
+    while (i < text.size() && (text[i] == ' ' || text[i] == ':' || text[i] == '#')) ++i;
+    if (i == at + 5 || i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return 0;
+    const long number = std::strtol(text.c_str() + i, nullptr, 10);
+    return number > 0 && number < 0x80 ? static_cast<int>(number) : 0;
+}
+
+// A result code the older cartridges print below or after the test's name:
+// a line ending in "$" and two hex digits, with letters before it on the
+// screen. $01 means passed, anything else the failure of that number.
+int HexResultCode(const std::string& text) {
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', end + 1)) {
+        // The token: "$" and two hex digits at the end of the line, after a blank or alone.
+        if (end < 3 || text[end - 3] != '$') continue;
+        const std::size_t token = end - 3;
+        if (!std::isxdigit(static_cast<unsigned char>(text[end - 2])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[end - 1])))
+            continue;
+        if (token > 0 && text[token - 1] != ' ' && text[token - 1] != '\n') continue;
+        if (std::none_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(token), IsLetter)) continue;
+        const int code = static_cast<int>(std::strtol(text.c_str() + end - 2, nullptr, 16));
+        if (code > 0 && code < 0x80) return code;
+    }
+    return 0;
+}
+
+// The outcome the screen shows, if it shows one: "Passed" or "Failed" and
+// a code, else "Error" and a number, "... WRONG", or a code such as $02
+// after the test's name.
+bool ReadScreenOutcome(const std::string& text, TestReport& report) {
+    const std::size_t failed = FindWord(text, "failed");
+    const std::size_t passed = FindWord(text, "passed");
     if (failed != std::string::npos) {
         report.outcome = TestOutcome::Failed;
         report.code = FailureCode(text, failed + 6);
-    } else {
+    } else if (passed != std::string::npos) {
         report.outcome = TestOutcome::Passed;
         report.code = 0;
+    } else if (const int error = ErrorNumber(text)) {
+        report.outcome = TestOutcome::Failed;
+        report.code = error;
+    } else if (FindWrong(text)) {
+        report.outcome = TestOutcome::Failed;
+        report.code = 1;
+    } else if (const int code = HexResultCode(text)) {
+        report.outcome = code == 1 ? TestOutcome::Passed : TestOutcome::Failed;
+        report.code = code == 1 ? 0 : code;
+    } else {
+        return false;
     }
+    return true;
+}
+
+bool FindScreenResult(const std::string& text, TestReport& report) {
+    if (!ReadScreenOutcome(text, report)) return false;
     // The screen without its blank lines is the message.
     std::string message;
     std::size_t start = 0;

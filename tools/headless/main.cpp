@@ -49,7 +49,7 @@ struct Options {
     std::string rom;
     long frames = -1;  // -1: 60, or the test-ROM mode's limit
     std::string png, dump, trace, midiLog, smf, movie, record, dir;
-    bool printHash = false, bench = false, tileBased = false, accurateScroll = false, testRom = false;
+    bool printHash = false, bench = false, tileBased = false, accurate = false, testRom = false;
     bool forcePc = false;
     int32_t pc = 0;
     std::vector<Hold> holds;
@@ -162,8 +162,9 @@ constexpr OptionRow kOptionRows[] = {
      "keep the rewind ring, and after the frames step back STEPS times (2 frames each)"},
     {"--bench", nullptr, SetSwitch<&Options::bench>, "print emulated frames and instructions per second"},
     {"--tile-based", nullptr, SetSwitch<&Options::tileBased>, "use the tile-based renderer"},
-    {"--accurate-scroll", nullptr, SetSwitch<&Options::accurateScroll>,
-     "the machine's scroll registers and sprite-0 rule (\"Accurate scrolling\")"},
+    {"--accurate", nullptr, SetSwitch<&Options::accurate>,
+     "the console's rules where the coarse model simplifies them (\"Accurate emulation\")"},
+    {"--accurate-scroll", nullptr, SetSwitch<&Options::accurate>, "another name for --accurate"},
     {"--test-rom", nullptr, SetSwitch<&Options::testRom>,
      "run a test cartridge until it reports: exit 0 passed, 1 failed, 2 no report"},
     {"--dir", "DIR", SetPath<&Options::dir>,
@@ -434,7 +435,7 @@ int main(int argc, char** argv) {
     m.speed.autoSpeed = false;  // every frame drawn, no speed regulation
     m.speed.frameSkip = 1;
     m.ppu.tileBased = options.tileBased;
-    SetAccurateScroll(m.ppu, options.accurateScroll);
+    SetAccurateEmulation(m, options.accurate);
     const auto heldBy = [&](int player) {
         return std::any_of(options.holds.begin(), options.holds.end(),
                            [player](const Hold& hold) { return hold.player == player; });
