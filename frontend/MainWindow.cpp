@@ -430,6 +430,10 @@ void MainWindow::OpenFrameLog() {
     if (frameLog_) std::setvbuf(frameLog_, nullptr, _IOLBF, 0);
 }
 
+namespace {
+constexpr double kTimerLead = 0.002;  // seconds
+}  // namespace
+
 void MainWindow::ScheduleFrame() {
     // A command or a frame under way schedules the next frame as it ends.
     if (commandDepth_ > 0 || frameDepth_ > 0) return;
@@ -444,11 +448,12 @@ void MainWindow::ScheduleFrame() {
         frameTimer_.start(16);
         return;
     }
-    // The timer wakes within the millisecond before the deadline; the frame
-    // sleeps the rest.
+    // The event loop's timer wakes the window a little before the deadline
+    // (it keeps whole milliseconds, and other events may hold it up); the
+    // frame sleeps the rest to the deadline itself.
     const double wait = emulator_.SecondsToNextFrame();
     frameDeadline_ = SteadySeconds() + wait;
-    frameTimer_.start(static_cast<int>(wait * 1000.0));
+    frameTimer_.start(std::max(0, static_cast<int>((wait - kTimerLead) * 1000.0)));
 }
 
 void MainWindow::RunScheduledFrame() {

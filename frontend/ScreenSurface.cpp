@@ -62,7 +62,7 @@ void ScreenSurface::StretchToTarget(SurfaceHandle, int, int, int targetWidth, in
     target_ = QSize(targetWidth, targetHeight);
     shown_ = !bitmap_.isNull();
     // Frames come from the frame loop, outside any paint event: the copy is
-    // painted at the next event delivery, which follows at once.
+    // painted by the event loop once the frame has returned.
     if (!painting_) update(contentsRect());
 }
 
