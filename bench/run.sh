@@ -8,7 +8,8 @@
 #     the ratio of the line-based renderer to it,
 #   - host instructions per frame for both renderers, counted by callgrind:
 #     a run of 2N frames less a run of N, so start-up and shut-down do not
-#     count,
+#     count, and for the line-based one with the loop check off
+#     (--no-loop-check), which counting repeated loops must never exceed,
 #   - the peak resident memory of a line-based run,
 #   - and a second table with accurate emulation on (--accurate): both
 #     renderers' fps, taken in the same alternation, the ratio to the same
@@ -64,6 +65,7 @@ mode_options() {
   case "$1" in
     tile) echo --tile-based ;;
     line-acc) echo --accurate ;;
+    line-noloop) echo --no-loop-check ;;
     tile-acc) echo --tile-based --accurate ;;
   esac
 }
@@ -83,7 +85,7 @@ if [ "${NO_CALLGRIND:-0}" != 1 ] && command -v valgrind >/dev/null; then
   jobs=$(nproc)
   [ "$jobs" -gt 8 ] && jobs=8
   for rom in "${roms[@]}"; do
-    for mode in line tile line-acc tile-acc; do
+    for mode in line line-noloop tile line-acc tile-acc; do
       echo "$rom $mode"
     done
   done | xargs -P "$jobs" -n 2 bash -c '
@@ -94,8 +96,8 @@ if [ "${NO_CALLGRIND:-0}" != 1 ] && command -v valgrind >/dev/null; then
 fi
 
 echo "cores: $(nproc)   frames: $frames   runs: $runs   callgrind: frames $counted to $((2 * counted))"
-printf '%-26s %9s %9s %9s %8s %8s %12s %12s %8s\n' cartridge line-fps tile-fps peer-fps line/peer tile/line \
-  line-Ir/frame tile-Ir/frame rss-MB
+printf '%-26s %9s %9s %9s %8s %8s %12s %14s %12s %8s\n' cartridge line-fps tile-fps peer-fps line/peer tile/line \
+  line-Ir/frame loopoff-Ir/frame tile-Ir/frame rss-MB
 fps_ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 accurate_rows=()
 for rom in "${roms[@]}"; do
@@ -123,8 +125,9 @@ for rom in "${roms[@]}"; do
   fi
   irl=$(cat "$work/$name.line.ir" 2>/dev/null || echo -)
   irt=$(cat "$work/$name.tile.ir" 2>/dev/null || echo -)
-  printf '%-26s %9s %9s %9s %8s %8s %12s %12s %8s\n' "$name" "$line" "$tile" "$other" "$ratio" "$tile_ratio" \
-    "$irl" "$irt" "$rss"
+  irn=$(cat "$work/$name.line-noloop.ir" 2>/dev/null || echo -)
+  printf '%-26s %9s %9s %9s %8s %8s %12s %14s %12s %8s\n' "$name" "$line" "$tile" "$other" "$ratio" "$tile_ratio" \
+    "$irl" "$irn" "$irt" "$rss"
   iral=$(cat "$work/$name.line-acc.ir" 2>/dev/null || echo -)
   irat=$(cat "$work/$name.tile-acc.ir" 2>/dev/null || echo -)
   accurate_rows+=("$(printf '%-26s %9s %9s %9s %9s %8s %8s %12s %12s' "$name" "$line" "$line_acc" "$tile" "$tile_acc" \

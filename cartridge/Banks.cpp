@@ -50,6 +50,7 @@ void ApplyPrgBanks(Cartridge& cartridge) {
             if (offset + kPrgBankSize <= cartridge.prgRom.size())
                 CopyBytes(cartridge.prgWindows[w], cartridge.prgRom.data() + offset, kPrgBankSize);
             cartridge.windowBanks[w] = bank;
+            cartridge.prgWindowsSwitched |= static_cast<uint8_t>(1 << w);
         }
     }
 }

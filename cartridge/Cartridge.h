@@ -40,6 +40,9 @@ struct Cartridge {
     // and the bank each window holds (-1: not known).
     uint8_t prgBanks[4] = {};
     int32_t windowBanks[4] = {};
+    // The windows switched since the CPU last looked, a bit each: what it
+    // learnt about the code there may no longer hold.
+    uint8_t prgWindowsSwitched = 0;
     // Records for all twelve 1 KB slots: 0-7 pattern tables, 8-11 name tables.
     int32_t slotPages[12] = {};
     // The PRG windows, one block so a read is a single index.

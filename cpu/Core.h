@@ -61,11 +61,12 @@ struct Core {
     int32_t operandValue;
     int32_t sumValue;
     // The code window: the plain memory around pc from which opcodes and
-    // operands are read directly; pc - codeStart < codeSize keeps all three
-    // bytes of an instruction inside it. Empty until mapped.
-    const uint8_t* codeWindow = nullptr;
+    // operands are read directly. An instruction at codeStart <= pc <
+    // codeEnd lies inside it with all three bytes, at codeBias + pc. Empty
+    // until mapped.
+    uintptr_t codeBias = 0;
     uint32_t codeStart = 0;
-    uint32_t codeSize = 0;
+    uint32_t codeEnd = 0;
     // Instructions run, for the count the benchmark reads.
     uint64_t executed = 0;
     // Counts every write, push and device read with an effect: between two
@@ -140,7 +141,7 @@ struct Core {
         // A mapper may have switched cartridge RAM on or off.
         if (bus.PagesStale()) {
             bus.MapPages();
-            codeSize = 0;
+            ForgetCodeWindow();
         }
     }
     // Bytes of page zero and the stack are internal RAM whatever the mapper.
@@ -150,10 +151,21 @@ struct Core {
         Ram()[address] = value;
     }
 
+    // Whether pc is in the code window; after an instruction that only moved
+    // pc on, only the end needs looking at.
+    [[gnu::always_inline]] bool InCodeWindow() const {
+        return static_cast<uint32_t>(pc) - codeStart < codeEnd - codeStart;
+    }
+    [[gnu::always_inline]] bool StillInCodeWindow() const { return static_cast<uint32_t>(pc) < codeEnd; }
+    [[gnu::always_inline]] const uint8_t* CodeAtPc() const {
+        return reinterpret_cast<const uint8_t*>(codeBias + static_cast<uint32_t>(pc));
+    }
+    void ForgetCodeWindow() { codeStart = codeEnd = 0; }
+
     // Maps the code window around pc; false where pc is not in plain memory
     // or an instruction there could reach past the window's end.
     [[gnu::always_inline]] bool MapCodeWindow() {
-        codeSize = 0;
+        ForgetCodeWindow();
         const uint32_t at = static_cast<uint32_t>(pc);
         if (at > 0xFFFF) return false;
         const uintptr_t base = bus.cpu().readPages[at >> kCpuPageShift];
@@ -163,9 +175,9 @@ struct Core {
         const uint32_t start = at < 0x2000 ? (at & ~0x7FFu) : at < 0x8000 ? 0x6000 : 0x8000;
         const uint32_t size = at < 0x2000 ? 0x800 : at < 0x8000 ? 0x2000 : 0x8000;
         if (at - start >= size - 2) return false;
-        codeWindow = reinterpret_cast<const uint8_t*>(base + start);
+        codeBias = base;
         codeStart = start;
-        codeSize = size - 2;
+        codeEnd = start + size - 2;
         return true;
     }
 

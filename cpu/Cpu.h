@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 namespace tp {
 
@@ -30,6 +31,29 @@ struct LoopMark {
     int32_t effAddr = 0, operandValue = 0, sumValue = 0;
     int32_t cycles = 0;
     uint64_t executed = 0;
+};
+
+// How many times in a row the loop closed by the backward branch at each
+// address failed to repeat exactly. From kMostLoopMisses on the branch is
+// no longer checked, until its count is forgotten: at a reset, a state load,
+// or a switch of the PRG window it lies in. Counting or running iterations
+// ends the same, so this only decides what is paid.
+constexpr uint8_t kMostLoopMisses = 16;
+
+// A loop check that did not pay on a whole frame rests: lines run as with
+// it off, for kFirstLoopRest frames and twice as long after each frame that
+// again does not pay, up to kLongestLoopRest; a frame where it pays ends
+// the rests. It pays where the instructions it counts instead of running
+// are more than kCountedPerCheck times the iterations it compares, each
+// comparison costing about as much as that many instructions run.
+constexpr int32_t kFirstLoopRest = 16;
+constexpr int32_t kLongestLoopRest = 512;
+constexpr uint32_t kCountedPerCheck = 4;
+struct LoopRest {
+    uint32_t counted = 0;  // instructions counted instead of run on the frame so far
+    uint32_t checked = 0;  // iterations compared
+    int32_t framesLeft = 0;
+    int32_t length = kFirstLoopRest;
 };
 
 // The interpreter's view of the address space in 2 KB pages. A page whose
@@ -63,6 +87,13 @@ struct Cpu {
     // Idle detection: how often each address ran on the lines where games
     // wait for vertical blank, and the first line waiting loops are charged on.
     bool idleDetection = false;
+    // Loops that repeat exactly are counted instead of run (the compiled
+    // dispatch without idle detection); off, every iteration runs, which
+    // the benchmark compares against.
+    bool loopCheck = true;
+    // Whether the check runs now: on, and not resting (LoopRest); one flag,
+    // so that a line costs the same as with the check off.
+    bool loopCheckRuns = true;
     uint8_t idleCounts[65536] = {};
     int32_t idleStartLine = 0;
 
@@ -78,7 +109,44 @@ struct Cpu {
     void* traceContext = nullptr;
 
     LoopMark loopMark;
+    uint8_t loopMisses[65536] = {};
+    LoopRest loopRest;
 };
+
+// What the loop check learnt goes: the code it was about may be gone.
+inline void ForgetLoops(Cpu& cpu) {
+    std::memset(cpu.loopMisses, 0, sizeof cpu.loopMisses);
+    cpu.loopRest = {};
+    cpu.loopCheckRuns = cpu.loopCheck;
+}
+
+// The same for the PRG windows ($8000, $A000, $C000, $E000) whose bits are
+// set in windows.
+inline void ForgetLoopsInWindows(Cpu& cpu, uint8_t windows) {
+    for (int w = 0; w < 4; ++w)
+        if (windows & (1 << w)) std::memset(cpu.loopMisses + 0x8000 + w * 0x2000, 0, 0x2000);
+}
+
+// Once a frame: whether the loop check rests on the next.
+inline bool LoopCheckRests(LoopRest& rest) {
+    if (rest.framesLeft > 0) {
+        --rest.framesLeft;
+        return rest.framesLeft > 0;
+    }
+    if (rest.counted <= kCountedPerCheck * rest.checked) {
+        rest.framesLeft = rest.length;
+        rest.length = rest.length < kLongestLoopRest ? 2 * rest.length : kLongestLoopRest;
+    } else {
+        rest.length = kFirstLoopRest;
+    }
+    rest.counted = rest.checked = 0;
+    return rest.framesLeft > 0;
+}
+inline void EndLoopCheckFrame(Cpu& cpu) { cpu.loopCheckRuns = cpu.loopCheck && !LoopCheckRests(cpu.loopRest); }
+inline void SetLoopCheck(Cpu& cpu, bool on) {
+    cpu.loopCheck = on;
+    cpu.loopCheckRuns = on;
+}
 
 // Copies the opcode grid into the opcode tables.
 void BuildOpcodeTables(Cpu& cpu);

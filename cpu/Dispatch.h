@@ -62,6 +62,35 @@ constexpr bool ClosesLoops(Instr instr) {
     }
 }
 
+// A countdown delay loop: DEX, DEY, INX or INY and a BNE back to it, the
+// way games wait a fixed time. Its iterations differ only in the register
+// and N, so those that leave the register off zero and end within the
+// line's budget are counted at once, each at the cycles of the one just
+// run. branchByte: the BNE's opcode in the code window, taken back to the
+// byte before it; branchCycles: what it charged.
+template <class Bus>
+[[gnu::always_inline]] inline void CountDelayLoop(Core<Bus>& core, const uint8_t* branchByte, int32_t branchCycles,
+                                                  int32_t budget) {
+    const uint8_t body = branchByte[-1];
+    const bool onX = body == 0xCA || body == 0xE8;
+    const bool down = body == 0xCA || body == 0x88;
+    if (!onX && !down && body != 0xC8) return;
+    // No address taken: the core's registers stay in host registers.
+    const int32_t value = onX ? core.x : core.y;
+    const int32_t period = kOpcodeGrid[body].cycles + branchCycles;
+    const int32_t beforeZero = down ? value - 1 : 255 - value;
+    const int32_t fitting = (budget - core.cycles) / period;
+    const int32_t repeats = beforeZero < fitting ? beforeZero : fitting;
+    if (repeats <= 0) return;
+    const uint8_t result = static_cast<uint8_t>(down ? value - repeats : value + repeats);
+    if (onX) core.x = result;
+    else core.y = result;
+    core.SetZN(result);
+    core.cycles += repeats * period;
+    core.executed += 2 * static_cast<uint64_t>(repeats);
+    core.bus.cpu().loopRest.counted += 2 * static_cast<uint32_t>(repeats);
+}
+
 // Loops that repeat exactly. When a jump or branch goes back: an iteration
 // that left every register and working value as the iteration before, with
 // no write, push or device read with an effect between (Core::effects),
@@ -74,17 +103,36 @@ constexpr bool ClosesLoops(Instr instr) {
 // with an effect cannot repeat: it leaves only its effects count and no
 // registers to compare with, and the next iteration without effects is the
 // one marked (Cpu::loopMark).
+//
+// A branch whose loop keeps failing to repeat is no longer checked
+// (Cpu::loopMisses), so that loops which count down or poll a port pay
+// nothing for it; the countdown that only steps X or Y is counted at once
+// (CountDelayLoop).
 template <class Bus, uint8_t Op, bool kSkipLoops>
-[[gnu::always_inline]] inline void StepCompiled(Core<Bus>& core, const uint8_t* opcodeByte, int32_t at,
-                                                int32_t budget) {
+[[gnu::always_inline]] inline void StepCompiled(Core<Bus>& core, const uint8_t* opcodeByte, int32_t budget) {
+    const int32_t at = core.pc - 1;
+    const int32_t before = core.cycles;
     core.cycles += kOpcodeGrid[Op].cycles;
     core.template Execute<kOpcodeGrid[Op].instr>(CompiledAccess<Op>{WindowOperands{opcodeByte}});
     if constexpr (kSkipLoops && ClosesLoops(kOpcodeGrid[Op].instr)) {
-        if (core.pc > at) return;
-        LoopMark& mark = core.bus.cpu().loopMark;
+        // Past the budget the line ends here, and the next one marks anew.
+        if (core.pc > at || core.cycles > budget) return;
+        if constexpr (Op == 0xD0) {
+            if (core.pc == at - 1 && static_cast<uint32_t>(core.pc) >= core.codeStart) {
+                CountDelayLoop(core, opcodeByte, core.cycles - before, budget);
+                return;
+            }
+        }
+        Cpu& cpu = core.bus.cpu();
+        uint8_t& misses = cpu.loopMisses[at];
+        if (misses >= kMostLoopMisses) return;
+        ++cpu.loopRest.checked;
+        LoopMark& mark = cpu.loopMark;
         if (mark.effects != core.effects) {
             mark.effects = core.effects;
-            mark.pc = kNoLoopMark;
+            // Marked as here, but not to compare with.
+            if (mark.pc == core.pc || mark.pc == ~core.pc) ++misses;
+            mark.pc = ~core.pc;
             return;
         }
         if (mark.pc == core.pc && mark.a == core.a && mark.x == core.x &&
@@ -92,8 +140,13 @@ template <class Bus, uint8_t Op, bool kSkipLoops>
             mark.operandValue == core.operandValue && mark.sumValue == core.sumValue && core.cycles < budget) {
             const int32_t period = core.cycles - mark.cycles;
             const int32_t repeats = (budget - core.cycles) / period;
-            core.executed += static_cast<uint64_t>(repeats) * (core.executed - mark.executed);
+            const uint64_t counted = static_cast<uint64_t>(repeats) * (core.executed - mark.executed);
+            core.executed += counted;
             core.cycles += repeats * period;
+            misses = 0;
+            cpu.loopRest.counted += static_cast<uint32_t>(counted);
+        } else if (mark.pc == core.pc || mark.pc == ~core.pc) {
+            ++misses;
         }
         mark.pc = core.pc;
         mark.a = core.a;
@@ -109,63 +162,136 @@ template <class Bus, uint8_t Op, bool kSkipLoops>
     }
 }
 
+// Where pc may go anywhere after the instruction, so that the next opcode
+// must be looked for in the code window from both ends; after any other,
+// pc only moved on.
+constexpr bool MayJump(Instr instr) {
+    switch (instr) {
+        case BCC: case BCS: case BEQ: case BNE: case BMI: case BPL: case BVC: case BVS: case BRA:
+        case JMP: case JSR: case RTS: case RTI: case BRK: return true;
+        default: return false;
+    }
+}
+
+// Every opcode byte, for the dispatch to generate one case or one handler
+// each: X(high nibble, low nibble).
+#define TP_OPCODE_ROW(X, h) \
+    X(h, 0) X(h, 1) X(h, 2) X(h, 3) X(h, 4) X(h, 5) X(h, 6) X(h, 7) X(h, 8) X(h, 9) X(h, A) X(h, B) X(h, C) \
+    X(h, D) X(h, E) X(h, F)
+#define TP_EVERY_OPCODE(X)                                                                                     \
+    TP_OPCODE_ROW(X, 0) TP_OPCODE_ROW(X, 1) TP_OPCODE_ROW(X, 2) TP_OPCODE_ROW(X, 3) TP_OPCODE_ROW(X, 4)        \
+    TP_OPCODE_ROW(X, 5) TP_OPCODE_ROW(X, 6) TP_OPCODE_ROW(X, 7) TP_OPCODE_ROW(X, 8) TP_OPCODE_ROW(X, 9)        \
+    TP_OPCODE_ROW(X, A) TP_OPCODE_ROW(X, B) TP_OPCODE_ROW(X, C) TP_OPCODE_ROW(X, D) TP_OPCODE_ROW(X, E)        \
+    TP_OPCODE_ROW(X, F)
+
+// GCC and Clang take the address of a label: each handler then ends in a
+// jump of its own to the next one (threaded dispatch), which the processor
+// predicts per opcode, with no return to a loop head.
+#if defined(__GNUC__)
+#define TP_THREADED_DISPATCH 1
+#else
+#define TP_THREADED_DISPATCH 0
+#endif
+
 // Instructions until the line's budget is used up, at least one. The
 // registers stay in the local core, opcodes and operands come straight from
 // the code window, and a pc outside plain memory (or where an instruction
 // could run past its window) takes the table-driven step. Without idle
-// detection, loops that provably repeat are counted instead of run.
-template <class Bus, bool kIdle>
+// detection and with kSkipLoops, loops that provably repeat are counted
+// instead of run.
+//
+// After each instruction: the budget, then the window (after a jump from
+// both ends, else only the end), then the next opcode, straight from it.
+// The opcode of the last instruction goes to the Cpu state only as the line
+// ends, from the handler that ran it.
+template <class Bus, bool kIdle, bool kSkipLoops>
 [[gnu::flatten]] void RunCompiled(Bus bus, int32_t budget, int32_t line) {
+    if constexpr (kSkipLoops) {
+        if (const uint8_t switched = bus.TakeSwitchedPrgWindows()) ForgetLoopsInWindows(bus.cpu(), switched);
+    }
     Core<Bus> core = Core<Bus>::Load(bus);
     core.bus.cpu().loopMark.pc = kNoLoopMark;  // a new line: its effects count starts again
-    do {
-        uint32_t offset = static_cast<uint32_t>(core.pc) - core.codeStart;
-        if (offset >= core.codeSize) [[unlikely]] {
-            if (!core.MapCodeWindow()) {
-                // Through the Cpu state, so that the loop's core never has
-                // its address taken and stays in registers.
-                core.op = core.bus.cpu().opcode;
-                core.Store();
-                StepFromTablesOutOfLine(bus, line);
-                core.Reload();
-                ++core.executed;
-                ++core.effects;  // its reads went through the bus
-                continue;
-            }
-            offset = static_cast<uint32_t>(core.pc) - core.codeStart;
-        }
-        const uint8_t* opcodeByte = core.codeWindow + offset;
-        const int32_t at = core.pc;
-        // The opcode goes straight to the Cpu state, where only a stored
-        // state looks at it: kept in the loop, it would take the register
-        // the code window needs.
-        const uint8_t op = *opcodeByte;
-        core.bus.cpu().opcode = op;
-        core.pc += 1;
-        if constexpr (kIdle) core.IdleStep(core.pc, line);
-        ++core.executed;
+    const uint8_t* opcodeByte = nullptr;
 
-        // One case per opcode; each is its grid entry compiled.
-#define TP_OPCODE(n) \
-    case n: StepCompiled<Bus, n, !kIdle>(core, opcodeByte, at, budget); break;
-#define TP_OPCODE_ROW(h)                                                                                    \
-    TP_OPCODE(h + 0x0) TP_OPCODE(h + 0x1) TP_OPCODE(h + 0x2) TP_OPCODE(h + 0x3) TP_OPCODE(h + 0x4)          \
-    TP_OPCODE(h + 0x5) TP_OPCODE(h + 0x6) TP_OPCODE(h + 0x7) TP_OPCODE(h + 0x8) TP_OPCODE(h + 0x9)          \
-    TP_OPCODE(h + 0xA) TP_OPCODE(h + 0xB) TP_OPCODE(h + 0xC) TP_OPCODE(h + 0xD) TP_OPCODE(h + 0xE)          \
-    TP_OPCODE(h + 0xF)
-        switch (op) {
-            TP_OPCODE_ROW(0x00) TP_OPCODE_ROW(0x10) TP_OPCODE_ROW(0x20) TP_OPCODE_ROW(0x30)
-            TP_OPCODE_ROW(0x40) TP_OPCODE_ROW(0x50) TP_OPCODE_ROW(0x60) TP_OPCODE_ROW(0x70)
-            TP_OPCODE_ROW(0x80) TP_OPCODE_ROW(0x90) TP_OPCODE_ROW(0xA0) TP_OPCODE_ROW(0xB0)
-            TP_OPCODE_ROW(0xC0) TP_OPCODE_ROW(0xD0) TP_OPCODE_ROW(0xE0) TP_OPCODE_ROW(0xF0)
-        }
-#undef TP_OPCODE_ROW
-#undef TP_OPCODE
-    } while (core.cycles <= budget);
-    core.op = core.bus.cpu().opcode;
+#define TP_FETCH()                                              \
+    do {                                                        \
+        opcodeByte = core.CodeAtPc();                           \
+        core.pc += 1;                                           \
+        if constexpr (kIdle) core.IdleStep(core.pc, line);      \
+        ++core.executed;                                        \
+    } while (false)
+#define TP_AFTER(n)                                                                         \
+    do {                                                                                    \
+        if (core.cycles > budget) [[unlikely]] {                                            \
+            core.op = n;                                                                    \
+            goto finished;                                                                  \
+        }                                                                                   \
+        if (MayJump(kOpcodeGrid[n].instr) ? !core.InCodeWindow() : !core.StillInCodeWindow()) \
+            [[unlikely]] goto outside;                                                      \
+        TP_FETCH();                                                                         \
+    } while (false)
+
+#if TP_THREADED_DISPATCH
+#define TP_HANDLER_ADDRESS(h, l) &&opcode_##h##l,
+    static constexpr const void* kHandlers[256] = {TP_EVERY_OPCODE(TP_HANDLER_ADDRESS)};
+#undef TP_HANDLER_ADDRESS
+#define TP_DISPATCH() goto* kHandlers[*opcodeByte]
+#else
+#define TP_DISPATCH() goto dispatch
+#endif
+
+    // The first instruction runs whatever the budget.
+    if (!core.InCodeWindow()) goto outside;
+    TP_FETCH();
+    TP_DISPATCH();
+
+outside:
+    if (!core.MapCodeWindow()) {
+        // Through the Cpu state, so that the loop's core never has its
+        // address taken and stays in registers.
+        core.Store();
+        StepFromTablesOutOfLine(bus, line);
+        core.Reload();
+        core.ForgetCodeWindow();  // the step may have mapped the pages anew
+        ++core.executed;
+        ++core.effects;  // its reads went through the bus
+        if (core.cycles > budget) goto finished;
+        goto outside;
+    }
+    TP_FETCH();
+    TP_DISPATCH();
+
+#if TP_THREADED_DISPATCH
+#define TP_HANDLER(h, l)                                                          \
+    opcode_##h##l:                                                                \
+    StepCompiled<Bus, 0x##h##l, kSkipLoops>(core, opcodeByte, budget);            \
+    TP_AFTER(0x##h##l);                                                           \
+    TP_DISPATCH();
+    TP_EVERY_OPCODE(TP_HANDLER)
+#undef TP_HANDLER
+#else
+dispatch:
+    switch (*opcodeByte) {
+#define TP_CASE(h, l)                                                             \
+    case 0x##h##l:                                                                \
+        StepCompiled<Bus, 0x##h##l, kSkipLoops>(core, opcodeByte, budget);        \
+        TP_AFTER(0x##h##l);                                                       \
+        goto dispatch;
+        TP_EVERY_OPCODE(TP_CASE)
+#undef TP_CASE
+    }
+#endif
+#undef TP_DISPATCH
+#undef TP_AFTER
+#undef TP_FETCH
+
+finished:
     core.Store();
     core.bus.cpu().instructionsExecuted += core.executed;
 }
+
+#undef TP_EVERY_OPCODE
+#undef TP_OPCODE_ROW
 
 // ---- What the machine runs ----
 
@@ -174,6 +300,7 @@ template <class Bus>
 void Reset(Bus bus) {
     Cpu& cpu = bus.cpu();
     std::memset(cpu.idleCounts, 0, sizeof cpu.idleCounts);
+    ForgetLoops(cpu);
     cpu.a = cpu.x = cpu.y = 0;
     cpu.p = 0x22;
     cpu.s = 0xFF;
@@ -215,8 +342,9 @@ template <class Bus>
 void RunLine(Bus bus, bool compiled, int32_t budget, int32_t line) {
     const Cpu& cpu = bus.cpu();
     if (!compiled || cpu.traceHook) RunLineFromTables(bus, budget, line);
-    else if (cpu.idleDetection) RunCompiled<Bus, true>(bus, budget, line);
-    else RunCompiled<Bus, false>(bus, budget, line);
+    else if (cpu.idleDetection) RunCompiled<Bus, true, false>(bus, budget, line);
+    else if (cpu.loopCheckRuns) RunCompiled<Bus, false, true>(bus, budget, line);
+    else RunCompiled<Bus, false, false>(bus, budget, line);
 }
 
 template <class Bus>

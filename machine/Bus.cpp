@@ -99,6 +99,8 @@ void CpuWrite(Machine& m, int32_t address, uint8_t value) {
         if (m.joypad2.connected) m.joypad2.shift = (value & 1) ? kStrobeHeld : 0;
         return;
     }
+    // A mapper may switch pattern or name tables.
+    ++m.ppu.pictureInputs;
     Cartridge& cartridge = m.cartridge;
     if (address < 0x6000) {
         if (address >= 0x4018 && cartridge.mapper->lowRegisters) DispatchMapperWrite(cartridge, address, value);

@@ -56,6 +56,12 @@ struct CpuBus {
     void Write(int32_t address, uint8_t value) const { CpuWrite(*machine, address, value); }
     bool PagesStale() const { return machine->cpu.readPagesMapCartridgeRam != machine->cartridge.prgRamEnabled; }
     void MapPages() const { MapCpuPages(*machine); }
+    // The PRG windows switched since the last call, a bit each.
+    uint8_t TakeSwitchedPrgWindows() const {
+        const uint8_t switched = machine->cartridge.prgWindowsSwitched;
+        machine->cartridge.prgWindowsSwitched = 0;
+        return switched;
+    }
 };
 
 }  // namespace tp

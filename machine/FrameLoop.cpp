@@ -187,6 +187,7 @@ void FinishScanline(Machine& m) {
         if (loop.renderFrame) PresentFrame(m);
         loop.frameCount += 1;
         if (loop.renderFrame) loop.renderedFrames += 1;
+        EndLoopCheckFrame(cpu);
         if (loop.eventsBetweenFrames) {
             loop.restOfLine240Due = true;
             return;

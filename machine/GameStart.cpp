@@ -25,6 +25,7 @@ namespace {
 // The memories of the machine outside the cartridge that every load clears.
 void ClearMachineMemory(Machine& m) {
     std::memset(m.ppu.vram, 0, sizeof m.ppu.vram);
+    ForgetDrawnLines(m.ppu);
     std::memset(m.cpu.ram, 0, sizeof m.cpu.ram);
 }
 

@@ -272,6 +272,8 @@ void RestoreState(Machine& m, const uint8_t* data, std::size_t size) {
     // record of a copied CHR page can be trusted.
     for (int32_t& record : m.cartridge.slotPages) record = -1;
     ApplyPrgBanks(m.cartridge);
+    ForgetLoops(m.cpu);
+    ForgetDrawnLines(m.ppu);
     // Cartridge RAM came with the state; a battery save follows it.
     m.battery.ramWritten = true;
 }

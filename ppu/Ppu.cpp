@@ -200,6 +200,7 @@ namespace {
 }  // namespace
 
 void PpuWriteRegister(Ppu& ppu, int32_t address, uint8_t value) {
+    ++ppu.pictureInputs;
     if (ppu.accurate) WriteScrollRegister(ppu, address, value);
     else WriteStoredRegister(ppu, address, value);
 }

@@ -99,6 +99,16 @@ struct Ppu {
 
     // The picture: palette-memory indices, 256 x 240.
     uint8_t frameBuffer[256 * 240] = {};
+    // Lines that would be drawn again as they stand are left as they are.
+    // pictureInputs moves on whenever anything a line is drawn from may
+    // have changed (a PPU register, a mapper or cartridge write, a state
+    // load, a new game, the other renderers drawing); lineDrawnFrom holds
+    // its value when each line was last drawn, with sprites off, by the
+    // line-based renderer (0: not known), and lineRegisters the registers it
+    // was drawn with.
+    uint64_t pictureInputs = 1;
+    uint64_t lineDrawnFrom[240] = {};
+    uint64_t lineRegisters[240] = {};
     bool tileBased = false;  // the tile-based renderer instead of the line-based one
     // The pattern table ($0000 or $1000) and the name table drawn from last,
     // kept in states; the CHR latch is told its half for an 8 x 16 sprite.
@@ -210,6 +220,9 @@ inline void EndScrollLine(Ppu& ppu, int32_t line) { EndScrollLine(ppu, line, Ren
 // One scanline of the picture and its status flags; drawn: the frame is
 // shown (an undrawn frame still raises the flags games wait for).
 void RenderScanline(Ppu& ppu, int32_t line, bool drawn);
+// Every line is drawn anew: video memory or the picture changed behind the
+// renderer's back (a new game, a state load).
+void ForgetDrawnLines(Ppu& ppu);
 // One priority pass of all sprites of the frame (the tile-based renderer).
 void RenderSpritesFrame(Ppu& ppu, bool behindPass);
 

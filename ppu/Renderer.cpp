@@ -234,6 +234,13 @@ inline int32_t StoredRegisterY(const Ppu& ppu, int32_t line) {
 
 int32_t BackgroundPatterns(const Ppu& ppu) { return (ppu.ctrl & kCtrlBackgroundTable) ? 0x1000 : 0; }
 
+// What drawing a line's background leaves behind besides the picture:
+// where it fetched from last.
+[[gnu::always_inline]] inline void NoteBackgroundFetches(Ppu& ppu, const BackgroundSpot& spot) {
+    ppu.patternBase = BackgroundPatterns(ppu);
+    ppu.nameTableBase = spot.table ^ 0x400;  // the right-hand table
+}
+
 // The background of the lines line .. line + rowCount - 1, which show pattern
 // rows spot.fineRow onwards of its tile row: the first run from its table,
 // the second from the one to the right. overBackdrop: nothing was drawn on
@@ -255,7 +262,7 @@ int32_t BackgroundPatterns(const Ppu& ppu) { return (ppu.ctrl & kCtrlBackgroundT
     }
     DrawBackgroundStrip(ppu, dst, spot.table, spot.row, spot.fineRow, rowCount, spot.coarseX, spot.fineX,
                         patternTable, !overBackdrop);
-    ppu.nameTableBase = spot.table ^ 0x400;
+    NoteBackgroundFetches(ppu, spot);
 }
 
 // ---- Sprites ----
@@ -605,6 +612,24 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
                                        : ppu.scrollX == ppu.lastScrollX && ppu.scrollY == ppu.lastScrollY)) {
         rowCount = 0;  // the row drawn at its boundary covers this line
     }
+    if (!kAccurate && !tileBased) {
+        // With sprites off and no latch to tell of the tiles, a line is its
+        // background alone, drawn whole from what pictureInputs covers.
+        // The registers it is drawn from are looked at too, for whoever sets
+        // them without writing them.
+        const uint64_t registers = static_cast<uint64_t>(ppu.ctrl) | static_cast<uint64_t>(ppu.scrollX) << 8 |
+                                   static_cast<uint64_t>(static_cast<uint32_t>(ppu.scrollY)) << 16 |
+                                   static_cast<uint64_t>(mask) << 48;
+        if (spritesOn || ppu.chrLatch.call) {
+            ppu.lineDrawnFrom[line] = 0;
+        } else if (ppu.lineDrawnFrom[line] == ppu.pictureInputs && ppu.lineRegisters[line] == registers) {
+            NoteBackgroundFetches(ppu, StoredRegisterSpot(ppu, y));
+            return;
+        } else {
+            ppu.lineDrawnFrom[line] = ppu.pictureInputs;
+            ppu.lineRegisters[line] = registers;
+        }
+    }
     if (rowCount > 0) {
         // A latch mapper's tiles go straight onto the line, which must be clear.
         if (overBackdrop && ppu.chrLatch.call) std::memset(ppu.frameBuffer + line * 256, kBackdrop, 256);
@@ -653,8 +678,14 @@ void TakeLineColours(Ppu& ppu, int32_t line) {
 const uint8_t (&kTilePixels)[524288] = kPatternRows.tilePixels;
 
 void RenderScanline(Ppu& ppu, int32_t line, bool drawn) {
+    if (ppu.accurate || ppu.tileBased) ++ppu.pictureInputs;  // lines drawn otherwise
     if (ppu.accurate) RenderScrolledScanline(ppu, line, drawn);
     else RenderStoredRegisterScanline(ppu, line, drawn);
+}
+
+void ForgetDrawnLines(Ppu& ppu) {
+    ++ppu.pictureInputs;
+    std::memset(ppu.lineDrawnFrom, 0, sizeof ppu.lineDrawnFrom);
 }
 
 void RenderSpritesFrame(Ppu& ppu, bool behindPass) {

@@ -178,6 +178,17 @@ TEST_F(CompiledDispatch, LoopsEndTheScanlineWhereRunningThemWould) {
         {"PHA; PLA; JMP back: a push", 0x8100, {0x48, 0x68, 0x4C, 0x00, 0x81}},
         {"STA $2007; JMP back: a device write, the registers unchanged", 0x8100, {0x8D, 0x07, 0x20, 0x4C, 0x00, 0x81}},
         {"INC zp; LDA zp; BNE back", 0x8100, {0xE6, 0x44, 0xA5, 0x44, 0xD0, 0xFA}},
+        // Countdowns, counted at once: past the line, ending inside it, at
+        // their first iteration, upwards, nested.
+        {"LDX #0; DEX; BNE back: a countdown longer than the line", 0x8100, {0xA2, 0x00, 0xCA, 0xD0, 0xFD}},
+        {"LDX #9; DEX; BNE back; TXA; JMP back: a countdown that ends", 0x8100,
+         {0xA2, 0x09, 0xCA, 0xD0, 0xFD, 0x8A, 0x4C, 0x05, 0x81}},
+        {"LDY #1; DEY; BNE back: over after one", 0x8100, {0xA0, 0x01, 0x88, 0xD0, 0xFD, 0x4C, 0x05, 0x81}},
+        {"LDY #$F0; INY; BNE back: upwards to zero", 0x8100, {0xA0, 0xF0, 0xC8, 0xD0, 0xFD, 0x4C, 0x05, 0x81}},
+        {"LDX #$FE; INX; BNE back", 0x8100, {0xA2, 0xFE, 0xE8, 0xD0, 0xFD, 0x4C, 0x05, 0x81}},
+        {"DEX; BNE back inside DEY; BNE back", 0x8100,
+         {0xA0, 0x02, 0xA2, 0x00, 0xCA, 0xD0, 0xFD, 0x88, 0xD0, 0xFA, 0x4C, 0x0A, 0x81}},
+        {"DEX; BNE back in RAM", 0x0300, {0xCA, 0xD0, 0xFD, 0x4C, 0x03, 0x03}},
     };
     for (const Case& c : cases) {
         for (int32_t startCycles : {0, 37, 110}) {
@@ -217,6 +228,45 @@ TEST_F(CompiledDispatch, LoopsEndTheScanlineWhereRunningThemWould) {
             }
         }
     }
+}
+
+// Branches whose loops keep failing to repeat stop being checked, and a
+// check that counted nothing for a frame rests: over many lines and frames
+// the machine still ends as with every iteration run from the tables.
+TEST_F(CompiledDispatch, ALoopCheckThatGivesUpEndsAsTheTables) {
+    // A countdown that is not one step (DEX; NOP; BNE) and then, for a few
+    // frames, a wait that repeats (JMP to itself), then the countdown again.
+    const std::vector<uint8_t> code = {0xA2, 0x00, 0xCA, 0xEA, 0xD0, 0xFC, 0xC6, 0x40, 0xD0, 0xF6,
+                                       0xA5, 0x41, 0xF0, 0xFC, 0x4C, 0x00, 0x81};
+    auto runFrames = [&](bool compiled) {
+        Place(0x8100, code);
+        m.cpu.ram[0x40] = 40;  // countdowns before the wait
+        m.cpu.ram[0x41] = 0;
+        m.cpu.a = m.cpu.x = m.cpu.y = 0, m.cpu.p = 0x24, m.cpu.s = 0xFD;
+        m.cpu.pc = 0x8100;
+        m.cpu.cycles = 0;
+        m.cpu.idleDetection = false;
+        ForgetLoops(m.cpu);
+        m.frameLoop.lineBudget = 114;
+        uint64_t steps = 0;
+        for (int32_t frame = 0; frame < 40; ++frame) {
+            if (frame == 30) m.cpu.ram[0x41] = 1;  // the wait ends, the countdowns begin again
+            if (frame == 30) m.cpu.ram[0x40] = 200;
+            for (int32_t line = 0; line < 262; ++line) {
+                m.ppu.scanline = line;
+                const uint64_t start = m.cpu.instructionsExecuted;
+                RunScanlineInstructions(m, compiled);
+                steps += m.cpu.instructionsExecuted - start;
+                m.cpu.cycles -= m.frameLoop.lineBudget;
+            }
+            EndLoopCheckFrame(m.cpu);
+        }
+        return std::make_pair(steps, Snapshot::Capture(m, 0x8100));
+    };
+    const auto compiled = runFrames(true);
+    const auto tables = runFrames(false);
+    EXPECT_EQ(compiled.first, tables.first);
+    EXPECT_TRUE(compiled.second == tables.second);
 }
 
 // A line's loop check starts afresh, even where a branch back past $0000

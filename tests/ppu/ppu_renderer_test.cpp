@@ -1,11 +1,13 @@
 // The scanline renderers, driven directly line by line.
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "cartridge/Banks.h"
 #include "cartridge/Mapper.h"
 #include "machine/Bus.h"
+#include "machine/SaveState.h"
 #include "ppu/Kernels.h"
 #include "support/TestSupport.h"
 
@@ -37,6 +39,7 @@ protected:
         m.frameLoop.renderFrame = true;
         m.ppu.tileBased = false;
         SelectMapper(m.cartridge, 0);
+        ForgetDrawnLines(m.ppu);  // video memory was written behind the renderer's back
     }
 
     void RenderLines(int first, int last) {
@@ -176,6 +179,57 @@ TEST_F(Renderer, BackgroundIsDrawnWhateverTheMaskSays) {
     m.ppu.ctrl = 0x10;  // background patterns from $1000
     RenderScanline(m.ppu, 0, m.frameLoop.renderFrame);
     EXPECT_EQ(Line(m, 0)[0], 0x03);
+}
+
+// With sprites off a line that would come out the same is left as it is;
+// anything it is drawn from changing through the machine draws it anew.
+TEST_F(Renderer, ALineIsDrawnAgainOnceWhatItShowsChanged) {
+    auto writeVram = [](Machine& machine, int32_t address, uint8_t value) {
+        CpuRead(machine, 0x2002);  // the address latch to its first write
+        CpuWrite(machine, 0x2006, static_cast<uint8_t>(address >> 8));
+        CpuWrite(machine, 0x2006, static_cast<uint8_t>(address & 0xFF));
+        CpuWrite(machine, 0x2007, value);
+    };
+    struct Case {
+        const char* change;
+        std::function<void(Machine&)> apply;
+    } cases[] = {
+        {"a name-table byte through $2007", [&](Machine& machine) { writeVram(machine, 0x2001, 2); }},
+        {"an attribute byte through $2007", [&](Machine& machine) { writeVram(machine, 0x23C0, 0xFF); }},
+        {"a pattern row of CHR RAM through $2007", [&](Machine& machine) { writeVram(machine, 0x0010, 0x0F); }},
+        {"the pattern table through $2000", [](Machine& machine) { CpuWrite(machine, 0x2000, 0x10); }},
+        {"the scroll through $2005", [](Machine& machine) {
+             CpuWrite(machine, 0x2005, 3);
+             CpuWrite(machine, 0x2005, 1);
+         }},
+        {"a state load", [](Machine& machine) {
+             const uint8_t kept = machine.ppu.vram[0x2002];
+             machine.ppu.vram[0x2002] = 2;
+             const std::vector<uint8_t> state = CaptureState(machine);
+             machine.ppu.vram[0x2002] = kept;
+             RestoreState(machine, state.data(), state.size());
+         }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        m.cartridge.chrRomBanks = 0;  // CHR RAM, written through $2007
+        SetSolidTile(m.ppu, 0, 0, 0);
+        SetSolidTile(m.ppu, 0, 1, 1);
+        SetSolidTile(m.ppu, 0, 2, 2);
+        SetSolidTile(m.ppu, 0x1000, 1, 3);
+        FillTable(m, 0x2000, 1, 0);
+        m.ppu.vram[0x2021] = 2;  // one other tile, on the second tile row
+        RenderLines(0, 15);
+        RenderLines(0, 15);  // drawn again from the same: left as it is
+        const std::vector<uint8_t> before(m.ppu.frameBuffer, m.ppu.frameBuffer + 16 * 256);
+        c.apply(m);
+        RenderLines(0, 15);
+        std::vector<uint8_t> shown(m.ppu.frameBuffer, m.ppu.frameBuffer + 16 * 256);
+        ForgetDrawnLines(m.ppu);
+        RenderLines(0, 15);
+        EXPECT_EQ(shown, std::vector<uint8_t>(m.ppu.frameBuffer, m.ppu.frameBuffer + 16 * 256)) << c.change;
+        EXPECT_NE(shown, before) << c.change << " showed no change at all";
+    }
 }
 
 TEST_F(Renderer, VerticalBlankRisesOnTheLastDrawnLine) {

@@ -50,6 +50,7 @@ struct Options {
     long frames = -1;  // -1: 60, or the test-ROM mode's limit
     std::string png, dump, trace, midiLog, smf, movie, record, dir;
     bool printHash = false, bench = false, tileBased = false, accurate = false, testRom = false;
+    bool noLoopCheck = false;
     bool forcePc = false;
     int32_t pc = 0;
     std::vector<Hold> holds;
@@ -161,6 +162,8 @@ constexpr OptionRow kOptionRows[] = {
     {"--rewind", "STEPS", SetRewind,
      "keep the rewind ring, and after the frames step back STEPS times (2 frames each)"},
     {"--bench", nullptr, SetSwitch<&Options::bench>, "print emulated frames and instructions per second"},
+    {"--no-loop-check", nullptr, SetSwitch<&Options::noLoopCheck>,
+     "run every iteration of loops that repeat exactly (to measure what counting them gains)"},
     {"--tile-based", nullptr, SetSwitch<&Options::tileBased>, "use the tile-based renderer"},
     {"--accurate", nullptr, SetSwitch<&Options::accurate>,
      "the console's rules where the coarse model simplifies them (\"Accurate emulation\")"},
@@ -435,6 +438,7 @@ int main(int argc, char** argv) {
     m.speed.autoSpeed = false;  // every frame drawn, no speed regulation
     m.speed.frameSkip = 1;
     m.ppu.tileBased = options.tileBased;
+    SetLoopCheck(m.cpu, !options.noLoopCheck);
     SetAccurateEmulation(m, options.accurate);
     const auto heldBy = [&](int player) {
         return std::any_of(options.holds.begin(), options.holds.end(),
