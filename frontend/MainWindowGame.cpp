@@ -147,6 +147,8 @@ void MainWindow::PauseCommand() {
 void MainWindow::SetPaused(bool paused) {
     emulator_.SetPaused(paused);
     menus_->SetChecked(MenuId::Pause, paused);
+    // Unpaused from outside a command (the key dialog's OK), frames go on.
+    ScheduleFrame();
 }
 
 namespace {

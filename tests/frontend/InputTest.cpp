@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 
 #include "WindowTest.h"
 #include "frontend/KeyDialog.h"
@@ -131,9 +132,12 @@ TEST_F(Keyboard, TheKeyDialogPausesAndItsKeysApplyAfterOk) {
             if (!dialog->Capturing()) return true;
             QTest::keyClick(dialog->Capturing(), Qt::Key_Space);
             keyDuring = keyA;
-            QTest::mouseClick(dialog->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+            // From the event loop, as a player's click comes: the frames go on.
+            QTimer::singleShot(0, dialog, [dialog] {
+                QTest::mouseClick(dialog->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+            });
         }
-        return step > 60;
+        return step > 65;
     });
     ASSERT_NE(dialog, nullptr) << "\"&Controls\" opens the key dialog";
     EXPECT_TRUE(pausedWhileOpen);
