@@ -13,7 +13,10 @@
 #   - the peak resident memory of a line-based run,
 #   - and a second table with accurate emulation on (--accurate): both
 #     renderers' fps, taken in the same alternation, the ratio to the same
-#     renderer without the switch, and the host instructions per frame.
+#     renderer without the switch, and the host instructions per frame,
+#   - and a third with the console's sound chip on (--console-sound): the
+#     line-based renderer's fps beside the same runs without it, and the host
+#     instructions per frame with and without it and their ratio.
 # Usage: bench/run.sh [FRAMES [RUNS [N]]]   (defaults 3000, 5 and 200)
 # Environment: PEERBENCH, the peer's median script (default
 # ../shared/tools/peerbench/peerbench-median); its column shows "-" where the
@@ -67,6 +70,7 @@ mode_options() {
     line-acc) echo --accurate ;;
     line-noloop) echo --no-loop-check ;;
     tile-acc) echo --tile-based --accurate ;;
+    line-snd) echo --console-sound ;;
   esac
 }
 
@@ -85,7 +89,7 @@ if [ "${NO_CALLGRIND:-0}" != 1 ] && command -v valgrind >/dev/null; then
   jobs=$(nproc)
   [ "$jobs" -gt 8 ] && jobs=8
   for rom in "${roms[@]}"; do
-    for mode in line line-noloop tile line-acc tile-acc; do
+    for mode in line line-noloop tile line-acc tile-acc line-snd; do
       echo "$rom $mode"
     done
   done | xargs -P "$jobs" -n 2 bash -c '
@@ -100,11 +104,13 @@ printf '%-26s %9s %9s %9s %8s %8s %12s %14s %12s %8s\n' cartridge line-fps tile-
   line-Ir/frame loopoff-Ir/frame tile-Ir/frame rss-MB
 fps_ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 accurate_rows=()
+sound_rows=()
 for rom in "${roms[@]}"; do
   name=$(basename "$rom" .nes)
-  line="" tile="" other="" line_acc="" tile_acc=""
+  line="" tile="" other="" line_acc="" tile_acc="" line_snd=""
   for _ in $(seq "$runs"); do
     line="$line $(runner_fps "$rom")"
+    line_snd="$line_snd $(runner_fps "$rom" --console-sound)"
     line_acc="$line_acc $(runner_fps "$rom" --accurate)"
     tile="$tile $(runner_fps "$rom" --tile-based)"
     tile_acc="$tile_acc $(runner_fps "$rom" --tile-based --accurate)"
@@ -114,6 +120,7 @@ for rom in "${roms[@]}"; do
   tile=$(echo "$tile" | median)
   line_acc=$(echo "$line_acc" | median)
   tile_acc=$(echo "$tile_acc" | median)
+  line_snd=$(echo "$line_snd" | median)
   other=$(echo "$other" | median)
   ratio="-" tile_ratio="-"
   [ "$other" != "-" ] && ratio=$(awk -v a="$line" -v b="$other" 'BEGIN { printf "%.2f", a / b }')
@@ -132,6 +139,11 @@ for rom in "${roms[@]}"; do
   irat=$(cat "$work/$name.tile-acc.ir" 2>/dev/null || echo -)
   accurate_rows+=("$(printf '%-26s %9s %9s %9s %9s %8s %8s %12s %12s' "$name" "$line" "$line_acc" "$tile" "$tile_acc" \
     "$(fps_ratio "$line_acc" "$line")" "$(fps_ratio "$tile_acc" "$tile")" "$iral" "$irat")")
+  irls=$(cat "$work/$name.line-snd.ir" 2>/dev/null || echo -)
+  ir_ratio="-"
+  [ "$irl" != "-" ] && [ "$irls" != "-" ] && ir_ratio=$(fps_ratio "$irls" "$irl")
+  sound_rows+=("$(printf '%-26s %9s %9s %8s %12s %12s %8s' "$name" "$line" "$line_snd" "$(fps_ratio "$line_snd" "$line")" \
+    "$irl" "$irls" "$ir_ratio")")
 done
 
 echo
@@ -139,3 +151,8 @@ echo "accurate emulation (--accurate), the same runs:"
 printf '%-26s %9s %9s %9s %9s %8s %8s %12s %12s\n' cartridge line-fps acc-fps tile-fps tacc-fps acc/line \
   tacc/tile acc-Ir/frame tacc-Ir/frame
 printf '%s\n' "${accurate_rows[@]}"
+
+echo
+echo "console sound (--console-sound), line-based, the same runs:"
+printf '%-26s %9s %9s %8s %12s %12s %8s\n' cartridge line-fps snd-fps snd/line line-Ir/frame snd-Ir/frame Ir-ratio
+printf '%s\n' "${sound_rows[@]}"

@@ -115,7 +115,10 @@ struct Core {
     // ---- Memory ----
     uint8_t* Ram() const { return bus.cpu().ram; }
     // Any address, as the bus decodes it.
-    uint8_t Read(int32_t address) const { return bus.Read(address); }
+    uint8_t Read(int32_t address) const {
+        bus.cpu().deviceAccessCycles = cycles;
+        return bus.Read(address);
+    }
     // An address below $20000, as effective addresses are: one index and one
     // load for RAM, cartridge RAM and PRG.
     [[gnu::always_inline]] uint8_t ReadMapped(int32_t address) {
@@ -127,6 +130,7 @@ struct Core {
             ++effects;
             return bus.ReadJoypadPort();
         }
+        bus.cpu().deviceAccessCycles = cycles;
         const DeviceRead read = bus.ReadDevice(address);
         effects += read.changed;
         return read.value;
@@ -137,6 +141,7 @@ struct Core {
             Ram()[address & 0x7FF] = value;
             return;
         }
+        bus.cpu().deviceAccessCycles = cycles;
         bus.Write(address, value);
         // A mapper may have switched cartridge RAM on or off.
         if (bus.PagesStale()) {

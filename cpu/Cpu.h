@@ -77,6 +77,9 @@ struct Cpu {
     // Cycles run on the current scanline (and what the last one ran past
     // its budget).
     int32_t cycles = 0;
+    // The cycles of the scanline at the last access outside RAM, instruction
+    // included: the sound chip dates its register accesses by it.
+    int32_t deviceAccessCycles = 0;
 
     OpcodeTables opcodes;
     uint8_t ram[2048] = {};

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/ConsoleSoundOutput.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Layout.h"
 #include "frontend/RecentGames.h"
@@ -24,6 +25,7 @@
 #include "machine/Machine.h"
 #include "platform/Platform.h"
 #include "sound/SmfRecorder.h"
+#include "sound/WavRecorder.h"
 
 namespace tp {
 
@@ -159,7 +161,8 @@ void MainWindow::Load() {
     // The machine starts with the line renderer, every frame, 100 %
     // execution and automatic speed.
     menus_->SetChecked(MenuId::AutoSpeed, true);
-    for (int n = 0; n < 4; ++n) menus_->SetChecked(MenuId::SoundChannel, true, n);
+    for (int n = 0; n < 5; ++n) menus_->SetChecked(MenuId::SoundChannel, true, n);
+    emulator_.ConnectConsoleSound(ConsoleSamples, this);
 
     for (const SettingUse& use : SettingUses())
         if (use.apply) use.apply(*this, settings_);
@@ -387,6 +390,8 @@ std::span<const MainWindow::SettingUse> MainWindow::SettingUses() {
              w.ShowRecentGames();
          },
          [](const MainWindow& w, Settings& s) { StoreRecentGames(s, w.recentGames_); }},
+        {Setting::ConsoleSound, [](MainWindow& w, const Settings& s) { w.UseConsoleSound(s.Switch(Setting::ConsoleSound)); },
+         [](const MainWindow& w, Settings& s) { s.StoreSwitch(Setting::ConsoleSound, w.machine_.sound.consoleSound); }},
     };
     return kUses;
 }
@@ -408,8 +413,10 @@ void MainWindow::ShutDown() {
     frameTimer_.stop();
     StoreSettings();
     FinishMidiRecording();
+    FinishWavRecording();
     emulator_.FreeGame();
     emulator_.CloseSound();
+    soundOutput_.reset();
     emulator_.ReleasePicture();
     CloseJoysticks();
     joystickTimer_.stop();

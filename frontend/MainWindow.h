@@ -29,6 +29,8 @@ namespace tp {
 
 class ScreenSurface;
 class SmfRecorder;
+class WavRecorder;
+class ConsoleSoundOutput;
 
 // The largest picture that fits in room with the console's pixel shape (8
 // wide for 7 high) or square pixels.
@@ -51,6 +53,8 @@ public:
     // The machine the window runs its games on, and all it does with it.
     Emulator& Emulation() { return emulator_; }
     MenuBar& Menus() { return *menus_; }
+    // The console sound's device, once the option was on.
+    ConsoleSoundOutput* SoundOutput() { return soundOutput_.get(); }
     ScreenSurface& Screen() { return *screen_; }
     QLabel& StatusLine() { return *statusLine_; }
     QLabel& SpeedLine() { return *speedLine_; }
@@ -199,6 +203,14 @@ private:
     void ControlsCommand();
     void UseGamepadCommand();
 
+    // "Console sound": the option, its output, and recording what is heard.
+    void ConsoleSoundCommand();
+    void UseConsoleSound(bool on);
+    void SilenceConsoleSound();
+    static void ConsoleSamples(void* context, const int16_t* samples, int32_t count);
+    void WavRecordCommand();
+    void FinishWavRecording(const QString& status = {});
+
     // Recording the music.
     void MidiRecordCommand();
     void FinishMidiRecording(const QString& status = {});
@@ -230,6 +242,9 @@ private:
     QPointer<QDialog> keysDialog_;
     std::unique_ptr<SmfRecorder> midiRecorder_;
     FluidSynthDevice synthesizer_;  // the MIDI device the game plays through
+    std::unique_ptr<ConsoleSoundOutput> soundOutput_;  // made when the option is first on
+    std::unique_ptr<WavRecorder> wavRecorder_;
+    QString wavFileName_;
     QString midiFileName_;
     QString statusText_;  // the status line's whole text, before any ellipsis
     QString soundNotice_;  // why the game is silent, until the first game has shown it

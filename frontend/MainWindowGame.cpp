@@ -70,6 +70,8 @@ void MainWindow::Command(MenuId item, int index) {
         {MenuId::SoundChannel, [](MainWindow& w, int n) { w.SoundChannel(n); }},
         {MenuId::Mute, [](MainWindow& w, int) { w.MuteCommand(); }},
         {MenuId::RecordMidi, [](MainWindow& w, int) { w.MidiRecordCommand(); }},
+        {MenuId::ConsoleSound, [](MainWindow& w, int) { w.ConsoleSoundCommand(); }},
+        {MenuId::RecordWav, [](MainWindow& w, int) { w.WavRecordCommand(); }},
         {MenuId::Zoom, [](MainWindow& w, int n) { w.ZoomCommand(n); }},
         {MenuId::FullScreen, [](MainWindow& w, int) { w.FullScreenCommand(); }},
         {MenuId::SquarePixels, [](MainWindow& w, int) { w.SquarePixelsCommand(); }},
@@ -106,6 +108,7 @@ void MainWindow::LoadRom(bool fromDialog, const QString& givenPath) {
     if (path.isEmpty()) return;
     // The music file belongs to the game it was recorded from.
     FinishMidiRecording();
+    FinishWavRecording();
     const bool gameWasRunning = machine_.frameLoop.running;
     // Slot and movie commands change the working directory; a relative path
     // is the user's, from where the program started.
@@ -129,6 +132,7 @@ void MainWindow::LoadRom(bool fromDialog, const QString& givenPath) {
 void MainWindow::FreeRom() {
     // Between frames: no frame follows, and the memory goes after the game.
     FinishMidiRecording();
+    FinishWavRecording();
     emulator_.FreeGame();
     screen_->Clear();
     NoGame();
@@ -145,6 +149,7 @@ void MainWindow::PauseCommand() {
 }
 
 void MainWindow::SetPaused(bool paused) {
+    if (paused) SilenceConsoleSound();
     emulator_.SetPaused(paused);
     menus_->SetChecked(MenuId::Pause, paused);
     // Unpaused from outside a command (the key dialog's OK), frames go on.

@@ -72,11 +72,14 @@ namespace tp {
     ROW(1, Controls, "&Controls", "", kPlain) \
     ROW(1, UseGamepad, "&Use Gamepad", "", kCheckable) \
     ROW(1, SoundMenu, "&Sound", "", kSubmenu) \
-    GROUP(2, SoundChannel, "&Square Wave 1|S&quare Wave 2|&Triangle Wave|&Noise", kCheckable, 4, -1) \
+    /* The sample channel is heard only as console sound; its item is enabled with that option. */ \
+    GROUP(2, SoundChannel, "&Square Wave 1|S&quare Wave 2|&Triangle Wave|&Noise|Sa&mple Channel", kCheckable, 5, -1) \
+    ROW(2, ConsoleSound, "&Console sound", "", kCheckable) \
     ROW(2, MuteSeparator, "-", "", kPlain) \
     ROW(2, Mute, "Mute sound", "", kCheckable) \
     ROW(2, MidiSeparator, "-", "", kPlain) \
     ROW(2, RecordMidi, "Record &MIDI...", "", kPlain) \
+    ROW(2, RecordWav, "Record &WAV...", "", kPlain) \
     ROW(1, ZoomMenu, "&Zoom", "", kSubmenu) \
     GROUP(2, Zoom, "1x|2x|3x|Full", kPlain, 4, -1) /* their check marks are never set */ \
     ROW(2, FullScreenSeparator, "-", "", kPlain) \

@@ -15,7 +15,7 @@ namespace tp {
 // Every setting the program keeps: one row each below, and its use in the
 // main window's table (MainWindow.cpp: how it is applied and stored).
 enum class Setting {
-    Zoom, RomPath, FrameSkip, KeyA, KeyB, KeySelect, KeyStart, Gamepad, FavGame, FavGameDir, Accurate,
+    Zoom, RomPath, FrameSkip, KeyA, KeyB, KeySelect, KeyStart, Gamepad, FavGame, FavGameDir, Accurate, ConsoleSound,
     KeyUp, KeyDown, KeyLeft, KeyRight,
     Key2A, Key2B, Key2Select, Key2Start, Key2Up, Key2Down, Key2Left, Key2Right,
     KeyFastForward, KeyRewind, SquarePixels, PauseWhenInactive,
@@ -51,6 +51,7 @@ inline constexpr SettingRow kSettingRows[] = {
     {Setting::FavGame, "Startup", "favGame", SettingRow::Text, 0, 0, ""},
     {Setting::FavGameDir, "Startup", "favgamedir", SettingRow::Text, 0, 0, ""},
     {Setting::Accurate, "StartUp", "Accurate", SettingRow::Switch, 0, 0, "0", "AccurateScroll"},
+    {Setting::ConsoleSound, "StartUp", "ConsoleSound", SettingRow::Switch, 0, 0, "0"},
     {Setting::KeyUp, "StartUp", "KeyUp", SettingRow::Integer, 0, 255, "38"},
     {Setting::KeyDown, "StartUp", "KeyDown", SettingRow::Integer, 0, 255, "40"},
     {Setting::KeyLeft, "StartUp", "KeyLeft", SettingRow::Integer, 0, 255, "37"},

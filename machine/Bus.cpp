@@ -4,10 +4,31 @@
 #include "machine/Bus.h"
 
 #include "cartridge/Mapper.h"
+#include "machine/ConsoleSound.h"
 #include "platform/Platform.h"
 #include "ppu/Ppu.h"
+#include "sound/SoundChip.h"
 
 namespace tp {
+
+namespace {
+
+// With "Console sound", where the access falls on the sound chip's clock.
+int64_t AccessCycle(const Machine& m) { return SoundCycleAt(m, m.cpu.deviceAccessCycles); }
+
+void WriteSoundChip(Machine& m, int32_t address, uint8_t value) {
+    if (m.sound.consoleSound)
+        WriteSoundRegister(m.sound.chip, AccessCycle(m), static_cast<uint16_t>(address), value);
+}
+
+// A bank switch changes what the sample channel reads from then on: the
+// chip reads what it has to before it.
+void DispatchMapperWriteAfterSound(Machine& m, int32_t address, uint8_t value) {
+    if (m.sound.consoleSound && SoundReadsMemory(m.sound.chip)) RunSoundChip(m.sound.chip, AccessCycle(m));
+    DispatchMapperWrite(m.cartridge, address, value);
+}
+
+}  // namespace
 
 void MapCpuPages(Machine& m) {
     auto base = [](const uint8_t* bytes, uint32_t firstAddress) {
@@ -46,7 +67,10 @@ uint8_t CpuReadDevice(Machine& m, int32_t address) {
         return 0;  // write-only registers, and (without accurate emulation) no mirrors above $2007
     }
     if (address <= 0x4013) return m.sound.registers[address - 0x4000];
-    if (address == 0x4015) return m.sound.registers[0x15];  // never written: the sound status is not emulated
+    if (address == 0x4015) {
+        if (m.sound.consoleSound) return ReadSoundStatus(m.sound.chip, AccessCycle(m));
+        return m.sound.registers[0x15];  // never written: without the chip there is no status
+    }
     if (address == 0x4016) return ReadJoypadPort(m.joypad);
     if (address == 0x4017) return m.joypad2.connected ? ReadSecondJoypadPort(m.joypad2) : 0;
     if (address >= 0x6000 && address < 0x8000)
@@ -63,8 +87,10 @@ cpu::DeviceRead CpuReadDeviceNoting(Machine& m, int32_t address) {
         const uint8_t value = CpuReadDevice(m, address);
         return {value, m.ppu.status != status || m.ppu.firstWrite != latch};
     }
-    return {CpuReadDevice(m, address),
-            address == 0x2004 || address == 0x2007 || address == 0x4016 || (address == 0x4017 && m.joypad2.connected)};
+    const bool changes = address == 0x2004 || address == 0x2007 || address == 0x4016 ||
+                         (address == 0x4017 && m.joypad2.connected) ||
+                         (address == 0x4015 && m.sound.consoleSound);  // acknowledges the frame interrupt
+    return {CpuReadDevice(m, address), changes};
 }
 
 void CpuWrite(Machine& m, int32_t address, uint8_t value) {
@@ -82,6 +108,7 @@ void CpuWrite(Machine& m, int32_t address, uint8_t value) {
         m.sound.registers[address - 0x4000] = value;
         int channel = (address - 0x4000) / 4;
         if (channel < 4) m.sound.channelWritten[channel] = -1;
+        WriteSoundChip(m, address, value);
         return;
     }
     if (address == 0x4014) {
@@ -92,6 +119,7 @@ void CpuWrite(Machine& m, int32_t address, uint8_t value) {
     }
     if (address == 0x4015) {
         m.sound.enabledChannels = value;
+        WriteSoundChip(m, address, value);
         return;
     }
     if (address == 0x4016) {
@@ -99,22 +127,27 @@ void CpuWrite(Machine& m, int32_t address, uint8_t value) {
         if (m.joypad2.connected) m.joypad2.shift = (value & 1) ? kStrobeHeld : 0;
         return;
     }
+    if (address == 0x4017) {
+        m.sound.frameCounterWritten = value;
+        WriteSoundChip(m, address, value);
+        return;
+    }
     // A mapper may switch pattern or name tables.
     ++m.ppu.pictureInputs;
     Cartridge& cartridge = m.cartridge;
     if (address < 0x6000) {
-        if (address >= 0x4018 && cartridge.mapper->lowRegisters) DispatchMapperWrite(cartridge, address, value);
+        if (address >= 0x4018 && cartridge.mapper->lowRegisters) DispatchMapperWriteAfterSound(m, address, value);
         return;
     }
     if (address < 0x8000) {
-        if (cartridge.mapperAt6000) DispatchMapperWrite(cartridge, address, value);
+        if (cartridge.mapperAt6000) DispatchMapperWriteAfterSound(m, address, value);
         else if (cartridge.prgRamEnabled && cartridge.mapper->writes6000 == Writes6000::ToRam) {
             cartridge.prgRam[address & 0x1FFF] = value;
             m.battery.ramWritten = true;
         }
         return;
     }
-    if (address <= 0xFFFF) DispatchMapperWrite(cartridge, address, value);
+    if (address <= 0xFFFF) DispatchMapperWriteAfterSound(m, address, value);
 }
 
 }  // namespace tp

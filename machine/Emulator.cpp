@@ -4,6 +4,7 @@
 #include <array>
 
 #include "machine/BatterySave.h"
+#include "machine/ConsoleSound.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Movie.h"
@@ -12,6 +13,7 @@
 #include "platform/Platform.h"
 #include "ppu/Presentation.h"
 #include "sound/ApuToMidi.h"
+#include "sound/BandLimitedSynth.h"
 
 namespace tp {
 
@@ -56,6 +58,15 @@ std::vector<uint32_t> Emulator::TapMidi(MidiTap tap, void* context) {
 void Emulator::StopMidiTap() { SetMidiTap(machine_->sound.midi, nullptr, nullptr); }
 
 void Emulator::Silence() { SilenceAll(machine_->sound); }
+
+void Emulator::ConnectConsoleSound(ConsoleSoundSink sink, void* context) {
+    machine_->sound.sink = sink;
+    machine_->sound.sinkContext = context;
+}
+
+void Emulator::SetConsoleSound(bool on) { tp::SetConsoleSound(*machine_, on); }
+
+void Emulator::AdjustSynthRate(double adjustment) { SetSynthRate(machine_->sound.synth, adjustment); }
 
 void Emulator::LoadPalette() { tp::LoadPalette(machine_->presentation); }
 
@@ -114,7 +125,7 @@ void Emulator::SetScrollFix(bool on) { machine_->ppu.scrollFix = on; }
 void Emulator::SetAccurateEmulation(bool on) { tp::SetAccurateEmulation(*machine_, on); }
 
 void Emulator::ToggleChannel(int channel) {
-    int32_t& off = machine_->sound.channelOff[channel];
+    int32_t& off = channel < 4 ? machine_->sound.channelOff[channel] : machine_->sound.sampleChannelOff;
     off = ~off;
 }
 

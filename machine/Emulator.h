@@ -44,6 +44,12 @@ public:
     std::vector<uint32_t> TapMidi(MidiTap tap, void* context);
     void StopMidiTap();
     void Silence();
+    // "Console sound": the sound chip synthesized, each frame's samples to
+    // sink (the window's output and WAV recorder), or the MIDI notes.
+    void ConnectConsoleSound(ConsoleSoundSink sink, void* context);
+    void SetConsoleSound(bool on);
+    // The synthesizer's rate nudged by the output's queue (see SetSynthRate).
+    void AdjustSynthRate(double adjustment);
     void LoadPalette();
     void ReleasePicture();
     // While paused no frame presents: a repaint shows the last picture again.
@@ -74,7 +80,8 @@ public:
     void SetTileBased(bool on);
     void SetScrollFix(bool on);
     void SetAccurateEmulation(bool on);
-    // The channel's "off" flag inverted, as the menu item does.
+    // The channel's "off" flag inverted, as the menu item does; channel 4 is
+    // the sample channel, heard only as console sound.
     void ToggleChannel(int channel);
     void ToggleMute();
     void SelectAutoSpeed();

@@ -4,6 +4,7 @@
 
 #include "cartridge/Mapper.h"
 #include "machine/BatterySave.h"
+#include "machine/ConsoleSound.h"
 #include "machine/CpuSteps.h"
 #include "machine/Machine.h"
 #include "machine/Movie.h"
@@ -52,8 +53,9 @@ void EndOfFrame(Machine& m) {
         if (cpu.idleStartLine > kIdleWindowEarlier) cpu.idleStartLine -= kIdleWindowEarlier;
         ppu.spriteWritten = false;
     }
-    UpdateSound(m.sound, m.frameLoop.frameCount);
+    if (!m.sound.consoleSound) UpdateSound(m.sound, m.frameLoop.frameCount);
     ppu.scanline = 0;
+    m.sound.frameStartCycle += kSoundCyclesPerFrame;
     if (m.speed.fastForward) {
         m.frameLoop.renderFrame = m.frameLoop.frameCount % kFastForwardDrawEvery == 0;
     } else if (m.speed.autoSpeed) {
@@ -180,10 +182,12 @@ void FinishScanline(Machine& m) {
     AddWrapping(cpu.nominalCycles, kNominalLineCycles);
     RenderScanline(ppu, ppu.scanline, loop.renderFrame);
     StepMapper(m, m.cartridge.mapper->lineStep);
+    if (m.sound.consoleSound) FinishSoundLine(m);
 
     // The window's commands run in the event delivery, and may change
     // anything of the machine: nothing is kept across it.
     if (ppu.scanline == kVblankLine) {
+        if (m.sound.consoleSound) FinishSoundFrame(m);
         if (loop.renderFrame) PresentFrame(m);
         loop.frameCount += 1;
         if (loop.renderFrame) loop.renderedFrames += 1;

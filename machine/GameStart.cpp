@@ -9,6 +9,7 @@
 #include "cartridge/Mapper.h"
 #include "cpu/Cpu.h"
 #include "machine/BatterySave.h"
+#include "machine/ConsoleSound.h"
 #include "machine/CpuSteps.h"
 #include "machine/FrameLoop.h"
 #include "machine/Machine.h"
@@ -82,6 +83,7 @@ bool StartGame(Machine& m, const std::string& path) {
     const std::string batteryNotice = ReadBatterySave(m);
     if (!batteryNotice.empty()) notices += (notices.empty() ? "" : "; ") + batteryNotice;
     ShowStatus(m.gameName + " loaded");
+    PowerOnConsoleSound(m);
     m.frameLoop.running = true;
     ResetPpuRegisters(m.ppu);
     BuildOpcodeTables(m.cpu);
@@ -97,6 +99,7 @@ void ResetGame(Machine& m) {
     Cartridge& cartridge = m.cartridge;
     ApplyResetBanks(cartridge);
     ResetCpu(m);
+    ResetConsoleSound(m);
     cartridge.mirrorXor = cartridge.mirroring == 1 ? 2048 : 1024;
 }
 

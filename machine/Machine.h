@@ -161,20 +161,22 @@ struct BatterySave {
 // What a rewind entry keeps beside the state layout, so that the game goes
 // on from it as it went on the first time: the frame counter (the auto-fire
 // rule and a recorded input follow it), the cycles the scanline has left and
-// its budget, and the sound registers (a game may read them back).
+// its budget, and the sound registers (a game may read them back, and the
+// console's sound chip starts from them in an entry taken without it).
 struct RewindMoment {
     int32_t frameCount = 0;
     int32_t cycles = 0;
     int32_t lineBudget = 0;
     uint8_t soundRegisters[22] = {};
     uint8_t enabledChannels = 0;
+    uint8_t frameCounterWritten = 0;
 };
 
 // An entry older than the newest: its state as the XOR with the state of
 // the next newer entry, run-length coded (consecutive states differ in a few
 // hundred bytes, so most of it is one long run of zeros); or, when the two
-// differ in size (accurate scrolling switched between them), its whole
-// state coded.
+// differ in size (accurate emulation or console sound switched between
+// them), its whole state coded.
 struct RewindEntry {
     std::vector<uint8_t> coded;
     bool wholeState = false;
@@ -198,12 +200,16 @@ struct RewindRing {
     bool stepping = false;
 };
 
+struct Machine;
+void ConnectSoundChip(Machine& m);
+
 struct Machine {
     Machine() {
         cartridge.vram = ppu.vram;
         cartridge.nameTableBase = &ppu.nameTableBase;
         ppu.mirrorXor = &cartridge.mirrorXor;
         ppu.chrRomBanks = &cartridge.chrRomBanks;
+        ConnectSoundChip(*this);
     }
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cartridge/Mapper.h"
+#include "machine/ConsoleSound.h"
 #include "machine/Machine.h"
 #include "machine/GameFiles.h"
 #include "machine/SaveState.h"
@@ -57,8 +58,10 @@ bool StartMovieRecordingFile(Machine& m, const std::string& path, const std::str
         return Fail("Cannot record to " + where);
     }
     // A movie starts from the layout alone, and its playback derives the
-    // rest of accurate emulation from it; the recording goes on from the same.
+    // rest of accurate emulation from it and starts the sound chip from the
+    // registers; the recording goes on from the same.
     if (m.ppu.accurate) ReduceToStateLayout(m.ppu);
+    if (m.sound.consoleSound) ResyncConsoleSound(m);
     movie.where = where;
     movie.twoJoypads = twoJoypads;
     movie.recording = true;

@@ -20,6 +20,7 @@ RewindMoment CaptureMoment(const Machine& m) {
     moment.lineBudget = m.frameLoop.lineBudget;
     std::memcpy(moment.soundRegisters, m.sound.registers, sizeof moment.soundRegisters);
     moment.enabledChannels = m.sound.enabledChannels;
+    moment.frameCounterWritten = m.sound.frameCounterWritten;
     return moment;
 }
 
@@ -29,6 +30,7 @@ void RestoreMoment(Machine& m, const RewindMoment& moment) {
     m.frameLoop.lineBudget = moment.lineBudget;
     std::memcpy(m.sound.registers, moment.soundRegisters, sizeof m.sound.registers);
     m.sound.enabledChannels = moment.enabledChannels;
+    m.sound.frameCounterWritten = moment.frameCounterWritten;
     // The frame-skip rule counts from the last frame drawn; back in time, it
     // counts from here.
     m.speed.lastRenderedFrame = moment.frameCount;
@@ -109,15 +111,18 @@ bool RewindStep(Machine& m) {
     while (ring.newestMoment.frameCount + 1 >= m.frameLoop.frameCount)
         if (!DropNewest(ring)) return false;  // the oldest entry: as far back as it goes
     EndAnyMovie(m);
-    RestoreState(m, ring.newest.data(), ring.newest.size());
-    RestoreMoment(m, ring.newestMoment);
-    DropNewest(ring);  // the oldest stays, for the next step to find
-    // The moment shown: one frame from the entry, drawn, with no note
-    // started, even while paused.
-    ring.stepping = true;
+    // Silent from the restore on: no note starts, and the console's sound
+    // chip, restored with the state (or started from the moment's registers
+    // in an entry taken without it), runs its frame unheard.
     const int16_t soundOn = m.sound.soundOn;
-    const bool paused = m.frameLoop.paused;
     m.sound.soundOn = 0;
+    // The moment first: the chip's clock is placed by the line's cycles.
+    RestoreMoment(m, ring.newestMoment);
+    RestoreState(m, ring.newest.data(), ring.newest.size());
+    DropNewest(ring);  // the oldest stays, for the next step to find
+    // The moment shown: one frame from the entry, drawn, even while paused.
+    ring.stepping = true;
+    const bool paused = m.frameLoop.paused;
     m.frameLoop.paused = false;
     RunFrame(m);
     m.sound.soundOn = soundOn;

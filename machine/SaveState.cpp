@@ -10,6 +10,7 @@
 #include "core/StateField.h"
 #include "cpu/Opcodes.h"
 #include "machine/Bus.h"
+#include "machine/ConsoleSound.h"
 #include "machine/GameFiles.h"
 #include "machine/Machine.h"
 #include "machine/Movie.h"
@@ -103,6 +104,45 @@ constexpr std::size_t SizeOf(std::span<const StateField<Owner>> fields) {
     return size;
 }
 
+// With "Console sound" a state carries the sound chip after the layout (and
+// after accurate emulation's block, when the state has one), behind a tag
+// that neither of that block's parts starts with: the scroll registers'
+// second byte is the high byte of a 15-bit address, and the status byte after
+// them has no bit 0. Without the option the chip is neither written nor read,
+// and a state without it starts the chip from the registers the game last
+// wrote.
+constexpr uint8_t kSoundStateTag[4] = {'A', 0xD5, 'P', 'U'};
+
+bool HasSoundTag(const uint8_t* data, std::size_t size, std::size_t at) {
+    return size >= at + sizeof kSoundStateTag && std::equal(kSoundStateTag, kSoundStateTag + 4, data + at);
+}
+
+// Where the blocks after the layout lie in a state of size bytes whose
+// layout ends at layoutEnd; npos: the state has none. Accurate emulation's
+// block is the scroll registers, then (since the status and the read buffer
+// were kept) its PPU's two bytes; states of before those have the scroll
+// registers alone.
+struct StateExtras {
+    std::size_t scroll = std::string::npos;
+    std::size_t accuratePpu = std::string::npos;
+    std::size_t sound = std::string::npos;
+};
+
+StateExtras FindExtras(const uint8_t* data, std::size_t size, std::size_t layoutEnd) {
+    StateExtras extras;
+    std::size_t at = layoutEnd;
+    if (!HasSoundTag(data, size, at) && size >= at + kScrollStateSize) {
+        extras.scroll = at;
+        at += kScrollStateSize;
+        if (!HasSoundTag(data, size, at) && size >= at + kAccuratePpuStateSize) {
+            extras.accuratePpu = at;
+            at += kAccuratePpuStateSize;
+        }
+    }
+    if (HasSoundTag(data, size, at)) extras.sound = at;
+    return extras;
+}
+
 static_assert(SizeOf<Machine>(kBaseFields) == kStateBaseSize);
 static_assert(SizeOf<Machine>(kScrollFields) == kScrollStateSize);
 static_assert(SizeOf<Machine>(kAccuratePpuFields) == kAccuratePpuStateSize);
@@ -110,7 +150,7 @@ static_assert(SizeOf<Machine>(kAccuratePpuFields) == kAccuratePpuStateSize);
 std::size_t MaxStateSize() {
     std::size_t largest = 0;
     for (const MapperRecord* mapper : SupportedMappers()) largest = std::max(largest, SizeOf(mapper->state));
-    return kStateBaseSize + largest + kScrollStateSize + kAccuratePpuStateSize;
+    return kStateBaseSize + largest + kScrollStateSize + kAccuratePpuStateSize + SoundStateSize();
 }
 
 template <class Owner>
@@ -210,6 +250,8 @@ bool Fail(const std::string& message) {
 
 }  // namespace
 
+std::size_t SoundStateSize() { return sizeof kSoundStateTag + SizeOf(SoundChipStateFields()); }
+
 std::size_t StateSize(uint8_t mapper) { return kStateBaseSize + SizeOf(FieldsOfMapper(mapper)); }
 
 std::vector<uint8_t> CaptureStateLayout(Machine& m) {
@@ -234,6 +276,12 @@ std::vector<uint8_t> CaptureState(Machine& m) {
         uint8_t* end = StoreFields<Machine>(kScrollFields, m, data.data() + layout);
         StoreFields<Machine>(kAccuratePpuFields, m, end);
     }
+    if (m.sound.consoleSound) {
+        const std::size_t before = data.size();
+        data.resize(before + SoundStateSize());
+        std::copy(kSoundStateTag, kSoundStateTag + 4, data.data() + before);
+        StoreFields(SoundChipStateFields(), m.sound.chip, data.data() + before + sizeof kSoundStateTag);
+    }
     return data;
 }
 
@@ -245,27 +293,42 @@ StateCheck CheckState(const Machine& m, const uint8_t* data, std::size_t size) {
     if (stored != m.cartridge.mapper->number) return StateCheck::OtherMapper;
     if (!InRange<Machine>(kBaseFields, data) || !InRange(FieldsOfMapper(stored), data + kStateBaseSize))
         return StateCheck::OutOfRange;
-    if (m.ppu.accurate && size >= layout + kScrollStateSize && !InRange<Machine>(kScrollFields, data + layout))
+    const StateExtras extras = FindExtras(data, size, layout);
+    if (m.ppu.accurate && extras.scroll != std::string::npos && !InRange<Machine>(kScrollFields, data + extras.scroll))
         return StateCheck::OutOfRange;
-    if (m.ppu.accurate && size >= layout + kScrollStateSize + kAccuratePpuStateSize &&
-        !InRange<Machine>(kAccuratePpuFields, data + layout + kScrollStateSize))
+    if (m.ppu.accurate && extras.accuratePpu != std::string::npos &&
+        !InRange<Machine>(kAccuratePpuFields, data + extras.accuratePpu))
         return StateCheck::OutOfRange;
+    if (m.sound.consoleSound && extras.sound != std::string::npos) {
+        if (size < extras.sound + SoundStateSize()) return StateCheck::Short;
+        if (!InRange(SoundChipStateFields(), data + extras.sound + sizeof kSoundStateTag)) return StateCheck::OutOfRange;
+    }
     return StateCheck::Ok;
 }
 
 void RestoreState(Machine& m, const uint8_t* data, std::size_t size) {
     const uint8_t* mapperPart = LoadFields<Machine>(kBaseFields, m, data);
     const uint8_t* end = LoadFields(m.cartridge.mapper->state, m.cartridge, mapperPart);
+    const StateExtras extras = FindExtras(data, size, static_cast<std::size_t>(end - data));
     if (m.ppu.accurate) {
-        const std::size_t layout = static_cast<std::size_t>(end - data);
-        if (size < layout + kScrollStateSize) {
+        if (extras.scroll == std::string::npos) {
             ReduceToStateLayout(m.ppu);
         } else {
-            LoadFields<Machine>(kScrollFields, m, end);
+            LoadFields<Machine>(kScrollFields, m, data + extras.scroll);
             m.ppu.address = m.stateScrollAddress;
             m.ppu.readBuffer = 0;  // a state from before the buffer
-            if (size >= layout + kScrollStateSize + kAccuratePpuStateSize)
-                LoadFields<Machine>(kAccuratePpuFields, m, end + kScrollStateSize);
+            if (extras.accuratePpu != std::string::npos)
+                LoadFields<Machine>(kAccuratePpuFields, m, data + extras.accuratePpu);
+        }
+    }
+    if (m.sound.consoleSound) {
+        // The state goes on from the chip's present cycle.
+        AnchorSoundClock(m);
+        if (extras.sound != std::string::npos && size >= extras.sound + SoundStateSize()) {
+            LoadFields(SoundChipStateFields(), m.sound.chip, data + extras.sound + sizeof kSoundStateTag);
+            RestoredConsoleSound(m);
+        } else {
+            ResyncConsoleSound(m);
         }
     }
     // The pattern tables now hold whatever the state's vram held, so no

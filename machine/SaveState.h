@@ -34,19 +34,24 @@ enum class StateCheck { Ok, Short, OtherMapper, OutOfRange };
 constexpr std::size_t kScrollStateSize = 7;
 // and then the status byte with the overflow flag and the $2007 read buffer.
 constexpr std::size_t kAccuratePpuStateSize = 2;
+// With "Console sound", the sound chip after that: a tag and its fields.
+std::size_t SoundStateSize();
 
 // The machine as the state layout, as a movie starts.
 std::vector<uint8_t> CaptureStateLayout(Machine& m);
 // The machine as a slot holds it: the layout, then, while accurate emulation
-// is on, the scroll registers and the rest of its PPU.
+// is on, the scroll registers and the rest of its PPU, then the sound chip
+// while "Console sound" is on.
 std::vector<uint8_t> CaptureState(Machine& m);
 // Whether the bytes hold a whole, sound state of the loaded cartridge's
-// mapper (and, with accurate emulation, sound scroll registers if it has them).
+// mapper (and, with accurate emulation or "Console sound", sound scroll
+// registers and PPU bytes or a sound chip if it has them).
 StateCheck CheckState(const Machine& m, const uint8_t* data, std::size_t size);
 // Reads a checked state of size bytes into the machine: the fields, the
-// scroll registers while accurate emulation is on (derived when the state
-// has none), then the PRG windows and fresh CHR records (the pattern tables
-// came with vram).
+// scroll registers and PPU bytes while accurate emulation is on (derived
+// when the state has none), the sound chip while "Console sound" is on
+// (started from the registers when the state has none), then the PRG windows
+// and fresh CHR records (the pattern tables came with vram).
 void RestoreState(Machine& m, const uint8_t* data, std::size_t size);
 
 }  // namespace tp

@@ -16,7 +16,7 @@ set -uo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root/frontend" 2>/dev/null || { echo "check-facade.sh: no frontend/ in $root" >&2; exit 2; }
 
-allowed=" machine/Emulator.h machine/Machine.h cartridge/Cartridge.h cartridge/Mapper.h sound/FluidSynthDevice.h sound/MidiDevice.h sound/SmfRecorder.h "
+allowed=" machine/Emulator.h machine/Machine.h cartridge/Cartridge.h cartridge/Mapper.h sound/FluidSynthDevice.h sound/MidiDevice.h sound/SmfRecorder.h sound/WavRecorder.h "
 core_folders=" machine cpu ppu cartridge sound core "
 
 faults=0

@@ -1,9 +1,13 @@
 // The sound's state: the APU registers as the CPU writes them, the notes
-// they were turned into, and the machine's MIDI output.
+// they were turned into, and the machine's MIDI output; or, with "Console
+// sound", the sound chip itself and its synthesizer.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "sound/BandLimitedSynth.h"
+#include "sound/SoundChip.h"
 
 namespace tp {
 
@@ -25,6 +29,10 @@ struct MidiOutput {
     std::string openFailure;
 };
 
+// Receives the samples of a frame of console sound, 16-bit at 48 kHz, at
+// the end of the frame.
+using ConsoleSoundSink = void (*)(void* context, const int16_t* samples, int32_t count);
+
 struct Sound {
     // $4000-$4013 as written, and $4015 (never written).
     uint8_t registers[22] = {};
@@ -41,6 +49,19 @@ struct Sound {
     int32_t channelOff[4] = {};    // -1 silences the channel
 
     MidiOutput midi;
+
+    // "Console sound": the chip is emulated and heard instead of the notes.
+    bool consoleSound = false;
+    int32_t sampleChannelOff = 0;  // -1 silences the sample channel (like channelOff)
+    uint8_t frameCounterWritten = 0;  // $4017 as last written, for a chip started mid-game
+    // The chip's cycle at line 0 of the frame being run.
+    int64_t frameStartCycle = 0;
+    SoundChip chip;
+    BandLimitedSynth synth;
+    // Where each frame's samples go (the window's audio device, a WAV file);
+    // none: nowhere.
+    ConsoleSoundSink sink = nullptr;
+    void* sinkContext = nullptr;
 };
 
 }  // namespace tp

@@ -80,10 +80,13 @@ const Expected kTree[] = {
     {2, "S&quare Wave 2", "", "c"},
     {2, "&Triangle Wave", "", "c"},
     {2, "&Noise", "", "c"},
+    {2, "Sa&mple Channel", "", "dc"},  // heard only as console sound
+    {2, "&Console sound", "", "u"},
     {2, "-", "", ""},
     {2, "Mute sound", "", "u"},
     {2, "-", "", ""},
     {2, "Record &MIDI...", "", ""},
+    {2, "Record &WAV...", "", "d"},
     {1, "&Zoom", "", ""},
     {2, "1x", "", ""}, {2, "2x", "", ""}, {2, "3x", "", ""}, {2, "Full", "", ""},
     {2, "-", "", ""},

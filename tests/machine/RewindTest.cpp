@@ -1,13 +1,17 @@
 // Rewind: the ring of states taken as the game runs, and stepping back
 // through it.
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 
+#include "machine/ConsoleSound.h"
 #include "machine/FrameLoop.h"
 #include "machine/Movie.h"
 #include "machine/Rewind.h"
 #include "machine/SaveState.h"
 #include "ppu/Presentation.h"
+#include "support/SignalAnalysis.h"
 #include "support/TestSupport.h"
 
 namespace tp::test {
@@ -22,6 +26,17 @@ void SampleWalk(void*, uint8_t (&buttons)[8], int32_t frameCount) {
     if (phase < 100) buttons[7] = 0x41;
     else if (phase < 170) buttons[6] = 0x41;
     if (frameCount % 50 < 6) buttons[0] = 0x41;
+}
+
+void CollectSamples(void* context, const int16_t* samples, int32_t count) {
+    auto& heard = *static_cast<std::vector<int16_t>*>(context);
+    heard.insert(heard.end(), samples, samples + count);
+}
+
+int32_t Loudest(const std::vector<int16_t>& samples) {
+    int32_t loudest = 0;
+    for (int16_t sample : samples) loudest = std::max(loudest, std::abs(static_cast<int32_t>(sample)));
+    return loudest;
 }
 
 uint64_t StateHash(Machine& m) {
@@ -155,6 +170,75 @@ TEST_F(Rewind, AStepWhilePausedShowsItsFrameAndStaysPaused) {
     EXPECT_EQ(m.frameLoop.renderedFrames, drawn + 1);
     EXPECT_EQ(FrameHash(m.ppu), pictures[m.frameLoop.frameCount]);
     m.frameLoop.paused = false;
+}
+
+// With "Console sound" each entry carries the sound chip: a step lands on
+// the state the game had, chip and all, runs its frame unheard, and played
+// on from there the chip goes as it went (its state, and the loudness of
+// each frame once the first, still silent, is past).
+TEST_F(Rewind, WithConsoleSoundTheStepsCarryTheChipAndAreSilent) {
+    SetConsoleSound(m, true);
+    std::vector<int16_t> heard;
+    m.sound.sink = CollectSamples;
+    m.sound.sinkContext = &heard;
+    std::map<int32_t, std::vector<int16_t>> sound;
+    for (int i = 0; i < 600; ++i) {
+        heard.clear();
+        Play(1);
+        sound[m.frameLoop.frameCount] = heard;
+    }
+    for (int step = 0; step < 150; ++step) {
+        heard.clear();
+        ASSERT_TRUE(RewindStep(m)) << "step " << step;
+        const int32_t frame = m.frameLoop.frameCount;
+        ASSERT_EQ(StateHash(m), states[frame]) << "step " << step << ", frame " << frame;
+        EXPECT_FALSE(heard.empty());
+        EXPECT_LT(Loudest(heard), step == 0 ? 2000 : 1) << "step " << step;
+    }
+    EXPECT_EQ(m.sound.soundOn, -1);
+    const int32_t from = m.frameLoop.frameCount;
+    double loudness = 0;
+    for (int i = 0; i < 60; ++i) {
+        heard.clear();
+        RunFrame(m);
+        const int32_t frame = m.frameLoop.frameCount;
+        ASSERT_EQ(StateHash(m), states[frame]) << "frame " << frame;
+        if (i < 2) continue;
+        EXPECT_NEAR(Rms(heard), Rms(sound[frame]), Rms(sound[frame]) * 0.05 + 20) << "frame " << frame;
+        loudness += Rms(heard);
+    }
+    EXPECT_GT(loudness / 58, 300) << "the tune plays on from frame " << from;
+}
+
+// Entries taken without "Console sound" and stepped to with it on start the
+// chip from the registers of their moment, and entries with the chip step
+// back with it off (the chip left alone): the steps cross the switch both
+// ways and, where it was as it is, land on the state the game had.
+TEST_F(Rewind, StepsCrossTheConsoleSoundSwitch) {
+    for (bool onAtTheEnd : {true, false}) {
+        SCOPED_TRACE(onAtTheEnd ? "stepped with the option on" : "stepped with it off");
+        ASSERT_TRUE(StartForTest(m, std::string(TP_BIN_DIR) + "/demo.nes"));
+        SetConsoleSound(m, !onAtTheEnd);
+        states.clear();
+        Play(40);
+        const int32_t switched = m.frameLoop.frameCount;
+        SetConsoleSound(m, onAtTheEnd);
+        Play(40);
+        for (int step = 0; step < 78 / kRewindInterval; ++step) {
+            ASSERT_TRUE(RewindStep(m)) << "step " << step;
+            const int32_t frame = m.frameLoop.frameCount;
+            if (frame > switched + 1) {
+                EXPECT_EQ(StateHash(m), states[frame]) << "step " << step << ", frame " << frame;
+            }
+        }
+        EXPECT_LT(m.frameLoop.frameCount, switched);
+        if (onAtTheEnd) {
+            // Started from the moment's registers: the tune's channels as
+            // the game had set them then.
+            EXPECT_EQ(m.sound.chip.pulse1.period, (m.sound.registers[2] | (m.sound.registers[3] & 7) << 8));
+        }
+        SetConsoleSound(m, false);
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "cpu/Opcodes.h"
 #include "machine/BatterySave.h"
 #include "machine/Bus.h"
+#include "machine/ConsoleSound.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Machine.h"
@@ -31,6 +32,7 @@
 #include "ppu/Presentation.h"
 #include "sound/ApuToMidi.h"
 #include "sound/MidiOutput.h"
+#include "sound/WavRecorder.h"
 #include "tools/headless/Hooks.h"
 #include "tools/headless/TestRom.h"
 
@@ -48,9 +50,10 @@ struct Hold {
 struct Options {
     std::string rom;
     long frames = -1;  // -1: 60, or the test-ROM mode's limit
-    std::string png, dump, trace, midiLog, smf, movie, record, dir;
+    std::string png, dump, trace, midiLog, smf, movie, record, dir, wav;
     bool printHash = false, bench = false, tileBased = false, accurate = false, testRom = false;
     bool noLoopCheck = false;
+    bool consoleSound = false;
     bool forcePc = false;
     int32_t pc = 0;
     std::vector<Hold> holds;
@@ -168,6 +171,9 @@ constexpr OptionRow kOptionRows[] = {
     {"--accurate", nullptr, SetSwitch<&Options::accurate>,
      "the console's rules where the coarse model simplifies them (\"Accurate emulation\")"},
     {"--accurate-scroll", nullptr, SetSwitch<&Options::accurate>, "another name for --accurate"},
+    {"--console-sound", nullptr, SetSwitch<&Options::consoleSound>,
+     "the console's sound chip instead of the MIDI notes (\"Console sound\")"},
+    {"--wav", "FILE", SetPath<&Options::wav>, "the console sound as a 16-bit WAV (implies --console-sound)"},
     {"--test-rom", nullptr, SetSwitch<&Options::testRom>,
      "run a test cartridge until it reports: exit 0 passed, 1 failed, 2 no report"},
     {"--dir", "DIR", SetPath<&Options::dir>,
@@ -204,6 +210,7 @@ bool Parse(int argc, char** argv, Options& options) {
         }
     }
     if (options.frames < 0) options.frames = options.testRom ? kDefaultTestRomFrames : kDefaultFrames;
+    if (!options.wav.empty()) options.consoleSound = true;
     return !options.rom.empty();
 }
 
@@ -440,6 +447,20 @@ int main(int argc, char** argv) {
     m.ppu.tileBased = options.tileBased;
     SetLoopCheck(m.cpu, !options.noLoopCheck);
     SetAccurateEmulation(m, options.accurate);
+    SetConsoleSound(m, options.consoleSound);
+    WavRecorder wav;
+    if (!options.wav.empty()) {
+        if (!wav.Open(options.wav)) {
+            std::cerr << "tinplate-headless: cannot write " << options.wav << '\n';
+            return 1;
+        }
+        m.sound.sink = [](void* context, const int16_t* samples, int32_t count) {
+            auto& recorder = *static_cast<WavRecorder*>(context);
+            recorder.Add(samples, static_cast<std::size_t>(count));
+            recorder.Flush();
+        };
+        m.sound.sinkContext = &wav;
+    }
     const auto heldBy = [&](int player) {
         return std::any_of(options.holds.begin(), options.holds.end(),
                            [player](const Hold& hold) { return hold.player == player; });
@@ -512,6 +533,8 @@ int main(int argc, char** argv) {
     if (trace.file.IsOpen() && !(trace.file.Write(trace.buffer) && trace.file.Close())) writeFailed(options.trace);
     if (!options.png.empty() && !surface.WritePng(m, options.png)) writeFailed(options.png);
     if (!options.dump.empty() && !headless::DumpState(m, options.dump)) writeFailed(options.dump);
+    m.sound.sink = nullptr;
+    if (!options.wav.empty() && !wav.Close()) writeFailed(options.wav);
     if (!options.midiLog.empty() && !headless::WriteMidiLog(capture, options.midiLog)) writeFailed(options.midiLog);
     if (!options.smf.empty() && !headless::WriteStandardMidiFile(capture, m.frameLoop.frameCount, options.smf))
         writeFailed(options.smf);
