@@ -1,4 +1,8 @@
-// Joypad 1 from the keyboard or from the first joystick of the system.
+// Both joypads from the keyboard or from the first two pads of the system.
+// A pad SDL knows as a game controller plays without setup: its D-pad and
+// left stick are the directions, its A and B the buttons A and B, its Start
+// and Back the Start and Select. A pad without a mapping plays as joysticks
+// always have: axes 0 and 1, buttons 1 and 2.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +25,28 @@ inline int32_t keyA = kDefaultKeyA;  // X
 inline int32_t keyB = kDefaultKeyB;  // Z
 inline int32_t keySelect = kDefaultKeySelect;  // C
 inline int32_t keyStart = kDefaultKeyStart;    // V
+inline int32_t keyUp = kKeyUp;
+inline int32_t keyDown = kKeyDown;
+inline int32_t keyLeft = kKeyLeft;
+inline int32_t keyRight = kKeyRight;
+
+// A joypad's buttons in the order its shift register sends them.
+enum JoypadButton { kButtonA, kButtonB, kButtonSelect, kButtonStart, kButtonUp, kButtonDown, kButtonLeft, kButtonRight };
+inline constexpr int kJoypadButtons = 8;
+// Joypad 2's keys by button, away from joypad 1's (X Z C V and the arrows),
+// the auto-fire A and the slot digits: N B Y U and I K J L.
+inline constexpr int32_t kDefaultPlayer2Keys[kJoypadButtons] = {78, 66, 89, 85, 73, 75, 74, 76};
+inline int32_t player2Keys[kJoypadButtons] = {78, 66, 89, 85, 73, 75, 74, 76};
+// Held, these run the game as fast as it goes and back through the last
+// seconds: Tab and Backspace.
+inline constexpr int32_t kDefaultFastForwardKey = 9, kDefaultRewindKey = 8;
+inline int32_t fastForwardKey = kDefaultFastForwardKey;
+inline int32_t rewindKey = kDefaultRewindKey;
+
+// The key of a player's button (player 0 or 1).
+int32_t& PlayerKey(int player, int button);
+// Every key back to its default.
+void ResetControlKeys();
 
 // Written by the joystick poll; 0 until the first one. A and B read 2 and 1
 // when pressed, so the port shows B in bit 0 and A only in bit 1. Without a
@@ -31,6 +57,14 @@ inline uint8_t joyUp = 0;
 inline uint8_t joyDown = 0;
 inline uint8_t joyLeft = 0;
 inline uint8_t joyRight = 0;
+// Start and Select held on the first pad (a game controller only); the
+// keyboard's keys work beside them.
+inline bool joySelect = false;
+inline bool joyStart = false;
+// The second pad: whether one is there, and its buttons in the joypad's
+// order, 0x41 held and 0x40 not.
+inline bool secondJoystickConnected = false;
+inline uint8_t secondJoystick[8] = {0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40};
 // Whether the last poll found a joystick; until one is found the keyboard
 // drives the joypad whatever the "Gamepad" setting says.
 inline bool joystickConnected = false;
@@ -45,13 +79,16 @@ bool GamepadIsSource();
 // button 1 in bit 0.
 void UpdateJoystickState(int32_t x, int32_t y, uint32_t buttons);
 
-// The joystick subsystem of SDL, and nothing else of it.
+// The game-controller and joystick subsystems of SDL, and nothing else of it.
 void OpenJoysticks();
 void CloseJoysticks();
-// The 10 ms poll: both buttons released, then the first joystick's position
-// and buttons, or nothing held when there is none. A joystick plugged in
-// while the program runs is found here.
+// The 10 ms poll: both buttons released, then the first pad's position and
+// buttons, or nothing held when there is none; the same for the second pad.
+// Pads plugged in or pulled out while the program runs are found here; a
+// pad keeps its joypad while it stays plugged in.
 void CheckJoystick();
+// The names of the pads in use (empty: none), for the status line.
+std::string JoystickName(int pad);
 
 // Whether the joystick drives the joypad now: one is connected and chosen.
 bool JoystickDrivesJoypad();
@@ -59,5 +96,8 @@ bool JoystickDrivesJoypad();
 // Once a frame, from the frame loop: the joypad's buttons from the chosen
 // source, in the frame of that number.
 void SampleJoypadFromSources(uint8_t (&buttons)[8], int32_t frameCount);
+// The same for joypad 2: the second pad when one is there and chosen, else
+// its keys.
+void SampleSecondJoypadFromSources(uint8_t (&buttons)[8]);
 
 }  // namespace tp

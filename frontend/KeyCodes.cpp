@@ -1,6 +1,7 @@
 #include "frontend/KeyCodes.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 
 namespace tp {
 
@@ -115,7 +116,36 @@ constexpr KeyRange kKeys[] = {
     {Qt::Key_QuoteDbl, Qt::Key_QuoteDbl, 222, false},
 };
 
+// Names of the keys whose Qt name is not the one on the key.
+struct NamedKey {
+    int code;
+    const char* name;
+};
+
+constexpr NamedKey kNames[] = {
+    {8, "Backspace"},  {9, "Tab"},       {12, "Clear"},     {13, "Enter"},    {16, "Shift"},    {17, "Ctrl"},
+    {18, "Alt"},       {19, "Pause"},    {20, "Caps Lock"}, {27, "Esc"},      {32, "Space"},    {33, "Page Up"},
+    {34, "Page Down"}, {35, "End"},      {36, "Home"},      {37, "Left"},     {38, "Up"},       {39, "Right"},
+    {40, "Down"},      {45, "Insert"},   {46, "Delete"},    {91, "Super"},    {92, "Right Super"}, {93, "Menu"},
+    {106, "Num *"},    {107, "Num +"},   {109, "Num -"},    {110, "Num ."},   {111, "Num /"},   {144, "Num Lock"},
+    {145, "Scroll Lock"}, {186, ";"},    {187, "="},        {188, ","},       {189, "-"},       {190, "."},
+    {191, "/"},        {192, "`"},       {219, "["},        {220, "\\"},     {221, "]"},       {222, "'"},
+};
+
 }  // namespace
+
+QString KeyName(int code) {
+    if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) return QString(QChar(code));
+    if (code >= 96 && code <= 105) return QStringLiteral("Num %1").arg(code - 96);
+    if (code >= 112 && code <= 135) return QStringLiteral("F%1").arg(code - 111);
+    for (const NamedKey& key : kNames)
+        if (key.code == code) return QString::fromLatin1(key.name);
+    // Media and other keys: Qt's own name for the first Qt key with that number.
+    for (const KeyRange& range : kKeys)
+        if (!range.keypad && code >= range.code && code <= range.code + (range.last - range.first))
+            return QKeySequence(range.first + (code - range.code)).toString(QKeySequence::NativeText);
+    return QStringLiteral("Key %1").arg(code);
+}
 
 int VirtualKeyCode(const QKeyEvent& event) {
     int key = event.key();

@@ -1,10 +1,14 @@
-// The key dialog: a drawing of the joypad whose buttons move the focus to
-// their boxes, and four boxes that take the code of the next key pressed.
+// The "&Controls" dialog: the keys of both joypads and of the time keys,
+// by name. A key is taken only once its button has been chosen (a click,
+// Space, or a click on the drawing's button); "OK" or Enter keeps the
+// choices, "Cancel", Esc or the close box drops them.
 #pragma once
 
 #include <QDialog>
+#include <vector>
 
-class QLineEdit;
+class QLabel;
+class QPushButton;
 
 namespace tp {
 
@@ -13,27 +17,38 @@ class KeyDialog : public QDialog {
 
 public:
     explicit KeyDialog(QWidget* parent);
+    ~KeyDialog() override;
 
-    // "&OK", Esc and the close box all end here: the four codes go into
-    // keyA, keyB, keySelect and keyStart, then keysStored is emitted.
-    void done(int result) override;
+    // What the dialog sets: one player's button, or a time key.
+    struct Control {
+        const char* name;  // the button's object name, "p1A", "fastForward"
+        QString caption;
+        int32_t* key;      // where the key is kept while the program runs
+    };
 
-signals:
-    void keysStored();
+    void accept() override;
+
+    // The button whose key the next key press sets; nullptr when none.
+    QPushButton* Capturing() const;
 
 protected:
     // Every showing starts from the keys in use.
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend class KeyButton;
     void LoadKeys();
-    void StoreKeys();
+    void Choose(int control);
+    // The key pressed while a button waits for one; false when it is not taken.
+    bool TakeKey(int code);
+    void StopCapture(const QString& hint = {});
+    void ShowKey(int control);
 
-    QLineEdit* txtStart_ = nullptr;
-    QLineEdit* txtSelect_ = nullptr;
-    QLineEdit* txtB_ = nullptr;
-    QLineEdit* txtA_ = nullptr;
-    bool closing_ = false;
+    std::vector<Control> controls_;
+    std::vector<int32_t> chosen_;        // by control, until OK
+    std::vector<QPushButton*> buttons_;  // by control
+    int capturing_ = -1;
+    QLabel* hint_ = nullptr;
 };
 
 }  // namespace tp

@@ -16,6 +16,7 @@
 #include "frontend/ConsoleSoundOutput.h"
 #include "frontend/Dialogs.h"
 #include "frontend/Layout.h"
+#include "frontend/RecentGames.h"
 #include "frontend/ProgramInfo.h"
 #include "frontend/ScreenSurface.h"
 #include "frontend/Settings.h"
@@ -100,6 +101,15 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
 
     joystickTimer_.setInterval(10);
     connect(&joystickTimer_, &QTimer::timeout, this, &MainWindow::PollJoystick);
+    hidePointer_.setSingleShot(true);
+    connect(&hidePointer_, &QTimer::timeout, this, [this] {
+        if (fullScreen_) setCursor(Qt::BlankCursor);
+    });
+    setAcceptDrops(true);
+    // The desktop logging out may end the program without closing the
+    // window: the game's battery save and the settings are written first.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { KeepWhatTheSessionEndLoses(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { KeepWhatTheSessionEndLoses(); });
     speedTimer_.setInterval(467);
     connect(&speedTimer_, &QTimer::timeout, this, &MainWindow::SpeedTick);
     frameTimer_.setSingleShot(true);
@@ -129,6 +139,9 @@ void MainWindow::InstallPlatformHooks() {
     SetCheckHandler(WindowCheck);
     // The event loop runs between frames and keeps their time.
     emulator_.ConnectWindow(screen_, SampleJoypadHook, this);
+    // Joypad 2 is always plugged in: games read it as the console has it,
+    // and movies record both joypads.
+    emulator_.ConnectSecondJoypad(SampleSecondJoypadHook, this);
 }
 
 void MainWindow::Open() {
@@ -153,6 +166,8 @@ void MainWindow::Load() {
 
     for (const SettingUse& use : SettingUses())
         if (use.apply) use.apply(*this, settings_);
+    ShowTimeKeys();
+    emulator_.EnableRewind(true);
 
     setWindowTitle(ProgramCaption());
     SetPaused(false);
@@ -167,6 +182,10 @@ void MainWindow::Load() {
     OpenJoysticks();
     joystickTimer_.start();
     speedTimer_.start();
+}
+
+void MainWindow::SampleSecondJoypadHook(void*, uint8_t (&buttons)[8], int32_t) {
+    SampleSecondJoypadFromSources(buttons);
 }
 
 void MainWindow::SampleJoypadHook(void* window, uint8_t (&buttons)[8], int32_t frameCount) {
@@ -332,6 +351,45 @@ std::span<const MainWindow::SettingUse> MainWindow::SettingUses() {
              w.menus_->SetChecked(MenuId::AccurateEmulation, AccurateEmulation(w.machine_));
          },
          [](const MainWindow& w, Settings& s) { s.StoreSwitch(Setting::Accurate, AccurateEmulation(w.machine_)); }},
+#define TINPLATE_KEY_USE(setting, key)                                            \
+    {Setting::setting, [](MainWindow&, const Settings& s) { key = s.Integer(Setting::setting); }, \
+     [](const MainWindow&, Settings& s) { s.Store(Setting::setting, key); }}
+        TINPLATE_KEY_USE(KeyUp, keyUp),
+        TINPLATE_KEY_USE(KeyDown, keyDown),
+        TINPLATE_KEY_USE(KeyLeft, keyLeft),
+        TINPLATE_KEY_USE(KeyRight, keyRight),
+        TINPLATE_KEY_USE(Key2A, player2Keys[kButtonA]),
+        TINPLATE_KEY_USE(Key2B, player2Keys[kButtonB]),
+        TINPLATE_KEY_USE(Key2Select, player2Keys[kButtonSelect]),
+        TINPLATE_KEY_USE(Key2Start, player2Keys[kButtonStart]),
+        TINPLATE_KEY_USE(Key2Up, player2Keys[kButtonUp]),
+        TINPLATE_KEY_USE(Key2Down, player2Keys[kButtonDown]),
+        TINPLATE_KEY_USE(Key2Left, player2Keys[kButtonLeft]),
+        TINPLATE_KEY_USE(Key2Right, player2Keys[kButtonRight]),
+        TINPLATE_KEY_USE(KeyFastForward, fastForwardKey),
+        TINPLATE_KEY_USE(KeyRewind, rewindKey),
+#undef TINPLATE_KEY_USE
+        {Setting::SquarePixels,
+         [](MainWindow& w, const Settings& s) {
+             w.menus_->SetChecked(MenuId::SquarePixels, s.Switch(Setting::SquarePixels));
+         },
+         [](const MainWindow& w, Settings& s) {
+             s.StoreSwitch(Setting::SquarePixels, w.menus_->Checked(MenuId::SquarePixels));
+         }},
+        {Setting::PauseWhenInactive,
+         [](MainWindow& w, const Settings& s) {
+             w.menus_->SetChecked(MenuId::PauseWhenInactive, s.Switch(Setting::PauseWhenInactive));
+         },
+         [](const MainWindow& w, Settings& s) {
+             s.StoreSwitch(Setting::PauseWhenInactive, w.menus_->Checked(MenuId::PauseWhenInactive));
+         }},
+        // Recent2 to Recent10 go with this row: the list is read and stored whole.
+        {Setting::Recent1,
+         [](MainWindow& w, const Settings& s) {
+             w.recentGames_ = RecentGamesOf(s);
+             w.ShowRecentGames();
+         },
+         [](const MainWindow& w, Settings& s) { StoreRecentGames(s, w.recentGames_); }},
         {Setting::ConsoleSound, [](MainWindow& w, const Settings& s) { w.UseConsoleSound(s.Switch(Setting::ConsoleSound)); },
          [](const MainWindow& w, Settings& s) { s.StoreSwitch(Setting::ConsoleSound, w.machine_.sound.consoleSound); }},
     };
@@ -342,6 +400,12 @@ void MainWindow::StoreSettings() {
     for (const SettingUse& use : SettingUses())
         if (use.store) use.store(*this, settings_);
     settings_.Sync();
+}
+
+void MainWindow::KeepWhatTheSessionEndLoses() {
+    if (!loaded_) return;
+    emulator_.WriteBatterySave();
+    StoreSettings();
 }
 
 void MainWindow::ShutDown() {
@@ -386,6 +450,11 @@ void MainWindow::ScheduleFrame() {
         frameTimer_.stop();
         return;
     }
+    // Rewound as far as it goes: the picture stays until the key is let go.
+    if (rewinding_ && rewindReachedEnd_) {
+        frameTimer_.start(16);
+        return;
+    }
     // The event loop's timer wakes the window a little before the deadline
     // (it keeps whole milliseconds, and other events may hold it up); the
     // frame sleeps the rest to the deadline itself.
@@ -401,7 +470,7 @@ void MainWindow::RunScheduledFrame() {
     const int32_t rendered = m.frameLoop.renderedFrames;
     const double woken = SteadySeconds();
     ++frameDepth_;
-    emulator_.RunFrame();
+    RunFrameOrStepBack();
     --frameDepth_;
     lastFrameTime_ = SecondsSinceMidnight();
     if (frameLog_ && m.frameLoop.renderedFrames != rendered)

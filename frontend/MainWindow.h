@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,10 @@ class ScreenSurface;
 class SmfRecorder;
 class WavRecorder;
 class ConsoleSoundOutput;
+
+// The largest picture that fits in room with the console's pixel shape (8
+// wide for 7 high) or square pixels.
+QSize FullScreenPictureSize(QSize room, bool squarePixels);
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT
@@ -54,6 +59,7 @@ public:
     QLabel& StatusLine() { return *statusLine_; }
     QLabel& SpeedLine() { return *speedLine_; }
     bool Loaded() const { return loaded_; }
+    bool IsFullScreen() const { return fullScreen_; }
     // Frames being run on the call stack: 1 inside a frame, else 0.
     int FrameDepth() const { return frameDepth_; }
     // A next frame is due: the game runs and is not paused.
@@ -94,6 +100,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Start-up and shutdown.
@@ -110,10 +119,13 @@ private:
     void UseGamepadSetting(const QString& gamepad);
     void StoreSettings();
     void ShutDown();
+    // The session ends (logout) or the application quits some other way.
+    void KeepWhatTheSessionEndLoses();
     void FitStatusLine();
     void SetOuterSize(int width, int height);
     void KeepOuterSize();
     void ApplyColours(bool full);
+    static void SampleSecondJoypadHook(void* context, uint8_t (&buttons)[8], int32_t frameCount);
     static void SampleJoypadHook(void* context, uint8_t (&buttons)[8], int32_t frameCount);
     void PollJoystick();
 
@@ -157,6 +169,33 @@ private:
     void HideGui();
     void RestoreGui();
     void PlacePicture(int left, int width, int height);
+
+    // Recent games and screenshots (MainWindowFiles.cpp).
+    void ShowRecentGames();
+    void AddRecentGame(const QString& path);
+    void LoadRecentGame(int n);
+    void ScreenshotCommand();
+
+    // Full screen (MainWindowFullScreen.cpp).
+    void FullScreenCommand();
+    void SetFullScreen(bool on);
+    void SquarePixelsCommand();
+    void PlaceFullScreenPicture();
+    void resizeEvent(QResizeEvent* event) override;
+
+    // Fast-forward and rewind (MainWindowTime.cpp).
+    void ShowTimeKeys();
+    bool TimeKey(int code, bool down);  // true: the key is a time key
+    void SetFastForwarding(bool on);
+    void SetRewinding(bool on);
+    void RewindCommand();
+    // The frame the timer runs: the next one, or one step back while the
+    // rewind key is held.
+    void RunFrameOrStepBack();
+
+    // Pausing while another window is active.
+    void PauseWhenInactiveCommand();
+    void ActivationChanged(bool active);
 
     // Input.
     void KeyDown(int code);
@@ -209,6 +248,13 @@ private:
     QString midiFileName_;
     QString statusText_;  // the status line's whole text, before any ellipsis
     QString soundNotice_;  // why the game is silent, until the first game has shown it
+    QStringList recentGames_;  // most recent first
+    bool fullScreen_ = false;
+    QSize frameBeforeFullScreen_;  // the window manager's frame, width and height
+    QTimer hidePointer_;          // the pointer goes after 2 s still in full screen
+    bool pausedWhileInactive_ = false;
+    bool rewinding_ = false;         // the rewind key is held
+    bool rewindReachedEnd_ = false;  // and the ring has nothing further back  // the pause is the one inactivity made
 };
 
 }  // namespace tp

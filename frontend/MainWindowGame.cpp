@@ -29,7 +29,9 @@ void MainWindow::Command(MenuId item, int index) {
         {MenuId::LoadRom, [](MainWindow& w, int) { w.LoadRom(true, {}); }},
         {MenuId::FreeRom, [](MainWindow& w, int) { w.FreeRom(); }},
         {MenuId::RomInfo, [](MainWindow& w, int) { RomInfoDialog::Open(&w, w.machine_); }},
+        {MenuId::RecentGame, [](MainWindow& w, int n) { w.LoadRecentGame(n); }},
         {MenuId::Favourite, [](MainWindow& w, int) { w.LoadRom(false, w.favouritePath); }},
+        {MenuId::Screenshot, [](MainWindow& w, int) { w.ScreenshotCommand(); }},
         {MenuId::Exit, [](MainWindow& w, int) { w.close(); }},
         {MenuId::MakeItFast, [](MainWindow& w, int) { w.MakeItFast(); }},
         {MenuId::Reset, [](MainWindow& w, int) { w.ResetGame(); }},
@@ -41,6 +43,10 @@ void MainWindow::Command(MenuId item, int index) {
         {MenuId::Execution, [](MainWindow& w, int n) { w.ExecutionCommand(n); }},
         {MenuId::IdleDetection, [](MainWindow& w, int) { w.IdleDetection(); }},
         {MenuId::Pause, [](MainWindow& w, int) { w.PauseCommand(); }},
+        {MenuId::PauseWhenInactive, [](MainWindow& w, int) { w.PauseWhenInactiveCommand(); }},
+        {MenuId::FastForward,
+         [](MainWindow& w, int) { w.SetFastForwarding(!w.machine_.speed.fastForward); }},
+        {MenuId::Rewind, [](MainWindow& w, int) { w.RewindCommand(); }},
         {MenuId::TileBased,
          [](MainWindow& w, int) {
              w.emulator_.SetTileBased(!w.machine_.ppu.tileBased);
@@ -67,6 +73,8 @@ void MainWindow::Command(MenuId item, int index) {
         {MenuId::ConsoleSound, [](MainWindow& w, int) { w.ConsoleSoundCommand(); }},
         {MenuId::RecordWav, [](MainWindow& w, int) { w.WavRecordCommand(); }},
         {MenuId::Zoom, [](MainWindow& w, int n) { w.ZoomCommand(n); }},
+        {MenuId::FullScreen, [](MainWindow& w, int) { w.FullScreenCommand(); }},
+        {MenuId::SquarePixels, [](MainWindow& w, int) { w.SquarePixelsCommand(); }},
         {MenuId::AddFavourite, [](MainWindow& w, int) { w.AddFavourite(); }},
         {MenuId::DeleteFavourite, [](MainWindow& w, int) { w.DeleteFavourite(); }},
         {MenuId::HideMenuBar, [](MainWindow& w, int) { w.HideGui(); }},
@@ -114,6 +122,7 @@ void MainWindow::LoadRom(bool fromDialog, const QString& givenPath) {
         }
         return;
     }
+    AddRecentGame(absolute);
     GameRunning();
     if (!soundNotice_.isEmpty()) ShowStatusText(std::exchange(soundNotice_, {}));
     // The first frame runs from the event loop, as every later one does.
@@ -132,6 +141,7 @@ void MainWindow::FreeRom() {
 void MainWindow::ResetGame() { emulator_.ResetGame(); }
 
 void MainWindow::PauseCommand() {
+    pausedWhileInactive_ = false;  // the player's pause from now on
     if (!machine_.frameLoop.paused) emulator_.Silence();
     SetPaused(!machine_.frameLoop.paused);
     // No frames run to count; the line says so at once rather than at the next tick.
@@ -148,7 +158,8 @@ void MainWindow::SetPaused(bool paused) {
 
 namespace {
 constexpr MenuId kGameItems[] = {MenuId::SaveState,          MenuId::RestoreState,    MenuId::RecordMovie,
-                               MenuId::PlayMovie,   MenuId::Pause, MenuId::Reset};
+                               MenuId::PlayMovie,   MenuId::Pause, MenuId::Reset, MenuId::Screenshot,
+                               MenuId::FastForward, MenuId::Rewind};
 }  // namespace
 
 void MainWindow::GameRunning() {
@@ -163,7 +174,7 @@ void MainWindow::NoGame() {
     // An empty picture says how to fill it.
     const bool demo = !DemoCartridge().isEmpty();
     menus_->SetEnabled(MenuId::PlayDemo, demo);
-    QString hint = QStringLiteral("No game is loaded.\n\nFile > Load ROM (Ctrl+L) opens one.");
+    QString hint = QStringLiteral("No game is loaded.\n\nFile > Load ROM (Ctrl+L) opens one, or drop a .nes file here.");
     if (demo) hint += QStringLiteral("\n\nHelp > Play the Demo starts Tinplate's own demo cartridge.");
     screen_->SetHint(hint);
 }

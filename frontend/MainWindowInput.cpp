@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWindow>
+#include <vector>
 
 #include "frontend/KeyCodes.h"
 #include "frontend/Settings.h"
@@ -49,9 +50,24 @@ void MainWindow::UseGamepadSetting(const QString& gamepad) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::WindowDeactivate && watched == this) {
-        // A key let go in another window would stay held for the game.
+        // A key let go in another window would stay held for the game, and
+        // so would a time key.
+        const bool fastForwardHeld = keyState[fastForwardKey & 0xFF] == kDown;
         for (uint8_t& state : keyState)
             if (state == kDown) state = kUp;
+        SetRewinding(false);
+        if (fastForwardHeld) SetFastForwarding(false);
+        ActivationChanged(false);
+        return false;
+    }
+    if (type == QEvent::WindowActivate && watched == this) {
+        ActivationChanged(true);
+        return false;
+    }
+    if (type == QEvent::MouseMove && fullScreen_) {
+        // The pointer shows while it moves, and goes once it is still.
+        unsetCursor();
+        hidePointer_.start();
         return false;
     }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
@@ -74,16 +90,70 @@ void MainWindow::KeyDown(int code) {
         SelectSaveSlot(code - '0');
         return;
     }
-    // A direction releases its opposite: Left 37, Up 38, Right 39, Down 40.
-    static constexpr int kOpposite[] = {39, 40, 37, 38};
-    if (code >= 37 && code <= 40) keyState[kOpposite[code - 37]] = kUp;
+    if (TimeKey(code, true)) {
+        keyState[code] = kDown;
+        return;
+    }
+    // A direction releases its opposite, for either joypad.
+    static constexpr int kOpposite[][2] = {{kButtonUp, kButtonDown}, {kButtonDown, kButtonUp},
+                                           {kButtonLeft, kButtonRight}, {kButtonRight, kButtonLeft}};
+    for (int player = 0; player < 2; ++player)
+        for (const auto& [direction, opposite] : kOpposite)
+            if (PlayerKey(player, direction) == code) {
+                const int32_t other = PlayerKey(player, opposite);
+                if (other >= 0 && other < 256 && other != code) keyState[other] = kUp;
+            }
     keyState[code] = kDown;
-    if (menuBarHidden == -1 && keyState[kEscape] == kDown) RestoreGui();
+    if (code == kEscape && fullScreen_) SetFullScreen(false);
+    else if (menuBarHidden == -1 && keyState[kEscape] == kDown) RestoreGui();
 }
 
-void MainWindow::KeyUp(int code) { keyState[code] = kUp; }
+void MainWindow::KeyUp(int code) {
+    keyState[code] = kUp;
+    TimeKey(code, false);
+}
 
-void MainWindow::PollJoystick() { CheckJoystick(); }
+void MainWindow::PauseWhenInactiveCommand() {
+    const bool on = !menus_->Checked(MenuId::PauseWhenInactive);
+    menus_->SetChecked(MenuId::PauseWhenInactive, on);
+    settings_.StoreSwitch(Setting::PauseWhenInactive, on);
+    if (!on && pausedWhileInactive_) ActivationChanged(true);
+}
+
+void MainWindow::ActivationChanged(bool active) {
+    const Machine& m = machine_;
+    if (!active) {
+        // A pause the player chose stays the player's; a dialog of the
+        // window (the key dialog pauses by itself) is not another program.
+        if (!menus_->Checked(MenuId::PauseWhenInactive) || !m.frameLoop.running || m.frameLoop.paused) return;
+        if (QApplication::activeWindow() && QApplication::activeWindow() != this) return;
+        emulator_.Silence();
+        SetPaused(true);
+        pausedWhileInactive_ = true;
+        ShowStatusText("Paused while Tinplate is in the background");
+        return;
+    }
+    if (!pausedWhileInactive_) return;
+    pausedWhileInactive_ = false;
+    if (m.frameLoop.paused) {
+        SetPaused(false);
+        ShowStatusText("Resumed");
+        ScheduleFrame();
+    }
+}
+
+void MainWindow::PollJoystick() {
+    const bool had[2] = {joystickConnected, secondJoystickConnected};
+    const std::string names[2] = {JoystickName(0), JoystickName(1)};
+    CheckJoystick();
+    // A pad plugged in or pulled out says so.
+    const bool has[2] = {joystickConnected, secondJoystickConnected};
+    for (int pad = 0; pad < 2; ++pad) {
+        if (has[pad] == had[pad]) continue;
+        const QString name = QString::fromStdString(has[pad] ? JoystickName(pad) : names[pad]);
+        ShowStatusText(QStringLiteral("Joypad %1: %2 %3").arg(pad + 1).arg(name, has[pad] ? "plugged in" : "pulled out"));
+    }
+}
 
 void MainWindow::UseGamepadCommand() {
     const bool joystick = !menus_->Checked(MenuId::UseGamepad);
@@ -97,7 +167,11 @@ void MainWindow::ControlsCommand() {
     if (keysDialog_ && !keysDialog_->isVisible()) delete keysDialog_;
     if (!keysDialog_) {
         auto* dialog = new KeyDialog(this);
-        connect(dialog, &KeyDialog::keysStored, this, [this] { SetPaused(false); });
+        connect(dialog, &QDialog::finished, this, [this] {
+            ShowTimeKeys();
+            SetPaused(false);
+            ScheduleFrame();
+        });
         keysDialog_ = dialog;
     }
     emulator_.Silence();

@@ -68,7 +68,7 @@ MenuBar::MenuBar(QMenuBar* bar) : QObject(bar) {
                     action = parent->addAction(caption);
                     action->setCheckable(row.flags & kCheckable);
                     action->setChecked(index == row.checkedItem);
-                    if (*row.shortcut) action->setShortcut(QKeySequence(row.shortcut));
+                    if (*row.shortcut) action->setShortcuts(QKeySequence::listFromString(row.shortcut));
                     const MenuId item = row.item;
                     connect(action, &QAction::triggered, this, [this, action, item, index](bool checked) {
                         if (action->isCheckable()) action->setChecked(!checked);

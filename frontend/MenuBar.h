@@ -18,7 +18,8 @@ namespace tp {
 //   GROUP(depth, id, captions, flags, count, checked item)
 // depth 0 is a menu of the bar. A group lists its captions separated by
 // '|', or numbers its items "0", "1"... when it has none (nullptr); the
-// checked item is the one checked at start (-1: none). The flags are those
+// checked item is the one checked at start (-1: none). A second shortcut
+// follows the first after "; ". The flags are those
 // of MenuBar.cpp: kSubmenu, kHidden, kDisabled, kCheckable (kPlain: none).
 // A new item is a row here and its command in MainWindowGame.cpp.
 #define TINPLATE_MENU_TREE(ROW, GROUP) \
@@ -26,8 +27,12 @@ namespace tp {
     ROW(1, LoadRom, "&Load ROM", "Ctrl+L", kPlain) \
     ROW(1, FreeRom, "&Free ROM", "Ctrl+F", kPlain) \
     ROW(1, RomInfo, "&Rom Info", "Ctrl+R", kPlain) \
+    ROW(1, RecentMenu, "R&ecent", "", kSubmenu | kDisabled) \
+    GROUP(2, RecentGame, nullptr, kHidden, 10, -1) /* the last games, most recent first */ \
     ROW(1, FavouriteSeparator, "-", "", kHidden) \
     ROW(1, Favourite, "", "", kHidden) \
+    ROW(1, ScreenshotSeparator, "-", "", kPlain) \
+    ROW(1, Screenshot, "Save Screens&hot", "F12", kDisabled) \
     ROW(1, ExitSeparator, "-", "", kPlain) \
     ROW(1, Exit, "E&xit", "Ctrl+X", kPlain) \
  \
@@ -49,6 +54,9 @@ namespace tp {
     ROW(2, ExecutionSeparator, "-", "", kPlain) \
     ROW(2, IdleDetection, "Idle detection", "", kCheckable) \
     ROW(1, Pause, "&Pause CPU", "Ctrl+P", kCheckable | kDisabled) \
+    ROW(1, PauseWhenInactive, "Pause When &Inactive", "", kCheckable) \
+    ROW(1, FastForward, "Fast &Forward", "", kCheckable | kDisabled) /* captions with their keys */ \
+    ROW(1, Rewind, "Re&wind 1 s", "", kDisabled) \
     ROW(1, PauseSeparator, "-", "", kPlain) \
     ROW(1, TileBased, "Tilebased", "", kCheckable) \
     ROW(1, ScrollFix, "Scroll Fix 1", "", kCheckable) \
@@ -74,6 +82,9 @@ namespace tp {
     ROW(2, RecordWav, "Record &WAV...", "", kPlain) \
     ROW(1, ZoomMenu, "&Zoom", "", kSubmenu) \
     GROUP(2, Zoom, "1x|2x|3x|Full", kPlain, 4, -1) /* their check marks are never set */ \
+    ROW(2, FullScreenSeparator, "-", "", kPlain) \
+    ROW(2, FullScreen, "Full &Screen", "F11; Alt+Return", kCheckable) \
+    ROW(2, SquarePixels, "S&quare pixels", "", kCheckable) \
     ROW(1, FavouriteItemsSeparator, "-", "", kPlain) \
     ROW(1, AddFavourite, "&Add As Favorite", "", kPlain) \
     ROW(1, DeleteFavourite, "&Delete Favorite", "", kPlain) \

@@ -39,6 +39,8 @@ public:
     // Whether a frame is on show, and the inner area as it is painted.
     bool ShowsFrame() const { return shown_; }
     QImage ShownImage();
+    // The frame on show as the console made it, or a null image.
+    QImage Frame() const { return shown_ ? bitmap_.copy() : QImage(); }
 
 signals:
     void rightButtonReleased(QPoint globalPosition);

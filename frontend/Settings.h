@@ -14,7 +14,13 @@ namespace tp {
 
 // Every setting the program keeps: one row each below, and its use in the
 // main window's table (MainWindow.cpp: how it is applied and stored).
-enum class Setting { Zoom, RomPath, FrameSkip, KeyA, KeyB, KeySelect, KeyStart, Gamepad, FavGame, FavGameDir, Accurate, ConsoleSound };
+enum class Setting {
+    Zoom, RomPath, FrameSkip, KeyA, KeyB, KeySelect, KeyStart, Gamepad, FavGame, FavGameDir, Accurate, ConsoleSound,
+    KeyUp, KeyDown, KeyLeft, KeyRight,
+    Key2A, Key2B, Key2Select, Key2Start, Key2Up, Key2Down, Key2Left, Key2Right,
+    KeyFastForward, KeyRewind, SquarePixels, PauseWhenInactive,
+    Recent1, Recent2, Recent3, Recent4, Recent5, Recent6, Recent7, Recent8, Recent9, Recent10,
+};
 
 struct SettingRow {
     Setting setting;
@@ -46,6 +52,34 @@ inline constexpr SettingRow kSettingRows[] = {
     {Setting::FavGameDir, "Startup", "favgamedir", SettingRow::Text, 0, 0, ""},
     {Setting::Accurate, "StartUp", "Accurate", SettingRow::Switch, 0, 0, "0", "AccurateScroll"},
     {Setting::ConsoleSound, "StartUp", "ConsoleSound", SettingRow::Switch, 0, 0, "0"},
+    {Setting::KeyUp, "StartUp", "KeyUp", SettingRow::Integer, 0, 255, "38"},
+    {Setting::KeyDown, "StartUp", "KeyDown", SettingRow::Integer, 0, 255, "40"},
+    {Setting::KeyLeft, "StartUp", "KeyLeft", SettingRow::Integer, 0, 255, "37"},
+    {Setting::KeyRight, "StartUp", "KeyRight", SettingRow::Integer, 0, 255, "39"},
+    // Joypad 2: N B Y U and I K J L.
+    {Setting::Key2A, "StartUp", "Key2A", SettingRow::Integer, 0, 255, "78"},
+    {Setting::Key2B, "StartUp", "Key2B", SettingRow::Integer, 0, 255, "66"},
+    {Setting::Key2Select, "StartUp", "Key2Select", SettingRow::Integer, 0, 255, "89"},
+    {Setting::Key2Start, "StartUp", "Key2Start", SettingRow::Integer, 0, 255, "85"},
+    {Setting::Key2Up, "StartUp", "Key2Up", SettingRow::Integer, 0, 255, "73"},
+    {Setting::Key2Down, "StartUp", "Key2Down", SettingRow::Integer, 0, 255, "75"},
+    {Setting::Key2Left, "StartUp", "Key2Left", SettingRow::Integer, 0, 255, "74"},
+    {Setting::Key2Right, "StartUp", "Key2Right", SettingRow::Integer, 0, 255, "76"},
+    {Setting::KeyFastForward, "StartUp", "KeyFastForward", SettingRow::Integer, 0, 255, "9"},  // Tab
+    {Setting::KeyRewind, "StartUp", "KeyRewind", SettingRow::Integer, 0, 255, "8"},             // Backspace
+    {Setting::SquarePixels, "StartUp", "SquarePixels", SettingRow::Switch, 0, 0, "0"},
+    {Setting::PauseWhenInactive, "StartUp", "PauseWhenInactive", SettingRow::Switch, 0, 0, "1"},
+    // The last games played, most recent first.
+    {Setting::Recent1, "StartUp", "Recent1", SettingRow::Text, 0, 0, ""},
+    {Setting::Recent2, "StartUp", "Recent2", SettingRow::Text, 0, 0, ""},
+    {Setting::Recent3, "StartUp", "Recent3", SettingRow::Text, 0, 0, ""},
+    {Setting::Recent4, "StartUp", "Recent4", SettingRow::Text, 0, 0, ""},
+    {Setting::Recent5, "StartUp", "Recent5", SettingRow::Text, 0, 0, ""},
+    {Setting::Recent6, "StartUp", "Recent6", SettingRow::Text, 0, 0, ""},
+    {Setting::Recent7, "StartUp", "Recent7", SettingRow::Text, 0, 0, ""},
+    {Setting::Recent8, "StartUp", "Recent8", SettingRow::Text, 0, 0, ""},
+    {Setting::Recent9, "StartUp", "Recent9", SettingRow::Text, 0, 0, ""},
+    {Setting::Recent10, "StartUp", "Recent10", SettingRow::Text, 0, 0, ""},
 };
 
 class Settings {

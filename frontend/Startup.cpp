@@ -6,6 +6,7 @@
 
 #include "frontend/AppPaths.h"
 #include "frontend/Artwork.h"
+#include "frontend/EndSignals.h"
 #include "frontend/ProgramInfo.h"
 #include "frontend/Settings.h"
 #include "frontend/MainWindow.h"
@@ -47,9 +48,12 @@ int RunProgram(int argc, char** argv) {
     UseProgramDirectories();
     Settings settings;
     MainWindow window(settings);
+    CloseOnEndSignals(&window);
     SplashScreen splash(window, rom);
     splash.show();
-    return application.exec();
+    const int status = application.exec();
+    StopClosingOnEndSignals();
+    return status;
 }
 
 }  // namespace tp

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "machine/BatterySave.h"
 #include "machine/ConsoleSound.h"
 #include "machine/FrameLoop.h"
 #include "machine/GameStart.h"
 #include "machine/Movie.h"
+#include "machine/Rewind.h"
 #include "machine/SaveState.h"
 #include "platform/Platform.h"
 #include "ppu/Presentation.h"
@@ -156,6 +158,45 @@ void Emulator::SelectExecution(int item) {
 
 void Emulator::SetIdleDetection(bool on) { machine_->cpu.idleDetection = on; }
 
+// ---- Joypad 2, battery saves and time ----
+
+void Emulator::ConnectSecondJoypad(JoypadSampler sampler, void* context) {
+    SecondJoypad& joypad = machine_->joypad2;
+    joypad.connected = true;
+    joypad.sampler = sampler;
+    joypad.samplerContext = context;
+}
+
+bool Emulator::WriteBatterySave() { return tp::WriteBatterySave(*machine_); }
+
+void Emulator::EnableRewind(bool on) { tp::EnableRewind(*machine_, on); }
+
+bool Emulator::StepBack() { return RewindStep(*machine_); }
+
+double Emulator::StepBackFor(double seconds) {
+    const int steps = static_cast<int>(seconds * 60.0 / kRewindInterval + 0.5);
+    int taken = 0;
+    while (taken < steps && RewindStep(*machine_)) ++taken;
+    return taken * kRewindInterval / 60.0;
+}
+
+double Emulator::RewindSeconds() const { return tp::RewindSeconds(*machine_); }
+
+void Emulator::SetFastForward(bool on) {
+    Machine& m = *machine_;
+    if (on == m.speed.fastForward) return;
+    tp::SetFastForward(m, on);
+    // Music at four times its pace and more is noise: quiet until the game
+    // is back at its speed.
+    if (on) {
+        soundBeforeFastForward_ = m.sound.soundOn;
+        m.sound.soundOn = 0;
+        SilenceAll(m.sound);
+    } else {
+        m.sound.soundOn = soundBeforeFastForward_;
+    }
+}
+
 Emulator::CycleSums Emulator::TakeCycleSums() {
     Cpu& cpu = machine_->cpu;
     const CycleSums sums{cpu.executedCycles, cpu.nominalCycles};
@@ -214,6 +255,7 @@ void Emulator::DrawRestoredGame() {
     const SpeedRegulation speed = m.speed;
     const int16_t sound = m.sound.soundOn;
     const JoypadSampler sampler = m.joypad.sampler;
+    const JoypadSampler secondSampler = m.joypad2.sampler;
     m.speed.autoSpeed = false;
     m.speed.holdFrameRate = false;
     m.speed.frameSkip = 1;
@@ -221,12 +263,14 @@ void Emulator::DrawRestoredGame() {
     m.sound.soundOn = 0;
     m.frameLoop.paused = false;
     m.joypad.sampler = nullptr;
+    m.joypad2.sampler = nullptr;
     // A state saved during a frame's line 240 (F5 while the game runs) first
     // finishes that line; the whole next frame makes the picture.
     const bool withinAFrame = m.ppu.scanline > 0 && m.ppu.scanline <= 240;
     tp::RunFrame(m);
     if (withinAFrame) tp::RunFrame(m);
     m.joypad.sampler = sampler;
+    m.joypad2.sampler = secondSampler;
     restored.Restore();
     m.speed = speed;
     m.sound.soundOn = sound;

@@ -98,6 +98,24 @@ public:
     };
     CycleSums TakeCycleSums();
 
+    // ---- Joypad 2, battery saves and time ----
+    // Joypad 2 plugged in, its buttons from sampler (joypad 1's form).
+    void ConnectSecondJoypad(JoypadSampler sampler, void* context);
+    // The game's battery-backed RAM written now if it changed (the session
+    // ends without the game ending); false, the status line told, when not.
+    bool WriteBatterySave();
+    // The ring of moments to rewind through, taken as the game runs.
+    void EnableRewind(bool on);
+    // One step back, shown, in place of a frame; false when nothing is
+    // further back. StepBackFor steps back over that many seconds of play
+    // and says how many it went.
+    bool StepBack();
+    double StepBackFor(double seconds);
+    double RewindSeconds() const;
+    // As fast as it goes, a few frames drawn, the sound quiet; off, the
+    // chosen speed and the sound as they were.
+    void SetFastForward(bool on);
+
     // Tests set up what no command reaches; the window never calls this (a
     // check in the test command scans frontend/ for it).
     Machine& MachineForTests() { return *machine_; }
@@ -106,6 +124,7 @@ private:
     void DrawRestoredGame();
 
     std::unique_ptr<Machine> machine_;
+    int16_t soundBeforeFastForward_ = -1;
 };
 
 }  // namespace tp

@@ -291,9 +291,12 @@ TEST_F(Commands, RecordThenStopKeepsTheStartAndOneRecordAFrame) {
     EXPECT_EQ(recordingCaption, "&Stop");
     EXPECT_TRUE(statusHistory.contains("Stopped Recording"));
     EXPECT_EQ(Menus().Caption(MenuId::RecordMovie), "&Record");
+    // The window's movies have both joypads: an 8-byte header ("TPMOVIE" and
+    // the format), the state, then sixteen bytes a frame.
     const auto movie = ReadFile(dir.File("Game.mv0"));
-    ASSERT_GE(movie.size(), StateSize(0));
-    EXPECT_EQ(movie.size() - StateSize(0), 8u * static_cast<size_t>(stopped - started));
+    ASSERT_GE(movie.size(), 8 + StateSize(0));
+    EXPECT_EQ(std::string(movie.begin(), movie.begin() + 7), "TPMOVIE");
+    EXPECT_EQ(movie.size() - 8 - StateSize(0), 16u * static_cast<size_t>(stopped - started));
 }
 
 TEST_F(Commands, PlayReplaysTheMovieAndTheItemsFollow) {

@@ -129,7 +129,8 @@ TEST_F(Keyboard, TheKeyDialogPausesAndItsKeysApplyAfterOk) {
             pausedWhileOpen = Emulation().frameLoop.paused && Menus().Checked(MenuId::Pause);
             silenced = Emulation().sound.soundingNote[0] == 0 && Emulation().sound.soundingNote[1] == 0 && Emulation().sound.soundingNote[2] == 0 && Emulation().sound.soundingNote[3] == 0;
             QTest::mouseClick(dialog->findChild<QWidget*>("aSpot"), Qt::LeftButton);
-            QTest::keyClick(dialog->findChild<QLineEdit*>("aKeyBox"), Qt::Key_Space);
+            if (!dialog->Capturing()) return true;
+            QTest::keyClick(dialog->Capturing(), Qt::Key_Space);
             keyDuring = keyA;
             // From the event loop, as a player's click comes: the frames go on.
             QTimer::singleShot(0, dialog, [dialog] {
@@ -145,6 +146,28 @@ TEST_F(Keyboard, TheKeyDialogPausesAndItsKeysApplyAfterOk) {
     EXPECT_EQ(keyA, 32) << "the space bar is button A";
     EXPECT_FALSE(Emulation().frameLoop.paused);
     EXPECT_FALSE(Menus().Checked(MenuId::Pause));
+}
+
+TEST_F(Keyboard, EveryKeyIsASettingReadAtStartAndStoredAtExit) {
+    WriteSettings("[StartUp]\nKeyUp=87\nKeyDown=83\nKey2A=abc\nKey2Right=300\nKeyRewind=82\n");
+    MainWindow& w = OpenWindow();
+    EXPECT_EQ(keyUp, 87);
+    EXPECT_EQ(keyDown, 83);
+    EXPECT_EQ(player2Keys[kButtonA], kDefaultPlayer2Keys[kButtonA]) << "not a number: the default";
+    EXPECT_EQ(player2Keys[kButtonRight], kDefaultPlayer2Keys[kButtonRight]) << "outside 0..255: the default";
+    EXPECT_EQ(rewindKey, 82);
+    EXPECT_EQ(keyLeft, 37);
+    // A direction set to another key still lets go of its opposite.
+    QTest::keyPress(&w, Qt::Key_W);
+    QTest::keyPress(&w, Qt::Key_S);
+    EXPECT_EQ(keyState['W'], kUp);
+    EXPECT_EQ(keyState['S'], kDown);
+    QTest::keyRelease(&w, Qt::Key_S);
+    player2Keys[kButtonStart] = 13;
+    Click(MenuId::Exit);
+    for (const char* line : {"\nKeyUp=87\n", "\nKey2A=78\n", "\nKey2Start=13\n", "\nKeyRewind=82\n",
+                             "\nKeyFastForward=9\n", "\nKeyA=88\n"})
+        EXPECT_NE(SettingsText().indexOf(line), -1) << line << SettingsText().toStdString();
 }
 
 TEST_F(Keyboard, OnAFirstStartWithoutAJoystickTheArrowKeysDriveTheGame) {

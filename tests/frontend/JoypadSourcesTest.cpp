@@ -157,7 +157,9 @@ TEST_F(JoypadSample, CodesOutsideTheKeyTableReadAsNeverTouched) {
     EXPECT_EQ(buttons[1], 0);
 }
 
-// SDL's virtual joystick stands in for one plugged in while the program runs.
+// SDL's virtual joystick stands in for one plugged in while the program
+// runs; SDL has no game-controller mapping for it, so it plays as joysticks
+// always have.
 TEST_F(JoypadSample, AJoystickPluggedInLaterIsPickedUpAndScaled) {
     OpenJoysticks();
     if (SDL_NumJoysticks() > 0) {
@@ -167,7 +169,7 @@ TEST_F(JoypadSample, AJoystickPluggedInLaterIsPickedUpAndScaled) {
     CheckJoystick();
     EXPECT_EQ(joyLeft, 0x40);
 
-    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 4, 0);
     if (index < 0) {
         CloseJoysticks();
         GTEST_SKIP() << "no virtual joystick: " << SDL_GetError();
@@ -225,6 +227,81 @@ TEST_F(JoypadSample, AJoystickPluggedInLaterIsPickedUpAndScaled) {
     EXPECT_EQ(joyA, 0x40);
     SampleJoypadFromSources(buttons, frameCount);
     EXPECT_EQ(buttons[7], 0x41) << "the keyboard again";
+    CloseJoysticks();
+}
+
+// SDL's virtual game controller: a:b0 b:b1 back:b4 start:b6, the D-pad on
+// b11-b14, the left stick on axes 0 and 1.
+constexpr int kPadA = 0, kPadB = 1, kPadBack = 4, kPadStart = 6, kPadUp = 11, kPadLeft = 13, kPadRight = 14;
+
+TEST_F(JoypadSample, AGameControllerPlaysWithoutSetupAndASecondOneIsJoypad2) {
+    OpenJoysticks();
+    if (SDL_NumJoysticks() > 0) {
+        CloseJoysticks();
+        GTEST_SKIP() << "a joystick is plugged in";
+    }
+    const int first = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 1);
+    const int second = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 1);
+    if (first < 0 || second < 0) {
+        CloseJoysticks();
+        GTEST_SKIP() << "no virtual controller: " << SDL_GetError();
+    }
+    CheckJoystick();
+    ASSERT_TRUE(joystickConnected);
+    ASSERT_TRUE(secondJoystickConnected);
+    EXPECT_EQ(JoystickName(0), "Virtual Controller");
+    SDL_Joystick* one = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(first));
+    SDL_Joystick* two = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(second));
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+
+    // Pad 1: A, Start and the D-pad's left; the keyboard's Select beside them.
+    SDL_JoystickSetVirtualButton(one, kPadA, 1);
+    SDL_JoystickSetVirtualButton(one, kPadStart, 1);
+    SDL_JoystickSetVirtualButton(one, kPadLeft, 1);
+    keyState[kDefaultKeySelect] = 0x41;
+    // Pad 2: B, Back and the left stick pushed up and right past half way.
+    SDL_JoystickSetVirtualButton(two, kPadB, 1);
+    SDL_JoystickSetVirtualButton(two, kPadBack, 1);
+    SDL_JoystickSetVirtualAxis(two, 0, 20000);
+    SDL_JoystickSetVirtualAxis(two, 1, -20000);
+    CheckJoystick();
+    SampleJoypadFromSources(buttons, frameCount);
+    EXPECT_EQ(Joypad(), (Bytes{0x41, 0x40, 0x41, 0x41, 0x40, 0x40, 0x41, 0x40}));
+    uint8_t joypad2[8] = {};
+    SampleSecondJoypadFromSources(joypad2);
+    EXPECT_EQ((Bytes{joypad2[0], joypad2[1], joypad2[2], joypad2[3], joypad2[4], joypad2[5], joypad2[6], joypad2[7]}),
+              (Bytes{0x40, 0x41, 0x41, 0x40, 0x41, 0x40, 0x40, 0x41}));
+
+    // A stick short of half way is no direction; a D-pad's two opposites are neither.
+    SDL_JoystickSetVirtualAxis(two, 0, 10000);
+    SDL_JoystickSetVirtualAxis(two, 1, 0);
+    SDL_JoystickSetVirtualButton(one, kPadRight, 1);
+    SDL_JoystickSetVirtualButton(one, kPadUp, 1);
+    CheckJoystick();
+    SampleJoypadFromSources(buttons, frameCount);
+    EXPECT_EQ(buttons[4], 0x41);
+    EXPECT_EQ(buttons[6], 0x40);
+    EXPECT_EQ(buttons[7], 0x40);
+    SampleSecondJoypadFromSources(joypad2);
+    EXPECT_EQ(joypad2[kButtonRight], 0x40);
+
+    // The keyboard chosen: joypad 2 from its keys.
+    gamepadSetting = "1";
+    keyState[player2Keys[kButtonStart]] = 0x41;
+    SampleSecondJoypadFromSources(joypad2);
+    EXPECT_EQ(joypad2[kButtonStart], 0x41);
+    EXPECT_EQ(joypad2[kButtonB], 0) << "its key never touched";
+    gamepadSetting = "0";
+
+    // Pad 1 pulled out: pad 2 stays joypad 2's, and joypad 1 is the keyboard's.
+    SDL_JoystickDetachVirtual(first);
+    CheckJoystick();
+    EXPECT_FALSE(joystickConnected);
+    EXPECT_TRUE(secondJoystickConnected);
+    SDL_JoystickDetachVirtual(0);  // the second pad, first in SDL's list now
+    CheckJoystick();
+    EXPECT_FALSE(secondJoystickConnected);
     CloseJoysticks();
 }
 

@@ -54,10 +54,7 @@ void WindowTest::SetUp() {
     // window makes its machine anew).
     std::fill(std::begin(keyState), std::end(keyState), 0);
     joystickConnected = false;
-    keyA = kDefaultKeyA;
-    keyB = kDefaultKeyB;
-    keySelect = kDefaultKeySelect;
-    keyStart = kDefaultKeyStart;
+    ResetControlKeys();
     gamepadSetting.assign(1, '0');
 }
 
