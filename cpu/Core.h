@@ -17,6 +17,8 @@
 //   that are not the grid;
 // - compiled: one case per opcode with its grid entry known at compile time,
 //   operand bytes from the code window and data through the page table.
+// Each way runs either grid: the coarse one, or the console's with its rules
+// (accurate emulation: Access::kConsole).
 #pragma once
 
 #include <array>
@@ -24,12 +26,14 @@
 #include <cstring>
 #include <cstdint>
 
+#include "cpu/ConsoleOpcodeGrid.h"
 #include "cpu/Cpu.h"
 #include "cpu/OpcodeGrid.h"
 #include "cpu/Opcodes.h"
 
 namespace tp::cpu {
 
+using cpu_internal::kConsoleOpcodeGrid;
 using cpu_internal::kOpcodeGrid;
 using cpu_internal::OpcodeCell;
 
@@ -149,6 +153,18 @@ struct Core {
             ForgetCodeWindow();
         }
     }
+    // The console's CPU (kConsole) waits out sprite DMA: a $4014 write costs
+    // it 513 cycles more (514 where the write ends on an odd cycle, which the
+    // line-granular model does not tell apart).
+    static constexpr int32_t kSpriteDmaCycles = 513;
+    template <bool kConsole>
+    [[gnu::always_inline]] void WriteWithDma(int32_t address, uint8_t value) {
+        // Charged before the write, so that the address need not outlive it.
+        if constexpr (kConsole) {
+            if (address == 0x4014) cycles += kSpriteDmaCycles;
+        }
+        Write(address, value);
+    }
     // Bytes of page zero and the stack are internal RAM whatever the mapper.
     uint8_t RamByte(int32_t address) const { return Ram()[address]; }
     [[gnu::always_inline]] void WriteRam(int32_t address, uint8_t value) {
@@ -205,7 +221,9 @@ struct Core {
     // The addressing step of mode M: effAddr, regPC past the operand, the
     // page-crossing cycle for opcodes of the reading cost. Operand bytes come
     // from operands (a code-window pointer or the bus), pointers from memory.
-    template <Mode M, class Operands>
+    // The console (kConsole) keeps addresses to 16 bits, pointers at $FF in
+    // the zero page and the pointer of JMP ($xxFF) in its page.
+    template <Mode M, bool kConsole, class Operands>
     [[gnu::always_inline]] void Resolve(const Operands& operands, uint8_t opCost) {
         if constexpr (M == kAbs) {
             effAddr = operands.Word();
@@ -214,6 +232,7 @@ struct Core {
             int32_t base = operands.Word();
             int32_t index = M == kAbsX ? x : y;
             effAddr = base + index;
+            if constexpr (kConsole) effAddr &= 0xFFFF;
             pc += 2;
             PageTest(base, index, opCost, 4);
         } else if constexpr (M == kImm) {
@@ -222,24 +241,31 @@ struct Core {
         } else if constexpr (M == kAbsXInd) {
             effAddr = ReadWordMapped(operands.Word() + x);  // JMP (abs,X) loads regPC itself
         } else if constexpr (M == kAbsInd) {
-            effAddr = ReadWordMapped(operands.Word());
+            const int32_t pointer = operands.Word();
+            if constexpr (kConsole) {
+                int32_t low = ReadMapped(pointer);
+                effAddr = low + 256 * ReadMapped((pointer & 0xFF00) | ((pointer + 1) & 0xFF));
+            } else {
+                effAddr = ReadWordMapped(pointer);
+            }
             pc += 2;
         } else if constexpr (M == kZpXInd) {
             int32_t z = (operands.Byte() + x) & 0xFF;
             operandValue = z;
-            effAddr = ZeroPageWord(z);
+            effAddr = ZeroPageWord<kConsole>(z);
             pc += 1;
         } else if constexpr (M == kZpIndY) {
             int32_t z = operands.Byte();
             operandValue = z;
-            int32_t base = ZeroPageWord(z);
+            int32_t base = ZeroPageWord<kConsole>(z);
             effAddr = base + y;
+            if constexpr (kConsole) effAddr &= 0xFFFF;
             pc += 1;
             PageTest(base, y, opCost, 5);
         } else if constexpr (M == kZpInd) {
             int32_t z = operands.Byte();
             operandValue = z;
-            effAddr = ZeroPageWord(z);
+            effAddr = ZeroPageWord<false>(z);
             pc += 1;
         } else if constexpr (M == kRel) {
             effAddr = static_cast<int8_t>(operands.Byte());
@@ -258,8 +284,10 @@ struct Core {
     [[gnu::always_inline]] void PageTest(int32_t base, int32_t index, uint8_t opCost, uint8_t readingCost) {
         if (opCost == readingCost && (base >> 8) != ((base + index) >> 8)) cycles += 1;
     }
-    // A pointer at $FF takes its high byte from $0100: nothing wraps.
-    int32_t ZeroPageWord(int32_t z) const { return Ram()[z] + 256 * Ram()[z + 1]; }
+    // A pointer at $FF takes its high byte from $0100: nothing wraps; on the
+    // console from $0000.
+    template <bool kConsole>
+    int32_t ZeroPageWord(int32_t z) const { return Ram()[z] + 256 * Ram()[kConsole ? (z + 1) & 0xFF : z + 1]; }
     [[gnu::always_inline]] int32_t ReadWordMapped(int32_t address) {
         int32_t low = ReadMapped(address);
         return low + 256 * ReadMapped(address + 1);
@@ -268,6 +296,9 @@ struct Core {
     // ---- Instructions ----
     template <Instr I, class Access>
     [[gnu::always_inline]] void Execute(Access access);
+    // The console's undocumented instructions (cpu/UndocumentedInstructions.h).
+    template <Instr I, class Access>
+    [[gnu::always_inline]] void ExecuteUndocumented(Access& access);
 
     // M: the byte at the operand's address (the operand itself for #).
     template <class Access>
@@ -311,7 +342,9 @@ struct Core {
     // ADC and SBC share everything but the operand and the decimal pre-step:
     // SBC adds the complement. The decimal adjustment works on the binary
     // result as a whole and drops the binary carry; binary mode costs one
-    // extra cycle.
+    // extra cycle. The console's CPU has no decimal mode (kConsole): always
+    // binary, at the table's cost.
+    template <bool kConsole = false>
     [[gnu::always_inline]] void AddWithCarry(uint8_t m, bool subtract) {
         operandValue = m;
         int32_t sum = a + m + (p & kFlagC);
@@ -319,16 +352,18 @@ struct Core {
         SetFlag(kFlagV, ((a ^ sum) & (m ^ sum) & 0x80) != 0);
         SetFlag(kFlagC, sum > 255);
         uint8_t result = static_cast<uint8_t>(sum);
-        if (p & kFlagD) {
-            if (subtract) result = static_cast<uint8_t>(result - 0x66);
-            p &= static_cast<uint8_t>(~kFlagC);
-            if ((result & 0x0F) > 9) result = static_cast<uint8_t>(result + 6);
-            if ((result & 0xF0) > 0x90) {
-                result = static_cast<uint8_t>(result + 0x60);
-                p |= kFlagC;
+        if constexpr (!kConsole) {
+            if (p & kFlagD) {
+                if (subtract) result = static_cast<uint8_t>(result - 0x66);
+                p &= static_cast<uint8_t>(~kFlagC);
+                if ((result & 0x0F) > 9) result = static_cast<uint8_t>(result + 6);
+                if ((result & 0xF0) > 0x90) {
+                    result = static_cast<uint8_t>(result + 0x60);
+                    p |= kFlagC;
+                }
+            } else {
+                cycles += 1;
             }
-        } else {
-            cycles += 1;
         }
         a = result;
         SetZN(result);
@@ -353,19 +388,32 @@ struct Core {
         return static_cast<uint8_t>((v >> 1) | carryIn);
     }
 
-    // The offset byte is read only when the branch is taken.
+    // The offset byte is read only when the branch is taken. On the console
+    // every taken branch costs one cycle, and one more into another page.
     template <class Access>
     [[gnu::always_inline]] void Branch(Access& access, bool taken, int extraCycles) {
         access.PrepareBranch(*this);
         if (taken) {
             effAddr = static_cast<int8_t>(access.operands.Byte());
-            pc += 1 + effAddr;
-            cycles += extraCycles;
+            if constexpr (Access::kConsole) {
+                const int32_t next = pc + 1;
+                pc = (next + effAddr) & 0xFFFF;
+                cycles += 1 + (((next ^ pc) & 0xFF00) != 0);
+            } else {
+                pc += 1 + effAddr;
+                cycles += extraCycles;
+            }
         } else {
             pc += 1;
         }
     }
 
+    // PLP and RTI: bit 5 always reads set; the console has no B bit to load.
+    template <bool kConsole>
+    [[gnu::always_inline]] uint8_t PulledStatus() {
+        const uint8_t pulled = Pull();
+        return static_cast<uint8_t>((kConsole ? pulled & ~kFlagB : pulled) | kFlag5);
+    }
     [[gnu::always_inline]] void PushReturnAndStatus() {
         Push(static_cast<uint8_t>(pc / 256));
         Push(static_cast<uint8_t>(pc & 0xFF));
@@ -421,8 +469,9 @@ struct BusOperands {
     }
 };
 
-template <class Bus>
+template <class Bus, bool kConsoleRules = false>
 struct TableAccess {
+    static constexpr bool kConsole = kConsoleRules;
     uint8_t op;
     BusOperands<Bus> operands;
 
@@ -431,25 +480,27 @@ struct TableAccess {
         const OpcodeTables& tables = core.bus.cpu().opcodes;
         const uint8_t cost = tables.cycles[op];
         switch (tables.mode[op]) {
-            case kAbs: core.template Resolve<kAbs>(operands, cost); break;
-            case kAbsX: core.template Resolve<kAbsX>(operands, cost); break;
-            case kAbsY: core.template Resolve<kAbsY>(operands, cost); break;
-            case kImm: core.template Resolve<kImm>(operands, cost); break;
-            case kAbsXInd: core.template Resolve<kAbsXInd>(operands, cost); break;
-            case kAbsInd: core.template Resolve<kAbsInd>(operands, cost); break;
-            case kZpXInd: core.template Resolve<kZpXInd>(operands, cost); break;
-            case kZpIndY: core.template Resolve<kZpIndY>(operands, cost); break;
-            case kZpInd: core.template Resolve<kZpInd>(operands, cost); break;
-            case kRel: core.template Resolve<kRel>(operands, cost); break;
-            case kZp: core.template Resolve<kZp>(operands, cost); break;
-            case kZpX: core.template Resolve<kZpX>(operands, cost); break;
-            case kZpY: core.template Resolve<kZpY>(operands, cost); break;
+            case kAbs: core.template Resolve<kAbs, kConsole>(operands, cost); break;
+            case kAbsX: core.template Resolve<kAbsX, kConsole>(operands, cost); break;
+            case kAbsY: core.template Resolve<kAbsY, kConsole>(operands, cost); break;
+            case kImm: core.template Resolve<kImm, kConsole>(operands, cost); break;
+            case kAbsXInd: core.template Resolve<kAbsXInd, kConsole>(operands, cost); break;
+            case kAbsInd: core.template Resolve<kAbsInd, kConsole>(operands, cost); break;
+            case kZpXInd: core.template Resolve<kZpXInd, kConsole>(operands, cost); break;
+            case kZpIndY: core.template Resolve<kZpIndY, kConsole>(operands, cost); break;
+            case kZpInd: core.template Resolve<kZpInd, kConsole>(operands, cost); break;
+            case kRel: core.template Resolve<kRel, kConsole>(operands, cost); break;
+            case kZp: core.template Resolve<kZp, kConsole>(operands, cost); break;
+            case kZpX: core.template Resolve<kZpX, kConsole>(operands, cost); break;
+            case kZpY: core.template Resolve<kZpY, kConsole>(operands, cost); break;
             default: break;  // implied: nothing is read
         }
     }
     void PrepareBranch(Core<Bus>& core) { operands.pc = core.pc; }
     static uint8_t Read(Core<Bus>& core, int32_t address) { return core.Read(address); }
-    static void Write(Core<Bus>& core, int32_t address, uint8_t value) { core.Write(address, value); }
+    static void Write(Core<Bus>& core, int32_t address, uint8_t value) {
+        core.template WriteWithDma<kConsole>(address, value);
+    }
 };
 
 // Compiled: the opcode's grid entry at compile time, operand bytes from the
@@ -468,16 +519,17 @@ struct WindowOperands {
     }
 };
 
-template <uint8_t Op>
+template <uint8_t Op, bool kConsoleRules = false>
 struct CompiledAccess {
-    static constexpr OpcodeCell kCell = kOpcodeGrid[Op];
+    static constexpr bool kConsole = kConsoleRules;
+    static constexpr OpcodeCell kCell = kConsole ? kConsoleOpcodeGrid[Op] : kOpcodeGrid[Op];
     // Zero-page modes never leave internal RAM.
     static constexpr bool kZeroPage = kCell.mode == kZp || kCell.mode == kZpX || kCell.mode == kZpY;
     WindowOperands operands;
 
     template <class Bus>
     [[gnu::always_inline]] void Resolve(Core<Bus>& core) const {
-        core.template Resolve<kCell.mode>(operands, kCell.cycles);
+        core.template Resolve<kCell.mode, kConsole>(operands, kCell.cycles);
     }
     template <class Bus>
     static void PrepareBranch(Core<Bus>&) {}
@@ -490,7 +542,7 @@ struct CompiledAccess {
     template <class Bus>
     [[gnu::always_inline]] static void Write(Core<Bus>& core, int32_t address, uint8_t value) {
         if constexpr (kZeroPage) core.WriteRam(address, value);
-        else core.Write(address, value);
+        else core.template WriteWithDma<kConsole>(address, value);
     }
 };
 
@@ -520,8 +572,8 @@ template <Instr I, class Access>
         p = static_cast<uint8_t>((p & ~(kFlagZ | kFlagV | kFlagN)) | ((a & m) == 0 ? kFlagZ : 0) | (m & (kFlagV | kFlagN)));
     }
     // Arithmetic and compares.
-    else if constexpr (I == ADC) AddWithCarry(Operand(access), false);
-    else if constexpr (I == SBC) AddWithCarry(static_cast<uint8_t>(Operand(access) ^ 0xFF), true);
+    else if constexpr (I == ADC) AddWithCarry<Access::kConsole>(Operand(access), false);
+    else if constexpr (I == SBC) AddWithCarry<Access::kConsole>(static_cast<uint8_t>(Operand(access) ^ 0xFF), true);
     else if constexpr (I == CMP) Compare(a, Operand(access));
     else if constexpr (I == CPX) Compare(x, Operand(access));
     else if constexpr (I == CPY) Compare(y, Operand(access));
@@ -569,14 +621,22 @@ template <Instr I, class Access>
         int32_t low = Pull();
         pc = Pull() * 256 + low + 1;
     } else if constexpr (I == RTI) {
-        p = Pull() | kFlag5;
+        p = PulledStatus<Access::kConsole>();
         int32_t low = Pull();
         pc = Pull() * 256 + low;
     } else if constexpr (I == BRK) {
-        // The status is pushed before B is set; B then stays set in regP.
+        // The status is pushed before B is set; B then stays set in regP. On
+        // the console B and bit 5 exist only in the pushed byte.
         pc += 1;
-        PushReturnAndStatus();
-        p |= kFlagI | kFlagB;
+        if constexpr (Access::kConsole) {
+            Push(static_cast<uint8_t>(pc / 256));
+            Push(static_cast<uint8_t>(pc & 0xFF));
+            Push(p | kFlagB | kFlag5);
+            p |= kFlagI;
+        } else {
+            PushReturnAndStatus();
+            p |= kFlagI | kFlagB;
+        }
         int32_t low = Read(0xFFFE);
         pc = low + 256 * Read(0xFFFF);
     }
@@ -584,11 +644,11 @@ template <Instr I, class Access>
     else if constexpr (I == PHA) Push(a);
     else if constexpr (I == PHX) Push(x);
     else if constexpr (I == PHY) Push(y);
-    else if constexpr (I == PHP) Push(p);
+    else if constexpr (I == PHP) Push(Access::kConsole ? p | kFlagB | kFlag5 : p);
     else if constexpr (I == PLA) { a = Pull(); SetZN(a); }
     else if constexpr (I == PLX) { x = Pull(); SetZN(x); }
     else if constexpr (I == PLY) { y = Pull(); SetZN(y); }
-    else if constexpr (I == PLP) p = Pull() | kFlag5;
+    else if constexpr (I == PLP) p = PulledStatus<Access::kConsole>();
     // Flags.
     else if constexpr (I == CLC) p &= static_cast<uint8_t>(~kFlagC);
     else if constexpr (I == CLD) p &= static_cast<uint8_t>(~kFlagD);
@@ -597,6 +657,7 @@ template <Instr I, class Access>
     else if constexpr (I == SEC) p |= kFlagC;
     else if constexpr (I == SED) p |= kFlagD;
     else if constexpr (I == SEI) p |= kFlagI;
+    else if constexpr (I >= kInstructionCount) ExecuteUndocumented<I>(access);
     // A NOP reads no operand, whatever mode its table entry shows.
     else static_assert(I == NOP);
 }

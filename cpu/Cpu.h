@@ -82,6 +82,9 @@ struct Cpu {
     int32_t deviceAccessCycles = 0;
 
     OpcodeTables opcodes;
+    // The console's grid and rules instead of the coarse model's (accurate
+    // emulation); the tables follow it (SetConsoleRules).
+    bool consoleRules = false;
     uint8_t ram[2048] = {};
 
     uintptr_t readPages[kCpuPageCount] = {};
@@ -151,10 +154,13 @@ inline void SetLoopCheck(Cpu& cpu, bool on) {
     cpu.loopCheckRuns = on;
 }
 
-// Copies the opcode grid into the opcode tables.
+// Copies the opcode grid into the opcode tables: the console's with its
+// rules on, else the coarse one.
 void BuildOpcodeTables(Cpu& cpu);
 // Whether the tables hold what BuildOpcodeTables stores, so that each opcode
 // may run as its grid entry compiled.
 bool OpcodeTablesHoldTheGrid(const Cpu& cpu);
+// The console's rules on or off; tables that hold one grid take the other.
+void SetConsoleRules(Cpu& cpu, bool on);
 
 }  // namespace tp

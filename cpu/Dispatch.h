@@ -10,28 +10,37 @@
 #include "cpu/Cpu.h"
 #include "cpu/Core.h"
 #include "cpu/Opcodes.h"
+#include "cpu/UndocumentedInstructions.h"
 
 namespace tp::cpu {
 
 // ---- Table-driven ----
 
-template <class Bus, std::size_t I>
+template <class Bus, bool kConsole, std::size_t I>
 void RunFromTables(Core<Bus>& core, uint8_t op) {
-    core.template Execute<static_cast<Instr>(I)>(TableAccess<Bus>{op, {core.bus, 0}});
+    core.template Execute<static_cast<Instr>(I)>(TableAccess<Bus, kConsole>{op, {core.bus, 0}});
 }
 
-template <class Bus, std::size_t... I>
+template <class Bus, bool kConsole, std::size_t... I>
 constexpr auto MakeRoutines(std::index_sequence<I...>) {
-    return std::array<void (*)(Core<Bus>&, uint8_t), sizeof...(I)>{&RunFromTables<Bus, I>...};
+    return std::array<void (*)(Core<Bus>&, uint8_t), sizeof...(I)>{&RunFromTables<Bus, kConsole, I>...};
 }
 
-// One routine per instruction number.
+// One routine per instruction number: the coarse model's, and the console's
+// with its rules and its undocumented instructions (accurate emulation).
 template <class Bus>
-inline constexpr auto kRoutines = MakeRoutines<Bus>(std::make_index_sequence<kInstructionCount>{});
+inline constexpr auto kRoutines = MakeRoutines<Bus, false>(std::make_index_sequence<kInstructionCount>{});
+template <class Bus>
+inline constexpr auto kConsoleRoutines =
+    MakeRoutines<Bus, true>(std::make_index_sequence<kConsoleInstructionCount>{});
 
 template <class Bus>
 void RunInstructionNumber(Core<Bus>& core, uint8_t instructionNumber) {
-    if (instructionNumber < kInstructionCount) kRoutines<Bus>[instructionNumber](core, core.op);
+    if (core.bus.cpu().consoleRules) {
+        if (instructionNumber < kConsoleInstructionCount) kConsoleRoutines<Bus>[instructionNumber](core, core.op);
+    } else if (instructionNumber < kInstructionCount) {
+        kRoutines<Bus>[instructionNumber](core, core.op);
+    }
 }
 
 // Fetch, idle step, base cycles, routine: one instruction as the tables say.
@@ -52,6 +61,17 @@ template <class Bus>
     core.Store();
 }
 
+// The routine and cycles of a fetched opcode of the console's grid, on the
+// Cpu state; for the undocumented instructions, which games hardly use:
+// compiled into the line's loop they would cost every other case registers.
+template <class Bus>
+[[gnu::noinline]] void RunConsoleOpcodeOutOfLine(Bus bus) {
+    Core<Bus> core = Core<Bus>::Load(bus);
+    core.cycles += kConsoleOpcodeGrid[core.op].cycles;
+    kConsoleRoutines<Bus>[kConsoleOpcodeGrid[core.op].instr](core, core.op);
+    core.Store();
+}
+
 // ---- Compiled ----
 
 // Where a loop can close: a branch or a jump.
@@ -68,7 +88,7 @@ constexpr bool ClosesLoops(Instr instr) {
 // line's budget are counted at once, each at the cycles of the one just
 // run. branchByte: the BNE's opcode in the code window, taken back to the
 // byte before it; branchCycles: what it charged.
-template <class Bus>
+template <class Bus, bool kConsole>
 [[gnu::always_inline]] inline void CountDelayLoop(Core<Bus>& core, const uint8_t* branchByte, int32_t branchCycles,
                                                   int32_t budget) {
     const uint8_t body = branchByte[-1];
@@ -77,7 +97,7 @@ template <class Bus>
     if (!onX && !down && body != 0xC8) return;
     // No address taken: the core's registers stay in host registers.
     const int32_t value = onX ? core.x : core.y;
-    const int32_t period = kOpcodeGrid[body].cycles + branchCycles;
+    const int32_t period = (kConsole ? kConsoleOpcodeGrid : kOpcodeGrid)[body].cycles + branchCycles;
     const int32_t beforeZero = down ? value - 1 : 255 - value;
     const int32_t fitting = (budget - core.cycles) / period;
     const int32_t repeats = beforeZero < fitting ? beforeZero : fitting;
@@ -108,18 +128,22 @@ template <class Bus>
 // (Cpu::loopMisses), so that loops which count down or poll a port pay
 // nothing for it; the countdown that only steps X or Y is counted at once
 // (CountDelayLoop).
-template <class Bus, uint8_t Op, bool kSkipLoops>
+//
+// kConsole: the console's grid and rules (accurate emulation).
+template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
 [[gnu::always_inline]] inline void StepCompiled(Core<Bus>& core, const uint8_t* opcodeByte, int32_t budget) {
+    using Access = CompiledAccess<Op, kConsole>;
+    static_assert(Access::kCell.instr < kInstructionCount, "the undocumented instructions run out of line");
     const int32_t at = core.pc - 1;
     const int32_t before = core.cycles;
-    core.cycles += kOpcodeGrid[Op].cycles;
-    core.template Execute<kOpcodeGrid[Op].instr>(CompiledAccess<Op>{WindowOperands{opcodeByte}});
-    if constexpr (kSkipLoops && ClosesLoops(kOpcodeGrid[Op].instr)) {
+    core.cycles += Access::kCell.cycles;
+    core.template Execute<Access::kCell.instr>(Access{WindowOperands{opcodeByte}});
+    if constexpr (kSkipLoops && ClosesLoops(Access::kCell.instr)) {
         // Past the budget the line ends here, and the next one marks anew.
         if (core.pc > at || core.cycles > budget) return;
         if constexpr (Op == 0xD0) {
             if (core.pc == at - 1 && static_cast<uint32_t>(core.pc) >= core.codeStart) {
-                CountDelayLoop(core, opcodeByte, core.cycles - before, budget);
+                CountDelayLoop<Bus, kConsole>(core, opcodeByte, core.cycles - before, budget);
                 return;
             }
         }
@@ -189,8 +213,10 @@ constexpr bool MayJump(Instr instr) {
 // predicts per opcode, with no return to a loop head.
 #if defined(__GNUC__)
 #define TP_THREADED_DISPATCH 1
+#define TP_UNUSED_LABEL __attribute__((unused))
 #else
 #define TP_THREADED_DISPATCH 0
+#define TP_UNUSED_LABEL
 #endif
 
 // Instructions until the line's budget is used up, at least one. The
@@ -204,8 +230,11 @@ constexpr bool MayJump(Instr instr) {
 // both ends, else only the end), then the next opcode, straight from it.
 // The opcode of the last instruction goes to the Cpu state only as the line
 // ends, from the handler that ran it.
-template <class Bus, bool kIdle, bool kSkipLoops>
+//
+// kConsole: the console's grid and rules (accurate emulation).
+template <class Bus, bool kIdle, bool kSkipLoops, bool kConsole>
 [[gnu::flatten]] void RunCompiled(Bus bus, int32_t budget, int32_t line) {
+    static constexpr const auto& kGrid = kConsole ? kConsoleOpcodeGrid : kOpcodeGrid;
     if constexpr (kSkipLoops) {
         if (const uint8_t switched = bus.TakeSwitchedPrgWindows()) ForgetLoopsInWindows(bus.cpu(), switched);
     }
@@ -226,7 +255,7 @@ template <class Bus, bool kIdle, bool kSkipLoops>
             core.op = n;                                                                    \
             goto finished;                                                                  \
         }                                                                                   \
-        if (MayJump(kOpcodeGrid[n].instr) ? !core.InCodeWindow() : !core.StillInCodeWindow()) \
+        if (MayJump(kGrid[n].instr) ? !core.InCodeWindow() : !core.StillInCodeWindow())      \
             [[unlikely]] goto outside;                                                      \
         TP_FETCH();                                                                         \
     } while (false)
@@ -261,12 +290,29 @@ outside:
     TP_FETCH();
     TP_DISPATCH();
 
+    // The console's undocumented instructions, which games hardly use:
+    // through the Cpu state, from this one place, so that the handlers keep
+    // the host registers (unused with the coarse grid).
+undocumented: TP_UNUSED_LABEL;
+    core.op = *opcodeByte;
+    core.Store();
+    RunConsoleOpcodeOutOfLine(core.bus);
+    core.Reload();
+    core.ForgetCodeWindow();  // a write may have switched cartridge RAM
+    ++core.effects;           // its reads went through the bus
+    if (core.cycles > budget) goto finished;
+    goto outside;
+
 #if TP_THREADED_DISPATCH
 #define TP_HANDLER(h, l)                                                          \
     opcode_##h##l:                                                                \
-    StepCompiled<Bus, 0x##h##l, kSkipLoops>(core, opcodeByte, budget);            \
-    TP_AFTER(0x##h##l);                                                           \
-    TP_DISPATCH();
+    if constexpr (kGrid[0x##h##l].instr >= kInstructionCount) {                   \
+        goto undocumented;                                                        \
+    } else {                                                                      \
+        StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, opcodeByte, budget); \
+        TP_AFTER(0x##h##l);                                                       \
+        TP_DISPATCH();                                                            \
+    }
     TP_EVERY_OPCODE(TP_HANDLER)
 #undef TP_HANDLER
 #else
@@ -274,9 +320,13 @@ dispatch:
     switch (*opcodeByte) {
 #define TP_CASE(h, l)                                                             \
     case 0x##h##l:                                                                \
-        StepCompiled<Bus, 0x##h##l, kSkipLoops>(core, opcodeByte, budget);        \
-        TP_AFTER(0x##h##l);                                                       \
-        goto dispatch;
+        if constexpr (kGrid[0x##h##l].instr >= kInstructionCount) {               \
+            goto undocumented;                                                    \
+        } else {                                                                  \
+            StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, opcodeByte, budget); \
+            TP_AFTER(0x##h##l);                                                   \
+            goto dispatch;                                                        \
+        }
         TP_EVERY_OPCODE(TP_CASE)
 #undef TP_CASE
     }
@@ -292,18 +342,32 @@ finished:
 
 #undef TP_EVERY_OPCODE
 #undef TP_OPCODE_ROW
+#undef TP_UNUSED_LABEL
 
 // ---- What the machine runs ----
 
 // The reset: registers to their power-on values, pc from the reset vector.
+// The console's CPU (accurate emulation) starts with I set and S at $FD, as
+// after the three pushes its reset sequence makes without writing; its reset
+// button repeats that sequence on the registers as they are: S three lower,
+// I set, A, X and Y kept.
 template <class Bus>
-void Reset(Bus bus) {
+void Reset(Bus bus, bool powerOn) {
     Cpu& cpu = bus.cpu();
     std::memset(cpu.idleCounts, 0, sizeof cpu.idleCounts);
     ForgetLoops(cpu);
-    cpu.a = cpu.x = cpu.y = 0;
-    cpu.p = 0x22;
-    cpu.s = 0xFF;
+    if (!cpu.consoleRules) {
+        cpu.a = cpu.x = cpu.y = 0;
+        cpu.p = 0x22;
+        cpu.s = 0xFF;
+    } else if (powerOn) {
+        cpu.a = cpu.x = cpu.y = 0;
+        cpu.p = kFlag5 | kFlagI;
+        cpu.s = 0xFD;
+    } else {
+        cpu.p |= kFlagI;
+        cpu.s = static_cast<uint8_t>(cpu.s - 3);
+    }
     int32_t low = bus.Read(0xFFFC);
     cpu.pc = bus.Read(0xFFFD) * 256 + low;
 }
@@ -327,8 +391,9 @@ void Step(Bus bus, int32_t line) {
     ++cpu.instructionsExecuted;
 }
 
-// Instructions until the line's budget is used up, at least one, as Step
-// would run them. compiled: the tables hold the grid
+// Instructions until the line's budget is used up, at least one (with the
+// console's rules none where it is used up already), as Step would run
+// them. compiled: the tables hold the grid
 // (OpcodeTablesHoldTheGrid), so each opcode may run as its grid entry
 // compiled; a trace hook always takes the tables' way.
 template <class Bus>
@@ -338,13 +403,25 @@ template <class Bus>
     while (cpu.cycles <= budget);
 }
 
+// The compiled loop for the grid: with idle detection, with the loop check,
+// or without either.
+template <class Bus, bool kConsole>
+void RunCompiledLine(Bus bus, int32_t budget, int32_t line) {
+    const Cpu& cpu = bus.cpu();
+    if (cpu.idleDetection) RunCompiled<Bus, true, false, kConsole>(bus, budget, line);
+    else if (cpu.loopCheckRuns) RunCompiled<Bus, false, true, kConsole>(bus, budget, line);
+    else RunCompiled<Bus, false, false, kConsole>(bus, budget, line);
+}
+
 template <class Bus>
 void RunLine(Bus bus, bool compiled, int32_t budget, int32_t line) {
     const Cpu& cpu = bus.cpu();
+    // The console's CPU runs nothing on a line that its last instruction (a
+    // sprite DMA, say) already took up.
+    if (cpu.consoleRules && cpu.cycles > budget) return;
     if (!compiled || cpu.traceHook) RunLineFromTables(bus, budget, line);
-    else if (cpu.idleDetection) RunCompiled<Bus, true, false>(bus, budget, line);
-    else if (cpu.loopCheckRuns) RunCompiled<Bus, false, true>(bus, budget, line);
-    else RunCompiled<Bus, false, false>(bus, budget, line);
+    else if (cpu.consoleRules) RunCompiledLine<Bus, true>(bus, budget, line);
+    else RunCompiledLine<Bus, false>(bus, budget, line);
 }
 
 template <class Bus>

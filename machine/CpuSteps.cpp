@@ -7,7 +7,7 @@
 
 namespace tp {
 
-void ResetCpu(Machine& m) { cpu::Reset(CpuBus{&m}); }
+void ResetCpu(Machine& m, bool powerOn) { cpu::Reset(CpuBus{&m}, powerOn); }
 
 void ExecuteOneInstruction(Machine& m) { cpu::Step(CpuBus{&m}, m.ppu.scanline); }
 

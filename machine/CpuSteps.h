@@ -8,12 +8,15 @@ namespace tp {
 
 struct Machine;
 
-// Registers to their power-on values, pc from the reset vector.
-void ResetCpu(Machine& m);
+// Registers to their power-on values, pc from the reset vector. With the
+// console's rules the reset button (powerOn false) keeps A, X and Y and
+// lowers S by three, as the console does.
+void ResetCpu(Machine& m, bool powerOn = true);
 // Fetch, idle step, base cycles, routine: one instruction as the opcode
 // tables say, on the current scanline.
 void ExecuteOneInstruction(Machine& m);
-// Instructions until the scanline's budget is used up, at least one, as
+// Instructions until the scanline's budget is used up, at least one (with
+// the console's rules none where it is used up already), as
 // ExecuteOneInstruction would run them. compiled: the tables hold the grid
 // (OpcodeTablesHoldTheGrid), so each opcode may run as its grid entry
 // compiled; a trace hook always takes the tables' way.

@@ -98,7 +98,7 @@ bool StartGame(Machine& m, const std::string& path) {
 void ResetGame(Machine& m) {
     Cartridge& cartridge = m.cartridge;
     ApplyResetBanks(cartridge);
-    ResetCpu(m);
+    ResetCpu(m, false);
     ResetConsoleSound(m);
     cartridge.mirrorXor = cartridge.mirroring == 1 ? 2048 : 1024;
 }

@@ -241,7 +241,10 @@ struct Machine {
 // "Accurate emulation" (the CPU menu's switch, the runner's --accurate): the
 // console's rules where the coarse model simplifies them. Off, the machine
 // runs exactly as the coarse model has it.
-inline void SetAccurateEmulation(Machine& m, bool on) { SetAccurate(m.ppu, on); }
+inline void SetAccurateEmulation(Machine& m, bool on) {
+    SetAccurate(m.ppu, on);
+    SetConsoleRules(m.cpu, on);
+}
 inline bool AccurateEmulation(const Machine& m) { return m.ppu.accurate; }
 
 }  // namespace tp

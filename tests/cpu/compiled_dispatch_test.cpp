@@ -4,7 +4,7 @@
 // the machine exactly the same, for every opcode, from states that reach
 // page crossings, decimal mode, zero-page pointers at $FF, device registers,
 // cartridge RAM switched by a mapper write, the ends of the code windows and
-// idle detection.
+// idle detection; with either grid, the coarse one and the console's.
 #include <array>
 #include <cstring>
 #include <vector>
@@ -110,38 +110,42 @@ protected:
 };
 
 TEST_F(CompiledDispatch, EveryOpcodeLeavesTheMachineAsTheTablesDo) {
-    for (int op = 0; op < 256; ++op) {
-        for (const Registers& r : kRegisterSets) {
-            for (int32_t at : kPlaces) {
-                for (uint16_t operand : kOperands) {
-                    // The opcode, its operand, then LDA $6010 to see cartridge RAM.
-                    Place(at, {static_cast<uint8_t>(op), static_cast<uint8_t>(operand),
-                               static_cast<uint8_t>(operand >> 8), 0xAD, 0x10, 0x60});
-                    m.cpu.a = r.a, m.cpu.x = r.x, m.cpu.y = r.y, m.cpu.p = r.p, m.cpu.s = r.s;
-                    m.cpu.pc = at;
-                    m.cartridge.prgRamEnabled = true;
-                    m.cpu.idleDetection = r.idle;
-                    m.ppu.scanline = 235;  // inside the idle watch, between the idle start line and 240
-                    m.cpu.idleStartLine = 16;
-                    m.cpu.idleCounts[(at + 1) & 0xFFFF] = 20;
-                    m.cpu.cycles = 40;
-                    // A second instruction runs when the first costs 6 cycles or fewer.
-                    m.frameLoop.lineBudget = 46;
-                    const Snapshot before = Snapshot::Capture(m, at);
+    for (bool console : {false, true}) {
+        SetConsoleRules(m.cpu, console);
+        ASSERT_TRUE(OpcodeTablesHoldTheGrid(m.cpu));
+        for (int op = 0; op < 256; ++op) {
+            for (const Registers& r : kRegisterSets) {
+                for (int32_t at : kPlaces) {
+                    for (uint16_t operand : kOperands) {
+                        // The opcode, its operand, then LDA $6010 to see cartridge RAM.
+                        Place(at, {static_cast<uint8_t>(op), static_cast<uint8_t>(operand),
+                                   static_cast<uint8_t>(operand >> 8), 0xAD, 0x10, 0x60});
+                        m.cpu.a = r.a, m.cpu.x = r.x, m.cpu.y = r.y, m.cpu.p = r.p, m.cpu.s = r.s;
+                        m.cpu.pc = at;
+                        m.cartridge.prgRamEnabled = true;
+                        m.cpu.idleDetection = r.idle;
+                        m.ppu.scanline = 235;  // inside the idle watch, between the idle start line and 240
+                        m.cpu.idleStartLine = 16;
+                        m.cpu.idleCounts[(at + 1) & 0xFFFF] = 20;
+                        m.cpu.cycles = 40;
+                        // A second instruction runs when the first costs 6 cycles or fewer.
+                        m.frameLoop.lineBudget = 46;
+                        const Snapshot before = Snapshot::Capture(m, at);
 
-                    uint64_t start = m.cpu.instructionsExecuted;
-                    RunScanlineInstructions(m, true);
-                    const uint64_t steps = m.cpu.instructionsExecuted - start;
-                    const Snapshot compiledResult = Snapshot::Capture(m, at);
+                        uint64_t start = m.cpu.instructionsExecuted;
+                        RunScanlineInstructions(m, true);
+                        const uint64_t steps = m.cpu.instructionsExecuted - start;
+                        const Snapshot compiledResult = Snapshot::Capture(m, at);
 
-                    before.Restore(m);
-                    for (uint64_t i = 0; i < steps; ++i) ExecuteOneInstruction(m);
-                    const Snapshot tableResult = Snapshot::Capture(m, at);
+                        before.Restore(m);
+                        for (uint64_t i = 0; i < steps; ++i) ExecuteOneInstruction(m);
+                        const Snapshot tableResult = Snapshot::Capture(m, at);
 
-                    ASSERT_EQ(compiledResult, tableResult)
-                        << "opcode $" << std::hex << op << " at $" << at << ", operand $" << operand << ", A $"
-                        << int{r.a} << ", " << std::dec << steps << " steps";
-                    before.Restore(m);
+                        ASSERT_EQ(compiledResult, tableResult)
+                            << (console ? "console grid, " : "") << "opcode $" << std::hex << op << " at $" << at
+                            << ", operand $" << operand << ", A $" << int{r.a} << ", " << std::dec << steps << " steps";
+                        before.Restore(m);
+                    }
                 }
             }
         }
@@ -193,38 +197,43 @@ TEST_F(CompiledDispatch, LoopsEndTheScanlineWhereRunningThemWould) {
     for (const Case& c : cases) {
         for (int32_t startCycles : {0, 37, 110}) {
             for (bool idle : {false, true}) {
-                Place(c.at, c.code);
-                m.cpu.ram[0x40] = 0;
-                m.cpu.ram[0x42] = 0;
-                m.cartridge.prgRam[0] = 0x80;  // V clear: BIT $6000 keeps BVC looping
-                // Every counter starts afresh, wherever a loop that ends goes on to.
-                std::memset(m.cpu.idleCounts, 0, sizeof m.cpu.idleCounts);
-                m.cpu.a = 0x21, m.cpu.x = 0x05, m.cpu.y = 0, m.cpu.p = 0x24, m.cpu.s = 0xFD;
-                m.cpu.pc = c.at;
-                m.cartridge.prgRamEnabled = true;
-                m.cpu.idleDetection = idle;
-                m.ppu.scanline = 235;
-                m.cpu.idleStartLine = 16;
-                m.cpu.cycles = startCycles;
-                m.frameLoop.lineBudget = 114;
-                m.ppu.status = 0xC0;  // the first $2002 read clears both flags
-                m.ppu.firstWrite = 0;
-                const Snapshot before = Snapshot::Capture(m, c.at);
+                for (bool console : {false, true}) {
+                    SetConsoleRules(m.cpu, console);
+                    Place(c.at, c.code);
+                    m.cpu.ram[0x40] = 0;
+                    m.cpu.ram[0x42] = 0;
+                    m.cartridge.prgRam[0] = 0x80;  // V clear: BIT $6000 keeps BVC looping
+                    // Every counter starts afresh, wherever a loop that ends goes on to.
+                    std::memset(m.cpu.idleCounts, 0, sizeof m.cpu.idleCounts);
+                    m.cpu.a = 0x21, m.cpu.x = 0x05, m.cpu.y = 0, m.cpu.p = 0x24, m.cpu.s = 0xFD;
+                    m.cpu.pc = c.at;
+                    m.cartridge.prgRamEnabled = true;
+                    m.cpu.idleDetection = idle;
+                    m.ppu.scanline = 235;
+                    m.cpu.idleStartLine = 16;
+                    m.cpu.cycles = startCycles;
+                    m.frameLoop.lineBudget = 114;
+                    m.ppu.status = 0xC0;  // the first $2002 read clears both flags
+                    m.ppu.firstWrite = 0;
+                    const Snapshot before = Snapshot::Capture(m, c.at);
 
-                uint64_t start = m.cpu.instructionsExecuted;
-                RunScanlineInstructions(m, true);
-                const uint64_t compiledSteps = m.cpu.instructionsExecuted - start;
-                const Snapshot compiledResult = Snapshot::Capture(m, c.at);
+                    uint64_t start = m.cpu.instructionsExecuted;
+                    RunScanlineInstructions(m, true);
+                    const uint64_t compiledSteps = m.cpu.instructionsExecuted - start;
+                    const Snapshot compiledResult = Snapshot::Capture(m, c.at);
 
-                before.Restore(m);
-                start = m.cpu.instructionsExecuted;
-                RunScanlineInstructions(m, false);
-                const uint64_t tableSteps = m.cpu.instructionsExecuted - start;
-                const Snapshot tableResult = Snapshot::Capture(m, c.at);
+                    before.Restore(m);
+                    start = m.cpu.instructionsExecuted;
+                    RunScanlineInstructions(m, false);
+                    const uint64_t tableSteps = m.cpu.instructionsExecuted - start;
+                    const Snapshot tableResult = Snapshot::Capture(m, c.at);
 
-                EXPECT_EQ(compiledSteps, tableSteps) << c.loop << ", from cycle " << startCycles << ", idle " << idle;
-                EXPECT_TRUE(compiledResult == tableResult) << c.loop << ", from cycle " << startCycles << ", idle " << idle;
-                before.Restore(m);
+                    EXPECT_EQ(compiledSteps, tableSteps)
+                        << c.loop << ", from cycle " << startCycles << ", idle " << idle << ", console " << console;
+                    EXPECT_TRUE(compiledResult == tableResult)
+                        << c.loop << ", from cycle " << startCycles << ", idle " << idle << ", console " << console;
+                    before.Restore(m);
+                }
             }
         }
     }
@@ -293,8 +302,17 @@ TEST_F(CompiledDispatch, ABranchBackPastZeroNeverMeetsTheLineBeforesMark) {
     }
 }
 
-// The compiled cases are the grid: a table changed anywhere must rule them out.
+// The compiled cases are the grid: a table changed anywhere must rule them
+// out; switching the console's rules takes the tables to its grid and back.
 TEST_F(CompiledDispatch, AnyChangedTableEntryRulesOutTheCompiledCases) {
+    SetConsoleRules(m.cpu, true);
+    EXPECT_TRUE(OpcodeTablesHoldTheGrid(m.cpu));
+    EXPECT_EQ(m.cpu.opcodes.instruction[0xA7], LAX);
+    m.cpu.opcodes.cycles[0xA7] = 4;
+    EXPECT_FALSE(OpcodeTablesHoldTheGrid(m.cpu));
+    SetConsoleRules(m.cpu, false);
+    EXPECT_EQ(m.cpu.opcodes.cycles[0xA7], 4) << "a changed table stays as it is";
+    BuildOpcodeTables(m.cpu);
     EXPECT_TRUE(OpcodeTablesHoldTheGrid(m.cpu));
     m.cpu.opcodes.cycles[0xEA] = 5;
     EXPECT_FALSE(OpcodeTablesHoldTheGrid(m.cpu));

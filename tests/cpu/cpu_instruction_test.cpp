@@ -29,6 +29,7 @@ struct Case {
     Cells expect = {};  // afterwards
     int32_t at = 0x0600;
     int steps = 1;
+    bool console = false;  // the console's grid and rules (accurate emulation)
 };
 
 // RAM and PRG ROM are written directly; the bus would not let a test write ROM.
@@ -41,7 +42,8 @@ void Place(Machine& m, int32_t at, const std::vector<uint8_t>& bytes) {
     for (size_t i = 0; i < bytes.size(); ++i) Cell(m, at + static_cast<int32_t>(i)) = bytes[i];
 }
 
-void Prepare(Machine& m) {
+void Prepare(Machine& m, bool console = false) {
+    SetConsoleRules(m.cpu, console);
     BuildOpcodeTables(m.cpu);
     std::memset(m.cpu.ram, 0, sizeof m.cpu.ram);
     std::memset(m.cartridge.prgWindows, 0, sizeof m.cartridge.prgWindows);
@@ -53,7 +55,7 @@ void Prepare(Machine& m) {
 
 void RunCase(Machine& m, const Case& c) {
     SCOPED_TRACE(c.name);
-    Prepare(m);
+    Prepare(m, c.console);
     for (const auto& [address, value] : c.memory) Cell(m, address) = value;
     Place(m, c.at, c.code);
     if (c.in.a >= 0) m.cpu.a = static_cast<uint8_t>(c.in.a);
@@ -399,6 +401,73 @@ TEST_F(CpuInterrupts, NmiIsTakenWithISetAndReturnsToTheNextInstruction) {
     EXPECT_EQ(m.cpu.p, U | I);
     ExecuteOneInstruction(m);
     EXPECT_EQ(m.cpu.x, 1);
+}
+
+}  // namespace
+}  // namespace tp
+
+namespace tp {
+namespace {
+
+// The console's rules where nestest does not reach: its unstable opcodes,
+// JAM, branches into another page, the status pushed and pulled, binary
+// mode under D and addresses past $FFFF.
+class CpuConsoleRules : public test::MachineTest {};
+
+TEST_F(CpuConsoleRules, WhatNestestDoesNotCover) {
+    RunCases(m, {
+        {.name = "SHA abs,Y stores A AND X AND the base's high byte + 1",
+         .code = {0x9F, 0x00, 0x04}, .in = {.a = 0xFF, .x = 0xF3, .y = 0x10}, .cycles = 5,
+         .expect = {{0x0410, 0x01}}, .console = true},
+        {.name = "SHA abs,Y across a page writes into the page of the value",
+         .code = {0x9F, 0xF0, 0x04}, .in = {.a = 0xFF, .x = 0x03, .y = 0x20}, .cycles = 5,
+         .expect = {{0x0110, 0x01}, {0x0510, 0x00}}, .console = true},
+        {.name = "SHA (zp),Y", .code = {0x93, 0x40}, .in = {.a = 0x0F, .x = 0xFF, .y = 0x01},
+         .memory = {{0x40, 0x00}, {0x41, 0x04}}, .cycles = 6, .expect = {{0x0401, 0x05}}, .console = true},
+        {.name = "SHX abs,Y", .code = {0x9E, 0x00, 0x04}, .in = {.x = 0xFF, .y = 0x05}, .cycles = 5,
+         .expect = {{0x0405, 0x05}}, .console = true},
+        {.name = "SHY abs,X", .code = {0x9C, 0x00, 0x04}, .in = {.x = 0x05, .y = 0xFF}, .cycles = 5,
+         .expect = {{0x0405, 0x05}}, .console = true},
+        {.name = "TAS abs,Y: S = A AND X, stored AND the high byte + 1",
+         .code = {0x9B, 0x00, 0x04}, .in = {.a = 0xF7, .x = 0x3F, .y = 0x05}, .out = {.s = 0x37}, .cycles = 5,
+         .expect = {{0x0405, 0x05}}, .console = true},
+        {.name = "LAS abs,Y across a page: A = X = S = M AND S",
+         .code = {0xBB, 0xF0, 0x04}, .in = {.y = 0x20, .s = 0xF5}, .memory = {{0x0510, 0x3C}},
+         .out = {.a = 0x34, .x = 0x34, .p = U, .s = 0x34}, .cycles = 5, .console = true},
+        {.name = "ANE #: (A OR $EE) AND X AND M", .code = {0x8B, 0x0F}, .in = {.a = 0x00, .x = 0xFF},
+         .out = {.a = 0x0E, .p = U}, .cycles = 2, .console = true},
+        {.name = "LXA #: A = X = M", .code = {0xAB, 0x5A}, .in = {.a = 0x00}, .out = {.a = 0x5A, .x = 0x5A, .p = U},
+         .cycles = 2, .console = true},
+        {.name = "JAM stays on its opcode", .code = {0x02, 0xE8}, .out = {.x = 0}, .pc = 0x600, .cycles = 6,
+         .steps = 3, .console = true},
+        {.name = "a taken BNE costs 3", .code = {0xD0, 0x10}, .pc = 0x612, .cycles = 3, .console = true},
+        {.name = "a taken BPL into the next page costs 4", .code = {0x10, 0x10}, .pc = 0x0702, .cycles = 4,
+         .at = 0x06F0, .console = true},
+        {.name = "a taken BEQ back into the page before costs 4", .code = {0xF0, 0x80}, .in = {.p = U | Z},
+         .pc = 0x0582, .cycles = 4, .console = true},
+        {.name = "a branch not taken costs 2", .code = {0xF0, 0x10}, .pc = 0x602, .cycles = 2, .console = true},
+        {.name = "PHP pushes B and bit 5; PLP loads neither B", .code = {0x08, 0x28}, .in = {.p = C | U},
+         .out = {.p = C | U}, .expect = {{0x01FD, C | B | U}}, .steps = 2, .console = true},
+        {.name = "PLP of $FF leaves B out", .code = {0x28}, .in = {.s = 0xFC}, .memory = {{0x01FD, 0xFF}},
+         .out = {.p = 0xEF}, .console = true},
+        {.name = "BRK pushes B and bit 5, sets only I",
+         .code = {0x00}, .in = {.p = U}, .memory = {{0xFFFE, 0x00}, {0xFFFF, 0x90}}, .out = {.p = U | I, .s = 0xFA},
+         .pc = 0x9000, .cycles = 7, .expect = {{0x01FB, B | U}}, .console = true},
+        {.name = "ADC with D set adds in binary, at the table's cost",
+         .code = {0x69, 0x01}, .in = {.a = 0x09, .p = U | D}, .out = {.a = 0x0A, .p = U | D}, .cycles = 2,
+         .console = true},
+        {.name = "SBC with D set subtracts in binary", .code = {0xE9, 0x01}, .in = {.a = 0x00, .p = U | D | C},
+         .out = {.a = 0xFF, .p = U | D | N}, .cycles = 2, .console = true},
+        {.name = "LDA $FFFF,X wraps to the zero page", .code = {0xBD, 0xFF, 0xFF}, .in = {.x = 2},
+         .memory = {{0x0001, 0x77}}, .out = {.a = 0x77}, .cycles = 5, .console = true},
+        {.name = "LDA ($FF),Y with the pointer and the index wrapping", .code = {0xB1, 0xFF}, .in = {.y = 0x02},
+         .memory = {{0x00FF, 0xFF}, {0x0000, 0xFF}, {0x0001, 0x66}}, .out = {.a = 0x66}, .cycles = 6,
+         .console = true},
+        {.name = "STA $4014 waits out the sprite DMA", .code = {0x8D, 0x14, 0x40}, .in = {.a = 0x02},
+         .cycles = 4 + 513, .console = true},
+        {.name = "NOP abs,X reads across a page at a cycle more", .code = {0x1C, 0xF0, 0x12}, .in = {.x = 0x20},
+         .pc = 0x603, .cycles = 5, .console = true},
+    });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The three opcode tables against the reference grid, the NOP rules and the
-// reset.
+// reset; the console's grid against its cycle and length tables, and its
+// reset values.
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -145,6 +146,48 @@ TEST_F(OpcodeTables, EveryNopSkipsOnlyItsOpcodeByte) {
     EXPECT_EQ(withMode, 8);
 }
 
+// The console CPU's published tables: base cycles and instruction lengths,
+// row = high nibble. The JAM opcodes ($x2 but $82, $A2, $C2, $E2) are given
+// 2 cycles here.
+constexpr uint8_t kConsoleCycles[256] = {
+    7, 6, 2, 8, 3, 3, 5, 5, 3, 2, 2, 2, 4, 4, 6, 6,  2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
+    6, 6, 2, 8, 3, 3, 5, 5, 4, 2, 2, 2, 4, 4, 6, 6,  2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
+    6, 6, 2, 8, 3, 3, 5, 5, 3, 2, 2, 2, 3, 4, 6, 6,  2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
+    6, 6, 2, 8, 3, 3, 5, 5, 4, 2, 2, 2, 5, 4, 6, 6,  2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
+    2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,  2, 6, 2, 6, 4, 4, 4, 4, 2, 5, 2, 5, 5, 5, 5, 5,
+    2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,  2, 5, 2, 5, 4, 4, 4, 4, 2, 4, 2, 4, 4, 4, 4, 4,
+    2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,  2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
+    2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,  2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,
+};
+constexpr uint8_t kConsoleLengths[256] = {
+    1, 2, 1, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,
+    3, 2, 1, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,
+    1, 2, 1, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,
+    1, 2, 1, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,
+    2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,
+    2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,
+    2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,
+    2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,
+};
+
+int LengthOf(uint8_t mode) {
+    switch (mode) {
+        case kImpl: return 1;
+        case kAbs: case kAbsX: case kAbsY: case kAbsInd: return 3;
+        default: return 2;
+    }
+}
+
+TEST_F(OpcodeTables, TheConsoleGridHasTheConsolesCyclesAndLengths) {
+    SetConsoleRules(m.cpu, true);
+    BuildOpcodeTables(m.cpu);
+    for (int op = 0; op < 256; ++op) {
+        EXPECT_EQ(m.cpu.opcodes.cycles[op], kConsoleCycles[op]) << "opcode $" << std::hex << op;
+        EXPECT_EQ(LengthOf(m.cpu.opcodes.mode[op]), kConsoleLengths[op]) << "opcode $" << std::hex << op;
+        EXPECT_LT(m.cpu.opcodes.instruction[op], kConsoleInstructionCount) << op;
+    }
+}
+
 class CpuReset : public test::MachineTest {};
 
 TEST_F(CpuReset, ClearsRegistersAndLoadsTheResetVector) {
@@ -164,6 +207,37 @@ TEST_F(CpuReset, ClearsRegistersAndLoadsTheResetVector) {
     EXPECT_EQ(m.cpu.pc, 0xC234);
     EXPECT_EQ(m.cpu.idleCounts[0x1234], 0);
     EXPECT_EQ(m.cpu.cycles, 77) << "the reset leaves the cycle count alone";
+    m.cpu.a = 0x55;
+    ResetCpu(m, false);
+    EXPECT_EQ(m.cpu.a, 0) << "the reset button is a power-on";
+    EXPECT_EQ(m.cpu.s, 0xFF);
+}
+
+// The console's CPU starts with I set and S at $FD; its reset button keeps
+// A, X and Y, sets I and lowers S by three.
+TEST_F(CpuReset, WithTheConsolesRulesPowerOnAndResetButtonDiffer) {
+    SetConsoleRules(m.cpu, true);
+    m.cartridge.prgWindows[3][0x1FFC] = 0x34;
+    m.cartridge.prgWindows[3][0x1FFD] = 0xC2;
+    m.cpu.a = m.cpu.x = m.cpu.y = 0x55;
+    m.cpu.p = 0xC3;
+    m.cpu.s = 0x10;
+    ResetCpu(m);
+    EXPECT_EQ(m.cpu.a, 0);
+    EXPECT_EQ(m.cpu.x, 0);
+    EXPECT_EQ(m.cpu.y, 0);
+    EXPECT_EQ(m.cpu.s, 0xFD);
+    EXPECT_EQ(m.cpu.p, 0x24);
+    EXPECT_EQ(m.cpu.pc, 0xC234);
+    m.cpu.a = 0x11, m.cpu.x = 0x22, m.cpu.y = 0x33, m.cpu.p = 0xC3, m.cpu.s = 0x01;
+    m.cpu.pc = 0x8000;
+    ResetCpu(m, false);
+    EXPECT_EQ(m.cpu.a, 0x11);
+    EXPECT_EQ(m.cpu.x, 0x22);
+    EXPECT_EQ(m.cpu.y, 0x33);
+    EXPECT_EQ(m.cpu.s, 0xFE) << "three lower, wrapping in the stack page";
+    EXPECT_EQ(m.cpu.p, 0xC7);
+    EXPECT_EQ(m.cpu.pc, 0xC234);
 }
 
 }  // namespace

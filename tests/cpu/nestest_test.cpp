@@ -21,9 +21,13 @@
 //   either flow wrote on its own way there may differ afterwards.
 //
 // Anything else fails with the line number of the reference log.
+//
+// With accurate emulation the CPU is the console's, and every line of the
+// log, undocumented opcodes included, matches exactly, cycles too.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -48,6 +52,7 @@ struct TraceLine {
     int byteCount = 0;
     uint8_t bytes[3] = {};
     uint8_t reg[kRegCount] = {};
+    long long cycles = -1;  // CYC:, where the line has it
     std::string text;  // the whole line, for messages and the reference's operand notes
 };
 
@@ -95,6 +100,8 @@ bool ParseTraceLine(const std::string& text, TraceLine& line) {
         line.reg[r] = static_cast<uint8_t>(v);
         from = at;
     }
+    const size_t cycles = text.find(" CYC:", from);
+    if (cycles != std::string::npos) line.cycles = std::atoll(text.c_str() + cycles + 5);
     return true;
 }
 
@@ -527,11 +534,11 @@ std::string Summary(const Verdict& v) {
 class NestestTest : public ::testing::Test {
 protected:
     // Our trace of nestest from $C000, run through the headless runner.
-    bool Trace(std::vector<TraceLine>& ours) {
+    bool Trace(std::vector<TraceLine>& ours, const std::string& options = "") {
         std::string path = dir_.File("nestest.trace");
         std::string output;
-        int status = test::RunHeadless(test::SharedRomPath("nestest.nes") + " --pc C000 --trace " + path + " --frames 3",
-                                       &output);
+        int status = test::RunHeadless(
+            test::SharedRomPath("nestest.nes") + " --pc C000 --trace " + path + " --frames 3" + options, &output);
         EXPECT_EQ(status, 0) << output;
         ours = ReadTrace(path);
         return status == 0 && !ours.empty();
@@ -554,6 +561,27 @@ TEST_F(NestestTest, TraceMatchesReferenceLogExceptListedDifferences) {
     EXPECT_EQ(verdict.exactLines + verdict.explainedLines + verdict.aloneLines, static_cast<int>(kOfficialLines));
     // A comparer that explained everything away would show here.
     EXPECT_GT(verdict.exactLines, 4600);
+}
+
+// The console's CPU: every line of the log, on PC, the instruction bytes, A,
+// X, Y, P, SP and the cycles each instruction took.
+TEST_F(NestestTest, WithAccurateEmulationEveryLineMatchesCyclesIncluded) {
+    TP_REQUIRE_SHARED_ROM("nestest.nes");
+    TP_REQUIRE_SHARED_ROM("nestest.log");
+    std::vector<TraceLine> reference = ReadTrace(test::SharedRomPath("nestest.log"));
+    ASSERT_GT(reference.size(), kOfficialLines) << "the undocumented part of the log";
+    std::vector<TraceLine> ours;
+    ASSERT_TRUE(Trace(ours, " --accurate"));
+    ASSERT_GE(ours.size(), reference.size());
+    for (size_t i = 0; i < reference.size(); ++i) {
+        const TraceLine& r = reference[i];
+        const TraceLine& o = ours[i];
+        bool same = r.pc == o.pc && r.byteCount == o.byteCount &&
+                    std::equal(r.bytes, r.bytes + r.byteCount, o.bytes) &&
+                    std::equal(r.reg, r.reg + kRegCount, o.reg) &&
+                    r.cycles - reference[0].cycles == o.cycles - ours[0].cycles;
+        ASSERT_TRUE(same) << "nestest.log line " << i + 1 << ": \"" << r.text << "\"; ours \"" << o.text << "\"";
+    }
 }
 
 // The comparer itself must catch a fault the listed differences do not cover.

@@ -62,6 +62,7 @@ struct Console {
         m.sound.soundOn = -1;
         OpenMidiOut(m.sound.midi);
         BuildSoundTables(m.sound);
+        SetConsoleRules(m.cpu, accurate);  // before the load, as the runner does: the console's power-on values
         EXPECT_TRUE(StartForTest(m, rom)) << rom;
         SetAccurateEmulation(m, accurate);
     }

@@ -20,6 +20,17 @@ struct RuleCartridge {
 };
 
 const RuleCartridge kRuleCartridges[] = {
+    // The CPU's rules. B is an ordinary bit of P in the coarse model, set
+    // only by BRK, and PHP pushes P as it is.
+    {"cpu_status_push.nes", "Failed #1: PHP pushed bit 4 or 5 clear"},
+    // It has a decimal mode.
+    {"cpu_binary_mode.nes", "Failed #1: ADC with D set added in decimal"},
+    // Its pointers never wrap.
+    {"cpu_page_wraps.nes", "Failed #1: (zp,X) at $FF took its high byte from $0100"},
+    // Its undefined opcodes are one-byte NOPs or 65C02 additions.
+    {"cpu_undocumented.nes", "Failed #1: a NOP with an operand ran it as an opcode"},
+    // Its immediate forms cost 3 cycles.
+    {"cpu_cycles.nes", "Failed #1: LDA # did not cost 2 cycles"},
     // Vertical blank stands from line 240 to a read or the line before the
     // picture; the coarse model sets it again at the end of every blank line.
     {"status_flags.nes", "Failed #2: vblank set again after a read, in the same blank"},

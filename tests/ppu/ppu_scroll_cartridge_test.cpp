@@ -49,7 +49,9 @@ void RunCartridge(Machine& m, const char* cartridge, const Mode& mode, int frame
 class ScrollCartridges : public test::MachineTest {};
 
 TEST_F(ScrollCartridges, AStatusBarSetByAMidFrameAddressPair) {
-    constexpr int kSplitLine = 113;  // where the NMI's wait ends
+    // Where the NMI's wait ends: 15 x 1284 cycles after it, a taken branch
+    // costing 3 as on the console (113 where it cost 2).
+    constexpr int kSplitLine = 147;
     for (const Mode& mode : kModes) {
         SCOPED_TRACE(mode.Name());
         RunCartridge(m, "scroll_status_bar.nes", mode);

@@ -156,7 +156,8 @@ constexpr OptionRow kOptionRows[] = {
     {"--hold", "[2:]BUTTON:FIRST-LAST", AddHold,
      "hold a button of joypad 1 (or 2) over frames counted from 1 (repeatable; 2: plugs joypad 2 in)"},
     {"--dump", "FILE", SetPath<&Options::dump>, "the machine state in the save-state layout, uncompressed"},
-    {"--trace", "FILE", SetPath<&Options::trace>, "one line per instruction, before it runs"},
+    {"--trace", "FILE", SetPath<&Options::trace>,
+     "one line per instruction, before it runs; with --accurate its CPU cycle too"},
     {"--pc", "ADDR", SetPc, "start at ADDR (hex) with P = $24, S = $FD"},
     {"--midi-log", "FILE", SetPath<&Options::midiLog>, "every MIDI message sent, with its frame"},
     {"--smf", "FILE", SetPath<&Options::smf>, "the same messages as a Standard MIDI File"},
@@ -366,10 +367,16 @@ int InstructionLength(const Cpu& cpu, uint8_t op) {
 // The trace's file and the machine it follows. The file is put in place
 // empty at the start and grows there, a block at a time, so that a run cut
 // short keeps the trace up to the last block.
+// With accurate emulation each line also counts the CPU cycles run since
+// the first: the cycles of the lines before and those of the current one.
 struct Trace {
     Machine* machine = nullptr;
     FileWriter file;
     std::string buffer;
+    bool cycles = false;
+    long long linesCycles = 0;
+    int32_t line = -1;
+    int32_t lineBudget = 0;
 };
 
 void TraceInstruction(void* context) {
@@ -384,9 +391,19 @@ void TraceInstruction(void* context) {
         if (i < length) used += std::snprintf(bytes + used, sizeof bytes - used, "%02X ", Peek(m, cpu.pc + i));
         else used += std::snprintf(bytes + used, sizeof bytes - used, "   ");
     }
-    char line[64];
-    int lineLength = std::snprintf(line, sizeof line, "%04X  %s A:%02X X:%02X Y:%02X P:%02X SP:%02X\n",
+    char line[96];
+    int lineLength = std::snprintf(line, sizeof line, "%04X  %s A:%02X X:%02X Y:%02X P:%02X SP:%02X",
                                    static_cast<unsigned>(cpu.pc), bytes, cpu.a, cpu.x, cpu.y, cpu.p, cpu.s);
+    if (trace.cycles) {
+        // Every scanline runs at least one instruction, so a new line number
+        // means the line before ended, less its budget.
+        if (trace.line >= 0 && m.ppu.scanline != trace.line) trace.linesCycles += trace.lineBudget;
+        trace.line = m.ppu.scanline;
+        trace.lineBudget = m.frameLoop.lineBudget;
+        lineLength += std::snprintf(line + lineLength, sizeof line - lineLength, " CYC:%lld",
+                                    trace.linesCycles + cpu.cycles);
+    }
+    line[lineLength++] = '\n';
     trace.buffer.append(line, static_cast<std::size_t>(lineLength));
     if (trace.buffer.size() >= kTraceBlock) {
         trace.file.Write(trace.buffer);
@@ -433,6 +450,8 @@ int main(int argc, char** argv) {
     OpenMidiOut(m.sound.midi);
     BuildSoundTables(m.sound);
 
+    // The CPU's power-on values are the console's with accurate emulation.
+    SetConsoleRules(m.cpu, options.accurate);
     if (!StartGame(m, options.rom)) {
         // The loader's message says what was wrong, not with which file.
         std::cerr << "tinplate-headless: cannot load " << options.rom << '\n';
@@ -482,6 +501,7 @@ int main(int argc, char** argv) {
     }
     Trace trace;
     trace.machine = &m;
+    trace.cycles = options.accurate;
     if (!options.trace.empty()) {
         if (!trace.file.Create(options.trace) || !trace.file.Commit()) {
             std::cerr << "tinplate-headless: cannot write " << options.trace << '\n';
