@@ -26,5 +26,10 @@ if(NOT exec MATCHES "^[A-Za-z0-9/._+-]+$")
   set(exec "\"${exec}\"")
 endif()
 set(TINPLATE_EXEC "${exec}")
-configure_file("${TINPLATE_DESKTOP_TEMPLATE}" "${TINPLATE_DESKTOP_WORK}/tinplate.desktop" @ONLY)
-file(INSTALL DESTINATION "${TINPLATE_APPLICATIONS_DIR}" TYPE FILE FILES "${TINPLATE_DESKTOP_WORK}/tinplate.desktop")
+# The entry is made in a folder of the build tree named after the prefix, so
+# that two installs of one build at once (into two prefixes) never copy each
+# other's entry.
+string(MD5 prefix_tag "${TINPLATE_BINDIR}")
+set(work "${TINPLATE_DESKTOP_WORK}/${prefix_tag}")
+configure_file("${TINPLATE_DESKTOP_TEMPLATE}" "${work}/tinplate.desktop" @ONLY)
+file(INSTALL DESTINATION "${TINPLATE_APPLICATIONS_DIR}" TYPE FILE FILES "${work}/tinplate.desktop")
