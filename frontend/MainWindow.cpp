@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -86,11 +87,28 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     setCentralWidget(client);
     screen_ = new ScreenSurface(client);
     screen_->SetEmulator(&emulator_);
-    screen_->setGeometry(Px(240), Px(240), Px(3870), Px(3630));
     speedLine_ = MakeLine(client, Qt::AlignRight);
-    speedLine_->setGeometry(Px(1260), Px(4005), Px(3030), Px(330));
+    speedLine_->setFixedSize(Px(3030), Px(330));
     statusLine_ = MakeLine(client, Qt::AlignLeft);
-    statusLine_->setGeometry(Px(90), Px(4080), Px(3135), Px(255));
+    statusLine_->setFixedSize(Px(3135), Px(255));
+    // The picture, and under it one row for both lines: the status line
+    // starts a little left of the picture, the speed line ends with it.
+    // The last row and column take whatever room is left over.
+    clientLayout_ = new QGridLayout(client);
+    clientLayout_->setHorizontalSpacing(0);
+    clientLayout_->setVerticalSpacing(Px(60));
+    statusInset_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    clientLayout_->addItem(statusInset_, 0, 0);
+    clientLayout_->addWidget(screen_, 0, 1, Qt::AlignLeft | Qt::AlignTop);
+    clientLayout_->addWidget(statusLine_, 1, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
+    clientLayout_->addWidget(speedLine_, 1, 0, 1, 2, Qt::AlignRight | Qt::AlignTop);
+    clientLayout_->setRowStretch(2, 1);
+    clientLayout_->setColumnStretch(2, 1);
+    ArrangePicture(Px(240), Px(240), QSize(Px(3870), Px(3630)), Px(150));
+    // The window's size is the zoom's (SetOuterSize) or the screen's: the
+    // layouts only place what is in it, and a full-screen arrangement's
+    // minimum never holds the window at that size as it returns.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
     ApplyColours(false);
     connect(screen_, &ScreenSurface::rightButtonReleased, this,
             [this](QPoint at) { menus_->Submenu(MenuId::File)->popup(at); });

@@ -23,6 +23,8 @@
 #include "sound/FluidSynthDevice.h"
 
 class QDialog;
+class QGridLayout;
+class QSpacerItem;
 class QLabel;
 
 namespace tp {
@@ -169,6 +171,9 @@ private:
     void HideGui();
     void RestoreGui();
     void PlacePicture(int left, int width, int height);
+    // The picture at (left, top) of the client area, the status line
+    // statusInset pixels left of it.
+    void ArrangePicture(int left, int top, QSize picture, int statusInset);
 
     // Recent games and screenshots (MainWindowFiles.cpp).
     void ShowRecentGames();
@@ -222,6 +227,8 @@ private:
     const Machine& machine_ = emulator_.View();  // what the window reads
     MenuBar* menus_ = nullptr;
     ScreenSurface* screen_ = nullptr;
+    QGridLayout* clientLayout_ = nullptr;
+    QSpacerItem* statusInset_ = nullptr;
     QLabel* statusLine_ = nullptr;
     QLabel* speedLine_ = nullptr;
     QTimer joystickTimer_;

@@ -1,6 +1,7 @@
 // Full screen: the picture as large as the screen allows at the console's
 // 8:7 pixel shape (or square pixels), centred on black, without the menu
 // bar, the status lines or, after 2 s of stillness, the mouse pointer.
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
@@ -75,8 +76,7 @@ void MainWindow::SetFullScreen(bool on) {
 void MainWindow::PlaceFullScreenPicture() {
     const QSize room = centralWidget()->size();
     const QSize picture = FullScreenPictureSize(room, menus_->Checked(MenuId::SquarePixels));
-    screen_->setGeometry(QRect(QPoint((room.width() - picture.width()) / 2, (room.height() - picture.height()) / 2),
-                                  picture));
+    ArrangePicture((room.width() - picture.width()) / 2, (room.height() - picture.height()) / 2, picture, 0);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,7 @@
 // The speed, slot, movie, sound, zoom, favourite and menu-bar commands, and
 // the music recorded as a Standard MIDI File.
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -135,13 +136,18 @@ void MainWindow::ZoomCommand(int n) {
 }
 
 void MainWindow::PlacePicture(int left, int width, int height) {
-    const int top = screen_->y();
-    screen_->setGeometry(left, top, width, height);
     if (!isMaximized()) SetOuterSize(width + Px(570), height + Px(1440));
-    const int linesTop = top + height + Px(60);
-    statusLine_->move(left - Px(150), linesTop);
-    speedLine_->move(left + width - Px(3030), linesTop);
+    ArrangePicture(left, Px(240), QSize(width, height), Px(150));
     FitStatusLine();
+}
+
+void MainWindow::ArrangePicture(int left, int top, QSize picture, int statusInset) {
+    clientLayout_->setContentsMargins(left - statusInset, top, 0, 0);
+    statusInset_->changeSize(statusInset, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    screen_->setFixedSize(picture);
+    clientLayout_->invalidate();
+    // The status line is fitted to where the speed line now is.
+    clientLayout_->activate();
 }
 
 void MainWindow::HideGui() {

@@ -1,6 +1,7 @@
 #include "frontend/SplashScreen.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QPalette>
 
 #include "frontend/Artwork.h"
@@ -21,7 +22,12 @@ SplashScreen::SplashScreen(MainWindow& main, const QString& rom)
     setAutoFillBackground(true);
 
     auto* loading = new QLabel("Loading...", this);
-    loading->setGeometry(152, 112, 121, 17);
+    loading->setFixedSize(121, 17);
+    // "Loading..." on the picture's plain strip, under the title.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(152, 112, 0, 0);
+    layout->addWidget(loading, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addStretch(1);
     loading->setAlignment(Qt::AlignCenter);
     QFont font("Arial Black");
     font.setPointSizeF(8.25);

@@ -408,9 +408,11 @@ TEST_F(Commands, ZoomSizesThePictureTheWindowAndTheLines) {
         if (c.window.isValid()) {
             EXPECT_EQ(w.OuterSize(), c.window);
         }
-        EXPECT_EQ(w.StatusLine().pos(), QPoint(c.left - 10, picture.bottom() + 1 + 4));
-        EXPECT_EQ(w.SpeedLine().geometry().right(), picture.right()) << "right-aligned to the picture";
-        EXPECT_EQ(w.SpeedLine().y(), picture.bottom() + 1 + 4);
+        // One row under the picture: the status line from 10 pixels left of
+        // it, the speed line ending with it.
+        const int linesTop = 16 + c.picture.height() + 4;
+        EXPECT_EQ(w.StatusLine().geometry(), QRect(c.left - 10, linesTop, 209, 17));
+        EXPECT_EQ(w.SpeedLine().geometry(), QRect(c.left + c.picture.width() - 202, linesTop, 202, 22));
         for (int n = 0; n < 4; ++n) EXPECT_FALSE(Menus().Checked(MenuId::Zoom, n));
     }
 }

@@ -155,7 +155,9 @@ TEST_F(Conveniences, FullScreenHidesTheMenusAndEscBringsTheWindowBack) {
     const QSize room = w.centralWidget()->size();
     const QRect picture = w.Screen().geometry();
     EXPECT_EQ(picture.size(), FullScreenPictureSize(room, false));
-    EXPECT_EQ(picture.center().x(), QRect(QPoint(), room).center().x()) << "centred";
+    EXPECT_EQ(picture.topLeft(),
+              QPoint((room.width() - picture.width()) / 2, (room.height() - picture.height()) / 2))
+        << "centred";
     EXPECT_EQ(w.centralWidget()->palette().color(QPalette::Window), QColor(Qt::black));
     // The pointer goes after 2 s still, and comes back as it moves.
     EXPECT_NE(w.cursor().shape(), Qt::BlankCursor);
@@ -170,6 +172,8 @@ TEST_F(Conveniences, FullScreenHidesTheMenusAndEscBringsTheWindowBack) {
     EXPECT_FALSE(w.IsFullScreen());
     EXPECT_TRUE(w.menuBar()->isVisible());
     EXPECT_EQ(w.OuterSize(), outer);
+    EXPECT_EQ(w.Screen().geometry(), QRect(16, 16, 258, 242)) << "the picture back in its place";
+    EXPECT_EQ(w.StatusLine().geometry(), QRect(6, 262, 209, 17));
 
     // Alt+Enter too, and the pixel shape is a setting.
     QTest::keyClick(&w, Qt::Key_Return, Qt::AltModifier);
