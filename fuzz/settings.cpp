@@ -6,6 +6,7 @@
 
 #include "frontend/Settings.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/SettingsAsExit.h"
 
 namespace {
 
@@ -18,29 +19,6 @@ QString TextFrom(const uint8_t* data, size_t size, size_t from) {
     return QString::fromUtf8(reinterpret_cast<const char*>(data + from), static_cast<qsizetype>(length));
 }
 
-// What exit stores (the window's table writes these rows in this order),
-// and the favourite, stored at once.
-void StoreAsExit(tp::Settings& settings, int zoom, const QString& romPath, int frameSkip, int keyA, int keyB,
-                 int keySelect, int keyStart, const QString& gamepad, bool accurate) {
-    using tp::Setting;
-    settings.Store(Setting::Zoom, zoom);
-    settings.Store(Setting::RomPath, romPath);
-    settings.Store(Setting::FrameSkip, frameSkip);
-    settings.Store(Setting::KeyA, keyA);
-    settings.Store(Setting::KeyB, keyB);
-    settings.Store(Setting::KeySelect, keySelect);
-    settings.Store(Setting::KeyStart, keyStart);
-    settings.Store(Setting::Gamepad, gamepad);
-    settings.StoreSwitch(Setting::Accurate, accurate);
-    settings.Sync();
-}
-
-void StoreFavourite(tp::Settings& settings, const QString& name, const QString& directory) {
-    settings.Store(tp::Setting::FavGame, name);
-    settings.Store(tp::Setting::FavGameDir, directory);
-    settings.Sync();
-}
-
 void Require(bool condition) {
     if (!condition) std::abort();
 }
@@ -49,6 +27,8 @@ void Require(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tp;
+    using test::StoreAsExit;
+    using test::StoreFavourite;
     fuzz::PrepareOnce();
     const QString file = QString::fromStdString(fuzz::WriteInput("Tinplate.ini", data, size));
     const QString romPath = TextFrom(data, size, size / 2);

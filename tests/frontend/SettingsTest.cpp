@@ -4,33 +4,11 @@
 #include <cstring>
 
 #include "frontend/Settings.h"
+#include "support/SettingsAsExit.h"
 #include "support/TestSupport.h"
 
 namespace tp::test {
 namespace {
-
-// What exit stores (the window's table writes these rows in this order),
-// and the favourite, stored at once.
-void StoreAsExit(tp::Settings& settings, int zoom, const QString& romPath, int frameSkip, int keyA, int keyB,
-                 int keySelect, int keyStart, const QString& gamepad, bool accurate) {
-    using tp::Setting;
-    settings.Store(Setting::Zoom, zoom);
-    settings.Store(Setting::RomPath, romPath);
-    settings.Store(Setting::FrameSkip, frameSkip);
-    settings.Store(Setting::KeyA, keyA);
-    settings.Store(Setting::KeyB, keyB);
-    settings.Store(Setting::KeySelect, keySelect);
-    settings.Store(Setting::KeyStart, keyStart);
-    settings.Store(Setting::Gamepad, gamepad);
-    settings.StoreSwitch(Setting::Accurate, accurate);
-    settings.Sync();
-}
-
-void StoreFavourite(tp::Settings& settings, const QString& name, const QString& directory) {
-    settings.Store(tp::Setting::FavGame, name);
-    settings.Store(tp::Setting::FavGameDir, directory);
-    settings.Sync();
-}
 
 class SettingsStore : public ::testing::Test {
 protected:
