@@ -23,6 +23,7 @@
 
 #include <array>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <cstdint>
 
@@ -71,6 +72,15 @@ struct Core {
     uintptr_t codeBias = 0;
     uint32_t codeStart = 0;
     uint32_t codeEnd = 0;
+    // Straight-line code from a jump target at codeStart <= pc < codeStart +
+    // landingSpan stays inside the window to the line's end, so that only
+    // jumps look at the window.
+    uint32_t landingSpan = 0;
+    // One test after every instruction: while cycles stay at or below it,
+    // the line goes on and, after an instruction that only moved pc on, the
+    // next opcode lies in the window. The line's budget; less where the
+    // window ends sooner; below any cycles while no window is mapped.
+    int32_t checkCycles = INT32_MIN;
     // Instructions run, for the count the benchmark reads.
     uint64_t executed = 0;
     // Counts every write, push and device read with an effect: between two
@@ -145,6 +155,12 @@ struct Core {
             Ram()[address & 0x7FF] = value;
             return;
         }
+        // The joypad strobe, which input loops write twice before every
+        // eight reads.
+        if (address == 0x4016) {
+            bus.WriteJoypadStrobe(value);
+            return;
+        }
         bus.cpu().deviceAccessCycles = cycles;
         bus.Write(address, value);
         // A mapper may have switched cartridge RAM on or off.
@@ -172,36 +188,56 @@ struct Core {
         Ram()[address] = value;
     }
 
-    // Whether pc is in the code window; after an instruction that only moved
-    // pc on, only the end needs looking at.
-    [[gnu::always_inline]] bool InCodeWindow() const {
-        return static_cast<uint32_t>(pc) - codeStart < codeEnd - codeStart;
+    // Whether a jump landed where the rest of the line can run without
+    // looking at the window again.
+    [[gnu::always_inline]] bool LandedInCodeWindow() const {
+        return static_cast<uint32_t>(pc) - codeStart < landingSpan;
     }
-    [[gnu::always_inline]] bool StillInCodeWindow() const { return static_cast<uint32_t>(pc) < codeEnd; }
     [[gnu::always_inline]] const uint8_t* CodeAtPc() const {
         return reinterpret_cast<const uint8_t*>(codeBias + static_cast<uint32_t>(pc));
     }
-    void ForgetCodeWindow() { codeStart = codeEnd = 0; }
+    void ForgetCodeWindow() {
+        codeStart = codeEnd = landingSpan = 0;
+        checkCycles = INT32_MIN;
+    }
 
     // Maps the code window around pc; false where pc is not in plain memory
-    // or an instruction there could reach past the window's end.
-    [[gnu::always_inline]] bool MapCodeWindow() {
+    // or an instruction there could reach past the window's end. Sets
+    // landingSpan and checkCycles for a line that ends once cycles pass
+    // budget: an instruction takes at least kFewestCycles and moves pc on
+    // by at most three bytes.
+    template <int32_t kFewestCycles>
+    [[gnu::always_inline]] bool MapCodeWindow(int32_t budget) {
+        static_assert(kFewestCycles > 0);
         ForgetCodeWindow();
         const uint32_t at = static_cast<uint32_t>(pc);
         if (at > 0xFFFF) return false;
         const uintptr_t base = bus.cpu().readPages[at >> kCpuPageShift];
         if (!base) return false;
         // RAM mirrors are 2 KB apart, cartridge RAM is 8 KB, the four PRG
-        // windows are one block.
-        const uint32_t start = at < 0x2000 ? (at & ~0x7FFu) : at < 0x8000 ? 0x6000 : 0x8000;
+        // windows are one block; the pages between are devices (no base).
         const uint32_t size = at < 0x2000 ? 0x800 : at < 0x8000 ? 0x2000 : 0x8000;
+        const uint32_t start = at & ~(size - 1);
         if (at - start >= size - 2) return false;
         codeBias = base;
         codeStart = start;
         codeEnd = start + size - 2;
+        // The bytes the rest of the line can still move pc on by: every
+        // instruction after this one starts with the budget not yet passed.
+        const int64_t cyclesLeft = int64_t{budget} - cycles;
+        const int64_t runBytes = 3 * (cyclesLeft > 0 ? cyclesLeft / kFewestCycles : 0);
+        const int64_t span = int64_t{codeEnd} - runBytes - start;
+        landingSpan = span > 0 ? static_cast<uint32_t>(span) : 0;
+        if (at - start < landingSpan) {
+            checkCycles = budget;
+        } else {
+            // Near the end: as many cycles as the instructions that surely
+            // still start inside take.
+            const int64_t limit = cycles + int64_t{kFewestCycles} * ((codeEnd - 1 - at) / 3);
+            checkCycles = limit < budget ? static_cast<int32_t>(limit) : budget;
+        }
         return true;
     }
-
     // ---- Flags and stack ----
     [[gnu::always_inline]] void SetZN(uint8_t r) { p = static_cast<uint8_t>((p & ~(kFlagZ | kFlagN)) | kZeroNegative[r]); }
     [[gnu::always_inline]] void SetFlag(uint8_t flag, bool on) { p = static_cast<uint8_t>(on ? (p | flag) : (p & ~flag)); }
