@@ -137,7 +137,8 @@ struct Core {
     // load for RAM, cartridge RAM and PRG.
     [[gnu::always_inline]] uint8_t ReadMapped(int32_t address) {
         const uint32_t a = static_cast<uint32_t>(address);
-        if (uintptr_t base = bus.cpu().readPages[a >> kCpuPageShift]) return *reinterpret_cast<const uint8_t*>(base + a);
+        if (uintptr_t base = bus.cpu().readPages[a >> kCpuPageShift]) [[likely]]
+            return *reinterpret_cast<const uint8_t*>(base + a);
         // The joypad port, which input loops read eight times in a row,
         // without the call and its saved registers.
         if (address == 0x4016) {
