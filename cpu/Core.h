@@ -189,6 +189,12 @@ struct Core {
         Ram()[address] = value;
     }
 
+    // Whether pc is in the code window; after an instruction that only moved
+    // pc on, only the end needs looking at.
+    [[gnu::always_inline]] bool InCodeWindow() const {
+        return static_cast<uint32_t>(pc) - codeStart < codeEnd - codeStart;
+    }
+    [[gnu::always_inline]] bool StillInCodeWindow() const { return static_cast<uint32_t>(pc) < codeEnd; }
     // Whether a jump landed where the rest of the line can run without
     // looking at the window again.
     [[gnu::always_inline]] bool LandedInCodeWindow() const {
@@ -203,40 +209,52 @@ struct Core {
     }
 
     // Maps the code window around pc; false where pc is not in plain memory
-    // or an instruction there could reach past the window's end. Sets
-    // landingSpan and checkCycles for a line that ends once cycles pass
-    // budget: an instruction takes at least kFewestCycles and moves pc on
-    // by at most three bytes.
-    template <int32_t kFewestCycles>
+    // or an instruction there could reach past the window's end. With
+    // kForOneTest, sets landingSpan and checkCycles for a line that ends
+    // once cycles pass budget: an instruction takes at least kFewestCycles
+    // and moves pc on by at most three bytes.
+    template <bool kForOneTest, int32_t kFewestCycles>
     [[gnu::always_inline]] bool MapCodeWindow(int32_t budget) {
         static_assert(kFewestCycles > 0);
+        // Lines are far shorter than this; on a longer one every jump maps
+        // the window anew.
+        constexpr int64_t kLongLineCycles = 256;
+        constexpr uint32_t kLongLineBytes = 3 * (kLongLineCycles / kFewestCycles);
         ForgetCodeWindow();
         const uint32_t at = static_cast<uint32_t>(pc);
         if (at > 0xFFFF) return false;
         const uintptr_t base = bus.cpu().readPages[at >> kCpuPageShift];
         if (!base) return false;
-        // RAM mirrors are 2 KB apart, cartridge RAM is 8 KB, the four PRG
-        // windows are one block; the pages between are devices (no base).
-        const uint32_t size = at < 0x2000 ? 0x800 : at < 0x8000 ? 0x2000 : 0x8000;
-        const uint32_t start = at & ~(size - 1);
+        // The four PRG windows are one block, cartridge RAM is 8 KB, RAM
+        // mirrors are 2 KB apart; the pages between are devices (no base).
+        uint32_t start = 0x8000, size = 0x8000;
+        if (at < 0x2000) [[unlikely]] {
+            start = at & ~0x7FFu;
+            size = 0x800;
+        } else if (at < 0x8000) [[unlikely]] {
+            start = 0x6000;
+            size = 0x2000;
+        }
+        static_assert(kLongLineBytes < 0x800 - 2);
         if (at - start >= size - 2) return false;
         codeBias = base;
         codeStart = start;
         codeEnd = start + size - 2;
-        // The bytes the rest of the line can still move pc on by: every
-        // instruction after this one starts with the budget not yet passed.
-        const int64_t cyclesLeft = int64_t{budget} - cycles;
-        const int64_t runBytes = 3 * (cyclesLeft > 0 ? cyclesLeft / kFewestCycles : 0);
-        const int64_t span = int64_t{codeEnd} - runBytes - start;
-        landingSpan = span > 0 ? static_cast<uint32_t>(span) : 0;
-        if (at - start < landingSpan) {
-            checkCycles = budget;
-        } else {
-            // Near the end: as many cycles as the instructions that surely
-            // still start inside take.
-            const int64_t limit = cycles + int64_t{kFewestCycles} * ((codeEnd - 1 - at) / 3);
-            checkCycles = limit < budget ? static_cast<int32_t>(limit) : budget;
+        if constexpr (!kForOneTest) return true;
+        // Every instruction after this one starts with the budget not yet
+        // passed, so the rest of a line moves pc on by fewer bytes than
+        // kLongLineBytes.
+        if (int64_t{budget} - cycles <= kLongLineCycles) [[likely]] {
+            landingSpan = size - 2 - kLongLineBytes;
+            if (at - start < landingSpan) [[likely]] {
+                checkCycles = budget;
+                return true;
+            }
         }
+        // Near the end: as many cycles as the instructions that surely still
+        // start inside take.
+        const int64_t limit = cycles + int64_t{kFewestCycles} * ((codeEnd - 1 - at) / 3);
+        checkCycles = limit < budget ? static_cast<int32_t>(limit) : budget;
         return true;
     }
     // ---- Flags and stack ----

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cartridge/Banks.h"
@@ -111,8 +112,11 @@ protected:
 };
 
 TEST_F(CompiledDispatch, EveryOpcodeLeavesTheMachineAsTheTablesDo) {
-    for (bool console : {false, true}) {
+    // With the loop check on and off: the compiled loop tests the line's end
+    // and the code window its own way in each.
+    for (const auto& [console, loopCheck] : {std::pair{false, true}, {false, false}, {true, true}, {true, false}}) {
         SetConsoleRules(m.cpu, console);
+        SetLoopCheck(m.cpu, loopCheck);
         ASSERT_TRUE(OpcodeTablesHoldTheGrid(m.cpu));
         for (int op = 0; op < 256; ++op) {
             for (const Registers& r : kRegisterSets) {
@@ -143,7 +147,8 @@ TEST_F(CompiledDispatch, EveryOpcodeLeavesTheMachineAsTheTablesDo) {
                         const Snapshot tableResult = Snapshot::Capture(m, at);
 
                         ASSERT_EQ(compiledResult, tableResult)
-                            << (console ? "console grid, " : "") << "opcode $" << std::hex << op << " at $" << at
+                            << (console ? "console grid, " : "") << (loopCheck ? "" : "no loop check, ") << "opcode $"
+                            << std::hex << op << " at $" << at
                             << ", operand $" << operand << ", A $" << int{r.a} << ", " << std::dec << steps << " steps";
                         before.Restore(m);
                     }
@@ -262,8 +267,10 @@ TEST_F(CompiledDispatch, StraightRunsNearAWindowsEndEndTheLineAsTheTables) {
             for (int32_t distance : kDistances) {
                 for (Entry entry : {Entry::kLineStart, Entry::kJmp, Entry::kBranch, Entry::kJsr}) {
                     for (int32_t startCycles : {0, 37, 110}) {
-                        for (bool console : {false, true}) {
+                        for (const auto& [console, loopCheck] :
+                             {std::pair{false, true}, {false, false}, {true, true}, {true, false}}) {
                             SetConsoleRules(m.cpu, console);
+                            SetLoopCheck(m.cpu, loopCheck);
                             const int32_t first = end - distance;
                             std::vector<uint8_t> code;
                             while (static_cast<int32_t>(code.size()) < distance + 24)
@@ -308,7 +315,7 @@ TEST_F(CompiledDispatch, StraightRunsNearAWindowsEndEndTheLineAsTheTables) {
                                 return std::string(run.what) + ", " + std::to_string(distance) + " bytes before $" +
                                        std::to_string(end) + ", entry " + std::to_string(static_cast<int>(entry)) +
                                        ", from cycle " + std::to_string(startCycles) + ", console " +
-                                       std::to_string(console);
+                                       std::to_string(console) + ", loop check " + std::to_string(loopCheck);
                             };
                             EXPECT_EQ(compiledSteps, tableSteps) << where();
                             EXPECT_TRUE(compiledResult == tableResult) << where();
