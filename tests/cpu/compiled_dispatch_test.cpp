@@ -108,6 +108,14 @@ protected:
         }
     }
 
+    // One line's instructions, compiled or from the tables: how many ran and
+    // the machine after them.
+    std::pair<uint64_t, Snapshot> RunLine(bool compiled, int32_t idleAt) {
+        const uint64_t start = m.cpu.instructionsExecuted;
+        RunScanlineInstructions(m, compiled);
+        return {m.cpu.instructionsExecuted - start, Snapshot::Capture(m, idleAt)};
+    }
+
     test::TempDir dir;
 };
 
@@ -222,17 +230,9 @@ TEST_F(CompiledDispatch, LoopsEndTheScanlineWhereRunningThemWould) {
                     m.ppu.status = 0xC0;  // the first $2002 read clears both flags
                     m.ppu.firstWrite = 0;
                     const Snapshot before = Snapshot::Capture(m, c.at);
-
-                    uint64_t start = m.cpu.instructionsExecuted;
-                    RunScanlineInstructions(m, true);
-                    const uint64_t compiledSteps = m.cpu.instructionsExecuted - start;
-                    const Snapshot compiledResult = Snapshot::Capture(m, c.at);
-
+                    const auto [compiledSteps, compiledResult] = RunLine(true, c.at);
                     before.Restore(m);
-                    start = m.cpu.instructionsExecuted;
-                    RunScanlineInstructions(m, false);
-                    const uint64_t tableSteps = m.cpu.instructionsExecuted - start;
-                    const Snapshot tableResult = Snapshot::Capture(m, c.at);
+                    const auto [tableSteps, tableResult] = RunLine(false, c.at);
 
                     EXPECT_EQ(compiledSteps, tableSteps)
                         << c.loop << ", from cycle " << startCycles << ", idle " << idle << ", console " << console;
@@ -299,26 +299,17 @@ TEST_F(CompiledDispatch, StraightRunsNearAWindowsEndEndTheLineAsTheTables) {
                             m.cpu.cycles = startCycles;
                             m.frameLoop.lineBudget = 114;
                             const Snapshot before = Snapshot::Capture(m, first);
-
-                            uint64_t start = m.cpu.instructionsExecuted;
-                            RunScanlineInstructions(m, true);
-                            const uint64_t compiledSteps = m.cpu.instructionsExecuted - start;
-                            const Snapshot compiledResult = Snapshot::Capture(m, first);
-
+                            const auto [compiledSteps, compiledResult] = RunLine(true, first);
                             before.Restore(m);
-                            start = m.cpu.instructionsExecuted;
-                            RunScanlineInstructions(m, false);
-                            const uint64_t tableSteps = m.cpu.instructionsExecuted - start;
-                            const Snapshot tableResult = Snapshot::Capture(m, first);
+                            const auto [tableSteps, tableResult] = RunLine(false, first);
 
-                            const auto where = [&] {
-                                return std::string(run.what) + ", " + std::to_string(distance) + " bytes before $" +
-                                       std::to_string(end) + ", entry " + std::to_string(static_cast<int>(entry)) +
-                                       ", from cycle " + std::to_string(startCycles) + ", console " +
-                                       std::to_string(console) + ", loop check " + std::to_string(loopCheck);
-                            };
-                            EXPECT_EQ(compiledSteps, tableSteps) << where();
-                            EXPECT_TRUE(compiledResult == tableResult) << where();
+                            const std::string where =
+                                std::string(run.what) + ", " + std::to_string(distance) + " bytes before " +
+                                std::to_string(end) + ", entry " + std::to_string(static_cast<int>(entry)) +
+                                ", from cycle " + std::to_string(startCycles) + ", console " +
+                                std::to_string(console) + ", loop check " + std::to_string(loopCheck);
+                            EXPECT_EQ(compiledSteps, tableSteps) << where;
+                            EXPECT_TRUE(compiledResult == tableResult) << where;
                             before.Restore(m);
                         }
                     }
