@@ -257,6 +257,7 @@ struct Core {
         checkCycles = limit < budget ? static_cast<int32_t>(limit) : budget;
         return true;
     }
+
     // ---- Flags and stack ----
     [[gnu::always_inline]] void SetZN(uint8_t r) { p = static_cast<uint8_t>((p & ~(kFlagZ | kFlagN)) | kZeroNegative[r]); }
     [[gnu::always_inline]] void SetFlag(uint8_t flag, bool on) { p = static_cast<uint8_t>(on ? (p | flag) : (p & ~flag)); }
