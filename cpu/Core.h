@@ -23,6 +23,7 @@
 
 #include <array>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <cstdint>
 
@@ -71,6 +72,15 @@ struct Core {
     uintptr_t codeBias = 0;
     uint32_t codeStart = 0;
     uint32_t codeEnd = 0;
+    // Straight-line code from a jump target at codeStart <= pc < codeStart +
+    // landingSpan stays inside the window to the line's end, so that only
+    // jumps look at the window.
+    uint32_t landingSpan = 0;
+    // One test after every instruction: while cycles stay at or below it,
+    // the line goes on and, after an instruction that only moved pc on, the
+    // next opcode lies in the window. The line's budget; less where the
+    // window ends sooner; below any cycles while no window is mapped.
+    int32_t checkCycles = INT32_MIN;
     // Instructions run, for the count the benchmark reads.
     uint64_t executed = 0;
     // Counts every write, push and device read with an effect: between two
@@ -127,7 +137,8 @@ struct Core {
     // load for RAM, cartridge RAM and PRG.
     [[gnu::always_inline]] uint8_t ReadMapped(int32_t address) {
         const uint32_t a = static_cast<uint32_t>(address);
-        if (uintptr_t base = bus.cpu().readPages[a >> kCpuPageShift]) return *reinterpret_cast<const uint8_t*>(base + a);
+        if (uintptr_t base = bus.cpu().readPages[a >> kCpuPageShift]) [[likely]]
+            return *reinterpret_cast<const uint8_t*>(base + a);
         // The joypad port, which input loops read eight times in a row,
         // without the call and its saved registers.
         if (address == 0x4016) {
@@ -143,6 +154,12 @@ struct Core {
         ++effects;
         if (static_cast<uint32_t>(address) < 0x2000) {
             Ram()[address & 0x7FF] = value;
+            return;
+        }
+        // The joypad strobe, which input loops write twice before every
+        // eight reads.
+        if (address == 0x4016) {
+            bus.WriteJoypadStrobe(value);
             return;
         }
         bus.cpu().deviceAccessCycles = cycles;
@@ -178,27 +195,66 @@ struct Core {
         return static_cast<uint32_t>(pc) - codeStart < codeEnd - codeStart;
     }
     [[gnu::always_inline]] bool StillInCodeWindow() const { return static_cast<uint32_t>(pc) < codeEnd; }
+    // Whether a jump landed where the rest of the line can run without
+    // looking at the window again.
+    [[gnu::always_inline]] bool LandedInCodeWindow() const {
+        return static_cast<uint32_t>(pc) - codeStart < landingSpan;
+    }
     [[gnu::always_inline]] const uint8_t* CodeAtPc() const {
         return reinterpret_cast<const uint8_t*>(codeBias + static_cast<uint32_t>(pc));
     }
-    void ForgetCodeWindow() { codeStart = codeEnd = 0; }
+    void ForgetCodeWindow() {
+        codeStart = codeEnd = landingSpan = 0;
+        checkCycles = INT32_MIN;
+    }
 
     // Maps the code window around pc; false where pc is not in plain memory
-    // or an instruction there could reach past the window's end.
-    [[gnu::always_inline]] bool MapCodeWindow() {
+    // or an instruction there could reach past the window's end. With
+    // kForOneTest, sets landingSpan and checkCycles for a line that ends
+    // once cycles pass budget: an instruction takes at least kFewestCycles
+    // and moves pc on by at most three bytes.
+    template <bool kForOneTest, int32_t kFewestCycles>
+    [[gnu::always_inline]] bool MapCodeWindow(int32_t budget) {
+        static_assert(kFewestCycles > 0);
+        // Lines are far shorter than this; on a longer one every jump maps
+        // the window anew.
+        constexpr int64_t kLongLineCycles = 256;
+        constexpr uint32_t kLongLineBytes = 3 * (kLongLineCycles / kFewestCycles);
         ForgetCodeWindow();
         const uint32_t at = static_cast<uint32_t>(pc);
         if (at > 0xFFFF) return false;
         const uintptr_t base = bus.cpu().readPages[at >> kCpuPageShift];
         if (!base) return false;
-        // RAM mirrors are 2 KB apart, cartridge RAM is 8 KB, the four PRG
-        // windows are one block.
-        const uint32_t start = at < 0x2000 ? (at & ~0x7FFu) : at < 0x8000 ? 0x6000 : 0x8000;
-        const uint32_t size = at < 0x2000 ? 0x800 : at < 0x8000 ? 0x2000 : 0x8000;
+        // The four PRG windows are one block, cartridge RAM is 8 KB, RAM
+        // mirrors are 2 KB apart; the pages between are devices (no base).
+        uint32_t start = 0x8000, size = 0x8000;
+        if (at < 0x2000) [[unlikely]] {
+            start = at & ~0x7FFu;
+            size = 0x800;
+        } else if (at < 0x8000) [[unlikely]] {
+            start = 0x6000;
+            size = 0x2000;
+        }
+        static_assert(kLongLineBytes < 0x800 - 2);
         if (at - start >= size - 2) return false;
         codeBias = base;
         codeStart = start;
         codeEnd = start + size - 2;
+        if constexpr (!kForOneTest) return true;
+        // Every instruction after this one starts with the budget not yet
+        // passed, so the rest of a line moves pc on by fewer bytes than
+        // kLongLineBytes.
+        if (int64_t{budget} - cycles <= kLongLineCycles) [[likely]] {
+            landingSpan = size - 2 - kLongLineBytes;
+            if (at - start < landingSpan) [[likely]] {
+                checkCycles = budget;
+                return true;
+            }
+        }
+        // Near the end: as many cycles as the instructions that surely still
+        // start inside take.
+        const int64_t limit = cycles + int64_t{kFewestCycles} * ((codeEnd - 1 - at) / 3);
+        checkCycles = limit < budget ? static_cast<int32_t>(limit) : budget;
         return true;
     }
 

@@ -4,6 +4,7 @@
 // which gives the CPU its memory.
 #pragma once
 
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -197,6 +198,15 @@ constexpr bool MayJump(Instr instr) {
     }
 }
 
+// The cheapest instruction that runs compiled.
+constexpr int32_t FewestCompiledCycles(const OpcodeCell (&grid)[256]) {
+    int32_t fewest = INT32_MAX;
+    for (const OpcodeCell& cell : grid)
+        if (cell.instr < kInstructionCount && cell.cycles < fewest) fewest = cell.cycles;
+    return fewest;
+}
+static_assert(FewestCompiledCycles(kOpcodeGrid) == 2 && FewestCompiledCycles(kConsoleOpcodeGrid) == 2);
+
 // Every opcode byte, for the dispatch to generate one case or one handler
 // each: X(high nibble, low nibble).
 #define TP_OPCODE_ROW(X, h) \
@@ -226,8 +236,11 @@ constexpr bool MayJump(Instr instr) {
 // detection and with kSkipLoops, loops that provably repeat are counted
 // instead of run.
 //
-// After each instruction: the budget, then the window (after a jump from
-// both ends, else only the end), then the next opcode, straight from it.
+// After each instruction one test, of the cycles against Core::checkCycles,
+// says whether the line goes on and the window still holds the next opcode;
+// after a jump the window is looked at too (kOneTest). With the loop check,
+// the budget, then the window (after a jump from both ends, else only the
+// end). The next opcode then comes straight from the window.
 // The opcode of the last instruction goes to the Cpu state only as the line
 // ends, from the handler that ran it.
 //
@@ -235,6 +248,10 @@ constexpr bool MayJump(Instr instr) {
 template <class Bus, bool kIdle, bool kSkipLoops, bool kConsole>
 [[gnu::flatten]] void RunCompiled(Bus bus, int32_t budget, int32_t line) {
     static constexpr const auto& kGrid = kConsole ? kConsoleOpcodeGrid : kOpcodeGrid;
+    static constexpr int32_t kFewestCycles = FewestCompiledCycles(kGrid);
+    // The loop check's branches hold more values in registers than the one
+    // test saves: with it, the budget and the window are tested apart.
+    static constexpr bool kOneTest = !kSkipLoops;
     if constexpr (kSkipLoops) {
         if (const uint8_t switched = bus.TakeSwitchedPrgWindows()) ForgetLoopsInWindows(bus.cpu(), switched);
     }
@@ -249,15 +266,24 @@ template <class Bus, bool kIdle, bool kSkipLoops, bool kConsole>
         if constexpr (kIdle) core.IdleStep(core.pc, line);      \
         ++core.executed;                                        \
     } while (false)
-#define TP_AFTER(n)                                                                         \
-    do {                                                                                    \
-        if (core.cycles > budget) [[unlikely]] {                                            \
-            core.op = n;                                                                    \
-            goto finished;                                                                  \
-        }                                                                                   \
-        if (MayJump(kGrid[n].instr) ? !core.InCodeWindow() : !core.StillInCodeWindow())      \
-            [[unlikely]] goto outside;                                                      \
-        TP_FETCH();                                                                         \
+#define TP_AFTER(n)                                                                            \
+    do {                                                                                       \
+        if constexpr (kOneTest) {                                                              \
+            if (core.cycles > core.checkCycles) [[unlikely]] {                                 \
+                core.op = n;                                                                   \
+                goto checked;                                                                  \
+            }                                                                                  \
+            if (MayJump(kGrid[n].instr) && !core.LandedInCodeWindow()) [[unlikely]]            \
+                goto outside;                                                                  \
+        } else {                                                                               \
+            if (core.cycles > budget) [[unlikely]] {                                           \
+                core.op = n;                                                                   \
+                goto finished;                                                                 \
+            }                                                                                  \
+            if (MayJump(kGrid[n].instr) ? !core.InCodeWindow() : !core.StillInCodeWindow())     \
+                [[unlikely]] goto outside;                                                     \
+        }                                                                                      \
+        TP_FETCH();                                                                            \
     } while (false)
 
 #if TP_THREADED_DISPATCH
@@ -269,13 +295,16 @@ template <class Bus, bool kIdle, bool kSkipLoops, bool kConsole>
 #define TP_DISPATCH() goto dispatch
 #endif
 
-    // The first instruction runs whatever the budget.
-    if (!core.InCodeWindow()) goto outside;
-    TP_FETCH();
-    TP_DISPATCH();
+    // The first instruction runs whatever the budget; the window is mapped
+    // anew on every line.
+    goto outside;
+
+    // Past the budget, or where the window ends or was forgotten.
+checked: TP_UNUSED_LABEL;
+    if (core.cycles > budget) goto finished;
 
 outside:
-    if (!core.MapCodeWindow()) {
+    if (!core.template MapCodeWindow<kOneTest, kFewestCycles>(budget)) {
         // Through the Cpu state, so that the loop's core never has its
         // address taken and stays in registers.
         core.Store();

@@ -123,8 +123,7 @@ void CpuWrite(Machine& m, int32_t address, uint8_t value) {
         return;
     }
     if (address == 0x4016) {
-        m.joypad.index = 0;
-        if (m.joypad2.connected) m.joypad2.shift = (value & 1) ? kStrobeHeld : 0;
+        WriteJoypadStrobe(m.joypad, m.joypad2, value);
         return;
     }
     if (address == 0x4017) {

@@ -17,6 +17,13 @@ inline uint8_t ReadJoypadPort(Joypad& joypad) {
     return value;
 }
 
+// A $4016 write: both joypads start again from their first button, and the
+// second one's strobe follows bit 0.
+inline void WriteJoypadStrobe(Joypad& joypad, SecondJoypad& second, uint8_t value) {
+    joypad.index = 0;
+    if (second.connected) second.shift = (value & 1) ? kStrobeHeld : 0;
+}
+
 // A $4017 read of a joypad that is plugged in.
 inline uint8_t ReadSecondJoypadPort(SecondJoypad& joypad) {
     if (joypad.shift & kStrobeHeld) return static_cast<uint8_t>(kButtonReleased | (joypad.pressed & 1));
@@ -53,6 +60,7 @@ struct CpuBus {
     uint8_t Read(int32_t address) const { return CpuRead(*machine, address); }
     cpu::DeviceRead ReadDevice(int32_t address) const { return CpuReadDeviceNoting(*machine, address); }
     uint8_t ReadJoypadPort() const { return tp::ReadJoypadPort(machine->joypad); }
+    void WriteJoypadStrobe(uint8_t value) const { tp::WriteJoypadStrobe(machine->joypad, machine->joypad2, value); }
     void Write(int32_t address, uint8_t value) const { CpuWrite(*machine, address, value); }
     bool PagesStale() const { return machine->cpu.readPagesMapCartridgeRam != machine->cartridge.prgRamEnabled; }
     void MapPages() const { MapCpuPages(*machine); }

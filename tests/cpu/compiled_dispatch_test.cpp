@@ -7,6 +7,8 @@
 // idle detection; with either grid, the coarse one and the console's.
 #include <array>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "cartridge/Banks.h"
@@ -106,12 +108,23 @@ protected:
         }
     }
 
+    // One line's instructions, compiled or from the tables: how many ran and
+    // the machine after them.
+    std::pair<uint64_t, Snapshot> RunLine(bool compiled, int32_t idleAt) {
+        const uint64_t start = m.cpu.instructionsExecuted;
+        RunScanlineInstructions(m, compiled);
+        return {m.cpu.instructionsExecuted - start, Snapshot::Capture(m, idleAt)};
+    }
+
     test::TempDir dir;
 };
 
 TEST_F(CompiledDispatch, EveryOpcodeLeavesTheMachineAsTheTablesDo) {
-    for (bool console : {false, true}) {
+    // With the loop check on and off: the compiled loop tests the line's end
+    // and the code window its own way in each.
+    for (const auto& [console, loopCheck] : {std::pair{false, true}, {false, false}, {true, true}, {true, false}}) {
         SetConsoleRules(m.cpu, console);
+        SetLoopCheck(m.cpu, loopCheck);
         ASSERT_TRUE(OpcodeTablesHoldTheGrid(m.cpu));
         for (int op = 0; op < 256; ++op) {
             for (const Registers& r : kRegisterSets) {
@@ -142,7 +155,8 @@ TEST_F(CompiledDispatch, EveryOpcodeLeavesTheMachineAsTheTablesDo) {
                         const Snapshot tableResult = Snapshot::Capture(m, at);
 
                         ASSERT_EQ(compiledResult, tableResult)
-                            << (console ? "console grid, " : "") << "opcode $" << std::hex << op << " at $" << at
+                            << (console ? "console grid, " : "") << (loopCheck ? "" : "no loop check, ") << "opcode $"
+                            << std::hex << op << " at $" << at
                             << ", operand $" << operand << ", A $" << int{r.a} << ", " << std::dec << steps << " steps";
                         before.Restore(m);
                     }
@@ -216,23 +230,89 @@ TEST_F(CompiledDispatch, LoopsEndTheScanlineWhereRunningThemWould) {
                     m.ppu.status = 0xC0;  // the first $2002 read clears both flags
                     m.ppu.firstWrite = 0;
                     const Snapshot before = Snapshot::Capture(m, c.at);
-
-                    uint64_t start = m.cpu.instructionsExecuted;
-                    RunScanlineInstructions(m, true);
-                    const uint64_t compiledSteps = m.cpu.instructionsExecuted - start;
-                    const Snapshot compiledResult = Snapshot::Capture(m, c.at);
-
+                    const auto [compiledSteps, compiledResult] = RunLine(true, c.at);
                     before.Restore(m);
-                    start = m.cpu.instructionsExecuted;
-                    RunScanlineInstructions(m, false);
-                    const uint64_t tableSteps = m.cpu.instructionsExecuted - start;
-                    const Snapshot tableResult = Snapshot::Capture(m, c.at);
+                    const auto [tableSteps, tableResult] = RunLine(false, c.at);
 
                     EXPECT_EQ(compiledSteps, tableSteps)
                         << c.loop << ", from cycle " << startCycles << ", idle " << idle << ", console " << console;
                     EXPECT_TRUE(compiledResult == tableResult)
                         << c.loop << ", from cycle " << startCycles << ", idle " << idle << ", console " << console;
                     before.Restore(m);
+                }
+            }
+        }
+    }
+}
+
+// Straight runs of code look at the code window only where it could end
+// before the line does: a run near the end of each window, entered from the
+// line's start or by a jump, and one that switches cartridge RAM on and off
+// under itself (the window forgotten), must end each line as the tables do.
+TEST_F(CompiledDispatch, StraightRunsNearAWindowsEndEndTheLineAsTheTables) {
+    struct Run {
+        const char* what;
+        std::vector<uint8_t> pattern;
+    } runs[] = {
+        {"LDA #; NOP; LDA abs; INX", {0xA9, 0x01, 0xEA, 0xAD, 0x10, 0x00, 0xE8}},
+        {"cartridge RAM on, read, off (STA/STY $A001), read",
+         {0xA9, 0x80, 0x8D, 0x01, 0xA0, 0xEA, 0xAD, 0x10, 0x60, 0x8C, 0x01, 0xA0, 0xE8, 0xAD, 0x10, 0x60}},
+    };
+    // The ends of a RAM mirror, of cartridge RAM and of the address space.
+    constexpr int32_t kWindowEnds[] = {0x0800, 0x8000, 0x10000};
+    constexpr int32_t kDistances[] = {2, 3, 20, 61, 130, 200};
+    enum class Entry { kLineStart, kJmp, kBranch, kJsr };
+    for (const Run& run : runs) {
+        for (int32_t end : kWindowEnds) {
+            for (int32_t distance : kDistances) {
+                for (Entry entry : {Entry::kLineStart, Entry::kJmp, Entry::kBranch, Entry::kJsr}) {
+                    for (int32_t startCycles : {0, 37, 110}) {
+                        for (const auto& [console, loopCheck] :
+                             {std::pair{false, true}, {false, false}, {true, true}, {true, false}}) {
+                            SetConsoleRules(m.cpu, console);
+                            SetLoopCheck(m.cpu, loopCheck);
+                            const int32_t first = end - distance;
+                            std::vector<uint8_t> code;
+                            while (static_cast<int32_t>(code.size()) < distance + 24)
+                                code.insert(code.end(), run.pattern.begin(), run.pattern.end());
+                            Place(first, code);
+                            int32_t at = first;
+                            if (entry == Entry::kJmp) {
+                                at = 0x8100;
+                                Place(at, {0x4C, static_cast<uint8_t>(first), static_cast<uint8_t>(first >> 8)});
+                            } else if (entry == Entry::kJsr) {
+                                at = 0x8100;
+                                Place(at, {0x20, static_cast<uint8_t>(first), static_cast<uint8_t>(first >> 8)});
+                            } else if (entry == Entry::kBranch) {
+                                // BNE over up to 127 bytes of BRKs, forward into the run.
+                                const int32_t skip = distance < 127 ? 127 - distance : 0;
+                                at = first - skip - 2;
+                                std::vector<uint8_t> branch = {0xD0, static_cast<uint8_t>(skip)};
+                                branch.resize(static_cast<size_t>(skip) + 2, 0x00);
+                                Place(at, branch);
+                            }
+                            m.cpu.a = 0x21, m.cpu.x = 0x05, m.cpu.y = 0, m.cpu.p = 0x24, m.cpu.s = 0xFD;
+                            m.cpu.pc = at;
+                            m.cartridge.prgRamEnabled = true;
+                            m.cpu.idleDetection = false;
+                            m.ppu.scanline = 100;
+                            m.cpu.cycles = startCycles;
+                            m.frameLoop.lineBudget = 114;
+                            const Snapshot before = Snapshot::Capture(m, first);
+                            const auto [compiledSteps, compiledResult] = RunLine(true, first);
+                            before.Restore(m);
+                            const auto [tableSteps, tableResult] = RunLine(false, first);
+
+                            const std::string where =
+                                std::string(run.what) + ", " + std::to_string(distance) + " bytes before " +
+                                std::to_string(end) + ", entry " + std::to_string(static_cast<int>(entry)) +
+                                ", from cycle " + std::to_string(startCycles) + ", console " +
+                                std::to_string(console) + ", loop check " + std::to_string(loopCheck);
+                            EXPECT_EQ(compiledSteps, tableSteps) << where;
+                            EXPECT_TRUE(compiledResult == tableResult) << where;
+                            before.Restore(m);
+                        }
+                    }
                 }
             }
         }
