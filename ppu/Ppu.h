@@ -148,6 +148,18 @@ inline void NoteSpriteWrite(Ppu& ppu) {
     ppu.spriteRangeCounts.stale = true;
 }
 
+// A $2002 read, inline for the loops that wait on it: the flags, then
+// vertical blank cleared (without accurate emulation sprite 0 too) and the
+// $2005/$2006 pair started afresh. The console's read leaves the sprite
+// flags until the line before the picture.
+inline uint8_t ReadStatusRegister(Ppu& ppu) {
+    const uint8_t value = ppu.status;
+    ppu.status &= ppu.accurate ? static_cast<uint8_t>(~kStatusVblank)
+                               : static_cast<uint8_t>(~(kStatusVblank | kStatusSprite0));
+    ppu.firstWrite = -1;
+    return value;
+}
+
 // Register access from the bus, address $2000-$2007.
 uint8_t PpuReadRegister(Ppu& ppu, int32_t address);
 void PpuWriteRegister(Ppu& ppu, int32_t address, uint8_t value);

@@ -589,6 +589,7 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
         // Rendering off: the machine shows the backdrop, and the current
         // address, which stands still, means nothing to the picture.
         std::memset(ppu.frameBuffer + line * 256, kBackdrop, 256);
+        ppu.lineDrawnFrom[line] = 0;
         return;
     }
 
@@ -612,20 +613,26 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
                                        : ppu.scrollX == ppu.lastScrollX && ppu.scrollY == ppu.lastScrollY)) {
         rowCount = 0;  // the row drawn at its boundary covers this line
     }
-    if (!kAccurate && !tileBased) {
+    if (!tileBased) {
         // With sprites off and no latch to tell of the tiles, a line is its
         // background alone, drawn whole from what pictureInputs covers.
         // The registers it is drawn from are looked at too, for whoever sets
-        // them without writing them.
-        const uint64_t registers = static_cast<uint64_t>(ppu.ctrl) | static_cast<uint64_t>(ppu.scrollX) << 8 |
-                                   static_cast<uint64_t>(static_cast<uint32_t>(ppu.scrollY)) << 16 |
-                                   static_cast<uint64_t>(mask) << 48;
+        // them without writing them (rendering itself moves the current
+        // address of accurate emulation). The top bit tells the two models'
+        // lines apart.
         if (spritesOn || ppu.chrLatch.call) {
             ppu.lineDrawnFrom[line] = 0;
-        } else if (ppu.lineDrawnFrom[line] == ppu.pictureInputs && ppu.lineRegisters[line] == registers) {
-            NoteBackgroundFetches(ppu, StoredRegisterSpot(ppu, y));
-            return;
         } else {
+            const uint64_t registers =
+                kAccurate ? static_cast<uint64_t>(ppu.address) | static_cast<uint64_t>(ppu.fineX) << 16 |
+                                static_cast<uint64_t>(ppu.ctrl) << 24 | static_cast<uint64_t>(mask) << 48 | 1ull << 63
+                          : static_cast<uint64_t>(ppu.ctrl) | static_cast<uint64_t>(ppu.scrollX) << 8 |
+                                static_cast<uint64_t>(static_cast<uint32_t>(ppu.scrollY)) << 16 |
+                                static_cast<uint64_t>(mask) << 48;
+            if (ppu.lineDrawnFrom[line] == ppu.pictureInputs && ppu.lineRegisters[line] == registers) {
+                NoteBackgroundFetches(ppu, kAccurate ? CurrentAddressSpot(ppu) : StoredRegisterSpot(ppu, y));
+                return;
+            }
             ppu.lineDrawnFrom[line] = ppu.pictureInputs;
             ppu.lineRegisters[line] = registers;
         }
@@ -678,7 +685,7 @@ void TakeLineColours(Ppu& ppu, int32_t line) {
 const uint8_t (&kTilePixels)[524288] = kPatternRows.tilePixels;
 
 void RenderScanline(Ppu& ppu, int32_t line, bool drawn) {
-    if (ppu.accurate || ppu.tileBased) ++ppu.pictureInputs;  // lines drawn otherwise
+    if (ppu.tileBased) ++ppu.pictureInputs;  // lines drawn otherwise
     if (ppu.accurate) RenderScrolledScanline(ppu, line, drawn);
     else RenderStoredRegisterScanline(ppu, line, drawn);
 }
