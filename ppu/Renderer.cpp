@@ -446,13 +446,11 @@ void DrawLineSprites(Ppu& ppu, int32_t line, bool behindPass) {
 // address, so a frame that is not drawn finds the same hits.
 constexpr uint8_t kMaskLeftColumns = 0x06;  // background and sprites shown in the left eight columns
 
-void FindSpriteZeroHit(Ppu& ppu, int32_t line) {
-    constexpr uint8_t kBothShown = kMaskBackground | kMaskSprites;
-    if ((ppu.status & kStatusSprite0) || (ppu.mask & kBothShown) != kBothShown) return;
+// Sprite 0's row on the line, 0 .. height - 1 (the caller has checked that
+// it lies there), both flags still low and both layers shown.
+[[gnu::noinline]] void FindSpriteZeroHit(Ppu& ppu, int32_t row) {
     const SpriteShape shape = ShapeOf(ppu);
     const uint8_t* zero = ppu.spriteRam;
-    const int32_t row = line - (zero[0] + 1);
-    if (row < 0 || row >= shape.height) return;
     const uint8_t tile = zero[1];
     uint8_t sprite[8];
     const uint64_t colours = SpriteRowColours(ppu, shape.TableOf(tile), tile, zero[2], row, shape.height);
@@ -481,7 +479,7 @@ void FindSpriteZeroHit(Ppu& ppu, int32_t line) {
 
 // How many sprites each line's evaluation finds in range, made again only
 // when sprite memory or the height differ from those of the last count.
-void CountSpritesInRange(SpriteRangeCounts& counts, const uint8_t* spriteRam, int32_t height) {
+[[gnu::noinline]] void CountSpritesInRange(SpriteRangeCounts& counts, const uint8_t* spriteRam, int32_t height) {
     counts.stale = false;
     if (counts.height == height && std::memcmp(counts.madeFrom, spriteRam, sizeof counts.madeFrom) == 0) return;
     std::memcpy(counts.madeFrom, spriteRam, sizeof counts.madeFrom);
@@ -517,15 +515,30 @@ bool EvaluationOverflows(const uint8_t* sprites, int32_t line, int32_t height) {
 // The flag, on a line where rendering is on; most lines have fewer than
 // eight sprites in range, and the rest are evaluated once for each content
 // of sprite memory.
-void FindSpriteOverflow(Ppu& ppu, int32_t line) {
-    if ((ppu.status & kStatusOverflow) || !RenderingOn(ppu)) return;
-    const int32_t height = (ppu.ctrl & kCtrlTallSprites) ? 16 : 8;
+[[gnu::noinline]] void FindSpriteOverflow(Ppu& ppu, int32_t line, int32_t height) {
     SpriteRangeCounts& counts = ppu.spriteRangeCounts;
     if (counts.stale || counts.height != height) CountSpritesInRange(counts, ppu.spriteRam, height);
     if (counts.count[line] < 8) return;
     int8_t& overflows = counts.overflows[line];
     if (overflows == SpriteRangeCounts::kNotEvaluated) overflows = EvaluationOverflows(ppu.spriteRam, line, height);
     if (overflows) ppu.status |= kStatusOverflow;
+}
+
+// Both sprite flags of accurate emulation on a line. Most lines need no
+// more than a look at the flags, sprite 0's Y and the counts, so those
+// looks stay inline and the work goes out of line. The count is current
+// unless sprite memory was written or the height changed since.
+[[gnu::always_inline]] inline void FindSpriteFlags(Ppu& ppu, int32_t line, uint8_t mask) {
+    constexpr uint8_t kBothShown = kMaskBackground | kMaskSprites;
+    const uint8_t status = ppu.status;
+    const int32_t height = (ppu.ctrl & kCtrlTallSprites) ? 16 : 8;
+    const int32_t zeroRow = line - (ppu.spriteRam[0] + 1);
+    if (static_cast<uint32_t>(zeroRow) < static_cast<uint32_t>(height) && !(status & kStatusSprite0) &&
+        (mask & kBothShown) == kBothShown)
+        FindSpriteZeroHit(ppu, zeroRow);
+    if (status & kStatusOverflow || !(mask & kBothShown)) return;
+    const SpriteRangeCounts& counts = ppu.spriteRangeCounts;
+    if (counts.stale || counts.height != height || counts.count[line] >= 8) FindSpriteOverflow(ppu, line, height);
 }
 
 // Tile-based with accurate emulation: the row drawn at its first line covers
@@ -548,8 +561,7 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
     // (kAccurate), with the NMI after the line below it.
     if (!kAccurate && line == 239) ppu.status |= kStatusVblank;
     if constexpr (kAccurate) {
-        FindSpriteZeroHit(ppu, line);
-        FindSpriteOverflow(ppu, line);
+        FindSpriteFlags(ppu, line, mask);
     }
 
     if (!drawn) {
