@@ -106,9 +106,12 @@ struct Ppu {
     // its value when each line was last drawn, with sprites off, by the
     // line-based renderer (0: not known), and lineRegisters the registers it
     // was drawn with.
+    // pictureInputsAfterLastFrame is its value after the last visible line
+    // of the last frame.
     uint64_t pictureInputs = 1;
     uint64_t lineDrawnFrom[240] = {};
     uint64_t lineRegisters[240] = {};
+    uint64_t pictureInputsAfterLastFrame = 0;
     bool tileBased = false;  // the tile-based renderer instead of the line-based one
     // The pattern table ($0000 or $1000) and the name table drawn from last,
     // kept in states; the CHR latch is told its half for an 8 x 16 sprite.

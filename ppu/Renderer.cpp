@@ -530,13 +530,14 @@ bool EvaluationOverflows(const uint8_t* sprites, int32_t line, int32_t height) {
 // unless sprite memory was written or the height changed since.
 [[gnu::always_inline]] inline void FindSpriteFlags(Ppu& ppu, int32_t line, uint8_t mask) {
     constexpr uint8_t kBothShown = kMaskBackground | kMaskSprites;
+    if (!(mask & kBothShown)) return;  // rendering off: neither flag
     const uint8_t status = ppu.status;
     const int32_t height = (ppu.ctrl & kCtrlTallSprites) ? 16 : 8;
-    const int32_t zeroRow = line - (ppu.spriteRam[0] + 1);
-    if (static_cast<uint32_t>(zeroRow) < static_cast<uint32_t>(height) && !(status & kStatusSprite0) &&
-        (mask & kBothShown) == kBothShown)
-        FindSpriteZeroHit(ppu, zeroRow);
-    if (status & kStatusOverflow || !(mask & kBothShown)) return;
+    if ((mask & kBothShown) == kBothShown && !(status & kStatusSprite0)) {
+        const int32_t zeroRow = line - (ppu.spriteRam[0] + 1);
+        if (static_cast<uint32_t>(zeroRow) < static_cast<uint32_t>(height)) FindSpriteZeroHit(ppu, zeroRow);
+    }
+    if (status & kStatusOverflow) return;
     const SpriteRangeCounts& counts = ppu.spriteRangeCounts;
     if (counts.stale || counts.height != height || counts.count[line] >= 8) FindSpriteOverflow(ppu, line, height);
 }
@@ -546,6 +547,25 @@ bool EvaluationOverflows(const uint8_t* sprites, int32_t line, int32_t height) {
 bool RowAlreadyDrawn(const Ppu& ppu, int32_t line, int32_t fineRow) {
     return (ppu.address & ~kScrollFineY) == ppu.lastRowAddress && ppu.fineX == ppu.lastRowFineX &&
            line - ppu.lastRowLine == fineRow;
+}
+
+// Whether a line with sprites off and no latch may stay as drawn: drawn
+// with pictureInputs where they are and from the same registers, looked at
+// too for whoever sets them without writing them (rendering itself moves
+// the current address of accurate emulation; the top bit tells the two
+// models' lines apart). If not, it is noted as drawn now.
+template <bool kAccurate>
+[[gnu::always_inline]] inline bool KeepLineAsDrawn(Ppu& ppu, int32_t line, uint8_t mask) {
+    const uint64_t registers =
+        kAccurate ? static_cast<uint64_t>(ppu.address) | static_cast<uint64_t>(ppu.fineX) << 16 |
+                        static_cast<uint64_t>(ppu.ctrl) << 24 | static_cast<uint64_t>(mask) << 48 | 1ull << 63
+                  : static_cast<uint64_t>(ppu.ctrl) | static_cast<uint64_t>(ppu.scrollX) << 8 |
+                        static_cast<uint64_t>(static_cast<uint32_t>(ppu.scrollY)) << 16 |
+                        static_cast<uint64_t>(mask) << 48;
+    if (ppu.lineDrawnFrom[line] == ppu.pictureInputs && ppu.lineRegisters[line] == registers) return true;
+    ppu.lineDrawnFrom[line] = ppu.pictureInputs;
+    ppu.lineRegisters[line] = registers;
+    return false;
 }
 
 // One line of the picture and its status flags, made twice, for the
@@ -628,25 +648,17 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
     if (!tileBased) {
         // With sprites off and no latch to tell of the tiles, a line is its
         // background alone, drawn whole from what pictureInputs covers.
-        // The registers it is drawn from are looked at too, for whoever sets
-        // them without writing them (rendering itself moves the current
-        // address of accurate emulation). The top bit tells the two models'
-        // lines apart.
+        // Where it moved on since the line was drawn, and since the last
+        // frame began, there is nothing to compare, nor to note for the
+        // next frame (most games write a register every frame).
         if (spritesOn || ppu.chrLatch.call) {
             ppu.lineDrawnFrom[line] = 0;
-        } else {
-            const uint64_t registers =
-                kAccurate ? static_cast<uint64_t>(ppu.address) | static_cast<uint64_t>(ppu.fineX) << 16 |
-                                static_cast<uint64_t>(ppu.ctrl) << 24 | static_cast<uint64_t>(mask) << 48 | 1ull << 63
-                          : static_cast<uint64_t>(ppu.ctrl) | static_cast<uint64_t>(ppu.scrollX) << 8 |
-                                static_cast<uint64_t>(static_cast<uint32_t>(ppu.scrollY)) << 16 |
-                                static_cast<uint64_t>(mask) << 48;
-            if (ppu.lineDrawnFrom[line] == ppu.pictureInputs && ppu.lineRegisters[line] == registers) {
+        } else if (ppu.lineDrawnFrom[line] == ppu.pictureInputs ||
+                   ppu.pictureInputs == ppu.pictureInputsAfterLastFrame) {
+            if (KeepLineAsDrawn<kAccurate>(ppu, line, mask)) {
                 NoteBackgroundFetches(ppu, kAccurate ? CurrentAddressSpot(ppu) : StoredRegisterSpot(ppu, y));
                 return;
             }
-            ppu.lineDrawnFrom[line] = ppu.pictureInputs;
-            ppu.lineRegisters[line] = registers;
         }
     }
     if (rowCount > 0) {
@@ -667,6 +679,7 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
 // Each on its own, so that the choice between them is a jump.
 [[gnu::noinline]] void RenderStoredRegisterScanline(Ppu& ppu, int32_t line, bool drawn) {
     DrawLine<false>(ppu, line, drawn);
+    if (line == 239) ppu.pictureInputsAfterLastFrame = ppu.pictureInputs;
 }
 
 // The colours the lines from line on begin with: palette memory now, so
@@ -683,6 +696,7 @@ void TakeLineColours(Ppu& ppu, int32_t line) {
     const bool rendering = RenderingOn(ppu);
     BeginScrollLine(ppu, line, rendering);
     DrawLine<true>(ppu, line, drawn);
+    if (line == 239) ppu.pictureInputsAfterLastFrame = ppu.pictureInputs;
     EndScrollLine(ppu, line, rendering);
     if (line == kPreRenderLine) {
         ppu.lineColoursCount = 0;
