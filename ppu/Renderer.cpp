@@ -718,6 +718,7 @@ void RenderScanline(Ppu& ppu, int32_t line, bool drawn) {
 
 void ForgetDrawnLines(Ppu& ppu) {
     ++ppu.pictureInputs;
+    ppu.pictureInputsAfterLastFrame = ppu.pictureInputs;  // the next frame's lines are noted
     std::memset(ppu.lineDrawnFrom, 0, sizeof ppu.lineDrawnFrom);
 }
 
