@@ -647,15 +647,16 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
     }
     if (!tileBased) {
         // With sprites off and no latch to tell of the tiles, a line is its
-        // background alone, drawn whole from what pictureInputs covers.
-        // Where it moved on since the line was drawn, and since the last
-        // frame began, there is nothing to compare, nor to note for the
-        // next frame (most games write a register every frame).
-        if (spritesOn || ppu.chrLatch.call) {
-            ppu.lineDrawnFrom[line] = 0;
-        } else if (ppu.lineDrawnFrom[line] == ppu.pictureInputs ||
-                   ppu.pictureInputs == ppu.pictureInputsAfterLastFrame) {
-            if (KeepLineAsDrawn<kAccurate>(ppu, line, mask)) {
+        // background alone, drawn whole from what pictureInputs covers. Lines
+        // are noted only in a frame nothing changed in since the last one
+        // ended (most games write a register every frame): every line noted
+        // holds a value no later than pictureInputsAfterLastFrame, so while
+        // pictureInputs stands past it no line could be left as drawn, and
+        // nothing need be noted or forgotten.
+        if (ppu.pictureInputs == ppu.pictureInputsAfterLastFrame) {
+            if (spritesOn || ppu.chrLatch.call) {
+                ppu.lineDrawnFrom[line] = 0;
+            } else if (KeepLineAsDrawn<kAccurate>(ppu, line, mask)) {
                 NoteBackgroundFetches(ppu, kAccurate ? CurrentAddressSpot(ppu) : StoredRegisterSpot(ppu, y));
                 return;
             }
