@@ -84,7 +84,7 @@ cpu::DeviceRead CpuReadDeviceNoting(Machine& m, int32_t address) {
     if (address == 0x2002) {
         const uint8_t status = m.ppu.status;
         const int16_t latch = m.ppu.firstWrite;
-        const uint8_t value = CpuReadDevice(m, address);
+        const uint8_t value = ReadStatusRegister(m.ppu);
         return {value, m.ppu.status != status || m.ppu.firstWrite != latch};
     }
     const bool changes = address == 0x2004 || address == 0x2007 || address == 0x4016 ||

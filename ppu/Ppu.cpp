@@ -163,15 +163,7 @@ void WriteRegister(Ppu& ppu, int32_t address, uint8_t value) {
 
 uint8_t PpuReadRegister(Ppu& ppu, int32_t address) {
     switch (address) {
-        case 0x2002: {
-            uint8_t value = ppu.status;
-            // The console's read clears only vertical blank; the sprite
-            // flags stay until the line before the picture.
-            ppu.status &= ppu.accurate ? static_cast<uint8_t>(~kStatusVblank)
-                                       : static_cast<uint8_t>(~(kStatusVblank | kStatusSprite0));
-            ppu.firstWrite = -1;
-            return value;
-        }
+        case 0x2002: return ReadStatusRegister(ppu);
         case 0x2004: {
             uint8_t value = ppu.spriteRam[ppu.spriteAddress & 0xFF];
             if (ppu.accurate) {

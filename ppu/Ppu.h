@@ -106,9 +106,12 @@ struct Ppu {
     // its value when each line was last drawn, with sprites off, by the
     // line-based renderer (0: not known), and lineRegisters the registers it
     // was drawn with.
+    // pictureInputsAfterLastFrame is its value after the last visible line
+    // of the last frame.
     uint64_t pictureInputs = 1;
     uint64_t lineDrawnFrom[240] = {};
     uint64_t lineRegisters[240] = {};
+    uint64_t pictureInputsAfterLastFrame = 0;
     bool tileBased = false;  // the tile-based renderer instead of the line-based one
     // The pattern table ($0000 or $1000) and the name table drawn from last,
     // kept in states; the CHR latch is told its half for an 8 x 16 sprite.
@@ -146,6 +149,18 @@ struct Ppu {
 inline void NoteSpriteWrite(Ppu& ppu) {
     ppu.spriteWritten = true;
     ppu.spriteRangeCounts.stale = true;
+}
+
+// A $2002 read, inline for the loops that wait on it: the flags, then
+// vertical blank cleared (without accurate emulation sprite 0 too) and the
+// $2005/$2006 pair started afresh. The console's read leaves the sprite
+// flags until the line before the picture.
+inline uint8_t ReadStatusRegister(Ppu& ppu) {
+    const uint8_t value = ppu.status;
+    ppu.status &= ppu.accurate ? static_cast<uint8_t>(~kStatusVblank)
+                               : static_cast<uint8_t>(~(kStatusVblank | kStatusSprite0));
+    ppu.firstWrite = -1;
+    return value;
 }
 
 // Register access from the bus, address $2000-$2007.

@@ -446,13 +446,11 @@ void DrawLineSprites(Ppu& ppu, int32_t line, bool behindPass) {
 // address, so a frame that is not drawn finds the same hits.
 constexpr uint8_t kMaskLeftColumns = 0x06;  // background and sprites shown in the left eight columns
 
-void FindSpriteZeroHit(Ppu& ppu, int32_t line) {
-    constexpr uint8_t kBothShown = kMaskBackground | kMaskSprites;
-    if ((ppu.status & kStatusSprite0) || (ppu.mask & kBothShown) != kBothShown) return;
+// Sprite 0's row on the line, 0 .. height - 1 (the caller has checked that
+// it lies there), both flags still low and both layers shown.
+[[gnu::noinline]] void FindSpriteZeroHit(Ppu& ppu, int32_t row) {
     const SpriteShape shape = ShapeOf(ppu);
     const uint8_t* zero = ppu.spriteRam;
-    const int32_t row = line - (zero[0] + 1);
-    if (row < 0 || row >= shape.height) return;
     const uint8_t tile = zero[1];
     uint8_t sprite[8];
     const uint64_t colours = SpriteRowColours(ppu, shape.TableOf(tile), tile, zero[2], row, shape.height);
@@ -481,7 +479,7 @@ void FindSpriteZeroHit(Ppu& ppu, int32_t line) {
 
 // How many sprites each line's evaluation finds in range, made again only
 // when sprite memory or the height differ from those of the last count.
-void CountSpritesInRange(SpriteRangeCounts& counts, const uint8_t* spriteRam, int32_t height) {
+[[gnu::noinline]] void CountSpritesInRange(SpriteRangeCounts& counts, const uint8_t* spriteRam, int32_t height) {
     counts.stale = false;
     if (counts.height == height && std::memcmp(counts.madeFrom, spriteRam, sizeof counts.madeFrom) == 0) return;
     std::memcpy(counts.madeFrom, spriteRam, sizeof counts.madeFrom);
@@ -517,9 +515,7 @@ bool EvaluationOverflows(const uint8_t* sprites, int32_t line, int32_t height) {
 // The flag, on a line where rendering is on; most lines have fewer than
 // eight sprites in range, and the rest are evaluated once for each content
 // of sprite memory.
-void FindSpriteOverflow(Ppu& ppu, int32_t line) {
-    if ((ppu.status & kStatusOverflow) || !RenderingOn(ppu)) return;
-    const int32_t height = (ppu.ctrl & kCtrlTallSprites) ? 16 : 8;
+[[gnu::noinline]] void FindSpriteOverflow(Ppu& ppu, int32_t line, int32_t height) {
     SpriteRangeCounts& counts = ppu.spriteRangeCounts;
     if (counts.stale || counts.height != height) CountSpritesInRange(counts, ppu.spriteRam, height);
     if (counts.count[line] < 8) return;
@@ -528,11 +524,48 @@ void FindSpriteOverflow(Ppu& ppu, int32_t line) {
     if (overflows) ppu.status |= kStatusOverflow;
 }
 
+// Both sprite flags of accurate emulation on a line. Most lines need no
+// more than a look at the flags, sprite 0's Y and the counts, so those
+// looks stay inline and the work goes out of line. The count is current
+// unless sprite memory was written or the height changed since.
+[[gnu::always_inline]] inline void FindSpriteFlags(Ppu& ppu, int32_t line, uint8_t mask) {
+    constexpr uint8_t kBothShown = kMaskBackground | kMaskSprites;
+    if (!(mask & kBothShown)) return;  // rendering off: neither flag
+    const uint8_t status = ppu.status;
+    const int32_t height = (ppu.ctrl & kCtrlTallSprites) ? 16 : 8;
+    if ((mask & kBothShown) == kBothShown && !(status & kStatusSprite0)) {
+        const int32_t zeroRow = line - (ppu.spriteRam[0] + 1);
+        if (static_cast<uint32_t>(zeroRow) < static_cast<uint32_t>(height)) FindSpriteZeroHit(ppu, zeroRow);
+    }
+    if (status & kStatusOverflow) return;
+    const SpriteRangeCounts& counts = ppu.spriteRangeCounts;
+    if (counts.stale || counts.height != height || counts.count[line] >= 8) FindSpriteOverflow(ppu, line, height);
+}
+
 // Tile-based with accurate emulation: the row drawn at its first line covers
 // this one while the current address has only stepped down to it.
 bool RowAlreadyDrawn(const Ppu& ppu, int32_t line, int32_t fineRow) {
     return (ppu.address & ~kScrollFineY) == ppu.lastRowAddress && ppu.fineX == ppu.lastRowFineX &&
            line - ppu.lastRowLine == fineRow;
+}
+
+// Whether a line with sprites off and no latch may stay as drawn: drawn
+// with pictureInputs where they are and from the same registers, looked at
+// too for whoever sets them without writing them (rendering itself moves
+// the current address of accurate emulation; the top bit tells the two
+// models' lines apart). If not, it is noted as drawn now.
+template <bool kAccurate>
+[[gnu::always_inline]] inline bool KeepLineAsDrawn(Ppu& ppu, int32_t line, uint8_t mask) {
+    const uint64_t registers =
+        kAccurate ? static_cast<uint64_t>(ppu.address) | static_cast<uint64_t>(ppu.fineX) << 16 |
+                        static_cast<uint64_t>(ppu.ctrl) << 24 | static_cast<uint64_t>(mask) << 48 | 1ull << 63
+                  : static_cast<uint64_t>(ppu.ctrl) | static_cast<uint64_t>(ppu.scrollX) << 8 |
+                        static_cast<uint64_t>(static_cast<uint32_t>(ppu.scrollY)) << 16 |
+                        static_cast<uint64_t>(mask) << 48;
+    if (ppu.lineDrawnFrom[line] == ppu.pictureInputs && ppu.lineRegisters[line] == registers) return true;
+    ppu.lineDrawnFrom[line] = ppu.pictureInputs;
+    ppu.lineRegisters[line] = registers;
+    return false;
 }
 
 // One line of the picture and its status flags, made twice, for the
@@ -548,8 +581,7 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
     // (kAccurate), with the NMI after the line below it.
     if (!kAccurate && line == 239) ppu.status |= kStatusVblank;
     if constexpr (kAccurate) {
-        FindSpriteZeroHit(ppu, line);
-        FindSpriteOverflow(ppu, line);
+        FindSpriteFlags(ppu, line, mask);
     }
 
     if (!drawn) {
@@ -589,6 +621,7 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
         // Rendering off: the machine shows the backdrop, and the current
         // address, which stands still, means nothing to the picture.
         std::memset(ppu.frameBuffer + line * 256, kBackdrop, 256);
+        ppu.lineDrawnFrom[line] = 0;
         return;
     }
 
@@ -612,22 +645,21 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
                                        : ppu.scrollX == ppu.lastScrollX && ppu.scrollY == ppu.lastScrollY)) {
         rowCount = 0;  // the row drawn at its boundary covers this line
     }
-    if (!kAccurate && !tileBased) {
+    if (!tileBased) {
         // With sprites off and no latch to tell of the tiles, a line is its
-        // background alone, drawn whole from what pictureInputs covers.
-        // The registers it is drawn from are looked at too, for whoever sets
-        // them without writing them.
-        const uint64_t registers = static_cast<uint64_t>(ppu.ctrl) | static_cast<uint64_t>(ppu.scrollX) << 8 |
-                                   static_cast<uint64_t>(static_cast<uint32_t>(ppu.scrollY)) << 16 |
-                                   static_cast<uint64_t>(mask) << 48;
-        if (spritesOn || ppu.chrLatch.call) {
-            ppu.lineDrawnFrom[line] = 0;
-        } else if (ppu.lineDrawnFrom[line] == ppu.pictureInputs && ppu.lineRegisters[line] == registers) {
-            NoteBackgroundFetches(ppu, StoredRegisterSpot(ppu, y));
-            return;
-        } else {
-            ppu.lineDrawnFrom[line] = ppu.pictureInputs;
-            ppu.lineRegisters[line] = registers;
+        // background alone, drawn whole from what pictureInputs covers. Lines
+        // are noted only in a frame nothing changed in since the last one
+        // ended (most games write a register every frame): every line noted
+        // holds a value no later than pictureInputsAfterLastFrame, so while
+        // pictureInputs stands past it no line could be left as drawn, and
+        // nothing need be noted or forgotten.
+        if (ppu.pictureInputs == ppu.pictureInputsAfterLastFrame) {
+            if (spritesOn || ppu.chrLatch.call) {
+                ppu.lineDrawnFrom[line] = 0;
+            } else if (KeepLineAsDrawn<kAccurate>(ppu, line, mask)) {
+                NoteBackgroundFetches(ppu, kAccurate ? CurrentAddressSpot(ppu) : StoredRegisterSpot(ppu, y));
+                return;
+            }
         }
     }
     if (rowCount > 0) {
@@ -648,6 +680,7 @@ void DrawLine(Ppu& ppu, int32_t line, bool drawn) {
 // Each on its own, so that the choice between them is a jump.
 [[gnu::noinline]] void RenderStoredRegisterScanline(Ppu& ppu, int32_t line, bool drawn) {
     DrawLine<false>(ppu, line, drawn);
+    if (line == 239) ppu.pictureInputsAfterLastFrame = ppu.pictureInputs;
 }
 
 // The colours the lines from line on begin with: palette memory now, so
@@ -664,6 +697,7 @@ void TakeLineColours(Ppu& ppu, int32_t line) {
     const bool rendering = RenderingOn(ppu);
     BeginScrollLine(ppu, line, rendering);
     DrawLine<true>(ppu, line, drawn);
+    if (line == 239) ppu.pictureInputsAfterLastFrame = ppu.pictureInputs;
     EndScrollLine(ppu, line, rendering);
     if (line == kPreRenderLine) {
         ppu.lineColoursCount = 0;
@@ -678,13 +712,14 @@ void TakeLineColours(Ppu& ppu, int32_t line) {
 const uint8_t (&kTilePixels)[524288] = kPatternRows.tilePixels;
 
 void RenderScanline(Ppu& ppu, int32_t line, bool drawn) {
-    if (ppu.accurate || ppu.tileBased) ++ppu.pictureInputs;  // lines drawn otherwise
+    if (ppu.tileBased) ++ppu.pictureInputs;  // lines drawn otherwise
     if (ppu.accurate) RenderScrolledScanline(ppu, line, drawn);
     else RenderStoredRegisterScanline(ppu, line, drawn);
 }
 
 void ForgetDrawnLines(Ppu& ppu) {
     ++ppu.pictureInputs;
+    ppu.pictureInputsAfterLastFrame = ppu.pictureInputs;  // the next frame's lines are noted
     std::memset(ppu.lineDrawnFrom, 0, sizeof ppu.lineDrawnFrom);
 }
 

@@ -2,7 +2,9 @@
 // loop does: each line drawn from the current address, and sprite 0 found
 // pixel by pixel against the background.
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "cartridge/Banks.h"
 #include "cartridge/Mapper.h"
@@ -264,6 +266,111 @@ TEST_F(AccurateRenderer, SpriteZeroRuleHoldsForBothRenderersUndrawnFramesAndTall
         EXPECT_EQ(FirstHitLine(), c.hitLine);
         if (!c.drawn) {
             EXPECT_EQ(Line(m, 100)[0], 0x05) << "nothing drawn";
+        }
+    }
+}
+
+// A line with sprites off that would come out the same is left as drawn,
+// with accurate emulation as without: a byte the renderer would never draw
+// stays, until a write moves what the line comes from on.
+TEST_F(AccurateRenderer, UnchangedLinesAreLeftAsDrawn) {
+    SetSolidTile(m.ppu, 0, 1, 1);
+    std::memset(m.ppu.vram + 0x2000, 1, 960);
+    for (bool accurate : {false, true}) {
+        SetAccurateEmulation(m, accurate);
+        m.ppu.mask = kMaskBackground;
+        ForgetDrawnLines(m.ppu);
+        RenderLines(0, kPreRenderLine);
+        m.ppu.frameBuffer[100 * 256 + 7] = 0xEE;
+        RenderLines(0, kPreRenderLine);
+        EXPECT_EQ(Line(m, 100)[7], 0xEE) << "accurate " << accurate << ": the line was drawn again";
+        CpuWrite(m, 0x2005, 0);
+        CpuWrite(m, 0x2005, 0);
+        RenderLines(0, kPreRenderLine);
+        EXPECT_EQ(Line(m, 100)[7], 0x01) << "accurate " << accurate << ": the line was kept after a write";
+    }
+}
+
+// Whatever changes, with or without a register write, every frame shows
+// what it would with nothing kept from the frames before: each case changes
+// something in the third of five frames (and may undo it in the fourth),
+// and the frames must equal those drawn with every line forgotten first.
+TEST_F(AccurateRenderer, LinesLeftAsDrawnMatchLinesDrawnAnew) {
+    struct Case {
+        const char* change;
+        int32_t line;  // the change comes before this line of the third frame (and the fourth)
+        std::function<void(Machine&, int frame)> apply;
+    } cases[] = {
+        {"a $2007 read between lines, 32 bytes on", 100,
+         [](Machine& machine, int frame) {
+             if (frame == 2) PpuReadRegister(machine.ppu, 0x2007);
+         }},
+        {"the scroll through $2005 within the frame", 50,
+         [](Machine& machine, int frame) {
+             if (frame != 2) return;
+             CpuWrite(machine, 0x2005, 13);
+             CpuWrite(machine, 0x2005, 21);
+         }},
+        {"the scroll written every frame", 240,
+         [](Machine& machine, int frame) {
+             CpuWrite(machine, 0x2005, static_cast<uint8_t>(frame));
+             CpuWrite(machine, 0x2005, static_cast<uint8_t>(frame * 3));
+         }},
+        {"fine X set without a write", 0,
+         [](Machine& machine, int frame) { machine.ppu.fineX = frame == 2 ? 5 : 0; }},
+        {"rendering off for a frame, set without a write", 0,
+         [](Machine& machine, int frame) { machine.ppu.mask = frame == 2 ? 0 : kMaskBackground; }},
+        {"sprites on for a frame, set without a write", 0,
+         [](Machine& machine, int frame) {
+             machine.ppu.mask = frame == 2 ? kMaskBackground | kMaskSprites : kMaskBackground;
+         }},
+        {"the background's pattern table set without a write", 0,
+         [](Machine& machine, int frame) {
+             machine.ppu.ctrl = frame == 2 ? kCtrlIncrement32 | kCtrlBackgroundTable : kCtrlIncrement32;
+         }},
+        {"the switch off for a frame", 0,
+         [](Machine& machine, int frame) {
+             if (frame == 2 || frame == 3) SetAccurateEmulation(machine, frame == 3);
+         }},
+        {"a name-table byte through $2007 within the frame", 120,
+         [](Machine& machine, int frame) {
+             if (frame != 2) return;
+             const int32_t address = machine.ppu.address;
+             machine.ppu.address = 0x2000 + 20 * 32 + 4;
+             CpuWrite(machine, 0x2007, 2);
+             machine.ppu.address = address;
+         }},
+    };
+    constexpr size_t kFrameBytes = sizeof m.ppu.frameBuffer;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> frames[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            SetUp();
+            m.cartridge.chrRomBanks = 0;
+            SetSolidTile(m.ppu, 0, 1, 1);
+            SetSolidTile(m.ppu, 0, 2, 2);
+            SetSolidTile(m.ppu, 0x1000, 1, 3);
+            SetSolidTile(m.ppu, 0x1000, 2, 1);
+            for (int32_t row = 0; row < 30; ++row) std::memset(m.ppu.vram + 0x2000 + row * 32, 1 + row % 2, 32);
+            std::memset(m.ppu.vram + 0x2400, 2, 960);
+            SetSprite(m, 0, 60, 1, 0, 40);
+            m.ppu.ctrl = kCtrlIncrement32;
+            m.ppu.mask = kMaskBackground;
+            ForgetDrawnLines(m.ppu);
+            for (int frame = 0; frame < 5; ++frame) {
+                if (pass == 1) ForgetDrawnLines(m.ppu);
+                for (int32_t line = 0; line <= kPreRenderLine; ++line) {
+                    if ((frame == 2 || frame == 3) && line == c.line) c.apply(m, frame);
+                    RenderScanline(m.ppu, line, true);
+                }
+                frames[pass].insert(frames[pass].end(), m.ppu.frameBuffer, m.ppu.frameBuffer + kFrameBytes);
+            }
+        }
+        for (size_t at = 0; at < frames[0].size(); ++at) {
+            if (frames[0][at] == frames[1][at]) continue;
+            ADD_FAILURE() << c.change << ": frame " << at / kFrameBytes << ", line " << at % kFrameBytes / 256
+                          << " differs from the line drawn anew";
+            break;
         }
     }
 }
