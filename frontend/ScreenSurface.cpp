@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
@@ -30,8 +31,9 @@ ScreenSurface::ScreenSurface(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
     setFocusPolicy(Qt::NoFocus);
-    // The picture covers the inner area; the background shows only without one.
-    setAutoFillBackground(true);
+    // Every pixel is painted here (paintEvent): the background only where
+    // no picture covers it, so a frame costs one scaled copy and no fill.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 int ScreenSurface::ScreenDepth() {
@@ -90,7 +92,6 @@ QImage ScreenSurface::ShownImage() {
 }
 
 void ScreenSurface::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);
     // While paused the frame loop draws nothing, so a repaint shows the
     // buffer again itself (a restored state shows at once).
     if (emulator_ && emulator_->View().frameLoop.paused && emulator_->View().frameLoop.running) {
@@ -99,8 +100,13 @@ void ScreenSurface::paintEvent(QPaintEvent* event) {
         painting_ = false;
     }
     QPainter painter(this);
+    const QRect picture(contentsRect().topLeft(), target_);
+    QRegion background = event->region();
+    if (shown_) background -= picture;
+    for (const QRect& part : background) painter.fillRect(part, palette().brush(backgroundRole()));
+    drawFrame(&painter);
     if (shown_) {
-        painter.drawImage(QRect(contentsRect().topLeft(), target_), bitmap_);
+        painter.drawImage(picture, bitmap_);
     } else if (!hint_.isEmpty()) {
         // Light on the dark background, or dark on a light one; larger as
         // the picture grows.
