@@ -10,6 +10,7 @@
 #include "machine/Movie.h"
 #include "machine/Rewind.h"
 #include "machine/SaveState.h"
+#include "sound/MidiDevice.h"
 #include "platform/Platform.h"
 #include "ppu/Presentation.h"
 #include "sound/ApuToMidi.h"
@@ -43,7 +44,10 @@ std::string Emulator::OpenSound() {
     return sound.midi.openFailure;
 }
 
-void Emulator::CloseSound() { CloseMidiOut(machine_->sound.midi); }
+void Emulator::CloseSound() {
+    CloseMidiOut(machine_->sound.midi);
+    soundOutputHeld_ = false;
+}
 
 std::vector<uint32_t> Emulator::TapMidi(MidiTap tap, void* context) {
     Sound& sound = machine_->sound;
@@ -88,9 +92,23 @@ void Emulator::FreeGame() {
 
 void Emulator::ResetGame() { tp::ResetGame(*machine_); }
 
-void Emulator::SetPaused(bool paused) { machine_->frameLoop.paused = paused; }
+void Emulator::SetPaused(bool paused) {
+    machine_->frameLoop.paused = paused;
+    HoldSoundOutput(paused);
+}
 
-void Emulator::RunFrame() { tp::RunFrame(*machine_); }
+void Emulator::HoldSoundOutput(bool held) {
+    if (held == soundOutputHeld_) return;
+    soundOutputHeld_ = held;
+    if (MidiOutBackend* device = machine_->sound.midi.device) device->HoldOutput(held);
+}
+
+void Emulator::RunFrame() {
+    // However the pause ended (a new game clears it too), a frame that runs
+    // is heard.
+    HoldSoundOutput(false);
+    tp::RunFrame(*machine_);
+}
 
 double Emulator::SecondsToNextFrame() const {
     const Machine& m = *machine_;

@@ -165,10 +165,32 @@ void FluidSynthDevice::Play(uint32_t message) {
     }
 }
 
-void FluidSynthDevice::Stop() { engine_.reset(); }
+void FluidSynthDevice::Stop() {
+    engine_.reset();
+    held_ = false;
+}
+
+void FluidSynthDevice::HoldOutput(bool held) {
+    if (!engine_ || engine_->audioDriver.empty() || held == held_) return;
+    held_ = held;
+    if (held) {
+        if (engine_->driver) delete_fluid_audio_driver(engine_->driver);
+        engine_->driver = nullptr;
+        return;
+    }
+    // The output that was open, or failing that any other; none (the server
+    // went away meanwhile): silent, as after a failed open.
+    const std::vector<std::string> all = options_.audioDrivers;
+    options_.audioDrivers.clear();
+    options_.audioDrivers.push_back(engine_->audioDriver);
+    for (const std::string& name : all)
+        if (name != engine_->audioDriver) options_.audioDrivers.push_back(name);
+    if (!OpenAudioOutput(*engine_)) engine_->audioDriver.clear();
+    options_.audioDrivers = all;
+}
 
 bool FluidSynthDevice::Render(float* left, float* right, int count) {
-    if (!engine_ || engine_->driver) return false;
+    if (!engine_ || engine_->driver || held_) return false;
     return fluid_synth_write_float(engine_->synth, count, left, 0, 1, right, 0, 1) == FLUID_OK;
 }
 

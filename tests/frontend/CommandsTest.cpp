@@ -178,6 +178,28 @@ TEST_F(Commands, WhilePausedTheSpeedLineSaysSo) {
     EXPECT_EQ(afterPause, "60 fps (60 virtual)");
 }
 
+// A pause holds the synthesizer's output (silent, and no audio thread or
+// sound server kept busy); the next frame that runs releases it, whether
+// the pause ended by the menu or by a new game.
+TEST_F(Commands, APauseHoldsTheSoundOutputUntilAFrameRunsAgain) {
+    OpenWindow();
+    const QString rom = QString::fromStdString(TestRomPath("ppu_picture.nes"));
+    std::vector<std::vector<bool>> seen;
+    PlayGame(rom, [&](int step) {
+        if (step == 5 || step == 7) Click(MenuId::Pause);
+        if (step == 6 || step == 10 || step == 12) seen.push_back(midi.holds);
+        if (step == 11) Click(MenuId::Pause);
+        return step == 12;  // the game ends paused
+    });
+    PlayGame(rom, [&](int step) {
+        if (step == 2) seen.push_back(midi.holds);
+        return step == 2;
+    });
+    const std::vector<std::vector<bool>> expected = {
+        {true}, {true, false}, {true, false, true}, {true, false, true, false}};
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(Commands, OnlyTheLastMovieSlotChosenIsChecked) {
     OpenWindow();
     Click(MenuId::MovieSlot, 7);
