@@ -105,8 +105,8 @@ void Emulator::HoldSoundOutput(bool held) {
 
 void Emulator::RunFrame() {
     // However the pause ended (a new game clears it too), a frame that runs
-    // is heard.
-    HoldSoundOutput(false);
+    // is heard; the rest of a frame's line that a pause still finishes is not.
+    if (!machine_->frameLoop.paused) HoldSoundOutput(false);
     tp::RunFrame(*machine_);
 }
 

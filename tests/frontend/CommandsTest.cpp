@@ -186,10 +186,11 @@ TEST_F(Commands, APauseHoldsTheSoundOutputUntilAFrameRunsAgain) {
     const QString rom = QString::fromStdString(TestRomPath("ppu_picture.nes"));
     std::vector<std::vector<bool>> seen;
     PlayGame(rom, [&](int step) {
-        if (step == 5 || step == 7) Click(MenuId::Pause);
-        if (step == 6 || step == 10 || step == 12) seen.push_back(midi.holds);
-        if (step == 11) Click(MenuId::Pause);
-        return step == 12;  // the game ends paused
+        // Paused from step 5 and from step 14: the frame's line that a pause
+        // finishes has run by the steps that look.
+        if (step == 5 || step == 10 || step == 14) Click(MenuId::Pause);
+        if (step == 9 || step == 13 || step == 18) seen.push_back(midi.holds);
+        return step == 18;  // the game ends paused
     });
     PlayGame(rom, [&](int step) {
         if (step == 2) seen.push_back(midi.holds);
