@@ -90,6 +90,30 @@ TEST(PictureArea, EveryPixelIsPaintedAndTheBackgroundOnlyAroundThePicture) {
     }
 }
 
+// A 32-bit frame is scaled by the area itself: every picture size shows the
+// very pixels the painter's own scaling of the frame gives.
+TEST(PictureArea, TheFrameScaledShowsThePaintersOwnScaling) {
+    for (const QSize target : {QSize(343, 321), QSize(515, 483), QSize(517, 485), QSize(774, 726), QSize(1097, 1024),
+                               QSize(256, 480), QSize(512, 240), QSize(200, 150)}) {
+        SCOPED_TRACE(testing::Message() << target.width() << "x" << target.height());
+        ScreenSurface screen(nullptr);
+        screen.resize(target + QSize(2, 2));
+        void* bits = nullptr;
+        SurfaceHandle context = screen.CreateContext();
+        SurfaceHandle bitmap = screen.CreateBitmap(context, 256, 240, PixelFormat::Rgb32, &bits);
+        ASSERT_NE(bits, nullptr);
+        auto* pixels = static_cast<uint32_t*>(bits);
+        for (uint32_t i = 0; i < 256 * 240; ++i) pixels[i] = 0xFF000000 | (i * 2654435761u >> 8);  // each one its own
+        const QImage frame(static_cast<const uchar*>(bits), 256, 240, QImage::Format_RGB32);
+        QImage expected(target, QImage::Format_RGB32);
+        QPainter(&expected).drawImage(QRect(QPoint(0, 0), target), frame);
+        screen.StretchToTarget(context, 256, 240, target.width(), target.height());
+        EXPECT_EQ(screen.ShownImage(), expected.convertToFormat(QImage::Format_RGB888));
+        screen.DeleteBitmap(bitmap);
+        screen.DeleteContext(context);
+    }
+}
+
 TEST(PictureArea, TheDepthIsTheScreens) {
     ScreenSurface screen(nullptr);
     EXPECT_EQ(screen.ScreenDepth(), screen.screen()->depth());
