@@ -130,8 +130,9 @@ void ScreenSurface::paintEvent(QPaintEvent* event) {
 
 namespace {
 
-// Where the painter's nearest-pixel scaling takes each pixel of a line of
-// length to from (16.16 fixed point, from the middle of each pixel).
+// QPainter's nearest-pixel scaling of a line of `from` pixels to `to`: the
+// step from one sample to the next and the first sample, in 16.16 fixed
+// point, each taken in the middle of its pixel.
 int ScaleStep(int from, int to) { return static_cast<int>(65536.0 / (static_cast<double>(to) / from)); }
 int FirstSample(int step) { return static_cast<int>(std::ceil(0.5 * step)) - 1; }
 

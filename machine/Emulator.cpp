@@ -10,10 +10,10 @@
 #include "machine/Movie.h"
 #include "machine/Rewind.h"
 #include "machine/SaveState.h"
-#include "sound/MidiDevice.h"
 #include "platform/Platform.h"
 #include "ppu/Presentation.h"
 #include "sound/ApuToMidi.h"
+#include "sound/MidiDevice.h"
 #include "sound/BandLimitedSynth.h"
 
 namespace tp {

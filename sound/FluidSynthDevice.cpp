@@ -114,7 +114,7 @@ uint32_t FluidSynthDevice::Start() {
 
     // The audio output before the bank: without one there is no point in
     // reading a large bank from disk.
-    if (!options_.audioDrivers.empty() && !OpenAudioOutput(*engine)) {
+    if (!options_.audioDrivers.empty() && !OpenAudioOutput(*engine, options_.audioDrivers)) {
         std::string tried;
         for (const std::string& name : options_.audioDrivers) tried += (tried.empty() ? "" : ", ") + OutputName(name);
         failure_ = "No sound output (" + tried + ")";
@@ -130,8 +130,8 @@ uint32_t FluidSynthDevice::Start() {
     return kMidiOk;
 }
 
-bool FluidSynthDevice::OpenAudioOutput(Engine& engine) {
-    for (const std::string& name : options_.audioDrivers) {
+bool FluidSynthDevice::OpenAudioOutput(Engine& engine, const std::vector<std::string>& order) {
+    for (const std::string& name : order) {
         if (options_.openAudioOutput) {
             if (!options_.openAudioOutput(name)) continue;
         } else {
@@ -180,13 +180,10 @@ void FluidSynthDevice::HoldOutput(bool held) {
     }
     // The output that was open, or failing that any other; none (the server
     // went away meanwhile): silent, as after a failed open.
-    const std::vector<std::string> all = options_.audioDrivers;
-    options_.audioDrivers.clear();
-    options_.audioDrivers.push_back(engine_->audioDriver);
-    for (const std::string& name : all)
-        if (name != engine_->audioDriver) options_.audioDrivers.push_back(name);
-    if (!OpenAudioOutput(*engine_)) engine_->audioDriver.clear();
-    options_.audioDrivers = all;
+    std::vector<std::string> order{engine_->audioDriver};
+    for (const std::string& name : options_.audioDrivers)
+        if (name != engine_->audioDriver) order.push_back(name);
+    if (!OpenAudioOutput(*engine_, order)) engine_->audioDriver.clear();
 }
 
 bool FluidSynthDevice::Render(float* left, float* right, int count) {

@@ -58,7 +58,8 @@ protected:
 
 private:
     struct Engine;
-    bool OpenAudioOutput(Engine& engine);
+    // The first of the outputs named that opens.
+    bool OpenAudioOutput(Engine& engine, const std::vector<std::string>& order);
 
     Options options_;
     std::unique_ptr<Engine> engine_;
