@@ -7,6 +7,7 @@
 # Not part of the test command: it needs xvfb, pulseaudio and pulseaudio-utils.
 #
 # Usage: bench/window_cpu.sh BINARY ROM ZOOM [SECONDS] [RUNS]
+#   ROM: a cartridge, or - for the window without a game;
 #   ZOOM: 0 (1x), 1 (2x), 2 (3x) or 3 (Full); SECONDS: the span (default 20);
 #   RUNS: how many times (default 2).
 # Environment: WINDOW_ENV, extra VAR=value words for the window's environment;
@@ -19,7 +20,8 @@
 # an ordinary user's would.
 set -euo pipefail
 binary=$(readlink -f "$1")
-rom=$(readlink -f "$2")
+game=()
+[ "$2" = - ] || game=("$(readlink -f "$2")")
 zoom=$3
 span=${4:-20}
 runs=${5:-2}
@@ -55,7 +57,7 @@ thread_ticks() {
 for run in $(seq "$runs"); do
   printf '[StartUp]\nZoom=%s\n' "$zoom" >"$XDG_CONFIG_HOME/Tinplate/Tinplate.ini"
   # shellcheck disable=SC2086
-  env ${WINDOW_ENV:-} setpriv --bounding-set -sys_nice --inh-caps -sys_nice "$binary" "$rom" >"$work/app.log" 2>&1 &
+  env ${WINDOW_ENV:-} setpriv --bounding-set -sys_nice --inh-caps -sys_nice "$binary" "${game[@]}" >"$work/app.log" 2>&1 &
   app=$!
   sleep "$settle"
   pid=$app

@@ -41,6 +41,9 @@ std::string Emulator::OpenSound() {
     sound.soundOn = -1;
     OpenMidiOut(sound.midi);
     BuildSoundTables(sound);
+    // Until a game runs nothing sounds: the output waits, held.
+    soundOutputHeld_ = false;
+    HoldSoundOutput(!machine_->frameLoop.running);
     return sound.midi.openFailure;
 }
 
@@ -88,13 +91,14 @@ void Emulator::FreeGame() {
     EndAnyMovie(*machine_);
     ReleaseGameMemory(*machine_);
     SilenceAll(machine_->sound);
+    HoldSoundOutput(true);
 }
 
 void Emulator::ResetGame() { tp::ResetGame(*machine_); }
 
 void Emulator::SetPaused(bool paused) {
     machine_->frameLoop.paused = paused;
-    HoldSoundOutput(paused);
+    HoldSoundOutput(paused || !machine_->frameLoop.running);
 }
 
 void Emulator::HoldSoundOutput(bool held) {
@@ -104,8 +108,9 @@ void Emulator::HoldSoundOutput(bool held) {
 }
 
 void Emulator::RunFrame() {
-    // However the pause ended (a new game clears it too), a frame that runs
-    // is heard; the rest of a frame's line that a pause still finishes is not.
+    // However the pause or the wait for a game ended (a new game clears the
+    // pause too), a frame that runs is heard; the rest of a frame's line that
+    // a pause still finishes is not.
     if (!machine_->frameLoop.paused) HoldSoundOutput(false);
     tp::RunFrame(*machine_);
 }
