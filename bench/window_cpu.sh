@@ -4,7 +4,8 @@
 # 1280x1024, the window started on a cartridge at a zoom, and the CPU time
 # (utime + stime from /proc) of the whole process, of each of its threads
 # (by name) and of the sound server, over a span after the start.
-# Not part of the test command: it needs xvfb, pulseaudio and pulseaudio-utils.
+# Not part of the test command: it needs xvfb, pulseaudio, pulseaudio-utils and
+# (for PAUSED) xdotool.
 #
 # Usage: bench/window_cpu.sh BINARY ROM ZOOM [SECONDS] [RUNS]
 #   ROM: a cartridge, or - for the window without a game;
