@@ -117,7 +117,10 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     SetOuterSize(Px(4335), Px(4365));
     qApp->installEventFilter(this);
 
-    joystickTimer_.setInterval(10);
+    // Each frame reads the pads just before it runs (RunScheduledFrame); the
+    // timer only notices pads plugged in or pulled out between games and
+    // while paused, so it need not wake the window a hundred times a second.
+    joystickTimer_.setInterval(250);
     connect(&joystickTimer_, &QTimer::timeout, this, &MainWindow::PollJoystick);
     hidePointer_.setSingleShot(true);
     connect(&hidePointer_, &QTimer::timeout, this, [this] {
@@ -487,6 +490,7 @@ void MainWindow::RunScheduledFrame() {
     if (!m.frameLoop.running) return;
     const int32_t rendered = m.frameLoop.renderedFrames;
     const double woken = SteadySeconds();
+    PollJoystick();
     ++frameDepth_;
     RunFrameOrStepBack();
     --frameDepth_;

@@ -2,9 +2,12 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "machine/Emulator.h"
 
@@ -30,8 +33,9 @@ ScreenSurface::ScreenSurface(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
     setFocusPolicy(Qt::NoFocus);
-    // The picture covers the inner area; the background shows only without one.
-    setAutoFillBackground(true);
+    // Every pixel is painted here (paintEvent): the background only where
+    // no picture covers it, so a frame costs one scaled copy and no fill.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 int ScreenSurface::ScreenDepth() {
@@ -46,6 +50,7 @@ SurfaceHandle ScreenSurface::CreateContext() { return kContext; }
 
 SurfaceHandle ScreenSurface::CreateBitmap(SurfaceHandle, int width, int height, PixelFormat format, void** bits) {
     bitmap_ = QImage(width, height, ImageFormat(format));
+    scaled_ = QImage();
     if (bitmap_.isNull()) {
         *bits = nullptr;
         return 0;
@@ -70,6 +75,7 @@ void ScreenSurface::DeleteContext(SurfaceHandle) {}
 
 void ScreenSurface::DeleteBitmap(SurfaceHandle) {
     bitmap_ = QImage();
+    scaled_ = QImage();
     shown_ = false;
 }
 
@@ -90,7 +96,6 @@ QImage ScreenSurface::ShownImage() {
 }
 
 void ScreenSurface::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);
     // While paused the frame loop draws nothing, so a repaint shows the
     // buffer again itself (a restored state shows at once).
     if (emulator_ && emulator_->View().frameLoop.paused && emulator_->View().frameLoop.running) {
@@ -99,8 +104,17 @@ void ScreenSurface::paintEvent(QPaintEvent* event) {
         painting_ = false;
     }
     QPainter painter(this);
+    const QRect picture(contentsRect().topLeft(), target_);
+    QRegion background = event->region();
+    if (shown_) background -= picture;
+    for (const QRect& part : background) painter.fillRect(part, palette().brush(backgroundRole()));
+    drawFrame(&painter);
     if (shown_) {
-        painter.drawImage(QRect(contentsRect().topLeft(), target_), bitmap_);
+        // A 32-bit frame is scaled here, the same pixels as the painter's
+        // own nearest-pixel scaling gives but with each repeated row copied
+        // whole; the painter then copies it unscaled.
+        if (target_ != bitmap_.size() && bitmap_.depth() == 32) painter.drawImage(picture.topLeft(), ScaledFrame());
+        else painter.drawImage(picture, bitmap_);
     } else if (!hint_.isEmpty()) {
         // Light on the dark background, or dark on a light one; larger as
         // the picture grows.
@@ -112,6 +126,41 @@ void ScreenSurface::paintEvent(QPaintEvent* event) {
         const QRect room = contentsRect().adjusted(12, 12, -12, -12);
         painter.drawText(room, Qt::AlignCenter | Qt::TextWordWrap, hint_);
     }
+}
+
+namespace {
+
+// QPainter's nearest-pixel scaling of a line of `from` pixels to `to`: the
+// step from one sample to the next and the first sample, in 16.16 fixed
+// point, each taken in the middle of its pixel.
+int ScaleStep(int from, int to) { return static_cast<int>(65536.0 / (static_cast<double>(to) / from)); }
+int FirstSample(int step) { return static_cast<int>(std::ceil(0.5 * step)) - 1; }
+
+}  // namespace
+
+const QImage& ScreenSurface::ScaledFrame() {
+    const int width = target_.width(), height = target_.height();
+    if (scaled_.size() != target_ || scaled_.format() != bitmap_.format()) {
+        scaled_ = QImage(target_, bitmap_.format());
+        const int step = ScaleStep(bitmap_.width(), width);
+        columns_.resize(width);
+        for (int x = 0, at = FirstSample(step); x < width; ++x, at += step)
+            columns_[x] = std::min(at >> 16, bitmap_.width() - 1);
+    }
+    const int step = ScaleStep(bitmap_.height(), height);
+    int previous = -1;
+    for (int y = 0, at = FirstSample(step); y < height; ++y, at += step) {
+        const int row = std::min(at >> 16, bitmap_.height() - 1);
+        auto* out = reinterpret_cast<uint32_t*>(scaled_.scanLine(y));
+        if (row == previous) {
+            std::memcpy(out, scaled_.constScanLine(y - 1), static_cast<size_t>(width) * 4);
+            continue;
+        }
+        const auto* in = reinterpret_cast<const uint32_t*>(bitmap_.constScanLine(row));
+        for (int x = 0; x < width; ++x) out[x] = in[columns_[x]];
+        previous = row;
+    }
+    return scaled_;
 }
 
 void ScreenSurface::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,10 +1,11 @@
-// The picture area picScreen: a sunken frame that shows the emulated screen.
-// Frame presentation writes into one cached QImage of 256 x 240 in the
-// screen's format, which is painted scaled over the frame's inner area.
+// The picture area: a sunken frame that shows the emulated screen. Frame
+// presentation writes into one cached QImage of 256 x 240 in the screen's
+// format, which is painted scaled over the frame's inner area.
 #pragma once
 
 #include <QFrame>
 #include <QImage>
+#include <vector>
 
 #include "platform/Surface.h"
 
@@ -50,7 +51,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The frame at the picture's size.
+    const QImage& ScaledFrame();
+
     QImage bitmap_;
+    QImage scaled_;
+    std::vector<int> columns_;  // the frame's column behind each of the picture's
     bool shown_ = false;
     bool painting_ = false;
     QSize target_;

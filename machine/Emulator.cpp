@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "ppu/Presentation.h"
 #include "sound/ApuToMidi.h"
+#include "sound/MidiDevice.h"
 #include "sound/BandLimitedSynth.h"
 
 namespace tp {
@@ -40,10 +41,16 @@ std::string Emulator::OpenSound() {
     sound.soundOn = -1;
     OpenMidiOut(sound.midi);
     BuildSoundTables(sound);
+    // Until a game runs nothing sounds: the output waits, held.
+    soundOutputHeld_ = false;
+    HoldSoundOutput(!machine_->frameLoop.running);
     return sound.midi.openFailure;
 }
 
-void Emulator::CloseSound() { CloseMidiOut(machine_->sound.midi); }
+void Emulator::CloseSound() {
+    CloseMidiOut(machine_->sound.midi);
+    soundOutputHeld_ = false;
+}
 
 std::vector<uint32_t> Emulator::TapMidi(MidiTap tap, void* context) {
     Sound& sound = machine_->sound;
@@ -84,13 +91,29 @@ void Emulator::FreeGame() {
     EndAnyMovie(*machine_);
     ReleaseGameMemory(*machine_);
     SilenceAll(machine_->sound);
+    HoldSoundOutput(true);
 }
 
 void Emulator::ResetGame() { tp::ResetGame(*machine_); }
 
-void Emulator::SetPaused(bool paused) { machine_->frameLoop.paused = paused; }
+void Emulator::SetPaused(bool paused) {
+    machine_->frameLoop.paused = paused;
+    HoldSoundOutput(paused || !machine_->frameLoop.running);
+}
 
-void Emulator::RunFrame() { tp::RunFrame(*machine_); }
+void Emulator::HoldSoundOutput(bool held) {
+    if (held == soundOutputHeld_) return;
+    soundOutputHeld_ = held;
+    if (MidiOutBackend* device = machine_->sound.midi.device) device->HoldOutput(held);
+}
+
+void Emulator::RunFrame() {
+    // However the pause or the wait for a game ended (a new game clears the
+    // pause too), a frame that runs is heard; the rest of a frame's line that
+    // a pause still finishes is not.
+    if (!machine_->frameLoop.paused) HoldSoundOutput(false);
+    tp::RunFrame(*machine_);
+}
 
 double Emulator::SecondsToNextFrame() const {
     const Machine& m = *machine_;

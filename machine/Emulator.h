@@ -122,8 +122,10 @@ public:
 
 private:
     void DrawRestoredGame();
+    void HoldSoundOutput(bool held);
 
     std::unique_ptr<Machine> machine_;
+    bool soundOutputHeld_ = false;
     int16_t soundBeforeFastForward_ = -1;
 };
 

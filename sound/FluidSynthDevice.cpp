@@ -114,7 +114,7 @@ uint32_t FluidSynthDevice::Start() {
 
     // The audio output before the bank: without one there is no point in
     // reading a large bank from disk.
-    if (!options_.audioDrivers.empty() && !OpenAudioOutput(*engine)) {
+    if (!options_.audioDrivers.empty() && !OpenAudioOutput(*engine, options_.audioDrivers)) {
         std::string tried;
         for (const std::string& name : options_.audioDrivers) tried += (tried.empty() ? "" : ", ") + OutputName(name);
         failure_ = "No sound output (" + tried + ")";
@@ -130,8 +130,8 @@ uint32_t FluidSynthDevice::Start() {
     return kMidiOk;
 }
 
-bool FluidSynthDevice::OpenAudioOutput(Engine& engine) {
-    for (const std::string& name : options_.audioDrivers) {
+bool FluidSynthDevice::OpenAudioOutput(Engine& engine, const std::vector<std::string>& order) {
+    for (const std::string& name : order) {
         if (options_.openAudioOutput) {
             if (!options_.openAudioOutput(name)) continue;
         } else {
@@ -165,10 +165,29 @@ void FluidSynthDevice::Play(uint32_t message) {
     }
 }
 
-void FluidSynthDevice::Stop() { engine_.reset(); }
+void FluidSynthDevice::Stop() {
+    engine_.reset();
+    held_ = false;
+}
+
+void FluidSynthDevice::HoldOutput(bool held) {
+    if (!engine_ || engine_->audioDriver.empty() || held == held_) return;
+    held_ = held;
+    if (held) {
+        if (engine_->driver) delete_fluid_audio_driver(engine_->driver);
+        engine_->driver = nullptr;
+        return;
+    }
+    // The output that was open, or failing that any other; none (the server
+    // went away meanwhile): silent, as after a failed open.
+    std::vector<std::string> order{engine_->audioDriver};
+    for (const std::string& name : options_.audioDrivers)
+        if (name != engine_->audioDriver) order.push_back(name);
+    if (!OpenAudioOutput(*engine_, order)) engine_->audioDriver.clear();
+}
 
 bool FluidSynthDevice::Render(float* left, float* right, int count) {
-    if (!engine_ || engine_->driver) return false;
+    if (!engine_ || engine_->driver || held_) return false;
     return fluid_synth_write_float(engine_->synth, count, left, 0, 1, right, 0, 1) == FLUID_OK;
 }
 

@@ -45,6 +45,11 @@ public:
     std::string AudioDriver() const;
     // Why the last open failed, in words for the status line.
     std::string OpenFailure() const override { return failure_; }
+    // Held, the audio output is closed (the synthesizer keeps its notes and
+    // the bank): a paused game neither drones on nor keeps the audio thread
+    // and the sound server busy. Released, the same output opens again.
+    void HoldOutput(bool held) override;
+    bool OutputHeld() const { return held_; }
 
 protected:
     uint32_t Start() override;
@@ -53,11 +58,13 @@ protected:
 
 private:
     struct Engine;
-    bool OpenAudioOutput(Engine& engine);
+    // The first of the outputs named that opens.
+    bool OpenAudioOutput(Engine& engine, const std::vector<std::string>& order);
 
     Options options_;
     std::unique_ptr<Engine> engine_;
     std::string failure_;
+    bool held_ = false;
 };
 
 }  // namespace tp

@@ -31,6 +31,9 @@ public:
     virtual uint32_t Close(int32_t handle) = 0;
     // Why the last Open failed, for the user; empty: its result says it all.
     virtual std::string OpenFailure() const { return {}; }
+    // While held (a paused game) an output that plays in time stands still
+    // and costs nothing; released, it goes on from where it stood.
+    virtual void HoldOutput(bool /*held*/) {}
 };
 
 // A backend with the single device 0, which is open at most once at a time.
@@ -75,6 +78,8 @@ public:
 
     std::vector<CapturedMidiMessage> messages;
     std::vector<int32_t> closeRequests;  // every handle asked to close, known or not
+    std::vector<bool> holds;             // every HoldOutput, in turn
+    void HoldOutput(bool held) override { holds.push_back(held); }
     int openRequests = 0;
     int opensToRefuse = 0;  // this many of the next opens fail; negative: every one
     uint32_t refusal = kMidiAllocated;

@@ -178,6 +178,38 @@ TEST_F(Commands, WhilePausedTheSpeedLineSaysSo) {
     EXPECT_EQ(afterPause, "60 fps (60 virtual)");
 }
 
+// Without a game, and while a game is paused, the synthesizer's output is
+// held (silent, and no audio thread or sound server kept busy); the next
+// frame that runs releases it, whether the pause ended by the menu or by a
+// new game.
+TEST_F(Commands, TheSoundOutputIsHeldUntilAGameRunsAndWhilePaused) {
+    OpenWindow();
+    std::vector<std::vector<bool>> seen{midi.holds};
+    const QString rom = QString::fromStdString(TestRomPath("ppu_picture.nes"));
+    PlayGame(rom, [&](int step) {
+        // Paused from step 5 and from step 14: the frame's line that a pause
+        // finishes has run by the steps that look.
+        if (step == 1 || step == 9 || step == 13 || step == 18) seen.push_back(midi.holds);
+        if (step == 5 || step == 10 || step == 14) Click(MenuId::Pause);
+        return step == 18;  // the game ends paused
+    });
+    PlayGame(rom, [&](int step) {
+        if (step == 2) seen.push_back(midi.holds);
+        return step == 2;
+    });
+    seen.push_back(midi.holds);
+    const std::vector<std::vector<bool>> expected = {
+        {true},                                         // no game yet
+        {true, false},                                  // running
+        {true, false, true},                            // paused
+        {true, false, true, false},                     // resumed
+        {true, false, true, false, true},               // paused again
+        {true, false, true, false, true, false},        // a new game over the paused one
+        {true, false, true, false, true, false, true},  // no game again
+    };
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(Commands, OnlyTheLastMovieSlotChosenIsChecked) {
     OpenWindow();
     Click(MenuId::MovieSlot, 7);

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <SDL.h>
 
 #include "WindowTest.h"
 #include "frontend/KeyDialog.h"
@@ -185,6 +186,36 @@ TEST_F(Keyboard, OnAFirstStartWithoutAJoystickTheArrowKeysDriveTheGame) {
     });
     QTest::keyRelease(&w, Qt::Key_Right);
     EXPECT_EQ(right, (std::vector<uint8_t>{kDown, kDown, kDown}));
+}
+
+// The window reads the pads as each frame starts: a stick moved after one
+// frame is what the next frame's joypad holds, without waiting for a timer.
+TEST_F(Keyboard, EachFrameReadsTheJoystickAsItStarts) {
+    OpenWindow();
+    if (SDL_NumJoysticks() > 0) GTEST_SKIP() << "a joystick is plugged in";
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 4, 0);
+    if (index < 0) GTEST_SKIP() << "no virtual joystick: " << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(index);
+    ASSERT_NE(stick, nullptr);
+    // The stick's x from the step on, and joypad Left and Right the frame after.
+    struct Case {
+        int16_t x;
+        uint8_t left, right;
+    };
+    const Case cases[] = {{-32768, kDown, kUp}, {0, kUp, kUp}, {32767, kUp, kDown}, {-32768, kDown, kUp}, {0, kUp, kUp}};
+    std::vector<std::pair<uint8_t, uint8_t>> seen, expected;
+    PlayGame(QString::fromStdString(TestRomPath("ppu_picture.nes")), [&](int step) {
+        if (step > 2) seen.emplace_back(Emulation().joypad.buttons[6], Emulation().joypad.buttons[7]);
+        const int next = step - 2;
+        if (next >= 0 && next < static_cast<int>(std::size(cases))) {
+            SDL_JoystickSetVirtualAxis(stick, 0, cases[next].x);
+            expected.emplace_back(cases[next].left, cases[next].right);
+        }
+        return step == 2 + static_cast<int>(std::size(cases));
+    });
+    EXPECT_EQ(seen, expected);
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(index);
 }
 
 TEST_F(Keyboard, UseGamepadSwitchesTheSource) {

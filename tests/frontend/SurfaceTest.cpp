@@ -1,7 +1,10 @@
 // The picture area as a presentation surface: one cached image in the
 // chosen format, shown scaled over the inner area.
+#include <QFrame>
 #include <QImage>
+#include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <cstring>
 
 #include "frontend/ScreenSurface.h"
@@ -40,6 +43,72 @@ TEST(PictureArea, EachFormatShowsItsOwnPixelsScaledOverTheInnerArea) {
         EXPECT_EQ(shown.pixelColor(342, 320), QColor(0, 0, 0));
         screen.Clear();
         EXPECT_FALSE(screen.ShowsFrame());
+        screen.DeleteBitmap(bitmap);
+        screen.DeleteContext(context);
+    }
+}
+
+// The area paints every pixel itself (nothing is filled under the picture
+// first): the sunken border, the background wherever no picture covers it,
+// and the picture over its own rectangle, as a plain frame with the same
+// background would look with the picture drawn on it.
+TEST(PictureArea, EveryPixelIsPaintedAndTheBackgroundOnlyAroundThePicture) {
+    const QSize size(345, 323);
+    const QColor background(10, 20, 30);
+    const QRgb red = 0xFFFF0000;
+    struct Case {
+        const char* what;
+        bool frame;
+        QSize target;
+    };
+    for (const Case& c : {Case{"no frame yet", false, {}}, Case{"a frame over the inner area", true, {343, 321}},
+                          Case{"a frame smaller than the inner area", true, {200, 150}}}) {
+        SCOPED_TRACE(c.what);
+        QFrame plain;
+        plain.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        plain.setLineWidth(1);
+        QPalette colours = plain.palette();
+        colours.setColor(QPalette::Window, background);
+        plain.setPalette(colours);
+        plain.setAutoFillBackground(true);
+        plain.resize(size);
+        QImage expected = plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (c.frame) QPainter(&expected).fillRect(QRect(QPoint(1, 1), c.target), QColor(red));
+
+        ScreenSurface screen(nullptr);
+        screen.setPalette(colours);
+        screen.resize(size);
+        void* bits = nullptr;
+        SurfaceHandle context = screen.CreateContext();
+        SurfaceHandle bitmap = screen.CreateBitmap(context, 256, 240, PixelFormat::Rgb32, &bits);
+        ASSERT_NE(bits, nullptr);
+        std::fill_n(static_cast<uint32_t*>(bits), 256 * 240, red);
+        if (c.frame) screen.StretchToTarget(context, 256, 240, c.target.width(), c.target.height());
+        EXPECT_EQ(screen.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+        screen.DeleteBitmap(bitmap);
+        screen.DeleteContext(context);
+    }
+}
+
+// A 32-bit frame is scaled by the area itself: every picture size shows the
+// very pixels the painter's own scaling of the frame gives.
+TEST(PictureArea, TheFrameScaledShowsThePaintersOwnScaling) {
+    for (const QSize target : {QSize(343, 321), QSize(515, 483), QSize(517, 485), QSize(774, 726), QSize(1097, 1024),
+                               QSize(256, 480), QSize(512, 240), QSize(200, 150)}) {
+        SCOPED_TRACE(testing::Message() << target.width() << "x" << target.height());
+        ScreenSurface screen(nullptr);
+        screen.resize(target + QSize(2, 2));
+        void* bits = nullptr;
+        SurfaceHandle context = screen.CreateContext();
+        SurfaceHandle bitmap = screen.CreateBitmap(context, 256, 240, PixelFormat::Rgb32, &bits);
+        ASSERT_NE(bits, nullptr);
+        auto* pixels = static_cast<uint32_t*>(bits);
+        for (uint32_t i = 0; i < 256 * 240; ++i) pixels[i] = 0xFF000000 | (i * 2654435761u >> 8);  // each one its own
+        const QImage frame(static_cast<const uchar*>(bits), 256, 240, QImage::Format_RGB32);
+        QImage expected(target, QImage::Format_RGB32);
+        QPainter(&expected).drawImage(QRect(QPoint(0, 0), target), frame);
+        screen.StretchToTarget(context, 256, 240, target.width(), target.height());
+        EXPECT_EQ(screen.ShownImage(), expected.convertToFormat(QImage::Format_RGB888));
         screen.DeleteBitmap(bitmap);
         screen.DeleteContext(context);
     }

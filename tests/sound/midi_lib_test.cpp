@@ -2,6 +2,7 @@
 // the open with its recovery of a handle left behind by a crashed run.
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -234,6 +235,55 @@ TEST_F(MidiLibTest, TheSynthesizerTriesTheUsualOutputsInTurnAndSaysWhyItIsSilent
         EXPECT_EQ(statusLines, c.status.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.status});
         EXPECT_TRUE(test::Messages().empty());
         MidiNoteOn(m.sound.midi, 0, 60, 100);
+        CloseMidiOut(m.sound.midi);
+        m.sound.midi.device = &device;
+    }
+}
+
+// Held (a paused game), the synthesizer's output closes; released, the
+// output that was open opens again, or failing that another; with none the
+// synthesizer stays silent and a further hold has nothing to close.
+TEST_F(MidiLibTest, AHeldOutputClosesAndOpensAgainWhereItCan) {
+    if (!AnySoundFont()) GTEST_SKIP() << "no General MIDI sound bank in /usr/share/sounds/sf2";
+    struct Case {
+        const char* what;
+        std::vector<std::string> opensOnRelease;
+        std::vector<std::string> triedOnRelease;
+        std::string driverAfter;
+    };
+    const Case cases[] = {
+        {"the same output again", {"alsa"}, {"alsa"}, "alsa"},
+        {"only another output", {"pulseaudio"}, {"alsa", "pulseaudio"}, "pulseaudio"},
+        {"no output any more", {}, {"alsa", "pulseaudio", "pipewire"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        static std::vector<std::string> tried, opens;
+        tried.clear();
+        opens = {"alsa"};
+        FluidSynthDevice::Options options = FluidSynthDevice::DefaultOptions();
+        options.openAudioOutput = [](const std::string& driver) {
+            tried.push_back(driver);
+            return std::find(opens.begin(), opens.end(), driver) != opens.end();
+        };
+        FluidSynthDevice synth(options);
+        m.sound.midi.device = &synth;
+        OpenMidiOut(m.sound.midi);
+        ASSERT_EQ(synth.AudioDriver(), "alsa");
+        synth.HoldOutput(true);
+        EXPECT_TRUE(synth.OutputHeld());
+        float left[64], right[64];
+        EXPECT_FALSE(synth.Render(left, right, 64)) << "nothing plays while held";
+        tried.clear();
+        opens = c.opensOnRelease;
+        synth.HoldOutput(false);
+        EXPECT_FALSE(synth.OutputHeld());
+        EXPECT_EQ(tried, c.triedOnRelease);
+        EXPECT_EQ(synth.AudioDriver(), c.driverAfter);
+        tried.clear();
+        synth.HoldOutput(true);
+        synth.HoldOutput(false);
+        EXPECT_EQ(tried.size(), c.driverAfter.empty() ? 0u : 1u);
         CloseMidiOut(m.sound.midi);
         m.sound.midi.device = &device;
     }
