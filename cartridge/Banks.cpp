@@ -1,5 +1,6 @@
-// Bank switching: banks are copied into fixed windows, and records of what
-// each window holds make a switch to the bank already there free.
+// Bank switching: the PRG windows point into the image, CHR banks are copied
+// into the pattern tables, and records of what each window and slot holds
+// make a switch to the bank already there free.
 #include "cartridge/Banks.h"
 
 #include "cartridge/Cartridge.h"
@@ -47,8 +48,10 @@ void ApplyPrgBanks(Cartridge& cartridge) {
         bank = ReduceBankNumber(cartridge, bank);
         if (cartridge.windowBanks[w] != bank) {
             size_t offset = static_cast<size_t>(bank) * kPrgBankSize;
-            if (offset + kPrgBankSize <= cartridge.prgRom.size())
-                CopyBytes(cartridge.prgWindows[w], cartridge.prgRom.data() + offset, kPrgBankSize);
+            if (offset + kPrgBankSize <= cartridge.prgRom.size()) {
+                cartridge.prgWindows[w] = cartridge.prgRom.data() + offset;
+                cartridge.prgWindowsMoved = true;
+            }
             cartridge.windowBanks[w] = bank;
             cartridge.prgWindowsSwitched |= static_cast<uint8_t>(1 << w);
         }

@@ -45,8 +45,14 @@ struct Cartridge {
     uint8_t prgWindowsSwitched = 0;
     // Records for all twelve 1 KB slots: 0-7 pattern tables, 8-11 name tables.
     int32_t slotPages[12] = {};
-    // The PRG windows, one block so a read is a single index.
-    uint8_t prgWindows[4][8192] = {};
+    // What the CPU reads in each PRG window: a bank inside prgRom, or the
+    // window's own memory until a bank the image holds whole is switched in
+    // (a bank past its end leaves the window showing what it showed). A
+    // switch moves the pointer; nothing is copied.
+    const uint8_t* prgWindows[4] = {prgWindowMemory[0], prgWindowMemory[1], prgWindowMemory[2], prgWindowMemory[3]};
+    // A window moved since the CPU's page table was made.
+    bool prgWindowsMoved = true;
+    uint8_t prgWindowMemory[4][8192] = {};
     // Cartridge RAM at $6000-$7FFF; some mappers copy a PRG bank there.
     uint8_t prgRam[8192] = {};
 

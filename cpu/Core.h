@@ -191,10 +191,10 @@ struct Core {
         if (at > 0xFFFF) return false;
         const uintptr_t base = bus.cpu().readPages[at >> kCpuPageShift];
         if (!base) return false;
-        // RAM mirrors are 2 KB apart, cartridge RAM is 8 KB, the four PRG
-        // windows are one block.
-        const uint32_t start = at < 0x2000 ? (at & ~0x7FFu) : at < 0x8000 ? 0x6000 : 0x8000;
-        const uint32_t size = at < 0x2000 ? 0x800 : at < 0x8000 ? 0x2000 : 0x8000;
+        // RAM mirrors are 2 KB apart; cartridge RAM and each of the four PRG
+        // windows are 8 KB of their own (a window is wherever its bank is).
+        const uint32_t start = at < 0x2000 ? (at & ~0x7FFu) : (at & ~0x1FFFu);
+        const uint32_t size = at < 0x2000 ? 0x800 : 0x2000;
         if (at - start >= size - 2) return false;
         codeBias = base;
         codeStart = start;

@@ -40,10 +40,12 @@ void MapCpuPages(Machine& m) {
         uintptr_t entry = 0;
         if (address < 0x2000) entry = base(m.cpu.ram, address);
         else if (address >= 0x6000 && address < 0x8000 && ramEnabled) entry = base(m.cartridge.prgRam, 0x6000);
-        else if (address >= 0x8000 && address <= 0xFFFF) entry = base(&m.cartridge.prgWindows[0][0], 0x8000);
+        else if (address >= 0x8000 && address <= 0xFFFF)
+            entry = base(m.cartridge.prgWindows[(address >> 13) & 3], address & ~0x1FFFu);
         m.cpu.readPages[page] = entry;
     }
     m.cpu.readPagesMapCartridgeRam = ramEnabled;
+    m.cartridge.prgWindowsMoved = false;
 }
 
 namespace {

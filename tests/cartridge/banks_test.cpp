@@ -40,7 +40,7 @@ TEST_F(Banks, ReduceBankNumber) {
     }
 }
 
-TEST_F(Banks, ApplyPrgBanksCopiesOnlyChangedWindows) {
+TEST_F(Banks, ApplyPrgBanksMovesOnlyChangedWindows) {
     MakeImages(m, 8, 1);
     m.cartridge.prgBanks[0] = 0;
     m.cartridge.prgBanks[1] = 1;
@@ -52,15 +52,22 @@ TEST_F(Banks, ApplyPrgBanksCopiesOnlyChangedWindows) {
     for (int w = 0; w < 4; ++w) EXPECT_EQ(m.cartridge.windowBanks[w], expected[w]);
     EXPECT_EQ(m.cartridge.prgWindows[3][0], 15);
 
-    // Mark the windows; applying the same banks again must leave the marks.
-    for (auto& window : m.cartridge.prgWindows) window[5] = 0xAB;
+    for (int w = 0; w < 4; ++w)
+        EXPECT_EQ(m.cartridge.prgWindows[w], m.cartridge.prgRom.data() + expected[w] * 8192) << "window " << w;
+
+    // The same banks again: nothing moves, and the CPU has nothing to forget.
+    m.cartridge.prgWindowsSwitched = 0;
+    m.cartridge.prgWindowsMoved = false;
     ApplyPrgBanks(m.cartridge);
-    for (auto& window : m.cartridge.prgWindows) EXPECT_EQ(window[5], 0xAB);
+    EXPECT_EQ(m.cartridge.prgWindowsSwitched, 0);
+    EXPECT_FALSE(m.cartridge.prgWindowsMoved);
 
     m.cartridge.prgBanks[1] = 7;
     ApplyPrgBanks(m.cartridge);
     EXPECT_EQ(m.cartridge.prgWindows[1][5], 7);
-    EXPECT_EQ(m.cartridge.prgWindows[0][5], 0xAB);
+    EXPECT_EQ(m.cartridge.prgWindows[0][5], 0);
+    EXPECT_EQ(m.cartridge.prgWindowsSwitched, 1 << 1);
+    EXPECT_TRUE(m.cartridge.prgWindowsMoved);
 }
 
 TEST_F(Banks, SelectPrg16kWrapsInEightBits) {

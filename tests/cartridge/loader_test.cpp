@@ -35,13 +35,13 @@ protected:
         std::memset(m.cpu.ram, 0x5A, sizeof m.cpu.ram);
         std::memset(m.ppu.vram, 0x5A, sizeof m.ppu.vram);
         std::memset(m.cartridge.prgRam, 0x5A, sizeof m.cartridge.prgRam);
-        std::memset(m.cartridge.prgWindows, 0x5A, sizeof m.cartridge.prgWindows);
+        std::memset(m.cartridge.prgWindowMemory, 0x5A, sizeof m.cartridge.prgWindowMemory);
     }
     bool MemoriesCleared() {
         auto zero = [](const uint8_t* p, size_t n) { return std::all_of(p, p + n, [](uint8_t b) { return b == 0; }); };
         return zero(m.cpu.ram, sizeof m.cpu.ram) && zero(m.ppu.vram, sizeof m.ppu.vram) &&
                zero(m.cartridge.prgRam, sizeof m.cartridge.prgRam) &&
-               zero(&m.cartridge.prgWindows[0][0], sizeof m.cartridge.prgWindows);
+               zero(&m.cartridge.prgWindowMemory[0][0], sizeof m.cartridge.prgWindowMemory);
     }
     test::TempDir dir;
 };
