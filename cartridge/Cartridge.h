@@ -56,10 +56,17 @@ struct Cartridge {
     // Cartridge RAM at $6000-$7FFF; some mappers copy a PRG bank there.
     uint8_t prgRam[8192] = {};
 
-    // The PPU's video memory, which CHR banks are copied into, and the name
-    // table it drew from last, which mapper 6 sets; wired by the machine.
+    // The PPU's video memory, and the name table it drew from last, which
+    // mapper 6 sets; wired by the machine.
     uint8_t* vram = nullptr;
     int32_t* nameTableBase = nullptr;
+    // Where each 1 KB of the pattern tables lies: a page of chrRom, or vram
+    // itself (CHR RAM, what a state brought, pages gathered there). The
+    // PPU's two 4 KB tables (patternTables, wired by the machine) point
+    // into chrRom where their four pages lie there in order, else into vram
+    // with the pages gathered there.
+    const uint8_t* chrPages[8] = {};
+    const uint8_t** patternTables = nullptr;
 
     // ---- Mapper registers ----
     struct Mmc1 {  // mapper 1

@@ -45,15 +45,16 @@ void Arrange(Cartridge& cartridge, const MapperRecord& mapper) {
     cartridge.mapperAt6000 = mapper.writes6000 == Writes6000::ToMapper;
 }
 
-// The windows show their own memory again, so that none points into a
-// released image.
-void ShowOwnPrgMemory(Cartridge& cartridge) {
+// The PRG windows and the pattern tables show memory of their own again, so
+// that none points into a released image.
+void ShowOwnMemory(Cartridge& cartridge) {
     for (int w = 0; w < 4; ++w) cartridge.prgWindows[w] = cartridge.prgWindowMemory[w];
     cartridge.prgWindowsMoved = true;
+    if (cartridge.vram) ShowVramPatterns(cartridge);
 }
 
 void ReleaseImages(Cartridge& cartridge) {
-    ShowOwnPrgMemory(cartridge);
+    ShowOwnMemory(cartridge);
     cartridge.prgRom.clear();
     cartridge.prgRom.shrink_to_fit();
     cartridge.chrRom.clear();

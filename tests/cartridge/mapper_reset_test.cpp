@@ -112,8 +112,8 @@ TEST_F(MapperReset, Mapper4WithChrRamKeepsPatternMemory) {
     Load(8, 0, 4);
     std::memset(m.ppu.vram, 0x3C, 0x2000);
     ResetGame(m);
-    EXPECT_EQ(m.ppu.vram[0], 0x3C);
-    EXPECT_EQ(m.ppu.vram[0x1FFF], 0x3C);
+    EXPECT_EQ(test::PatternByte(m, 0), 0x3C);
+    EXPECT_EQ(test::PatternByte(m, 0x1FFF), 0x3C);
 }
 
 TEST_F(MapperReset, Mapper40RestoresItsFixedBankAndStopsItsCounter) {
