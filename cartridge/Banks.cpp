@@ -88,7 +88,7 @@ void ApplyPrgBanks(Cartridge& cartridge) {
             size_t offset = static_cast<size_t>(bank) * kPrgBankSize;
             if (offset + kPrgBankSize <= cartridge.prgRom.size()) {
                 cartridge.prgWindows[w] = cartridge.prgRom.data() + offset;
-                cartridge.prgWindowsMoved = true;
+                cartridge.prgWindowsMoved |= static_cast<uint8_t>(1 << w);
             }
             cartridge.windowBanks[w] = bank;
             cartridge.prgWindowsSwitched |= static_cast<uint8_t>(1 << w);

@@ -50,8 +50,8 @@ struct Cartridge {
     // (a bank past its end leaves the window showing what it showed). A
     // switch moves the pointer; nothing is copied.
     const uint8_t* prgWindows[4] = {prgWindowMemory[0], prgWindowMemory[1], prgWindowMemory[2], prgWindowMemory[3]};
-    // A window moved since the CPU's page table was made.
-    bool prgWindowsMoved = true;
+    // The windows moved since the CPU's page table was made, a bit each.
+    uint8_t prgWindowsMoved = 0x0F;
     uint8_t prgWindowMemory[4][8192] = {};
     // Cartridge RAM at $6000-$7FFF; some mappers copy a PRG bank there.
     uint8_t prgRam[8192] = {};

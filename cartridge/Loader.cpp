@@ -49,7 +49,7 @@ void Arrange(Cartridge& cartridge, const MapperRecord& mapper) {
 // that none points into a released image.
 void ShowOwnMemory(Cartridge& cartridge) {
     for (int w = 0; w < 4; ++w) cartridge.prgWindows[w] = cartridge.prgWindowMemory[w];
-    cartridge.prgWindowsMoved = true;
+    cartridge.prgWindowsMoved = 0x0F;
     if (cartridge.vram) ShowVramPatterns(cartridge);
 }
 

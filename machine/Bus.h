@@ -57,7 +57,7 @@ struct CpuBus {
     // Cartridge RAM switched on or off, or a PRG window moved to another bank.
     bool PagesStale() const {
         return machine->cpu.readPagesMapCartridgeRam != machine->cartridge.prgRamEnabled ||
-               machine->cartridge.prgWindowsMoved;
+               machine->cartridge.prgWindowsMoved != 0;
     }
     void MapPages() const { MapCpuPages(*machine); }
     // The PRG windows switched since the last call, a bit each.

@@ -61,17 +61,17 @@ TEST_F(Banks, ApplyPrgBanksMovesOnlyChangedWindows) {
 
     // The same banks again: nothing moves, and the CPU has nothing to forget.
     m.cartridge.prgWindowsSwitched = 0;
-    m.cartridge.prgWindowsMoved = false;
+    m.cartridge.prgWindowsMoved = 0;
     ApplyPrgBanks(m.cartridge);
     EXPECT_EQ(m.cartridge.prgWindowsSwitched, 0);
-    EXPECT_FALSE(m.cartridge.prgWindowsMoved);
+    EXPECT_EQ(m.cartridge.prgWindowsMoved, 0);
 
     m.cartridge.prgBanks[1] = 7;
     ApplyPrgBanks(m.cartridge);
     EXPECT_EQ(m.cartridge.prgWindows[1][5], 7);
     EXPECT_EQ(m.cartridge.prgWindows[0][5], 0);
     EXPECT_EQ(m.cartridge.prgWindowsSwitched, 1 << 1);
-    EXPECT_TRUE(m.cartridge.prgWindowsMoved);
+    EXPECT_EQ(m.cartridge.prgWindowsMoved, 1 << 1);
 }
 
 TEST_F(Banks, SelectPrg16kWrapsInEightBits) {
