@@ -5,6 +5,7 @@
 ; on every switch landing where and when it should; the 4 KB banks are
 ; whole tables of the image, the PRG banks whole windows.
 .include "nes.inc"
+.include "bank_lines.inc"
 INES_HEADER 8, 4, 1, 0
 
 MMC1_CONTROL = $8000
@@ -47,74 +48,7 @@ reset:
     sta MMC1_CONTROL        ; the shift register starts empty
     lda #$1E                ; 4 KB CHR, 16 KB PRG at $8000 with $C000 fixed, vertical
     MMC1_WRITE MMC1_CONTROL
-wait1:
-    bit PPUSTATUS
-    bpl wait1
-wait2:
-    bit PPUSTATUS
-    bpl wait2
-
-    PPU_ADDRESS $3F00
-    ldx #0
-palette:
-    lda colours, x
-    sta PPUDATA
-    inx
-    cpx #32
-    bne palette
-
-    PPU_ADDRESS $2000       ; tiles 0-255 over and over, attributes mixed
-    ldy #4
-    ldx #0
-names:
-    txa
-    sta PPUDATA
-    inx
-    bne names
-    dey
-    bne names
-    PPU_ADDRESS $23C0
-    ldx #0
-attributes:
-    txa
-    eor #$A5
-    sta PPUDATA
-    inx
-    cpx #64
-    bne attributes
-
-    ldx #0                  ; 16 sprites down a diagonal, tiles 0, 16, 32 ...
-sprites:
-    txa
-    asl a
-    asl a
-    asl a
-    sta $0200, x            ; y
-    txa
-    asl a
-    asl a
-    sta $0201, x            ; tile
-    txa
-    lsr a
-    lsr a
-    and #3
-    sta $0202, x            ; palette, in front
-    txa
-    asl a
-    asl a
-    asl a
-    sta $0203, x            ; x
-    inx
-    inx
-    inx
-    inx
-    cpx #64
-    bne sprites
-    lda #$F0
-hide:
-    sta $0200, x
-    inx
-    bne hide
+    jsr SetUpPicture
 
     lda #0
     sta PPUSCROLL
@@ -165,11 +99,6 @@ nmi:
 
 irq:
     rti
-
-.segment "RODATA"
-colours:
-    .byte $0F, $16, $2A, $12,  $0F, $27, $1A, $22,  $0F, $30, $15, $03,  $0F, $38, $0B, $24
-    .byte $0F, $11, $36, $28,  $0F, $19, $2C, $06,  $0F, $21, $14, $3A,  $0F, $05, $33, $1C
 
 .segment "VECTORS"
     .word nmi, reset, irq

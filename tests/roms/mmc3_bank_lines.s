@@ -7,6 +7,7 @@
 ; pages there. Sprites from $1000 show what the other half holds. So the
 ; picture depends on every switch landing where and when it should.
 .include "nes.inc"
+.include "bank_lines.inc"
 INES_HEADER 4, 4, 4, 0
 
 MMC3_COMMAND = $8000
@@ -18,8 +19,8 @@ nmiSeen   = $12
 firstPage = $13
 
 .segment "TABLES"
-; Bank b: 64 bytes of CHR pages for the bands, then the same 64 bytes again
-; in $A000's copy of the bank; banks differ by where in the 32 pages they
+; Bank b: the CHR page of each band at its start, which $8000 and $A000 read
+; from the banks switched there; banks differ by where in the 32 pages they
 ; start. The low bit varies too: 2 KB selections ignore it.
 .repeat 7, b
     .repeat 64, i
@@ -36,71 +37,7 @@ reset:
     sta PPUMASK
     sta frames
     sta nmiSeen
-wait1:
-    bit PPUSTATUS
-    bpl wait1
-wait2:
-    bit PPUSTATUS
-    bpl wait2
-
-    PPU_ADDRESS $3F00       ; backdrop, then four colours of background and sprites
-    ldx #0
-palette:
-    lda colours, x
-    sta PPUDATA
-    inx
-    cpx #32
-    bne palette
-
-    PPU_ADDRESS $2000       ; name table: tiles 0-255 over and over, attributes mixed
-    ldy #4
-    ldx #0
-names:
-    txa
-    sta PPUDATA
-    inx
-    bne names
-    dey
-    bne names
-    PPU_ADDRESS $23C0
-    ldx #0
-attributes:
-    txa
-    eor #$5A
-    sta PPUDATA
-    inx
-    cpx #64
-    bne attributes
-
-    ldx #0                  ; 16 sprites from $1000, tiles 0-15, down a diagonal
-sprites:
-    txa
-    asl a
-    asl a
-    asl a
-    asl a
-    sta $0200, x            ; y
-    txa
-    lsr a
-    lsr a
-    sta $0201, x            ; tile
-    lda #0
-    sta $0202, x            ; palette 0, in front
-    txa
-    asl a
-    asl a
-    sta $0203, x            ; x
-    inx
-    inx
-    inx
-    inx
-    cpx #64
-    bne sprites
-    lda #$F0
-hide:
-    sta $0200, x
-    inx
-    bne hide
+    jsr SetUpPicture
 
     ldx #2                  ; sprites' patterns: pages 24-27 at $1000
     lda #24
@@ -210,9 +147,6 @@ irq:
 .segment "RODATA"
 rotate3:
     .byte 3, 4, 5, 6, 0, 1, 2
-colours:
-    .byte $0F, $16, $2A, $12,  $0F, $27, $1A, $22,  $0F, $30, $15, $03,  $0F, $38, $0B, $24
-    .byte $0F, $11, $36, $28,  $0F, $19, $2C, $06,  $0F, $21, $14, $3A,  $0F, $05, $33, $1C
 
 .segment "VECTORS"
     .word nmi, reset, irq
