@@ -28,5 +28,14 @@ void SwitchChrPages(Cartridge& cartridge, int firstSlot, int firstPage, int coun
 // small: the pages belong to a selection of 1 or 2 KB, which mapper 4's
 // inversion applies to.
 void CopyChrPages(Cartridge& cartridge, int slot, int page, int count, bool small);
+// count 1 KB pages from source on shown in slots slot.. (name-table slots
+// from 8 on are copied into vram).
+void ShowChrBytes(Cartridge& cartridge, int slot, const uint8_t* source, int count);
+// The pattern tables are vram itself again (at start, at every load, after
+// a state brought its own).
+void ShowVramPatterns(Cartridge& cartridge);
+// vram's pattern tables made to hold what the PPU sees, for a state to
+// store; what the PPU reads is left where it is.
+void GatherPatternsIntoVram(Cartridge& cartridge);
 
 }  // namespace tp

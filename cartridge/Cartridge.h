@@ -45,15 +45,28 @@ struct Cartridge {
     uint8_t prgWindowsSwitched = 0;
     // Records for all twelve 1 KB slots: 0-7 pattern tables, 8-11 name tables.
     int32_t slotPages[12] = {};
-    // The PRG windows, one block so a read is a single index.
-    uint8_t prgWindows[4][8192] = {};
+    // What the CPU reads in each PRG window: a bank inside prgRom, or the
+    // window's own memory until a bank the image holds whole is switched in
+    // (a bank past its end leaves the window showing what it showed). A
+    // switch moves the pointer; nothing is copied.
+    const uint8_t* prgWindows[4] = {prgWindowMemory[0], prgWindowMemory[1], prgWindowMemory[2], prgWindowMemory[3]};
+    // The windows moved since the CPU's page table was made, a bit each.
+    uint8_t prgWindowsMoved = 0x0F;
+    uint8_t prgWindowMemory[4][8192] = {};
     // Cartridge RAM at $6000-$7FFF; some mappers copy a PRG bank there.
     uint8_t prgRam[8192] = {};
 
-    // The PPU's video memory, which CHR banks are copied into, and the name
-    // table it drew from last, which mapper 6 sets; wired by the machine.
+    // The PPU's video memory, and the name table it drew from last, which
+    // mapper 6 sets; wired by the machine.
     uint8_t* vram = nullptr;
     int32_t* nameTableBase = nullptr;
+    // Where each 1 KB of the pattern tables lies: a page of chrRom, or vram
+    // itself (CHR RAM, what a state brought, pages gathered there). The
+    // PPU's two 4 KB tables (patternTables, wired by the machine) point
+    // into chrRom where their four pages lie there in order, else into vram
+    // with the pages gathered there.
+    const uint8_t* chrPages[8] = {};
+    const uint8_t** patternTables = nullptr;
 
     // ---- Mapper registers ----
     struct Mmc1 {  // mapper 1

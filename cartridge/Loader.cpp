@@ -45,7 +45,16 @@ void Arrange(Cartridge& cartridge, const MapperRecord& mapper) {
     cartridge.mapperAt6000 = mapper.writes6000 == Writes6000::ToMapper;
 }
 
+// The PRG windows and the pattern tables show memory of their own again, so
+// that none points into a released image.
+void ShowOwnMemory(Cartridge& cartridge) {
+    for (int w = 0; w < 4; ++w) cartridge.prgWindows[w] = cartridge.prgWindowMemory[w];
+    cartridge.prgWindowsMoved = 0x0F;
+    if (cartridge.vram) ShowVramPatterns(cartridge);
+}
+
 void ReleaseImages(Cartridge& cartridge) {
+    ShowOwnMemory(cartridge);
     cartridge.prgRom.clear();
     cartridge.prgRom.shrink_to_fit();
     cartridge.chrRom.clear();
@@ -56,7 +65,7 @@ void ReleaseImages(Cartridge& cartridge) {
 
 void ClearCartridgeMemory(Cartridge& cartridge) {
     std::memset(cartridge.prgRam, 0, sizeof cartridge.prgRam);
-    std::memset(cartridge.prgWindows, 0, sizeof cartridge.prgWindows);
+    std::memset(cartridge.prgWindowMemory, 0, sizeof cartridge.prgWindowMemory);
     ReleaseImages(cartridge);
 }
 

@@ -18,15 +18,15 @@ void SelectPrg32k(Cartridge& cartridge, uint8_t b) {
     ApplyPrgBanks(cartridge);
 }
 
-// Mapper 34's direct 4 KB copies bypass the primitives. A bank past the end
-// of the image wraps round it, and an image without CHR ROM copies nothing.
+// Mapper 34's direct 4 KB selections bypass the records. A bank past the end
+// of the image wraps round it, and an image without CHR ROM shows nothing new.
 // The slots' records are dropped, so that a later selection (the Reset
-// command's CHR 0) copies again instead of trusting a stale record.
+// command's CHR 0) switches again instead of trusting a stale record.
 void CopyChr4k(Cartridge& cartridge, uint8_t bank, int half) {
     int banks = cartridge.chrRomBanks * 2;
     if (banks == 0) return;
     size_t offset = static_cast<size_t>(bank % banks) * 4096;
-    CopyBytes(cartridge.vram + half * 4096, cartridge.chrRom.data() + offset, 4096);
+    ShowChrBytes(cartridge, half * 4, cartridge.chrRom.data() + offset, 4);
     for (int slot = half * 4; slot < half * 4 + 4; ++slot) cartridge.slotPages[slot] = -1;
 }
 

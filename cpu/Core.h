@@ -225,15 +225,12 @@ struct Core {
         if (at > 0xFFFF) return false;
         const uintptr_t base = bus.cpu().readPages[at >> kCpuPageShift];
         if (!base) return false;
-        // The four PRG windows are one block, cartridge RAM is 8 KB, RAM
-        // mirrors are 2 KB apart; the pages between are devices (no base).
-        uint32_t start = 0x8000, size = 0x8000;
+        // RAM mirrors are 2 KB apart; cartridge RAM and each of the four PRG
+        // windows are 8 KB of their own (a window is wherever its bank is).
+        uint32_t start = at & ~0x1FFFu, size = 0x2000;
         if (at < 0x2000) [[unlikely]] {
             start = at & ~0x7FFu;
             size = 0x800;
-        } else if (at < 0x8000) [[unlikely]] {
-            start = 0x6000;
-            size = 0x2000;
         }
         static_assert(kLongLineBytes < 0x800 - 2);
         if (at - start >= size - 2) return false;

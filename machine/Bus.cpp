@@ -28,22 +28,38 @@ void DispatchMapperWriteAfterSound(Machine& m, int32_t address, uint8_t value) {
     DispatchMapperWrite(m.cartridge, address, value);
 }
 
+uintptr_t PageBase(const uint8_t* bytes, uint32_t firstAddress) {
+    return reinterpret_cast<uintptr_t>(bytes) - firstAddress;
+}
+
 }  // namespace
 
 void MapCpuPages(Machine& m) {
-    auto base = [](const uint8_t* bytes, uint32_t firstAddress) {
-        return reinterpret_cast<uintptr_t>(bytes) - firstAddress;
-    };
     const bool ramEnabled = m.cartridge.prgRamEnabled;
+    if (m.cpu.readPages[0] != 0 && m.cpu.readPagesMapCartridgeRam == ramEnabled) {
+        // Only PRG windows moved (games that switch banks every few lines
+        // do so all the time): their pages alone.
+        constexpr uint32_t kPagesPerWindow = 0x2000 >> kCpuPageShift;
+        for (uint32_t w = 0; w < 4; ++w) {
+            if (!(m.cartridge.prgWindowsMoved & (1 << w))) continue;
+            const uint32_t first = 0x8000 + w * 0x2000;
+            const uintptr_t entry = PageBase(m.cartridge.prgWindows[w], first);
+            for (uint32_t i = 0; i < kPagesPerWindow; ++i) m.cpu.readPages[(first >> kCpuPageShift) + i] = entry;
+        }
+        m.cartridge.prgWindowsMoved = 0;
+        return;
+    }
     for (uint32_t page = 0; page < kCpuPageCount; ++page) {
         const uint32_t address = page << kCpuPageShift;
         uintptr_t entry = 0;
-        if (address < 0x2000) entry = base(m.cpu.ram, address);
-        else if (address >= 0x6000 && address < 0x8000 && ramEnabled) entry = base(m.cartridge.prgRam, 0x6000);
-        else if (address >= 0x8000 && address <= 0xFFFF) entry = base(&m.cartridge.prgWindows[0][0], 0x8000);
+        if (address < 0x2000) entry = PageBase(m.cpu.ram, address);
+        else if (address >= 0x6000 && address < 0x8000 && ramEnabled) entry = PageBase(m.cartridge.prgRam, 0x6000);
+        else if (address >= 0x8000 && address <= 0xFFFF)
+            entry = PageBase(m.cartridge.prgWindows[(address >> 13) & 3], address & ~0x1FFFu);
         m.cpu.readPages[page] = entry;
     }
     m.cpu.readPagesMapCartridgeRam = ramEnabled;
+    m.cartridge.prgWindowsMoved = 0;
 }
 
 namespace {

@@ -39,7 +39,7 @@ uint8_t CpuReadDevice(Machine& m, int32_t address);
 cpu::DeviceRead CpuReadDeviceNoting(Machine& m, int32_t address);
 
 // The hottest procedure of the program: RAM and the PRG windows resolve with
-// one range test and one mask; the rest goes to CpuReadDevice.
+// one range test and one index; the rest goes to CpuReadDevice.
 inline uint8_t CpuRead(Machine& m, int32_t address) {
     if (static_cast<uint32_t>(address) < 0x2000) return m.cpu.ram[address & 0x7FF];
     if (static_cast<uint32_t>(address - 0x8000) < 0x8000)
@@ -62,7 +62,11 @@ struct CpuBus {
     uint8_t ReadJoypadPort() const { return tp::ReadJoypadPort(machine->joypad); }
     void WriteJoypadStrobe(uint8_t value) const { tp::WriteJoypadStrobe(machine->joypad, machine->joypad2, value); }
     void Write(int32_t address, uint8_t value) const { CpuWrite(*machine, address, value); }
-    bool PagesStale() const { return machine->cpu.readPagesMapCartridgeRam != machine->cartridge.prgRamEnabled; }
+    // Cartridge RAM switched on or off, or a PRG window moved to another bank.
+    bool PagesStale() const {
+        return machine->cpu.readPagesMapCartridgeRam != machine->cartridge.prgRamEnabled ||
+               machine->cartridge.prgWindowsMoved != 0;
+    }
     void MapPages() const { MapCpuPages(*machine); }
     // The PRG windows switched since the last call, a bit each.
     uint8_t TakeSwitchedPrgWindows() const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cartridge/Banks.h"
 #include "cartridge/Cartridge.h"
 #include "cpu/Cpu.h"
 #include "platform/FileWriter.h"
@@ -206,6 +207,8 @@ void ConnectSoundChip(Machine& m);
 struct Machine {
     Machine() {
         cartridge.vram = ppu.vram;
+        cartridge.patternTables = ppu.patternTables;
+        ShowVramPatterns(cartridge);
         cartridge.nameTableBase = &ppu.nameTableBase;
         ppu.mirrorXor = &cartridge.mirrorXor;
         ppu.chrRomBanks = &cartridge.chrRomBanks;

@@ -261,6 +261,8 @@ std::vector<uint8_t> CaptureStateLayout(Machine& m) {
     // (accurate emulation keeps the whole byte in its own fields).
     const uint8_t status = m.ppu.status;
     if (m.ppu.accurate) m.ppu.status &= kStatusVblank | kStatusSprite0;
+    // The layout holds the pattern tables as video memory.
+    GatherPatternsIntoVram(m.cartridge);
     uint8_t* end = StoreFields<Machine>(kBaseFields, m, data.data());
     m.ppu.status = status;
     StoreFields(mapper.state, m.cartridge, end);
@@ -331,8 +333,9 @@ void RestoreState(Machine& m, const uint8_t* data, std::size_t size) {
             ResyncConsoleSound(m);
         }
     }
-    // The pattern tables now hold whatever the state's vram held, so no
-    // record of a copied CHR page can be trusted.
+    // The pattern tables are now whatever the state's vram held, so no
+    // record of a CHR page shown can be trusted.
+    ShowVramPatterns(m.cartridge);
     for (int32_t& record : m.cartridge.slotPages) record = -1;
     ApplyPrgBanks(m.cartridge);
     ForgetLoops(m.cpu);

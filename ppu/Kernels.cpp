@@ -137,11 +137,13 @@ __attribute__((target("avx2"), always_inline)) inline void DrawEightTileRows(con
                                                                              const long long* table, uint8_t* dst,
                                                                              bool composite) {
     const __m256i lowByte = _mm256_set1_epi32(0xFF);
-    // Four bytes from each tile's low and high plane row; the first is the row.
+    // Four bytes of each tile: from its low plane row on (the first is the
+    // row), and up to its high plane row (the last is the row), so that no
+    // read reaches past the tile: a pattern table may end where its bank
+    // ends in the cartridge's image.
     const __m256i low = _mm256_i32gather_epi32(reinterpret_cast<const int*>(patterns), offsets, 1);
-    const __m256i high = _mm256_i32gather_epi32(reinterpret_cast<const int*>(patterns + 8), offsets, 1);
-    const __m256i rows =
-        _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(low, lowByte), 8), _mm256_and_si256(high, lowByte));
+    const __m256i high = _mm256_i32gather_epi32(reinterpret_cast<const int*>(patterns + 5), offsets, 1);
+    const __m256i rows = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(low, lowByte), 8), _mm256_srli_epi32(high, 24));
     __m256i pixels0 = _mm256_and_si256(_mm256_i32gather_epi64(table, _mm256_castsi256_si128(rows), 8), mask0);
     __m256i pixels1 = _mm256_and_si256(_mm256_i32gather_epi64(table, _mm256_extracti128_si256(rows, 1), 8), mask1);
     auto* target = reinterpret_cast<__m256i*>(dst);

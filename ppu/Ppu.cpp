@@ -33,7 +33,7 @@ int32_t BeginVramAccess(Ppu& ppu) {
     if constexpr (!kAccurate) ppu.address &= 0x3FFF;
     auto address = [&ppu] { return ppu.address & 0x3FFF; };
     if (ppu.chrLatch.call && address() <= 0x1FFF)
-        ppu.chrLatch.call(ppu.chrLatch.context, ppu.vram[address()], address() > 0xFFF);
+        ppu.chrLatch.call(ppu.chrLatch.context, *PatternBytes(ppu, address()), address() > 0xFFF);
     return address();
 }
 
@@ -53,12 +53,12 @@ uint8_t ReadVramData(Ppu& ppu) {
             ppu.readBuffer = ppu.vram[address - 0x1000];
         } else {
             value = ppu.readBuffer;
-            ppu.readBuffer = ppu.vram[NameTableMirror(address)];
+            ppu.readBuffer = address < 0x2000 ? *PatternBytes(ppu, address) : ppu.vram[NameTableMirror(address)];
         }
         AdvanceAddress<kAccurate>(ppu);
         return value;
     }
-    uint8_t value = ppu.vram[VramIndex(address)];
+    uint8_t value = address < 0x2000 ? *PatternBytes(ppu, address) : ppu.vram[VramIndex(address)];
     // No read buffer: every byte comes back twice, the address moving on
     // every second read.
     if (ppu.holdNextRead) {
@@ -85,7 +85,8 @@ void WriteVramData(Ppu& ppu, uint8_t value) {
         ppu.vram[address & 0x3F1F] = value;
     } else if (address < 0x2000 && *ppu.chrRomBanks != 0) {
         // The pattern tables are CHR ROM: games that clear video memory at
-        // start-up would otherwise erase their own tiles.
+        // start-up would otherwise erase their own tiles. (CHR RAM is never
+        // switched, so its pattern tables are always vram itself.)
     } else {
         if ((address & 0x3000) == 0x2000) ppu.vram[(address ^ *ppu.mirrorXor) & 0x3FFF] = value;
         ppu.vram[address] = value;

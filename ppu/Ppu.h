@@ -60,6 +60,10 @@ struct Ppu {
 
     uint8_t spriteRam[256] = {};
     uint8_t vram[kVideoMemorySize] = {};
+    // Where the two 4 KB pattern tables ($0000, $1000) lie, each in one
+    // piece: in vram, or in the cartridge's CHR ROM, which a bank switch
+    // points them into (the cartridge keeps them; the machine wires it).
+    const uint8_t* patternTables[2] = {vram, vram + 0x1000};
 
     // The scanline being run (0-239 visible, 240-261 vertical blank, 262 the
     // line before line 0).
@@ -144,6 +148,11 @@ struct Ppu {
     static constexpr int32_t kNoMirroring = 0;
     static constexpr uint8_t kNoChrRom = 0;
 };
+
+// The pattern bytes from address ($0000-$1FFF) to the end of its 4 KB table.
+inline const uint8_t* PatternBytes(const Ppu& ppu, int32_t address) {
+    return ppu.patternTables[(address >> 12) & 1] + (address & 0xFFF);
+}
 
 // What every write to sprite memory ($2004, sprite DMA) tells the PPU.
 inline void NoteSpriteWrite(Ppu& ppu) {

@@ -156,7 +156,7 @@ inline const uint64_t* PaletteMasksFor(Ppu& ppu, int32_t base, int32_t r) {
     // as well be drawn: it is never shown.
     const uint8_t* vram = ppu.vram;
     const kernels::BackgroundLines job{{vram + table + r * 32, vram + (table ^ 0x400) + r * 32},
-                                       vram + patternTable + rowStart,
+                                       PatternBytes(ppu, patternTable + rowStart),
                                        PaletteMasksFor(ppu, table, r),
                                        kPatternRows.rowsOverBackdrop,
                                        dst,
@@ -176,7 +176,6 @@ void DrawTileRunWithLatch(Ppu& ppu, int32_t base, int32_t r, int32_t first, int3
     const uint8_t* names = ppu.vram + base + r * 32;
     const uint8_t* attributes = ppu.vram + base + 0x3C0 + (r / 4) * 8;
     const int32_t rowShift = (r & 2) * 2;
-    const uint8_t* patterns = ppu.vram + patternTable + rowStart;
     const bool upperHalf = patternTable == 0x1000;
     const ChrLatchHook latch = ppu.chrLatch;
     // A tile lying wholly at x = 256 is not drawn (nor fetched).
@@ -187,7 +186,8 @@ void DrawTileRunWithLatch(Ppu& ppu, int32_t base, int32_t r, int32_t first, int3
         latch.call(latch.context, tile, upperHalf);
         int32_t quadrant = (t & 2) | rowShift;
         uint8_t paletteBits = static_cast<uint8_t>(((attributes[t / 4] >> quadrant) & 3) << 2);
-        const uint8_t* pattern = patterns + tile * 16;
+        // After the latch, which may have switched the table under the tile.
+        const uint8_t* pattern = PatternBytes(ppu, patternTable + rowStart + tile * 16);
         bool clipped = x < 0 || x > 248;
         uint8_t* out = dst;
         for (int32_t k = 0; k < rowCount; ++k, out += 256) {
@@ -299,7 +299,7 @@ inline int32_t SpritePatternRow(uint8_t tile, uint8_t attributes, int32_t row, i
 // That row of a sprite whose patterns are at table.
 inline uint64_t SpriteRowColours(const Ppu& ppu, int32_t table, uint8_t tile, uint8_t attributes, int32_t row,
                                  int32_t h) {
-    const uint8_t* pattern = ppu.vram + table + SpritePatternRow(tile, attributes, row, h);
+    const uint8_t* pattern = PatternBytes(ppu, table + SpritePatternRow(tile, attributes, row, h));
     return RowColours(pattern[0], pattern[8], (attributes & kSpriteFlipX) != 0);
 }
 
@@ -355,7 +355,7 @@ inline LineSprites::Pass LineSpritesOf(const Ppu& ppu, int32_t line, bool behind
 // kUnder: under a background already drawn, as if drawn before it.
 // patterns: the pass's pattern table (8 x 8), or video memory (8 x 16).
 template <bool kTall, bool kLatch, bool kSpriteZero, bool kUnder>
-inline void DrawLineSprite(Ppu& ppu, int32_t line, const uint8_t* patterns, const LineSprites::SpriteRow& row,
+inline void DrawLineSprite(Ppu& ppu, int32_t line, int32_t patterns, const LineSprites::SpriteRow& row,
                            int32_t minX, uint8_t* dst) {
     // Left of minX the whole sprite is hidden, not only its left columns,
     // and sprite 0 does not count its last line; sprites at X 248-255 are
@@ -368,7 +368,8 @@ inline void DrawLineSprite(Ppu& ppu, int32_t line, const uint8_t* patterns, cons
         if constexpr (kLatch)
             ppu.chrLatch.call(ppu.chrLatch.context, ppu.spriteRam[row.number * 4 + 1], ppu.patternBase == 0x1000);
         if constexpr (kTall) ppu.patternBase = row.pattern & 0x1000;  // an 8 x 8 pass recorded its table as it started
-        const uint8_t* pattern = patterns + row.pattern;
+        // After the latch, which may have switched the table under the sprite.
+        const uint8_t* pattern = PatternBytes(ppu, patterns + row.pattern);
         const uint64_t colours = RowColours(pattern[0], pattern[8], row.flipX);
         uint8_t* out = dst + row.x;
         if (kSpriteZero && !(ppu.status & kStatusSprite0)) PutSpriteZeroRow(ppu, out, colours, row.paletteBits);
@@ -387,7 +388,7 @@ template <bool kAccurate, bool kTall, bool kLatch, bool kUnder = false>
                                                      LineSprites::Pass pass) {
     const int32_t minX = (ppu.mask & kMaskBackground) ? 0 : 8;
     uint8_t* dst = ppu.frameBuffer + line * 256;
-    const uint8_t* patterns = ppu.vram + (kTall ? 0 : shape.smallTable);
+    const int32_t patterns = kTall ? 0 : shape.smallTable;
     // Lower-numbered sprites are drawn last, so they end up on top; sprite 0,
     // if it is here, is the last of the list.
     const bool zeroHere = !kAccurate && pass.rows[pass.count - 1].number == 0;
@@ -457,7 +458,7 @@ constexpr uint8_t kMaskLeftColumns = 0x06;  // background and sprites shown in t
     std::memcpy(sprite, &colours, 8);
 
     const BackgroundSpot spot = CurrentAddressSpot(ppu);
-    const uint8_t* patterns = ppu.vram + BackgroundPatterns(ppu) + spot.fineRow;
+    const uint8_t* patterns = PatternBytes(ppu, BackgroundPatterns(ppu) + spot.fineRow);
     const int32_t firstX = (ppu.mask & kMaskLeftColumns) == kMaskLeftColumns ? 0 : 8;
     for (int32_t i = 0; i < 8; ++i) {
         const int32_t x = zero[3] + i;
@@ -740,12 +741,11 @@ void RenderSpritesFrame(Ppu& ppu, bool behindPass) {
         const uint8_t tile = sprite[1];
         const int32_t table = shape.TableOf(tile);
         ppu.patternBase = table;
-        const uint8_t* patterns = ppu.vram + table;
         const bool flipX = (attributes & kSpriteFlipX) != 0;
         const int32_t rows = 240 - top < h ? 240 - top : h;
         uint8_t* dst = ppu.frameBuffer + top * 256 + x;
         for (int32_t row = 0; row < rows; ++row, dst += 256) {
-            const uint8_t* pattern = patterns + SpritePatternRow(tile, attributes, row, h);
+            const uint8_t* pattern = PatternBytes(ppu, table + SpritePatternRow(tile, attributes, row, h));
             PutRow(dst, RowColours(pattern[0], pattern[8], flipX), paletteBits);
         }
     }

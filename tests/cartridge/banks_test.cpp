@@ -1,8 +1,11 @@
-// Bank arithmetic and the copy records of bank switching.
+// Bank arithmetic, the records of bank switching, and where the windows and
+// pattern tables then point.
 #include <cstring>
 
 #include "cartridge/Banks.h"
+#include "cartridge/Loader.h"
 #include "cartridge/Mapper.h"
+#include "machine/SaveState.h"
 #include "support/TestSupport.h"
 
 namespace tp {
@@ -10,6 +13,7 @@ namespace {
 
 // PRG banks of 8 KB and CHR pages of 1 KB, each filled with its own number.
 void MakeImages(Machine& m, int prgUnits, int chrUnits) {
+    ClearCartridgeMemory(m.cartridge);  // as a load does: nothing points into the images they replace
     m.cartridge.prgRomBanks = static_cast<uint8_t>(prgUnits);
     m.cartridge.chrRomBanks = static_cast<uint8_t>(chrUnits);
     m.cartridge.prgRom.resize(static_cast<size_t>(prgUnits) * 16384);
@@ -40,7 +44,7 @@ TEST_F(Banks, ReduceBankNumber) {
     }
 }
 
-TEST_F(Banks, ApplyPrgBanksCopiesOnlyChangedWindows) {
+TEST_F(Banks, ApplyPrgBanksMovesOnlyChangedWindows) {
     MakeImages(m, 8, 1);
     m.cartridge.prgBanks[0] = 0;
     m.cartridge.prgBanks[1] = 1;
@@ -52,15 +56,22 @@ TEST_F(Banks, ApplyPrgBanksCopiesOnlyChangedWindows) {
     for (int w = 0; w < 4; ++w) EXPECT_EQ(m.cartridge.windowBanks[w], expected[w]);
     EXPECT_EQ(m.cartridge.prgWindows[3][0], 15);
 
-    // Mark the windows; applying the same banks again must leave the marks.
-    for (auto& window : m.cartridge.prgWindows) window[5] = 0xAB;
+    for (int w = 0; w < 4; ++w)
+        EXPECT_EQ(m.cartridge.prgWindows[w], m.cartridge.prgRom.data() + expected[w] * 8192) << "window " << w;
+
+    // The same banks again: nothing moves, and the CPU has nothing to forget.
+    m.cartridge.prgWindowsSwitched = 0;
+    m.cartridge.prgWindowsMoved = 0;
     ApplyPrgBanks(m.cartridge);
-    for (auto& window : m.cartridge.prgWindows) EXPECT_EQ(window[5], 0xAB);
+    EXPECT_EQ(m.cartridge.prgWindowsSwitched, 0);
+    EXPECT_EQ(m.cartridge.prgWindowsMoved, 0);
 
     m.cartridge.prgBanks[1] = 7;
     ApplyPrgBanks(m.cartridge);
     EXPECT_EQ(m.cartridge.prgWindows[1][5], 7);
-    EXPECT_EQ(m.cartridge.prgWindows[0][5], 0xAB);
+    EXPECT_EQ(m.cartridge.prgWindows[0][5], 0);
+    EXPECT_EQ(m.cartridge.prgWindowsSwitched, 1 << 1);
+    EXPECT_EQ(m.cartridge.prgWindowsMoved, 1 << 1);
 }
 
 TEST_F(Banks, SelectPrg16kWrapsInEightBits) {
@@ -112,35 +123,57 @@ TEST_F(Banks, ChrSelectionsMaskAndWriteBack) {
             default: SelectChr8k(m.cartridge, bank); break;
         }
         EXPECT_EQ(bank, c.masked) << c.chrUnits << " x 8 KB, " << c.kilobytes << " KB bank " << c.bank;
-        EXPECT_EQ(m.ppu.vram[0], static_cast<uint8_t>(c.masked * c.kilobytes)) << "first page copied";
+        EXPECT_EQ(test::PatternByte(m, 0), static_cast<uint8_t>(c.masked * c.kilobytes)) << "first page copied";
     }
 }
 
-TEST_F(Banks, ChrCopiesAreMergedAndSkipped) {
+TEST_F(Banks, ChrSwitchesPointIntoTheImageOrGatherTheirPagesInVram) {
     MakeImages(m, 2, 2);  // 16 pages
+    const uint8_t* image = m.cartridge.chrRom.data();
     uint8_t bank = 0;
     SelectChr8k(m.cartridge, bank);
-    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(m.ppu.vram[slot * 1024], slot);
+    EXPECT_EQ(m.ppu.patternTables[0], image);
+    EXPECT_EQ(m.ppu.patternTables[1], image + 0x1000);
+    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(test::PatternByte(m, slot * 1024), slot);
+    EXPECT_EQ(m.ppu.vram[0x0000], 0xEE) << "nothing copied";
 
-    // Slots 4-7 already hold pages 4-7: a 4 KB bank 1 in half 1 copies nothing.
-    m.ppu.vram[0x1000] = 0xCC;
+    // Slots 4-7 already hold pages 4-7: a 4 KB bank 1 in half 1 changes nothing.
     bank = 1;
     SelectChr4k(m.cartridge, bank, 1);
-    EXPECT_EQ(m.ppu.vram[0x1000], 0xCC);
+    EXPECT_EQ(m.ppu.patternTables[1], image + 0x1000);
 
-    // Pages already in place are skipped, the others copied.
-    m.ppu.vram[0x0000] = 0xCC;
-    m.ppu.vram[0x0400] = 0xCC;
+    // Pages 2, 3 into slots 0, 1: half 0 is pages 2, 3, 2, 3, out of order,
+    // so gathered in vram; half 1 stays in the image.
     bank = 1;
-    SelectChr2k(m.cartridge, bank, 0);  // pages 2, 3 into slots 0, 1
-    EXPECT_EQ(m.ppu.vram[0x0000], 2);
-    EXPECT_EQ(m.ppu.vram[0x0400], 3);
+    SelectChr2k(m.cartridge, bank, 0);
+    EXPECT_EQ(m.ppu.patternTables[0], m.ppu.vram);
+    EXPECT_EQ(m.ppu.patternTables[1], image + 0x1000);
+    const int gathered[4] = {2, 3, 2, 3};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(m.ppu.vram[i * 1024 + 1023], gathered[i]) << "slot " << i;
     EXPECT_EQ(m.cartridge.slotPages[0], 2);
     EXPECT_EQ(m.cartridge.slotPages[1], 3);
 
+    // In order again: back in the image.
     bank = 1;
     SelectChr8k(m.cartridge, bank);
-    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(m.ppu.vram[slot * 1024 + 7], 8 + slot);
+    EXPECT_EQ(m.ppu.patternTables[0], image + 0x2000);
+    EXPECT_EQ(m.ppu.patternTables[1], image + 0x3000);
+    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(test::PatternByte(m, slot * 1024 + 7), 8 + slot);
+
+    // A state stores the pattern tables as vram: gathered as it is written,
+    // with the tables left in the image; a restore shows the state's own.
+    const std::vector<uint8_t> state = CaptureState(m);
+    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(m.ppu.vram[slot * 1024 + 5], 8 + slot);
+    EXPECT_EQ(m.ppu.patternTables[0], image + 0x2000);
+    bank = 0;
+    SelectChr8k(m.cartridge, bank);
+    RestoreState(m, state.data(), state.size());
+    EXPECT_EQ(m.ppu.patternTables[0], m.ppu.vram);
+    EXPECT_EQ(m.ppu.patternTables[1], m.ppu.vram + 0x1000);
+    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(test::PatternByte(m, slot * 1024), 8 + slot);
+    bank = 0;
+    SelectChr8k(m.cartridge, bank);
+    EXPECT_EQ(m.ppu.patternTables[0], image) << "the records were dropped: the switch points into the image again";
 }
 
 TEST_F(Banks, Mapper4InversionAppliesToSmallSwitchesOnly) {
@@ -149,22 +182,22 @@ TEST_F(Banks, Mapper4InversionAppliesToSmallSwitchesOnly) {
     m.cartridge.mmc3.chrXor = 4096;
     uint8_t page = 3;
     SelectChr1k(m.cartridge, page, 0);
-    EXPECT_EQ(m.ppu.vram[0x1000], 3);
-    EXPECT_EQ(m.ppu.vram[0x13FF], 3);
-    EXPECT_EQ(m.ppu.vram[0x0000], 0xEE);
+    EXPECT_EQ(test::PatternByte(m, 0x1000), 3);
+    EXPECT_EQ(test::PatternByte(m, 0x13FF), 3);
+    EXPECT_EQ(test::PatternByte(m, 0x0000), 0xEE);
     EXPECT_EQ(m.cartridge.slotPages[0], 3) << "the record keeps the slot before the inversion";
 
     // Changing the inversion moves nothing, and the record still skips page 3.
     m.cartridge.mmc3.chrXor = 0;
     page = 3;
     SelectChr1k(m.cartridge, page, 0);
-    EXPECT_EQ(m.ppu.vram[0x0000], 0xEE);
+    EXPECT_EQ(test::PatternByte(m, 0x0000), 0xEE);
 
     m.cartridge.mmc3.chrXor = 4096;
     uint8_t bank = 1;
     SelectChr8k(m.cartridge, bank);
-    EXPECT_EQ(m.ppu.vram[0x0000], 8) << "an 8 KB switch ignores the inversion";
-    EXPECT_EQ(m.ppu.vram[0x1000], 12);
+    EXPECT_EQ(test::PatternByte(m, 0x0000), 8) << "an 8 KB switch ignores the inversion";
+    EXPECT_EQ(test::PatternByte(m, 0x1000), 12);
 }
 
 TEST_F(Banks, WithoutChrRomSelectionsLeavePatternMemoryAlone) {

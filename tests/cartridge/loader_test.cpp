@@ -35,13 +35,13 @@ protected:
         std::memset(m.cpu.ram, 0x5A, sizeof m.cpu.ram);
         std::memset(m.ppu.vram, 0x5A, sizeof m.ppu.vram);
         std::memset(m.cartridge.prgRam, 0x5A, sizeof m.cartridge.prgRam);
-        std::memset(m.cartridge.prgWindows, 0x5A, sizeof m.cartridge.prgWindows);
+        std::memset(m.cartridge.prgWindowMemory, 0x5A, sizeof m.cartridge.prgWindowMemory);
     }
     bool MemoriesCleared() {
         auto zero = [](const uint8_t* p, size_t n) { return std::all_of(p, p + n, [](uint8_t b) { return b == 0; }); };
         return zero(m.cpu.ram, sizeof m.cpu.ram) && zero(m.ppu.vram, sizeof m.ppu.vram) &&
                zero(m.cartridge.prgRam, sizeof m.cartridge.prgRam) &&
-               zero(&m.cartridge.prgWindows[0][0], sizeof m.cartridge.prgWindows);
+               zero(&m.cartridge.prgWindowMemory[0][0], sizeof m.cartridge.prgWindowMemory);
     }
     test::TempDir dir;
 };
@@ -97,7 +97,7 @@ TEST_F(LoaderTest, TrainerIsSkipped) {
     ASSERT_TRUE(LoadGame(m, Write(InesImage(2, 1, 0x04, 0, data))));
     EXPECT_EQ(m.cartridge.prgWindows[0][0], 0x11);
     EXPECT_EQ(m.cartridge.prgRom[0], 0x11);
-    EXPECT_EQ(m.ppu.vram[0], 0x22);
+    EXPECT_EQ(test::PatternByte(m, 0), 0x22);
     for (const auto& window : m.cartridge.prgWindows) EXPECT_EQ(std::count(window, window + 8192, 0xEE), 0);
 }
 
@@ -161,8 +161,8 @@ TEST_F(LoaderTest, PowerOnArrangements) {
         std::memset(m.ppu.vram, 0, sizeof m.ppu.vram);
         ASSERT_TRUE(LoadGame(m, Write(NumberedImage(c.prgUnits, c.chrUnits, c.mapper))));
         for (int w = 0; w < 4; ++w) EXPECT_EQ(m.cartridge.prgWindows[w][0], c.banks[w]) << "window " << w;
-        if (c.chrPage0 < 0) EXPECT_EQ(m.ppu.vram[0x0000], 0);
-        else EXPECT_EQ(m.ppu.vram[0x0000], c.chrPage0);
+        if (c.chrPage0 < 0) EXPECT_EQ(test::PatternByte(m, 0x0000), 0);
+        else EXPECT_EQ(test::PatternByte(m, 0x0000), c.chrPage0);
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F(LoaderTest, MapperSpecificPowerOnState) {
     EXPECT_TRUE(m.cartridge.prgRamEnabled);
 
     ASSERT_TRUE(LoadGame(m, Write(NumberedImage(2, 1, 13))));
-    EXPECT_EQ(m.ppu.vram[0x1000], 0) << "4 KB bank 0 in both halves";
+    EXPECT_EQ(test::PatternByte(m, 0x1000), 0) << "4 KB bank 0 in both halves";
 }
 
 TEST_F(LoaderTest, Mapper16WarnsAndLoads) {

@@ -194,7 +194,7 @@ TEST_F(MapperBanks, Mapper9LatchesFlipWhereThePictureFetchesTheTiles) {
     EXPECT_EQ(SlotPage(0), 12) << "the renderer's fetch switched half 0";
 
     CpuWrite(m, 0xE000, 2);
-    m.ppu.vram[0x1000] = 0xFD;  // the byte at $1000 is tile $FD as far as the port is concerned
+    test::PatternByte(m, 0x1000) = 0xFD;  // the byte at $1000 is tile $FD as far as the port is concerned
     CpuWrite(m, 0xD000, 5);
     ResetPpuRegisters(m.ppu);
     PpuWriteRegister(m.ppu, 0x2006, 0x10);

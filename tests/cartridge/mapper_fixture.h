@@ -66,9 +66,10 @@ protected:
     }
     std::vector<int> Windows() { return {WindowBank(0), WindowBank(1), WindowBank(2), WindowBank(3)}; }
 
-    // The page number in 1 KB slot s of video memory (8-11: name tables).
+    // The page number in 1 KB slot s of video memory (8-11: name tables), as
+    // the PPU reads it.
     int SlotPage(int s) {
-        const uint8_t* p = m.ppu.vram + s * 1024;
+        const uint8_t* p = s < 8 ? PatternBytes(m.ppu, s * 1024) : m.ppu.vram + s * 1024;
         return p[0] == p[1023] ? p[0] : kMixed;
     }
     std::vector<int> Slots(int count = 8) {

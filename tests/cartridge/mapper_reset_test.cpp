@@ -112,8 +112,8 @@ TEST_F(MapperReset, Mapper4WithChrRamKeepsPatternMemory) {
     Load(8, 0, 4);
     std::memset(m.ppu.vram, 0x3C, 0x2000);
     ResetGame(m);
-    EXPECT_EQ(m.ppu.vram[0], 0x3C);
-    EXPECT_EQ(m.ppu.vram[0x1FFF], 0x3C);
+    EXPECT_EQ(test::PatternByte(m, 0), 0x3C);
+    EXPECT_EQ(test::PatternByte(m, 0x1FFF), 0x3C);
 }
 
 TEST_F(MapperReset, Mapper40RestoresItsFixedBankAndStopsItsCounter) {
@@ -137,12 +137,12 @@ TEST_F(MapperReset, Mapper9LatchesKeepTheirState) {
     EXPECT_EQ(m.cartridge.mmc2.latch1, 0xFE);
 }
 
-TEST_F(MapperReset, WindowsThatKeepTheirBankAreNotCopiedAgain) {
+TEST_F(MapperReset, WindowsThatKeepTheirBankAreNotSwitchedAgain) {
     Load(8, 1, 2);
     Write({{0x8000, 3}});
-    m.cartridge.prgWindows[3][5] = 0xAB;  // $E000 keeps bank 15 through Reset
+    m.cartridge.prgWindowsSwitched = 0;
     ResetGame(m);
-    EXPECT_EQ(m.cartridge.prgWindows[3][5], 0xAB);
+    EXPECT_EQ(m.cartridge.prgWindowsSwitched & (1 << 3), 0) << "$E000 keeps bank 15 through Reset";
     EXPECT_EQ(WindowBank(0), 0);
 }
 

@@ -104,7 +104,7 @@ protected:
             int32_t a = at + static_cast<int32_t>(i);
             if (a < 0x2000) m.cpu.ram[a & 0x7FF] = bytes[i];
             else if (a >= 0x6000 && a < 0x8000) m.cartridge.prgRam[a & 0x1FFF] = bytes[i];
-            else if (a >= 0x8000 && a <= 0xFFFF) m.cartridge.prgWindows[(a >> 13) & 3][a & 0x1FFF] = bytes[i];
+            else if (a >= 0x8000 && a <= 0xFFFF) test::PrgByte(m, a) = bytes[i];
         }
     }
 

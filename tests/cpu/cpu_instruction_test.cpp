@@ -35,7 +35,7 @@ struct Case {
 // RAM and PRG ROM are written directly; the bus would not let a test write ROM.
 uint8_t& Cell(Machine& m, int32_t address) {
     if (address < 0x2000) return m.cpu.ram[address & 0x7FF];
-    return m.cartridge.prgWindows[(address >> 13) & 3][address & 0x1FFF];
+    return test::PrgByte(m, address);
 }
 
 void Place(Machine& m, int32_t at, const std::vector<uint8_t>& bytes) {
@@ -46,7 +46,7 @@ void Prepare(Machine& m, bool console = false) {
     SetConsoleRules(m.cpu, console);
     BuildOpcodeTables(m.cpu);
     std::memset(m.cpu.ram, 0, sizeof m.cpu.ram);
-    std::memset(m.cartridge.prgWindows, 0, sizeof m.cartridge.prgWindows);
+    std::memset(m.cartridge.prgWindowMemory, 0, sizeof m.cartridge.prgWindowMemory);
     m.cpu.a = m.cpu.x = m.cpu.y = 0;
     m.cpu.p = U;
     m.cpu.s = 0xFD;

@@ -191,8 +191,8 @@ TEST_F(OpcodeTables, TheConsoleGridHasTheConsolesCyclesAndLengths) {
 class CpuReset : public test::MachineTest {};
 
 TEST_F(CpuReset, ClearsRegistersAndLoadsTheResetVector) {
-    m.cartridge.prgWindows[3][0x1FFC] = 0x34;
-    m.cartridge.prgWindows[3][0x1FFD] = 0xC2;
+    m.cartridge.prgWindowMemory[3][0x1FFC] = 0x34;
+    m.cartridge.prgWindowMemory[3][0x1FFD] = 0xC2;
     m.cpu.a = m.cpu.x = m.cpu.y = 0x55;
     m.cpu.p = 0xFF;
     m.cpu.s = 0x10;
@@ -217,8 +217,8 @@ TEST_F(CpuReset, ClearsRegistersAndLoadsTheResetVector) {
 // A, X and Y, sets I and lowers S by three.
 TEST_F(CpuReset, WithTheConsolesRulesPowerOnAndResetButtonDiffer) {
     SetConsoleRules(m.cpu, true);
-    m.cartridge.prgWindows[3][0x1FFC] = 0x34;
-    m.cartridge.prgWindows[3][0x1FFD] = 0xC2;
+    m.cartridge.prgWindowMemory[3][0x1FFC] = 0x34;
+    m.cartridge.prgWindowMemory[3][0x1FFD] = 0xC2;
     m.cpu.a = m.cpu.x = m.cpu.y = 0x55;
     m.cpu.p = 0xC3;
     m.cpu.s = 0x10;

@@ -61,7 +61,7 @@ TEST_F(GameCommands, LoadRomNamesTheGameRunsItAndEnablesTheGameItems) {
     EXPECT_TRUE(AllEnabled(Menus(), false));
     EXPECT_FALSE(w.Screen().ShowsFrame());
     EXPECT_EQ(std::count(std::begin(Emulation().cpu.ram), std::end(Emulation().cpu.ram), 0), 2048);
-    EXPECT_EQ(std::count(std::begin(Emulation().cartridge.prgWindows[3]), std::end(Emulation().cartridge.prgWindows[3]), 0), 8192);
+    EXPECT_EQ(std::count(Emulation().cartridge.prgWindows[3], Emulation().cartridge.prgWindows[3] + 8192, 0), 8192);
 }
 
 TEST_F(GameCommands, ACancelledDialogLoadsNothingAndKeepsRomPath) {

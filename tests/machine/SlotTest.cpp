@@ -7,6 +7,7 @@
 
 #include "StateRanges.h"
 #include "cartridge/Banks.h"
+#include "machine/Bus.h"
 #include "machine/RunLengthCoder.h"
 #include "machine/SaveState.h"
 #include "support/TestSupport.h"
@@ -65,13 +66,14 @@ TEST_F(Slots, SaveWritesTheSlotAndRestoreBringsTheMachineBack) {
     m.cpu.ram[10] = 0;
     m.cpu.a = 0;
     m.ppu.vram[0x2000] = 0;
-    m.cartridge.prgWindows[0][0] = 0xEE;  // its register is unchanged: not copied again
-    m.cartridge.prgBanks[1] = 0;             // changed: copied back
+    m.cartridge.prgBanks[1] = 0;  // changed: switched back by the restore
     ApplyPrgBanks(m.cartridge);
+    m.cartridge.prgWindowsSwitched = 0;
     ASSERT_TRUE(LoadState(m, slot));
     EXPECT_EQ(CaptureState(m), saved);
-    EXPECT_EQ(m.cartridge.prgWindows[0][0], 0xEE);
+    EXPECT_EQ(m.cartridge.prgWindowsSwitched, 1 << 1) << "only the window whose bank changed is switched";
     EXPECT_EQ(m.cartridge.prgWindows[1][0], 1);
+    EXPECT_EQ(CpuRead(m, 0xA000), 1);
     for (int32_t record : m.cartridge.slotPages) EXPECT_EQ(record, -1);
     EXPECT_EQ(Entries(dir), (std::set<std::string>{"Racer.nes", "Racer.sv3"}));
     EXPECT_TRUE(statusLines.empty());  // success is the caller's to report

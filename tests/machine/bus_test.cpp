@@ -111,8 +111,8 @@ TEST_F(Bus, CartridgeRam) {
 
 TEST_F(Bus, PrgWindowsAreReadByAddress) {
     for (int w = 0; w < 4; ++w) {
-        m.cartridge.prgWindows[w][0] = static_cast<uint8_t>(0x10 + w);
-        m.cartridge.prgWindows[w][0x1FFF] = static_cast<uint8_t>(0x20 + w);
+        m.cartridge.prgWindowMemory[w][0] = static_cast<uint8_t>(0x10 + w);
+        m.cartridge.prgWindowMemory[w][0x1FFF] = static_cast<uint8_t>(0x20 + w);
     }
     for (int w = 0; w < 4; ++w) {
         EXPECT_EQ(CpuRead(m, 0x8000 + w * 0x2000), 0x10 + w);

@@ -19,11 +19,11 @@ namespace {
 class FrameLoopTest : public test::MachineTest {
 protected:
     void SetUp() override {
-        std::memset(m.cartridge.prgWindows, 0xEA, sizeof m.cartridge.prgWindows);
-        m.cartridge.prgWindows[3][0x1FFA] = 0x00;
-        m.cartridge.prgWindows[3][0x1FFB] = 0x90;
-        m.cartridge.prgWindows[3][0x1FFE] = 0x00;
-        m.cartridge.prgWindows[3][0x1FFF] = 0xA0;
+        std::memset(m.cartridge.prgWindowMemory, 0xEA, sizeof m.cartridge.prgWindowMemory);
+        m.cartridge.prgWindowMemory[3][0x1FFA] = 0x00;
+        m.cartridge.prgWindowMemory[3][0x1FFB] = 0x90;
+        m.cartridge.prgWindowMemory[3][0x1FFE] = 0x00;
+        m.cartridge.prgWindowMemory[3][0x1FFF] = 0xA0;
         BuildOpcodeTables(m.cpu);
         SelectMapper(m.cartridge, 0);
         m.cpu.pc = 0x8000;
@@ -180,9 +180,9 @@ TEST_F(FrameLoopTest, Mapper40CounterRaisesAnIrqEveryFourthBlankLine) {
 
 TEST_F(FrameLoopTest, IdleDetectionChargesHalfTheScanline) {
     // $8000: JMP $8000, a program waiting for vertical blank.
-    m.cartridge.prgWindows[0][0] = 0x4C;
-    m.cartridge.prgWindows[0][1] = 0x00;
-    m.cartridge.prgWindows[0][2] = 0x80;
+    m.cartridge.prgWindowMemory[0][0] = 0x4C;
+    m.cartridge.prgWindowMemory[0][1] = 0x00;
+    m.cartridge.prgWindowMemory[0][2] = 0x80;
     m.cpu.idleDetection = true;
     m.cpu.idleStartLine = 100;
     m.ppu.scanline = 235;

@@ -118,9 +118,11 @@ TEST_F(PatternTables, DataPortWritesReachChrRamButNotChrRom) {
         PrepareMachine(m);
         ASSERT_TRUE(StartForTest(m, TestRomPath(c.cartridge)));
         RunFrames(m, 10);  // the clearing loop alone takes five
-        for (int i = 0x10; i < 0x20; ++i) ASSERT_EQ(m.ppu.vram[i], c.tileRow) << "byte " << i;
+        for (int i = 0x10; i < 0x20; ++i) ASSERT_EQ(PatternByte(m, i), c.tileRow) << "byte " << i;
         if (m.cartridge.chrRomBanks != 0) {
-            EXPECT_EQ(0, std::memcmp(m.ppu.vram, m.cartridge.chrRom.data(), 0x2000)) << "the ROM is intact";
+            for (int32_t half = 0; half < 0x2000; half += 0x1000)
+                EXPECT_EQ(0, std::memcmp(PatternBytes(m.ppu, half), m.cartridge.chrRom.data() + half, 0x1000))
+                    << "the ROM is intact";
         }
         EXPECT_EQ(Line(m, 0)[0], 0x03);
         EXPECT_EQ(Line(m, 0)[1], c.secondDot);

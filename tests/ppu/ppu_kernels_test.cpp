@@ -70,6 +70,35 @@ TEST(Kernels, EveryKernelDrawsThePlainBackgroundLines) {
     }
 }
 
+// A pattern table may be the last 4 KB of the cartridge's image: the last
+// tile's last row is the last byte there is, and no kernel reads past it
+// (which the address sanitizer sees).
+TEST(Kernels, NoKernelReadsPastTheLastTileOfItsTable) {
+    std::mt19937 random(5);
+    const std::vector<uint64_t> table = RandomRowTable(random);
+    std::vector<uint8_t> patterns(0x1000);
+    for (uint8_t& byte : patterns) byte = static_cast<uint8_t>(random());
+    std::vector<uint8_t> names(64, 0xFF);
+    std::vector<uint64_t> masks(64 + kernels::kTileReadAhead, 0xFFFFFFFFFFFFFFFFull);
+    struct Rows {
+        int32_t first, count;  // pattern rows first .. first + count - 1
+    } cases[] = {{0, 8}, {7, 1}, {4, 4}};
+    for (const Rows& c : cases) {
+        kernels::BackgroundLines job{{names.data(), names.data() + 32}, patterns.data() + c.first, masks.data(),
+                                     table.data(), nullptr, 0, 3, c.count, false};
+        std::vector<uint8_t> want(10 * 256, 0x10);
+        job.lines = want.data() + 256;
+        kernels::DrawBackgroundLines(Kernel::Plain, job);
+        for (Kernel kernel : kKernels) {
+            if (!kernels::Available(kernel)) continue;
+            std::vector<uint8_t> got(10 * 256, 0x10);
+            job.lines = got.data() + 256;
+            kernels::DrawBackgroundLines(kernel, job);
+            EXPECT_TRUE(got == want) << "kernel " << static_cast<int>(kernel) << ", rows from " << c.first;
+        }
+    }
+}
+
 constexpr uint32_t kUntouched = 0xDEADBEEF;
 
 struct Frame {

@@ -195,14 +195,14 @@ TEST_F(PpuRegisters, LatchMapperSwitchesTheBankBeforeTheByteIsRead) {
     m.cartridge.mmc2.latch0 = 0xFE;
     CpuWrite(m, 0xB000, 2);  // what latch 0 shows on $FD: the 4 KB bank 2 (pages 8-11)
     CpuWrite(m, 0xC000, 1);  // and on $FE, shown now: pages 4-7
-    ASSERT_EQ(m.ppu.vram[0x0FF0], 7);
+    ASSERT_EQ(test::PatternByte(m, 0x0FF0), 7);
 
     // A latch tile in the pattern table, put there directly: CHR ROM ignores
     // data-port writes.
-    m.ppu.vram[0x0FF0] = 0xFD;
+    test::PatternByte(m, 0x0FF0) = 0xFD;
     EXPECT_EQ(Peek(0x0FF0), 11) << "the hook saw $FD in the lower half and switched first";
     EXPECT_EQ(m.cartridge.mmc2.latch0, 0xFD);
-    EXPECT_EQ(m.ppu.vram[0x0000], 8);
+    EXPECT_EQ(test::PatternByte(m, 0x0000), 8);
 }
 
 }  // namespace

@@ -116,6 +116,16 @@ void PrepareMachine(Machine& m) {
     LoadPalette(m.presentation);
 }
 
+uint8_t& PrgByte(Machine& m, int32_t address) {
+    // The window shows the image or its own memory, neither of them const.
+    return const_cast<uint8_t*>(m.cartridge.prgWindows[(address >> 13) & 3])[address & 0x1FFF];
+}
+
+uint8_t& PatternByte(Machine& m, int32_t address) {
+    // vram, or the image, neither of them const.
+    return *const_cast<uint8_t*>(PatternBytes(m.ppu, address));
+}
+
 std::vector<uint8_t> InesImage(int prgUnits, int chrUnits, uint8_t control1, uint8_t control2,
                                const std::vector<uint8_t>& data) {
     std::vector<uint8_t> image = {'N', 'E', 'S', 0x1A, static_cast<uint8_t>(prgUnits),

@@ -99,6 +99,12 @@ void ClearMessages();
 // The start-up work the main window does before a game: the program
 // directory and the palette from the build folder.
 void PrepareMachine(Machine& m);
+// The byte the CPU reads at a PRG address ($8000-$FFFF), writable so that a
+// test can place code and vectors there, in whatever the window shows.
+uint8_t& PrgByte(Machine& m, int32_t address);
+// The same for a pattern-table address ($0000-$1FFF): the byte the PPU
+// reads there, in vram or in the CHR ROM bank shown.
+uint8_t& PatternByte(Machine& m, int32_t address);
 
 // An iNES image whose 8 KB PRG banks are filled with their own bank number
 // and whose 1 KB CHR pages are filled with their own page number.
