@@ -310,7 +310,6 @@ outside:
     if (!core.template MapCodeWindow<kOneTest, kFewestCycles>(budget)) {
         // Through the Cpu state, so that the loop's core never has its
         // address taken and stays in registers.
-    from_tables: TP_UNUSED_LABEL;
         core.Store();
         StepFromTablesOutOfLine(bus, line);
         core.Reload();
@@ -324,17 +323,9 @@ outside:
     TP_DISPATCH();
 
     // The console's undocumented instructions, which games hardly use:
-    // through the Cpu state, so that the handlers keep the host registers
-    // (unused with the coarse grid). Without idle detection they take the
-    // table-driven step, fetch included, which the tables' console grid runs
-    // the same way: one way out of the loop fewer for the handlers to keep
-    // their registers across.
+    // through the Cpu state, from this one place, so that the handlers keep
+    // the host registers (unused with the coarse grid).
 undocumented: TP_UNUSED_LABEL;
-    if constexpr (!kIdle) {
-        core.pc -= 1;
-        --core.executed;
-        goto from_tables;
-    }
     core.op = *opcodeByte;
     core.Store();
     RunConsoleOpcodeOutOfLine(core.bus);
