@@ -150,6 +150,12 @@ struct Core {
         effects += read.changed;
         return read.value;
     }
+    // The console's CPU (kConsole) waits out sprite DMA: a $4014 write costs
+    // it 513 cycles more (514 where the write ends on an odd cycle, which the
+    // line-granular model does not tell apart). Charged with the device
+    // write, off the path of RAM stores.
+    static constexpr int32_t kSpriteDmaCycles = 513;
+    template <bool kConsole = false>
     [[gnu::always_inline]] void Write(int32_t address, uint8_t value) {
         ++effects;
         if (static_cast<uint32_t>(address) < 0x2000) {
@@ -162,6 +168,9 @@ struct Core {
             bus.WriteJoypadStrobe(value);
             return;
         }
+        if constexpr (kConsole) {
+            if (address == 0x4014) cycles += kSpriteDmaCycles;
+        }
         bus.cpu().deviceAccessCycles = cycles;
         bus.Write(address, value);
         // A mapper may have switched cartridge RAM on or off.
@@ -169,18 +178,6 @@ struct Core {
             bus.MapPages();
             ForgetCodeWindow();
         }
-    }
-    // The console's CPU (kConsole) waits out sprite DMA: a $4014 write costs
-    // it 513 cycles more (514 where the write ends on an odd cycle, which the
-    // line-granular model does not tell apart).
-    static constexpr int32_t kSpriteDmaCycles = 513;
-    template <bool kConsole>
-    [[gnu::always_inline]] void WriteWithDma(int32_t address, uint8_t value) {
-        // Charged before the write, so that the address need not outlive it.
-        if constexpr (kConsole) {
-            if (address == 0x4014) cycles += kSpriteDmaCycles;
-        }
-        Write(address, value);
     }
     // Bytes of page zero and the stack are internal RAM whatever the mapper.
     uint8_t RamByte(int32_t address) const { return Ram()[address]; }
@@ -552,7 +549,7 @@ struct TableAccess {
     void PrepareBranch(Core<Bus>& core) { operands.pc = core.pc; }
     static uint8_t Read(Core<Bus>& core, int32_t address) { return core.Read(address); }
     static void Write(Core<Bus>& core, int32_t address, uint8_t value) {
-        core.template WriteWithDma<kConsole>(address, value);
+        core.template Write<kConsole>(address, value);
     }
 };
 
@@ -595,7 +592,7 @@ struct CompiledAccess {
     template <class Bus>
     [[gnu::always_inline]] static void Write(Core<Bus>& core, int32_t address, uint8_t value) {
         if constexpr (kZeroPage) core.WriteRam(address, value);
-        else core.template WriteWithDma<kConsole>(address, value);
+        else core.template Write<kConsole>(address, value);
     }
 };
 

@@ -287,7 +287,10 @@ template <class Bus, bool kIdle, bool kSkipLoops, bool kConsole>
     } while (false)
 
 #if TP_THREADED_DISPATCH
-#define TP_HANDLER_ADDRESS(h, l) &&opcode_##h##l,
+    // The undocumented opcodes share one entry: as handlers of their own they
+    // would weigh as much as the rest in the compiler's estimate of where the
+    // loop goes, and make its way out through the Cpu state look common.
+#define TP_HANDLER_ADDRESS(h, l) kGrid[0x##h##l].instr >= kInstructionCount ? &&undocumented : &&opcode_##h##l,
     static constexpr const void* kHandlers[256] = {TP_EVERY_OPCODE(TP_HANDLER_ADDRESS)};
 #undef TP_HANDLER_ADDRESS
 #define TP_DISPATCH() goto* kHandlers[*opcodeByte]
@@ -334,7 +337,7 @@ undocumented: TP_UNUSED_LABEL;
 
 #if TP_THREADED_DISPATCH
 #define TP_HANDLER(h, l)                                                          \
-    opcode_##h##l:                                                                \
+    opcode_##h##l: TP_UNUSED_LABEL;                                               \
     if constexpr (kGrid[0x##h##l].instr >= kInstructionCount) {                   \
         goto undocumented;                                                        \
     } else {                                                                      \

@@ -78,9 +78,10 @@ constexpr Registers kRegisterSets[] = {{0x50, 0x20, 0xFF, 0x24, 0xFD, false}, {0
 // Where the opcode sits: PRG, RAM, the last bytes of the RAM mirror and of
 // the address space (operands past the window's end), cartridge RAM.
 constexpr int32_t kPlaces[] = {0x8100, 0x0300, 0x07FE, 0xFFFE, 0x6100};
-// Operand words: page crossings with X or Y, PPU status, the joypad port,
-// cartridge RAM, mapper 4's RAM switch, the top of the address space.
-constexpr uint16_t kOperands[] = {0x02F0, 0x12FF, 0x2002, 0x4016, 0x6010, 0xA001, 0xFFFF};
+// Operand words: page crossings with X or Y, PPU status, sprite DMA (the
+// console's CPU waits it out), the joypad port, cartridge RAM, mapper 4's RAM
+// switch, the top of the address space.
+constexpr uint16_t kOperands[] = {0x02F0, 0x12FF, 0x2002, 0x4014, 0x4016, 0x6010, 0xA001, 0xFFFF};
 
 class CompiledDispatch : public test::MachineTest {
 protected:
