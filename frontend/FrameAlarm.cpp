@@ -11,17 +11,19 @@
 namespace tp {
 
 FrameAlarm::FrameAlarm(QObject* parent) : QObject(parent) {
-    fallback_.setSingleShot(true);
-    fallback_.setTimerType(Qt::PreciseTimer);
-    connect(&fallback_, &QTimer::timeout, this, &FrameAlarm::Ring);
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &FrameAlarm::Ring);
     timerFile_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (timerFile_ < 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(timerFile_, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
         // Read: the expiry is taken, or (stopped or started again since the
         // poll) there was none to take.
+        // The frame itself runs from the zero-time timer, as a frame due at
+        // once does: from the same place in the event loop either way.
         uint64_t expiries = 0;
-        if (read(timerFile_, &expiries, sizeof expiries) == sizeof expiries && expiries > 0) Ring();
+        if (read(timerFile_, &expiries, sizeof expiries) == sizeof expiries && expiries > 0) timer_.start(0);
     });
 }
 
@@ -36,7 +38,7 @@ void FrameAlarm::Start(double seconds) {
     // Now (flat out, or a paused frame's line to finish): the event loop's
     // next turn, in the order the window's other zero-time work comes.
     if (timerFile_ < 0 || seconds <= 0) {
-        fallback_.start(std::max(0, static_cast<int>(seconds * 1000.0)));
+        timer_.start(std::max(0, static_cast<int>(seconds * 1000.0)));
         return;
     }
     timespec now{};
@@ -47,12 +49,12 @@ void FrameAlarm::Start(double seconds) {
     alarm.it_value.tv_sec = static_cast<time_t>(deadline / 1'000'000'000);
     alarm.it_value.tv_nsec = static_cast<long>(deadline % 1'000'000'000);
     if (timerfd_settime(timerFile_, TFD_TIMER_ABSTIME, &alarm, nullptr) != 0)
-        fallback_.start(static_cast<int>(seconds * 1000.0));
+        timer_.start(static_cast<int>(seconds * 1000.0));
 }
 
 void FrameAlarm::Stop() {
     active_ = false;
-    fallback_.stop();
+    timer_.stop();
     // Disarming also drops an expiry not yet read.
     if (timerFile_ >= 0) {
         const itimerspec disarmed{};

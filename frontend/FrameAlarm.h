@@ -28,13 +28,14 @@ signals:
 private:
     void Ring();
 
-    // A timer file on the monotonic clock, armed on an absolute deadline;
-    // for no wait, or without a timer file (the system refused it), a Qt
-    // timer in whole milliseconds, which may wake a little early: the
-    // frame sleeps the rest itself.
+    // A timer file on the monotonic clock, armed on an absolute deadline,
+    // whose expiry starts the Qt timer at zero; for no wait, or without a
+    // timer file (the system refused it), the Qt timer alone, in whole
+    // milliseconds, which may wake a little early: the frame sleeps the
+    // rest itself.
     int timerFile_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
-    QTimer fallback_;
+    QTimer timer_;
     bool active_ = false;
 };
 
