@@ -18,10 +18,9 @@ FrameAlarm::FrameAlarm(QObject* parent) : QObject(parent) {
     if (timerFile_ < 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(timerFile_, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
-        // Read: the expiry is taken, or (stopped or started again since the
-        // poll) there was none to take.
-        // The frame itself runs from the zero-time timer, as a frame due at
-        // once does: from the same place in the event loop either way.
+        // Nothing to read: stopped or started again since the poll. The
+        // frame itself runs from the zero-time timer, as a frame due at once
+        // does: from the same place in the event loop either way.
         uint64_t expiries = 0;
         if (read(timerFile_, &expiries, sizeof expiries) == sizeof expiries && expiries > 0) timer_.start(0);
     });
@@ -33,14 +32,17 @@ FrameAlarm::~FrameAlarm() {
 }
 
 void FrameAlarm::Start(double seconds) {
-    Stop();
-    active_ = true;
     // Now (flat out, or a paused frame's line to finish): the event loop's
     // next turn, in the order the window's other zero-time work comes.
     if (timerFile_ < 0 || seconds <= 0) {
+        Stop();
+        active_ = true;
         timer_.start(std::max(0, static_cast<int>(seconds * 1000.0)));
         return;
     }
+    // Arming the timer file again replaces its deadline.
+    active_ = true;
+    timer_.stop();
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const int64_t deadline =
