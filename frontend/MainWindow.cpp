@@ -133,9 +133,7 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { KeepWhatTheSessionEndLoses(); });
     speedTimer_.setInterval(467);
     connect(&speedTimer_, &QTimer::timeout, this, &MainWindow::SpeedTick);
-    frameTimer_.setSingleShot(true);
-    frameTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&frameTimer_, &QTimer::timeout, this, &MainWindow::RunScheduledFrame);
+    connect(&frameAlarm_, &FrameAlarm::rang, this, &MainWindow::RunScheduledFrame);
     OpenFrameLog();
 }
 
@@ -431,7 +429,7 @@ void MainWindow::KeepWhatTheSessionEndLoses() {
 
 void MainWindow::ShutDown() {
     // No frame runs after this; the event loop ends once the window has closed.
-    frameTimer_.stop();
+    frameAlarm_.Stop();
     StoreSettings();
     FinishMidiRecording();
     FinishWavRecording();
@@ -458,30 +456,25 @@ void MainWindow::OpenFrameLog() {
     if (frameLog_) std::setvbuf(frameLog_, nullptr, _IOLBF, 0);
 }
 
-namespace {
-constexpr double kTimerLead = 0.002;  // seconds
-}  // namespace
-
 void MainWindow::ScheduleFrame() {
     // A command or a frame under way schedules the next frame as it ends.
     if (commandDepth_ > 0 || frameDepth_ > 0) return;
     const Machine& m = machine_;
     // A pause stops the frames once the frame's line has been finished.
     if (!m.frameLoop.running || (m.frameLoop.paused && !m.frameLoop.restOfLine240Due)) {
-        frameTimer_.stop();
+        frameAlarm_.Stop();
         return;
     }
     // Rewound as far as it goes: the picture stays until the key is let go.
     if (rewinding_ && rewindReachedEnd_) {
-        frameTimer_.start(16);
+        frameAlarm_.Start(0.016);
         return;
     }
-    // The event loop's timer wakes the window a little before the deadline
-    // (it keeps whole milliseconds, and other events may hold it up); the
-    // frame sleeps the rest to the deadline itself.
+    // One wake-up, at the deadline; should the alarm ring early, the frame
+    // sleeps the rest itself.
     const double wait = emulator_.SecondsToNextFrame();
     frameDeadline_ = SteadySeconds() + wait;
-    frameTimer_.start(std::max(0, static_cast<int>((wait - kTimerLead) * 1000.0)));
+    frameAlarm_.Start(wait);
 }
 
 void MainWindow::RunScheduledFrame() {

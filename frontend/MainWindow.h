@@ -17,6 +17,7 @@
 #include <memory>
 #include <span>
 
+#include "frontend/FrameAlarm.h"
 #include "frontend/MenuBar.h"
 #include "frontend/Settings.h"
 #include "machine/Emulator.h"
@@ -65,7 +66,7 @@ public:
     // Frames being run on the call stack: 1 inside a frame, else 0.
     int FrameDepth() const { return frameDepth_; }
     // A next frame is due: the game runs and is not paused.
-    bool FrameScheduled() const { return frameTimer_.isActive(); }
+    bool FrameScheduled() const { return frameAlarm_.IsActive(); }
 
     // The speed timer's work, also run by tests with their own clock.
     void SpeedTick();
@@ -233,7 +234,7 @@ private:
     QLabel* speedLine_ = nullptr;
     QTimer joystickTimer_;
     QTimer speedTimer_;
-    QTimer frameTimer_;
+    FrameAlarm frameAlarm_;
     bool loaded_ = false;
     int frameDepth_ = 0;
     double lastFrameTime_ = -1;  // the time of day the last frame returned, for the speed line

@@ -51,6 +51,7 @@ SurfaceHandle ScreenSurface::CreateContext() { return kContext; }
 SurfaceHandle ScreenSurface::CreateBitmap(SurfaceHandle, int width, int height, PixelFormat format, void** bits) {
     bitmap_ = QImage(width, height, ImageFormat(format));
     scaled_ = QImage();
+    onScreen_ = QImage();
     if (bitmap_.isNull()) {
         *bits = nullptr;
         return 0;
@@ -64,11 +65,22 @@ SurfaceHandle ScreenSurface::CreateBitmap(SurfaceHandle, int width, int height, 
 void ScreenSurface::SelectBitmap(SurfaceHandle, SurfaceHandle) {}
 
 void ScreenSurface::StretchToTarget(SurfaceHandle, int, int, int targetWidth, int targetHeight) {
-    target_ = QSize(targetWidth, targetHeight);
+    const QSize target(targetWidth, targetHeight);
+    // A still picture costs nothing to show again: the scaling, the painting
+    // and the copy to the window system are skipped while nothing changed.
+    const bool unchanged = FrameOnScreen(target);
+    target_ = target;
     shown_ = !bitmap_.isNull();
     // Frames come from the frame loop, outside any paint event: the copy is
     // painted by the event loop once the frame has returned.
-    if (!painting_) update(contentsRect());
+    if (!painting_ && !unchanged) update(contentsRect());
+}
+
+bool ScreenSurface::FrameOnScreen(QSize target) const {
+    if (!shown_ || target != target_ || onScreen_.isNull() || onScreen_.format() != bitmap_.format() ||
+        onScreen_.size() != bitmap_.size())
+        return false;
+    return std::memcmp(onScreen_.constBits(), bitmap_.constBits(), static_cast<size_t>(bitmap_.sizeInBytes())) == 0;
 }
 
 void ScreenSurface::DeleteContext(SurfaceHandle) {}
@@ -76,11 +88,13 @@ void ScreenSurface::DeleteContext(SurfaceHandle) {}
 void ScreenSurface::DeleteBitmap(SurfaceHandle) {
     bitmap_ = QImage();
     scaled_ = QImage();
+    onScreen_ = QImage();
     shown_ = false;
 }
 
 void ScreenSurface::Clear() {
     shown_ = false;
+    onScreen_ = QImage();
     update();
 }
 
@@ -92,7 +106,11 @@ void ScreenSurface::SetHint(const QString& hint) {
 
 QImage ScreenSurface::ShownImage() {
     if (!shown_) return QImage();
-    return grab(contentsRect()).toImage().convertToFormat(QImage::Format_RGB888);
+    // A grab paints into an image of its own, not onto the screen.
+    grabbing_ = true;
+    QImage shown = grab(contentsRect()).toImage().convertToFormat(QImage::Format_RGB888);
+    grabbing_ = false;
+    return shown;
 }
 
 void ScreenSurface::paintEvent(QPaintEvent* event) {
@@ -115,6 +133,16 @@ void ScreenSurface::paintEvent(QPaintEvent* event) {
         // whole; the painter then copies it unscaled.
         if (target_ != bitmap_.size() && bitmap_.depth() == 32) painter.drawImage(picture.topLeft(), ScaledFrame());
         else painter.drawImage(picture, bitmap_);
+        // Only a paint over the whole picture puts all of this frame on the screen.
+        if (!grabbing_) {
+            if ((QRegion(picture) - event->region()).isEmpty()) {
+                if (onScreen_.size() != bitmap_.size() || onScreen_.format() != bitmap_.format())
+                    onScreen_ = QImage(bitmap_.size(), bitmap_.format());
+                std::memcpy(onScreen_.bits(), bitmap_.constBits(), static_cast<size_t>(bitmap_.sizeInBytes()));
+            } else {
+                onScreen_ = QImage();
+            }
+        }
     } else if (!hint_.isEmpty()) {
         // Light on the dark background, or dark on a light one; larger as
         // the picture grows.

@@ -1,6 +1,7 @@
 // The picture area: a sunken frame that shows the emulated screen. Frame
 // presentation writes into one cached QImage of 256 x 240 in the screen's
-// format, which is painted scaled over the frame's inner area.
+// format, which is painted scaled over the frame's inner area. A frame that
+// shows the very picture already on the screen is not painted again.
 #pragma once
 
 #include <QFrame>
@@ -53,12 +54,17 @@ protected:
 private:
     // The frame at the picture's size.
     const QImage& ScaledFrame();
+    // Whether the screen already shows this frame at this size.
+    bool FrameOnScreen(QSize target) const;
+
 
     QImage bitmap_;
     QImage scaled_;
+    QImage onScreen_;  // the frame as last painted over the whole picture, or null
     std::vector<int> columns_;  // the frame's column behind each of the picture's
     bool shown_ = false;
     bool painting_ = false;
+    bool grabbing_ = false;
     QSize target_;
     QString hint_;
     Emulator* emulator_ = nullptr;

@@ -1,11 +1,14 @@
 // The picture area as a presentation surface: one cached image in the
 // chosen format, shown scaled over the inner area.
+#include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "frontend/ScreenSurface.h"
 #include "support/TestSupport.h"
@@ -112,6 +115,82 @@ TEST(PictureArea, TheFrameScaledShowsThePaintersOwnScaling) {
         screen.DeleteBitmap(bitmap);
         screen.DeleteContext(context);
     }
+}
+
+// Counts the paints a widget gets.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// A frame that shows what is already on the screen is not painted again;
+// anything that changes what the screen should show still is.
+TEST(PictureArea, AFrameIsPaintedOnlyWhenItsPictureChanges) {
+    ScreenSurface screen(nullptr);
+    screen.resize(345, 323);
+    screen.show();
+    PaintCounter counter;
+    screen.installEventFilter(&counter);
+    void* bits = nullptr;
+    SurfaceHandle context = screen.CreateContext();
+    SurfaceHandle bitmap = screen.CreateBitmap(context, 256, 240, PixelFormat::Rgb32, &bits);
+    ASSERT_NE(bits, nullptr);
+    auto* pixels = static_cast<uint32_t*>(bits);
+    QSize target(343, 321);
+    const auto present = [&] { screen.StretchToTarget(context, 256, 240, target.width(), target.height()); };
+    const auto expose = [&](QRect part) {
+        screen.update(part);
+        QApplication::processEvents();
+    };
+    // What happens before the frame, and whether the frame is painted.
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        int paints;  // 0 or 1
+    };
+    const Step steps[] = {
+        {"the first frame", [] {}, 1},
+        {"the same frame again", [] {}, 0},
+        {"one pixel changed", [&] { pixels[256 * 120 + 128] = 0xFF0000FF; }, 1},
+        {"the same again", [] {}, 0},
+        {"the colour of every pixel changed", [&] { std::fill_n(pixels, 256 * 240, 0xFF102030); }, 1},
+        {"the picture at another size", [&] { target = QSize(200, 150); }, 1},
+        {"at that size again", [] {}, 0},
+        {"the area cleared to its background", [&] { screen.Clear(); }, 1},
+        {"the whole area painted again (an expose): the frame is on the screen", [&] { expose(screen.rect()); }, 0},
+        {"a part of the picture painted again: the frame paints all of it", [&] { expose(QRect(10, 10, 20, 20)); }, 1},
+        {"a picture grabbed while another one is on the screen",
+         [&] {
+             pixels[0] = 0xFF00FF00;
+             screen.ShownImage();
+             pixels[0] = 0xFF102030;
+         },
+         0},
+        {"a new bitmap with the same pixels",
+         [&] {
+             screen.DeleteBitmap(bitmap);
+             bitmap = screen.CreateBitmap(context, 256, 240, PixelFormat::Rgb32, &bits);
+             pixels = static_cast<uint32_t*>(bits);
+             std::fill_n(pixels, 256 * 240, 0xFF102030);
+         },
+         1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        counter.paints = 0;
+        present();
+        QApplication::processEvents();
+        EXPECT_EQ(counter.paints, step.paints);
+    }
+    screen.DeleteBitmap(bitmap);
+    screen.DeleteContext(context);
 }
 
 TEST(PictureArea, TheDepthIsTheScreens) {
