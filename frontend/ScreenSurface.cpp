@@ -1,5 +1,6 @@
 #include "frontend/ScreenSurface.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -121,12 +122,20 @@ void ScreenSurface::paintEvent(QPaintEvent* event) {
         emulator_->PresentAgain();
         painting_ = false;
     }
-    QPainter painter(this);
     const QRect picture(contentsRect().topLeft(), target_);
-    QRegion background = event->region();
+    const QRegion& region = event->region();
+    // A frame asks for its picture's rectangle alone: it is scaled straight
+    // into the window's image, with no painter and no copy in between.
+    if (shown_ && region == QRegion(picture) && PaintIntoBackingStore(picture)) {
+        RememberOnScreen();
+        return;
+    }
+    QPainter painter(this);
+    QRegion background = region;
     if (shown_) background -= picture;
     for (const QRect& part : background) painter.fillRect(part, palette().brush(backgroundRole()));
-    drawFrame(&painter);
+    // The border lies outside the inner area, which is painted whole below.
+    if (!(region - contentsRect()).isEmpty()) drawFrame(&painter);
     if (shown_) {
         // A 32-bit frame is scaled here, the same pixels as the painter's
         // own nearest-pixel scaling gives but with each repeated row copied
@@ -135,13 +144,8 @@ void ScreenSurface::paintEvent(QPaintEvent* event) {
         else painter.drawImage(picture, bitmap_);
         // Only a paint over the whole picture puts all of this frame on the screen.
         if (!grabbing_) {
-            if ((QRegion(picture) - event->region()).isEmpty()) {
-                if (onScreen_.size() != bitmap_.size() || onScreen_.format() != bitmap_.format())
-                    onScreen_ = QImage(bitmap_.size(), bitmap_.format());
-                std::memcpy(onScreen_.bits(), bitmap_.constBits(), static_cast<size_t>(bitmap_.sizeInBytes()));
-            } else {
-                onScreen_ = QImage();
-            }
+            if ((QRegion(picture) - region).isEmpty()) RememberOnScreen();
+            else onScreen_ = QImage();
         }
     } else if (!hint_.isEmpty()) {
         // Light on the dark background, or dark on a light one; larger as
@@ -156,6 +160,34 @@ void ScreenSurface::paintEvent(QPaintEvent* event) {
     }
 }
 
+void ScreenSurface::RememberOnScreen() {
+    if (onScreen_.size() != bitmap_.size() || onScreen_.format() != bitmap_.format())
+        onScreen_ = QImage(bitmap_.size(), bitmap_.format());
+    std::memcpy(onScreen_.bits(), bitmap_.constBits(), static_cast<size_t>(bitmap_.sizeInBytes()));
+}
+
+bool ScreenSurface::PaintIntoBackingStore(const QRect& picture) {
+    // Only a paint of the window itself goes there (a grab paints elsewhere),
+    // and only where the window's image holds 32-bit pixels, one to one. The
+    // painter copies an opaque 32-bit frame byte for byte into either 32-bit
+    // format of the window's image, so the bytes written here are its own.
+    if (grabbing_ || bitmap_.format() != QImage::Format_RGB32) return false;
+    QBackingStore* store = backingStore();
+    QPoint offset;
+    QPaintDevice* device = redirected(&offset);
+    if (!store || !device || device != store->paintDevice() || device->devType() != QInternal::Image) return false;
+    auto* image = static_cast<QImage*>(device);
+    const QRect into = picture.translated(-offset);
+    const QImage::Format format = image->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
+        image->devicePixelRatio() != 1.0 || devicePixelRatio() != 1.0 ||
+        !image->isDetached() || !image->rect().contains(into))
+        return false;
+    const qsizetype stride = image->bytesPerLine();
+    ScaleFrameInto(image->bits() + into.y() * stride + static_cast<qsizetype>(into.x()) * 4, stride);
+    return true;
+}
+
 namespace {
 
 // QPainter's nearest-pixel scaling of a line of `from` pixels to `to`: the
@@ -167,28 +199,39 @@ int FirstSample(int step) { return static_cast<int>(std::ceil(0.5 * step)) - 1; 
 }  // namespace
 
 const QImage& ScreenSurface::ScaledFrame() {
+    if (scaled_.size() != target_ || scaled_.format() != bitmap_.format()) scaled_ = QImage(target_, bitmap_.format());
+    ScaleFrameInto(scaled_.bits(), scaled_.bytesPerLine());
+    return scaled_;
+}
+
+void ScreenSurface::ScaleFrameInto(uchar* rows, qsizetype stride) {
     const int width = target_.width(), height = target_.height();
-    if (scaled_.size() != target_ || scaled_.format() != bitmap_.format()) {
-        scaled_ = QImage(target_, bitmap_.format());
+    const auto row = [&](int y) { return reinterpret_cast<uint32_t*>(rows + y * stride); };
+    if (target_ == bitmap_.size()) {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(row(y), bitmap_.constScanLine(y), static_cast<size_t>(width) * 4);
+        return;
+    }
+    if (static_cast<int>(columns_.size()) != width || columnsFrom_ != bitmap_.width()) {
         const int step = ScaleStep(bitmap_.width(), width);
         columns_.resize(width);
         for (int x = 0, at = FirstSample(step); x < width; ++x, at += step)
             columns_[x] = std::min(at >> 16, bitmap_.width() - 1);
+        columnsFrom_ = bitmap_.width();
     }
     const int step = ScaleStep(bitmap_.height(), height);
     int previous = -1;
     for (int y = 0, at = FirstSample(step); y < height; ++y, at += step) {
-        const int row = std::min(at >> 16, bitmap_.height() - 1);
-        auto* out = reinterpret_cast<uint32_t*>(scaled_.scanLine(y));
-        if (row == previous) {
-            std::memcpy(out, scaled_.constScanLine(y - 1), static_cast<size_t>(width) * 4);
+        const int source = std::min(at >> 16, bitmap_.height() - 1);
+        uint32_t* out = row(y);
+        if (source == previous) {
+            std::memcpy(out, row(y - 1), static_cast<size_t>(width) * 4);
             continue;
         }
-        const auto* in = reinterpret_cast<const uint32_t*>(bitmap_.constScanLine(row));
+        const auto* in = reinterpret_cast<const uint32_t*>(bitmap_.constScanLine(source));
         for (int x = 0; x < width; ++x) out[x] = in[columns_[x]];
-        previous = row;
+        previous = source;
     }
-    return scaled_;
 }
 
 void ScreenSurface::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,7 +1,8 @@
 // The picture area: a sunken frame that shows the emulated screen. Frame
 // presentation writes into one cached QImage of 256 x 240 in the screen's
-// format, which is painted scaled over the frame's inner area. A frame that
-// shows the very picture already on the screen is not painted again.
+// format, which is painted scaled over the frame's inner area (a 32-bit frame
+// straight into the window's image where it can). A frame that shows the very
+// picture already on the screen is not painted again.
 #pragma once
 
 #include <QFrame>
@@ -54,6 +55,14 @@ protected:
 private:
     // The frame at the picture's size.
     const QImage& ScaledFrame();
+    // Writes the 32-bit frame at the picture's size into rows of pixels
+    // `stride` bytes apart.
+    void ScaleFrameInto(uchar* rows, qsizetype stride);
+    // Scales the frame straight into the window's image under the picture's
+    // rectangle, where this paint goes there; false where it does not.
+    bool PaintIntoBackingStore(const QRect& picture);
+    // Keeps the frame as now on the screen.
+    void RememberOnScreen();
     // Whether the screen already shows this frame at this size.
     bool FrameOnScreen(QSize target) const;
 
@@ -62,6 +71,7 @@ private:
     QImage scaled_;
     QImage onScreen_;  // the frame as last painted over the whole picture, or null
     std::vector<int> columns_;  // the frame's column behind each of the picture's
+    int columnsFrom_ = 0;       // the frame width they were made for
     bool shown_ = false;
     bool painting_ = false;
     bool grabbing_ = false;

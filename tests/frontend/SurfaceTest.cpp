@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "frontend/ScreenSurface.h"
-#include "support/TestSupport.h"
+#include "WindowTest.h"
 
 namespace tp::test {
 namespace {
@@ -94,13 +94,16 @@ TEST(PictureArea, EveryPixelIsPaintedAndTheBackgroundOnlyAroundThePicture) {
 }
 
 // A 32-bit frame is scaled by the area itself: every picture size shows the
-// very pixels the painter's own scaling of the frame gives.
+// very pixels the painter's own scaling of the frame gives, both in a grab
+// and in the window's image, where a frame is painted without the painter.
 TEST(PictureArea, TheFrameScaledShowsThePaintersOwnScaling) {
-    for (const QSize target : {QSize(343, 321), QSize(515, 483), QSize(517, 485), QSize(774, 726), QSize(1097, 1024),
-                               QSize(256, 480), QSize(512, 240), QSize(200, 150)}) {
+    for (const QSize target : {QSize(256, 240), QSize(343, 321), QSize(515, 483), QSize(517, 485), QSize(774, 726),
+                               QSize(1097, 1024), QSize(256, 480), QSize(512, 240), QSize(200, 150)}) {
         SCOPED_TRACE(testing::Message() << target.width() << "x" << target.height());
         ScreenSurface screen(nullptr);
         screen.resize(target + QSize(2, 2));
+        screen.show();
+        QApplication::processEvents();
         void* bits = nullptr;
         SurfaceHandle context = screen.CreateContext();
         SurfaceHandle bitmap = screen.CreateBitmap(context, 256, 240, PixelFormat::Rgb32, &bits);
@@ -110,8 +113,11 @@ TEST(PictureArea, TheFrameScaledShowsThePaintersOwnScaling) {
         const QImage frame(static_cast<const uchar*>(bits), 256, 240, QImage::Format_RGB32);
         QImage expected(target, QImage::Format_RGB32);
         QPainter(&expected).drawImage(QRect(QPoint(0, 0), target), frame);
+        expected = expected.convertToFormat(QImage::Format_RGB888);
         screen.StretchToTarget(context, 256, 240, target.width(), target.height());
-        EXPECT_EQ(screen.ShownImage(), expected.convertToFormat(QImage::Format_RGB888));
+        QApplication::processEvents();
+        EXPECT_EQ(WindowImageUnder(screen, QRect(QPoint(1, 1), target)), expected) << "in the window's image";
+        EXPECT_EQ(screen.ShownImage(), expected) << "grabbed";
         screen.DeleteBitmap(bitmap);
         screen.DeleteContext(context);
     }
