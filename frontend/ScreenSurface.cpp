@@ -67,21 +67,73 @@ void ScreenSurface::SelectBitmap(SurfaceHandle, SurfaceHandle) {}
 
 void ScreenSurface::StretchToTarget(SurfaceHandle, int, int, int targetWidth, int targetHeight) {
     const QSize target(targetWidth, targetHeight);
-    // A still picture costs nothing to show again: the scaling, the painting
-    // and the copy to the window system are skipped while nothing changed.
-    const bool unchanged = FrameOnScreen(target);
+    const bool sameView = shown_ && target == target_ && !bitmap_.isNull() && !onScreen_.isNull() &&
+                          onScreen_.format() == bitmap_.format() && onScreen_.size() == bitmap_.size();
     target_ = target;
     shown_ = !bitmap_.isNull();
-    // Frames come from the frame loop, outside any paint event: the copy is
-    // painted by the event loop once the frame has returned.
-    if (!painting_ && !unchanged) update(contentsRect());
+    if (!sameView) onScreen_ = QImage();
+    // A frame shown again from within a paint: what it changed is not known.
+    if (painting_) {
+        damage_ = QRect(contentsRect().topLeft(), target_);
+        return;
+    }
+    // Frames come from the frame loop, outside any paint event: the picture
+    // is painted by the event loop once the frame has returned. Over the
+    // picture already on the screen only the parts that changed are, so a
+    // still picture costs nothing to show again.
+    if (!sameView) {
+        damage_ = QRegion();
+        update(contentsRect());
+        return;
+    }
+    const QRegion changed = ChangedParts();
+    if (changed.isEmpty()) return;
+    damage_ += changed;
+    update(changed);
 }
 
-bool ScreenSurface::FrameOnScreen(QSize target) const {
-    if (!shown_ || target != target_ || onScreen_.isNull() || onScreen_.format() != bitmap_.format() ||
-        onScreen_.size() != bitmap_.size())
-        return false;
-    return std::memcmp(onScreen_.constBits(), bitmap_.constBits(), static_cast<size_t>(bitmap_.sizeInBytes())) == 0;
+QRegion ScreenSurface::ChangedParts() {
+    PrepareScaling();
+    constexpr int kTile = 16;  // square blocks of the frame's pixels
+    const int width = bitmap_.width(), height = bitmap_.height();
+    const int bytesPerPixel = bitmap_.depth() / 8;
+    const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
+    const int tilesAcross = (width + kTile - 1) / kTile;
+    const QPoint origin = contentsRect().topLeft();
+    QRegion changed;
+    std::vector<char> dirty(tilesAcross);
+    for (int band = 0; band < height; band += kTile) {
+        const int bandEnd = std::min(band + kTile, height);
+        std::fill(dirty.begin(), dirty.end(), 0);
+        bool any = false;
+        for (int y = band; y < bandEnd; ++y) {
+            const uchar* now = bitmap_.constScanLine(y);
+            const uchar* shown = onScreen_.constScanLine(y);
+            if (std::memcmp(now, shown, rowBytes) == 0) continue;
+            for (int tile = 0; tile < tilesAcross; ++tile) {
+                if (dirty[tile]) continue;
+                const size_t from = static_cast<size_t>(tile) * kTile * bytesPerPixel;
+                const size_t bytes = std::min(rowBytes - from, static_cast<size_t>(kTile) * bytesPerPixel);
+                if (std::memcmp(now + from, shown + from, bytes) != 0) dirty[tile] = any = true;
+            }
+        }
+        if (!any) continue;
+        // Each run of changed blocks in the band, where the picture shows it.
+        const int top = rowStarts_[band], bottom = rowStarts_[bandEnd];
+        for (int tile = 0; tile < tilesAcross;) {
+            if (!dirty[tile]) {
+                ++tile;
+                continue;
+            }
+            int end = tile;
+            while (end < tilesAcross && dirty[end]) ++end;
+            const int left = columnStarts_[tile * kTile], right = columnStarts_[std::min(end * kTile, width)];
+            if (right > left && bottom > top)
+                changed += QRect(origin.x() + left, origin.y() + top, right - left, bottom - top);
+            tile = end;
+        }
+    }
+    return changed;
 }
 
 void ScreenSurface::DeleteContext(SurfaceHandle) {}
@@ -96,6 +148,7 @@ void ScreenSurface::DeleteBitmap(SurfaceHandle) {
 void ScreenSurface::Clear() {
     shown_ = false;
     onScreen_ = QImage();
+    damage_ = QRegion();
     update();
 }
 
@@ -124,10 +177,10 @@ void ScreenSurface::paintEvent(QPaintEvent* event) {
     }
     const QRect picture(contentsRect().topLeft(), target_);
     const QRegion& region = event->region();
-    // A frame asks for its picture's rectangle alone: it is scaled straight
+    // A frame asks for parts of its picture alone: they are scaled straight
     // into the window's image, with no painter and no copy in between.
-    if (shown_ && region == QRegion(picture) && PaintIntoBackingStore(picture)) {
-        RememberOnScreen();
+    if (shown_ && (region - picture).isEmpty() && PaintIntoBackingStore(picture, region)) {
+        PictureShown(picture, region);
         return;
     }
     QPainter painter(this);
@@ -142,11 +195,7 @@ void ScreenSurface::paintEvent(QPaintEvent* event) {
         // whole; the painter then copies it unscaled.
         if (target_ != bitmap_.size() && bitmap_.depth() == 32) painter.drawImage(picture.topLeft(), ScaledFrame());
         else painter.drawImage(picture, bitmap_);
-        // Only a paint over the whole picture puts all of this frame on the screen.
-        if (!grabbing_) {
-            if ((QRegion(picture) - region).isEmpty()) RememberOnScreen();
-            else onScreen_ = QImage();
-        }
+        if (!grabbing_) PictureShown(picture, region);
     } else if (!hint_.isEmpty()) {
         // Light on the dark background, or dark on a light one; larger as
         // the picture grows.
@@ -160,13 +209,23 @@ void ScreenSurface::paintEvent(QPaintEvent* event) {
     }
 }
 
+void ScreenSurface::PictureShown(const QRect& picture, const QRegion& region) {
+    // All of this frame is on the screen after a paint over the whole
+    // picture, or over all that changed since the frame on the screen.
+    const bool whole = (QRegion(picture) - region).isEmpty() ||
+                       (!onScreen_.isNull() && !damage_.isEmpty() && (damage_ - region).isEmpty());
+    damage_ = QRegion();
+    if (whole) RememberOnScreen();
+    else onScreen_ = QImage();
+}
+
 void ScreenSurface::RememberOnScreen() {
     if (onScreen_.size() != bitmap_.size() || onScreen_.format() != bitmap_.format())
         onScreen_ = QImage(bitmap_.size(), bitmap_.format());
     std::memcpy(onScreen_.bits(), bitmap_.constBits(), static_cast<size_t>(bitmap_.sizeInBytes()));
 }
 
-bool ScreenSurface::PaintIntoBackingStore(const QRect& picture) {
+bool ScreenSurface::PaintIntoBackingStore(const QRect& picture, const QRegion& region) {
     // Only a paint of the window itself goes there (a grab paints elsewhere),
     // and only where the window's image holds 32-bit pixels, one to one. The
     // painter copies an opaque 32-bit frame byte for byte into either 32-bit
@@ -184,7 +243,8 @@ bool ScreenSurface::PaintIntoBackingStore(const QRect& picture) {
         !image->isDetached() || !image->rect().contains(into))
         return false;
     const qsizetype stride = image->bytesPerLine();
-    ScaleFrameInto(image->bits() + into.y() * stride + static_cast<qsizetype>(into.x()) * 4, stride);
+    uchar* const origin = image->bits() + into.y() * stride + static_cast<qsizetype>(into.x()) * 4;
+    for (const QRect& part : region) ScaleFrameInto(origin, stride, part.translated(-picture.topLeft()));
     return true;
 }
 
@@ -196,41 +256,71 @@ namespace {
 int ScaleStep(int from, int to) { return static_cast<int>(65536.0 / (static_cast<double>(to) / from)); }
 int FirstSample(int step) { return static_cast<int>(std::ceil(0.5 * step)) - 1; }
 
+// Where each of `to` pixels takes its sample among `from`, as QPainter's
+// nearest-pixel scaling does.
+std::vector<int> Samples(int from, int to) {
+    std::vector<int> samples(std::max(to, 0));
+    if (samples.empty() || from <= 0) return samples;
+    const int step = ScaleStep(from, to);
+    int at = FirstSample(step);
+    for (int& sample : samples) {
+        sample = std::min(at >> 16, from - 1);
+        at += step;
+    }
+    return samples;
+}
+
+// The first of the scaled pixels that shows each of the `from` pixels (or a
+// later one), and at [from] the end of the line.
+std::vector<int> Starts(const std::vector<int>& samples, int from) {
+    std::vector<int> starts(from + 1);
+    int at = 0;
+    for (int pixel = 0; pixel <= from; ++pixel) {
+        while (at < static_cast<int>(samples.size()) && samples[at] < pixel) ++at;
+        starts[pixel] = at;
+    }
+    return starts;
+}
+
 }  // namespace
+
+void ScreenSurface::PrepareScaling() {
+    if (scalingTo_ == target_ && scalingFrom_ == bitmap_.size()) return;
+    columns_ = Samples(bitmap_.width(), target_.width());
+    rows_ = Samples(bitmap_.height(), target_.height());
+    columnStarts_ = Starts(columns_, bitmap_.width());
+    rowStarts_ = Starts(rows_, bitmap_.height());
+    scalingTo_ = target_;
+    scalingFrom_ = bitmap_.size();
+}
 
 const QImage& ScreenSurface::ScaledFrame() {
     if (scaled_.size() != target_ || scaled_.format() != bitmap_.format()) scaled_ = QImage(target_, bitmap_.format());
-    ScaleFrameInto(scaled_.bits(), scaled_.bytesPerLine());
+    ScaleFrameInto(scaled_.bits(), scaled_.bytesPerLine(), QRect(QPoint(0, 0), target_));
     return scaled_;
 }
 
-void ScreenSurface::ScaleFrameInto(uchar* rows, qsizetype stride) {
-    const int width = target_.width(), height = target_.height();
-    const auto row = [&](int y) { return reinterpret_cast<uint32_t*>(rows + y * stride); };
-    if (target_ == bitmap_.size()) {
-        for (int y = 0; y < height; ++y)
-            std::memcpy(row(y), bitmap_.constScanLine(y), static_cast<size_t>(width) * 4);
-        return;
-    }
-    if (static_cast<int>(columns_.size()) != width || columnsFrom_ != bitmap_.width()) {
-        const int step = ScaleStep(bitmap_.width(), width);
-        columns_.resize(width);
-        for (int x = 0, at = FirstSample(step); x < width; ++x, at += step)
-            columns_[x] = std::min(at >> 16, bitmap_.width() - 1);
-        columnsFrom_ = bitmap_.width();
-    }
-    const int step = ScaleStep(bitmap_.height(), height);
-    int previous = -1;
-    for (int y = 0, at = FirstSample(step); y < height; ++y, at += step) {
-        const int source = std::min(at >> 16, bitmap_.height() - 1);
-        uint32_t* out = row(y);
-        if (source == previous) {
-            std::memcpy(out, row(y - 1), static_cast<size_t>(width) * 4);
+void ScreenSurface::ScaleFrameInto(uchar* picture, qsizetype stride, const QRect& part) {
+    PrepareScaling();
+    const QRect area = part & QRect(QPoint(0, 0), target_);
+    if (area.isEmpty()) return;
+    const bool unscaled = target_ == bitmap_.size();
+    const size_t bytes = static_cast<size_t>(area.width()) * 4;
+    const auto line = [&](int y) { return reinterpret_cast<uint32_t*>(picture + y * stride) + area.left(); };
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        uint32_t* out = line(y);
+        const int source = rows_[y];
+        // A row that repeats the one above is copied whole.
+        if (y > area.top() && rows_[y - 1] == source) {
+            std::memcpy(out, line(y - 1), bytes);
             continue;
         }
         const auto* in = reinterpret_cast<const uint32_t*>(bitmap_.constScanLine(source));
-        for (int x = 0; x < width; ++x) out[x] = in[columns_[x]];
-        previous = source;
+        if (unscaled) {
+            std::memcpy(out, in + area.left(), bytes);
+            continue;
+        }
+        for (int x = area.left(); x <= area.right(); ++x) *out++ = in[columns_[x]];
     }
 }
 
