@@ -94,6 +94,37 @@ TEST(PictureArea, EveryPixelIsPaintedAndTheBackgroundOnlyAroundThePicture) {
     }
 }
 
+// A shown picture area of the picture's size (inside its border) with a
+// 32-bit frame of pixels each of its own colour.
+struct ShownArea {
+    explicit ShownArea(QSize target) : screen(nullptr) {
+        screen.resize(target + QSize(2, 2));
+        screen.show();
+        QApplication::processEvents();
+        context = screen.CreateContext();
+        void* bits = nullptr;
+        bitmap = screen.CreateBitmap(context, 256, 240, PixelFormat::Rgb32, &bits);
+        pixels = static_cast<uint32_t*>(bits);
+        if (pixels)
+            for (uint32_t i = 0; i < 256 * 240; ++i) pixels[i] = 0xFF000000 | (i * 2654435761u >> 8);
+    }
+    ~ShownArea() {
+        screen.DeleteBitmap(bitmap);
+        screen.DeleteContext(context);
+    }
+    // The painter's own scaling of the frame as it stands.
+    QImage PaintersScaling(QSize target) const {
+        const QImage frame(reinterpret_cast<const uchar*>(pixels), 256, 240, QImage::Format_RGB32);
+        QImage scaled(target, QImage::Format_RGB32);
+        QPainter(&scaled).drawImage(QRect(QPoint(0, 0), target), frame);
+        return scaled.convertToFormat(QImage::Format_RGB888);
+    }
+
+    ScreenSurface screen;
+    SurfaceHandle context = 0, bitmap = 0;
+    uint32_t* pixels = nullptr;
+};
+
 // A 32-bit frame is scaled by the area itself: every picture size shows the
 // very pixels the painter's own scaling of the frame gives, both in a grab
 // and in the window's image, where a frame is painted without the painter.
@@ -101,26 +132,13 @@ TEST(PictureArea, TheFrameScaledShowsThePaintersOwnScaling) {
     for (const QSize target : {QSize(256, 240), QSize(343, 321), QSize(515, 483), QSize(517, 485), QSize(774, 726),
                                QSize(1097, 1024), QSize(256, 480), QSize(512, 240), QSize(200, 150)}) {
         SCOPED_TRACE(testing::Message() << target.width() << "x" << target.height());
-        ScreenSurface screen(nullptr);
-        screen.resize(target + QSize(2, 2));
-        screen.show();
+        ShownArea area(target);
+        ASSERT_NE(area.pixels, nullptr);
+        const QImage expected = area.PaintersScaling(target);
+        area.screen.StretchToTarget(area.context, 256, 240, target.width(), target.height());
         QApplication::processEvents();
-        void* bits = nullptr;
-        SurfaceHandle context = screen.CreateContext();
-        SurfaceHandle bitmap = screen.CreateBitmap(context, 256, 240, PixelFormat::Rgb32, &bits);
-        ASSERT_NE(bits, nullptr);
-        auto* pixels = static_cast<uint32_t*>(bits);
-        for (uint32_t i = 0; i < 256 * 240; ++i) pixels[i] = 0xFF000000 | (i * 2654435761u >> 8);  // each one its own
-        const QImage frame(static_cast<const uchar*>(bits), 256, 240, QImage::Format_RGB32);
-        QImage expected(target, QImage::Format_RGB32);
-        QPainter(&expected).drawImage(QRect(QPoint(0, 0), target), frame);
-        expected = expected.convertToFormat(QImage::Format_RGB888);
-        screen.StretchToTarget(context, 256, 240, target.width(), target.height());
-        QApplication::processEvents();
-        EXPECT_EQ(WindowImageUnder(screen, QRect(QPoint(1, 1), target)), expected) << "in the window's image";
-        EXPECT_EQ(screen.ShownImage(), expected) << "grabbed";
-        screen.DeleteBitmap(bitmap);
-        screen.DeleteContext(context);
+        EXPECT_EQ(WindowImageUnder(area.screen, QRect(QPoint(1, 1), target)), expected) << "in the window's image";
+        EXPECT_EQ(area.screen.ShownImage(), expected) << "grabbed";
     }
 }
 
@@ -151,18 +169,11 @@ int Area(const QRegion& region) {
 TEST(PictureArea, AChangedFramePaintsOnlyWhatChanged) {
     for (const QSize target : {QSize(256, 240), QSize(515, 483), QSize(343, 321), QSize(200, 150)}) {
         SCOPED_TRACE(testing::Message() << target.width() << "x" << target.height());
-        ScreenSurface screen(nullptr);
-        screen.resize(target + QSize(2, 2));
-        screen.show();
-        QApplication::processEvents();
+        ShownArea area(target);
+        ASSERT_NE(area.pixels, nullptr);
+        uint32_t* const pixels = area.pixels;
         PaintCounter counter;
-        screen.installEventFilter(&counter);
-        void* bits = nullptr;
-        SurfaceHandle context = screen.CreateContext();
-        SurfaceHandle bitmap = screen.CreateBitmap(context, 256, 240, PixelFormat::Rgb32, &bits);
-        ASSERT_NE(bits, nullptr);
-        auto* pixels = static_cast<uint32_t*>(bits);
-        for (uint32_t i = 0; i < 256 * 240; ++i) pixels[i] = 0xFF000000 | (i * 2654435761u >> 8);
+        area.screen.installEventFilter(&counter);
         const QRect picture(QPoint(1, 1), target);
         const auto flip = [&](int x, int y) { pixels[y * 256 + x] ^= 0x00FFFFFF; };
         struct Step {
@@ -184,18 +195,13 @@ TEST(PictureArea, AChangedFramePaintsOnlyWhatChanged) {
             SCOPED_TRACE(step.what);
             step.change();
             counter.painted = QRegion();
-            screen.StretchToTarget(context, 256, 240, target.width(), target.height());
+            area.screen.StretchToTarget(area.context, 256, 240, target.width(), target.height());
             QApplication::processEvents();
-            const QImage frame(static_cast<const uchar*>(bits), 256, 240, QImage::Format_RGB32);
-            QImage expected(target, QImage::Format_RGB32);
-            QPainter(&expected).drawImage(QRect(QPoint(0, 0), target), frame);
-            EXPECT_EQ(WindowImageUnder(screen, picture), expected.convertToFormat(QImage::Format_RGB888));
+            EXPECT_EQ(WindowImageUnder(area.screen, picture), area.PaintersScaling(target));
             const QRegion painted = counter.painted & picture;
             if (step.whole) EXPECT_EQ(painted, QRegion(picture));
             else EXPECT_LT(Area(painted), Area(picture) / 4);
         }
-        screen.DeleteBitmap(bitmap);
-        screen.DeleteContext(context);
     }
 }
 
