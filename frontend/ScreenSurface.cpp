@@ -98,10 +98,15 @@ QRegion ScreenSurface::ChangedParts() {
     const int width = bitmap_.width(), height = bitmap_.height();
     const int bytesPerPixel = bitmap_.depth() / 8;
     const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
+    const size_t tileBytes = static_cast<size_t>(kTile) * bytesPerPixel;
     const int tilesAcross = (width + kTile - 1) / kTile;
+    // Whole 8-byte words inside one block each, where the rows are made of them.
+    const bool byWords = rowBytes % 8 == 0 && tileBytes % 8 == 0;
+    const size_t wordsPerTile = tileBytes / 8;
     const QPoint origin = contentsRect().topLeft();
-    QRegion changed;
     std::vector<char> dirty(tilesAcross);
+    std::vector<QRect> parts;
+    size_t previousBand = 0;  // where the rectangles of the band above begin
     for (int band = 0; band < height; band += kTile) {
         const int bandEnd = std::min(band + kTile, height);
         std::fill(dirty.begin(), dirty.end(), 0);
@@ -110,16 +115,26 @@ QRegion ScreenSurface::ChangedParts() {
             const uchar* now = bitmap_.constScanLine(y);
             const uchar* shown = onScreen_.constScanLine(y);
             if (std::memcmp(now, shown, rowBytes) == 0) continue;
+            any = true;
+            if (byWords) {
+                for (size_t word = 0; word < rowBytes / 8; ++word) {
+                    uint64_t a, b;
+                    std::memcpy(&a, now + word * 8, 8);
+                    std::memcpy(&b, shown + word * 8, 8);
+                    if (a != b) dirty[word / wordsPerTile] = 1;
+                }
+                continue;
+            }
             for (int tile = 0; tile < tilesAcross; ++tile) {
-                if (dirty[tile]) continue;
-                const size_t from = static_cast<size_t>(tile) * kTile * bytesPerPixel;
-                const size_t bytes = std::min(rowBytes - from, static_cast<size_t>(kTile) * bytesPerPixel);
-                if (std::memcmp(now + from, shown + from, bytes) != 0) dirty[tile] = any = true;
+                const size_t from = static_cast<size_t>(tile) * tileBytes;
+                if (!dirty[tile] && std::memcmp(now + from, shown + from, std::min(rowBytes - from, tileBytes)) != 0)
+                    dirty[tile] = 1;
             }
         }
         if (!any) continue;
         // Each run of changed blocks in the band, where the picture shows it.
         const int top = rowStarts_[band], bottom = rowStarts_[bandEnd];
+        const size_t bandStart = parts.size();
         for (int tile = 0; tile < tilesAcross;) {
             if (!dirty[tile]) {
                 ++tile;
@@ -128,11 +143,35 @@ QRegion ScreenSurface::ChangedParts() {
             int end = tile;
             while (end < tilesAcross && dirty[end]) ++end;
             const int left = columnStarts_[tile * kTile], right = columnStarts_[std::min(end * kTile, width)];
-            if (right > left && bottom > top)
-                changed += QRect(origin.x() + left, origin.y() + top, right - left, bottom - top);
+            if (right > left && bottom > top) {
+                // Runs apart in the frame may meet in a picture smaller than it.
+                if (parts.size() > bandStart && parts.back().right() + 1 == origin.x() + left)
+                    parts.back().setRight(origin.x() + right - 1);
+                else
+                    parts.emplace_back(origin.x() + left, origin.y() + top, right - left, bottom - top);
+            }
             tile = end;
         }
+        // A band that changed just as the one right above it joins it, as a
+        // region would join them.
+        const size_t count = parts.size() - bandStart;
+        const bool joins = count > 0 && bandStart - previousBand == count &&
+                           parts[previousBand].bottom() + 1 == origin.y() + top &&
+                           std::equal(parts.begin() + previousBand, parts.begin() + bandStart,
+                                      parts.begin() + bandStart, [](const QRect& above, const QRect& below) {
+                                          return above.left() == below.left() && above.right() == below.right();
+                                      });
+        if (joins) {
+            for (size_t i = previousBand; i < bandStart; ++i) parts[i].setBottom(parts[i + count].bottom());
+            parts.resize(bandStart);
+        } else if (count > 0) {
+            previousBand = bandStart;
+        }
     }
+    // The parts come band by band, left to right, none overlapping: the
+    // order a region keeps its rectangles in.
+    QRegion changed;
+    changed.setRects(parts.data(), static_cast<int>(parts.size()));
     return changed;
 }
 

@@ -167,7 +167,7 @@ int Area(const QRegion& region) {
 // A frame that changes a part of the picture on the screen paints that part
 // alone, and the screen then shows all of the new frame at every size.
 TEST(PictureArea, AChangedFramePaintsOnlyWhatChanged) {
-    for (const QSize target : {QSize(256, 240), QSize(515, 483), QSize(343, 321), QSize(200, 150)}) {
+    for (const QSize target : {QSize(256, 240), QSize(515, 483), QSize(343, 321), QSize(200, 150), QSize(10, 9)}) {
         SCOPED_TRACE(testing::Message() << target.width() << "x" << target.height());
         ShownArea area(target);
         ASSERT_NE(area.pixels, nullptr);
