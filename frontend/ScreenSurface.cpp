@@ -100,8 +100,8 @@ QRegion ScreenSurface::ChangedParts() {
     const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
     const size_t tileBytes = static_cast<size_t>(kTile) * bytesPerPixel;
     const int tilesAcross = (width + kTile - 1) / kTile;
-    // Whole 8-byte words inside one block each, where the rows are made of them.
-    const bool byWords = rowBytes % 8 == 0 && tileBytes % 8 == 0;
+    // Whole 8-byte words, where the rows are made of whole blocks of them.
+    const bool byWords = tileBytes % 8 == 0 && rowBytes % tileBytes == 0;
     const size_t wordsPerTile = tileBytes / 8;
     const QPoint origin = contentsRect().topLeft();
     std::vector<char> dirty(tilesAcross);
@@ -117,11 +117,15 @@ QRegion ScreenSurface::ChangedParts() {
             if (std::memcmp(now, shown, rowBytes) == 0) continue;
             any = true;
             if (byWords) {
-                for (size_t word = 0; word < rowBytes / 8; ++word) {
-                    uint64_t a, b;
-                    std::memcpy(&a, now + word * 8, 8);
-                    std::memcpy(&b, shown + word * 8, 8);
-                    if (a != b) dirty[word / wordsPerTile] = 1;
+                for (int tile = 0; tile < tilesAcross; ++tile) {
+                    uint64_t difference = 0;
+                    for (size_t word = tile * wordsPerTile; word < (tile + 1) * wordsPerTile; ++word) {
+                        uint64_t a, b;
+                        std::memcpy(&a, now + word * 8, 8);
+                        std::memcpy(&b, shown + word * 8, 8);
+                        difference |= a ^ b;
+                    }
+                    dirty[tile] |= difference != 0;
                 }
                 continue;
             }
