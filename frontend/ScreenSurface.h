@@ -1,8 +1,9 @@
 // The picture area: a sunken frame that shows the emulated screen. Frame
 // presentation writes into one cached QImage of 256 x 240 in the screen's
 // format, which is painted scaled over the frame's inner area (a 32-bit frame
-// straight into the window's image where it can). A frame that shows the very
-// picture already on the screen is not painted again.
+// straight into the window's image where it can). Of a frame over the picture
+// already on the screen only the blocks that changed are painted, and of a
+// frame that shows the very same picture nothing.
 #pragma once
 
 #include <QFrame>
