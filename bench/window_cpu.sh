@@ -14,6 +14,7 @@
 # Environment: WINDOW_ENV, extra VAR=value words for the window's environment;
 #   SETTLE, seconds from the start to the span (default 6);
 #   PAUSED=1: the span is taken with the game paused (Ctrl+P);
+#   FULL_SCREEN=1: the span is taken in full screen (F11);
 #   PROBE, a command run over the span with PID replaced by the window's
 #   process id (e.g. "perf record -g -p PID -o /tmp/perf.data"), ended by
 #   SIGINT at the span's end.
@@ -63,6 +64,11 @@ for run in $(seq "$runs"); do
   sleep "$settle"
   pid=$app
   [ -d "/proc/$pid" ] || { echo "window_cpu.sh: the window did not start" >&2; cat "$work/app.log" >&2; exit 1; }
+  if [ "${FULL_SCREEN:-0}" = 1 ]; then
+    window=$(xdotool search --onlyvisible --pid "$pid" --name . | head -1)
+    xdotool windowfocus --sync "$window" key F11
+    sleep 2
+  fi
   if [ "${PAUSED:-0}" = 1 ]; then
     window=$(xdotool search --onlyvisible --pid "$pid" --name . | head -1)
     xdotool windowfocus --sync "$window" key ctrl+p

@@ -19,14 +19,18 @@ TEST_F(Picture, TheWindowShowsTheFrameTheRunnerDraws) {
     MainWindow& w = OpenWindow();
     for (int zoom : {0, 2}) {
         Click(MenuId::Zoom, zoom);
-        QImage shown;
+        QImage shown, painted;
         PlayGame(QString::fromStdString(rom), [&](int) {
             if (Emulation().frameLoop.frameCount < 31) return false;  // frame 30 was presented, and the picture holds still
             shown = w.Screen().ShownImage();
+            const QRect inner = w.Screen().contentsRect();
+            painted = WindowImageUnder(w, inner.translated(w.Screen().mapTo(&w, QPoint(0, 0))));
             return true;
         });
         const QSize inner = w.Screen().contentsRect().size();
         ASSERT_EQ(shown.size(), inner) << "zoom " << zoom;
+        // The window paints the frame straight into its own image, under the picture area.
+        EXPECT_EQ(painted, shown) << "zoom " << zoom;
         // The middle of every frame pixel, wherever the scaling puts it.
         int differing = 0;
         for (int y = 0; y < 240; ++y)

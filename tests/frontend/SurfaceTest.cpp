@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include <functional>
 
 #include "frontend/ScreenSurface.h"
-#include "support/TestSupport.h"
+#include "WindowTest.h"
 
 namespace tp::test {
 namespace {
@@ -93,41 +94,116 @@ TEST(PictureArea, EveryPixelIsPaintedAndTheBackgroundOnlyAroundThePicture) {
     }
 }
 
-// A 32-bit frame is scaled by the area itself: every picture size shows the
-// very pixels the painter's own scaling of the frame gives.
-TEST(PictureArea, TheFrameScaledShowsThePaintersOwnScaling) {
-    for (const QSize target : {QSize(343, 321), QSize(515, 483), QSize(517, 485), QSize(774, 726), QSize(1097, 1024),
-                               QSize(256, 480), QSize(512, 240), QSize(200, 150)}) {
-        SCOPED_TRACE(testing::Message() << target.width() << "x" << target.height());
-        ScreenSurface screen(nullptr);
+// A shown picture area of the picture's size (inside its border) with a
+// 32-bit frame of pixels each of its own colour.
+struct ShownArea {
+    explicit ShownArea(QSize target) : screen(nullptr) {
         screen.resize(target + QSize(2, 2));
+        screen.show();
+        QApplication::processEvents();
+        context = screen.CreateContext();
         void* bits = nullptr;
-        SurfaceHandle context = screen.CreateContext();
-        SurfaceHandle bitmap = screen.CreateBitmap(context, 256, 240, PixelFormat::Rgb32, &bits);
-        ASSERT_NE(bits, nullptr);
-        auto* pixels = static_cast<uint32_t*>(bits);
-        for (uint32_t i = 0; i < 256 * 240; ++i) pixels[i] = 0xFF000000 | (i * 2654435761u >> 8);  // each one its own
-        const QImage frame(static_cast<const uchar*>(bits), 256, 240, QImage::Format_RGB32);
-        QImage expected(target, QImage::Format_RGB32);
-        QPainter(&expected).drawImage(QRect(QPoint(0, 0), target), frame);
-        screen.StretchToTarget(context, 256, 240, target.width(), target.height());
-        EXPECT_EQ(screen.ShownImage(), expected.convertToFormat(QImage::Format_RGB888));
+        bitmap = screen.CreateBitmap(context, 256, 240, PixelFormat::Rgb32, &bits);
+        pixels = static_cast<uint32_t*>(bits);
+        if (pixels)
+            for (uint32_t i = 0; i < 256 * 240; ++i) pixels[i] = 0xFF000000 | (i * 2654435761u >> 8);
+    }
+    ~ShownArea() {
         screen.DeleteBitmap(bitmap);
         screen.DeleteContext(context);
     }
+    // The painter's own scaling of the frame as it stands.
+    QImage PaintersScaling(QSize target) const {
+        const QImage frame(reinterpret_cast<const uchar*>(pixels), 256, 240, QImage::Format_RGB32);
+        QImage scaled(target, QImage::Format_RGB32);
+        QPainter(&scaled).drawImage(QRect(QPoint(0, 0), target), frame);
+        return scaled.convertToFormat(QImage::Format_RGB888);
+    }
+
+    ScreenSurface screen;
+    SurfaceHandle context = 0, bitmap = 0;
+    uint32_t* pixels = nullptr;
+};
+
+// A 32-bit frame is scaled by the area itself: every picture size shows the
+// very pixels the painter's own scaling of the frame gives, both in a grab
+// and in the window's image, where a frame is painted without the painter.
+TEST(PictureArea, TheFrameScaledShowsThePaintersOwnScaling) {
+    for (const QSize target : {QSize(256, 240), QSize(343, 321), QSize(515, 483), QSize(517, 485), QSize(774, 726),
+                               QSize(1097, 1024), QSize(256, 480), QSize(512, 240), QSize(200, 150)}) {
+        SCOPED_TRACE(testing::Message() << target.width() << "x" << target.height());
+        ShownArea area(target);
+        ASSERT_NE(area.pixels, nullptr);
+        const QImage expected = area.PaintersScaling(target);
+        area.screen.StretchToTarget(area.context, 256, 240, target.width(), target.height());
+        QApplication::processEvents();
+        EXPECT_EQ(WindowImageUnder(area.screen, QRect(QPoint(1, 1), target)), expected) << "in the window's image";
+        EXPECT_EQ(area.screen.ShownImage(), expected) << "grabbed";
+    }
 }
 
-// Counts the paints a widget gets.
+// Counts the paints a widget gets, and keeps where they painted.
 class PaintCounter final : public QObject {
 public:
     int paints = 0;
+    QRegion painted;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
         return false;
     }
 };
+
+int Area(const QRegion& region) {
+    int area = 0;
+    for (const QRect& part : region) area += part.width() * part.height();
+    return area;
+}
+
+// A frame that changes a part of the picture on the screen paints that part
+// alone, and the screen then shows all of the new frame at every size.
+TEST(PictureArea, AChangedFramePaintsOnlyWhatChanged) {
+    for (const QSize target : {QSize(256, 240), QSize(515, 483), QSize(343, 321), QSize(200, 150), QSize(10, 9)}) {
+        SCOPED_TRACE(testing::Message() << target.width() << "x" << target.height());
+        ShownArea area(target);
+        ASSERT_NE(area.pixels, nullptr);
+        uint32_t* const pixels = area.pixels;
+        PaintCounter counter;
+        area.screen.installEventFilter(&counter);
+        const QRect picture(QPoint(1, 1), target);
+        const auto flip = [&](int x, int y) { pixels[y * 256 + x] ^= 0x00FFFFFF; };
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+            bool whole;  // the paint covers the whole picture
+        };
+        const Step steps[] = {
+            {"the first frame", [] {}, true},
+            {"one pixel in the middle", [&] { flip(128, 120); }, false},
+            {"the last pixel", [&] { flip(255, 239); }, false},
+            {"two pixels across a block's corner", [&] { flip(15, 15), flip(16, 16); }, false},
+            {"the first and the last pixel", [&] { flip(0, 0), flip(255, 239); }, false},
+            {"a whole line", [&] { for (int x = 0; x < 256; ++x) flip(x, 100); }, false},
+            {"a whole column", [&] { for (int y = 0; y < 240; ++y) flip(37, y); }, false},
+            {"every pixel", [&] { for (int i = 0; i < 256 * 240; ++i) pixels[i] ^= 0x00010101; }, true},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.change();
+            counter.painted = QRegion();
+            area.screen.StretchToTarget(area.context, 256, 240, target.width(), target.height());
+            QApplication::processEvents();
+            EXPECT_EQ(WindowImageUnder(area.screen, picture), area.PaintersScaling(target));
+            const QRegion painted = counter.painted & picture;
+            if (step.whole) EXPECT_EQ(painted, QRegion(picture));
+            else EXPECT_LT(Area(painted), Area(picture) / 4);
+        }
+    }
+}
 
 // A frame that shows what is already on the screen is not painted again;
 // anything that changes what the screen should show still is.

@@ -1,6 +1,7 @@
 #include "WindowTest.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
@@ -162,5 +163,18 @@ void WindowTest::Click(MenuId item, int index) {
 
 MenuBar& WindowTest::Menus() { return window->Menus(); }
 QString WindowTest::Status() const { return window->StatusLine().text(); }
+
+QImage WindowImageUnder(QWidget& window, QRect area) {
+    QBackingStore* store = window.backingStore();
+    if (!store || !store->paintDevice() || store->paintDevice()->devType() != QInternal::Image) return QImage();
+    const auto* image = static_cast<const QImage*>(store->paintDevice());
+    if (image->depth() != 32 || !image->rect().contains(area)) return QImage();
+    QImage opaque(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            reinterpret_cast<QRgb*>(opaque.scanLine(y))[x] =
+                reinterpret_cast<const QRgb*>(image->constScanLine(area.y() + y))[area.x() + x] | 0xFF000000;
+    return opaque.convertToFormat(QImage::Format_RGB888);
+}
 
 }  // namespace tp::test

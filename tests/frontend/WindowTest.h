@@ -4,6 +4,8 @@
 // answered.
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <QString>
 #include <ostream>
 #include <QStringList>
@@ -22,7 +24,14 @@
 // Readable failures.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
+class QWidget;
+
 namespace tp::test {
+
+// What the window's own image (where the window system takes its pixels
+// from) holds under a rectangle in the window's coordinates, its 32-bit
+// pixels read as opaque; a null image where it holds none such.
+QImage WindowImageUnder(QWidget& window, QRect area);
 
 struct ShownMessage {
     QString text;
