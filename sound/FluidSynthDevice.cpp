@@ -100,9 +100,10 @@ FluidSynthDevice::Options FluidSynthDevice::DefaultOptions() {
     // with their frame's sample (RenderTimed), so a period's length no longer
     // moves a note. Periods of 1024 frames wake the audio thread 43 times a
     // second (the library's 64 frames wake it 690 times, more than a tenth of
-    // a core even while paused). Behind them, about 45 ms of buffer ride out a
-    // busy machine: 3 periods for ALSA (the write waits for a free one);
-    // PulseAudio is asked for 40 ms when its output opens.
+    // a core even while paused). Behind them a buffer rides out a busy
+    // machine: 3 periods for ALSA (the write waits for a free one); PulseAudio
+    // is asked for 40 ms when its output opens. A note is heard about 70 ms
+    // after its frame, as before, when it waited for the next period.
     options.settings = {{"audio.period-size", std::to_string(kPeriodFrames)}, {"audio.periods", "3"}};
     return options;
 }
