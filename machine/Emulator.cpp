@@ -34,7 +34,10 @@ void Emulator::ConnectWindow(Surface* surface, JoypadSampler sampler, void* cont
     m.speed.callerWaits = true;
 }
 
-void Emulator::UseMidiDevice(MidiOutBackend* device) { machine_->sound.midi.device = device; }
+void Emulator::UseMidiDevice(MidiOutBackend* device) {
+    machine_->sound.midi.device = device;
+    if (device) device->UseFrameClock(&machine_->frameLoop.frameCount, kFrameSeconds);
+}
 
 std::string Emulator::OpenSound() {
     Sound& sound = machine_->sound;

@@ -31,7 +31,6 @@ constexpr int32_t kIdleWindowLater = 16;
 constexpr int32_t kIdleWindowEarlier = 8;  // never before this line either
 
 // Speed regulation, in seconds of real time.
-constexpr double kFrameSeconds = 0.01667;   // one frame; the regulation counts 0.01667, not 1/60
 constexpr double kLongestCharged = 0.2;     // a longer gap (a pause, a dialog, a suspend) counts as on time
 constexpr double kMostAhead = 1.0;          // the longest wait
 constexpr double kSkipBehind = -0.5;        // further behind than this, frames go undrawn

@@ -9,6 +9,9 @@ namespace tp {
 struct Machine;
 struct SpeedRegulation;
 
+// One frame in real time; the regulation counts 0.01667 s, not 1/60.
+inline constexpr double kFrameSeconds = 0.01667;
+
 // Scanlines until a frame is counted (at line 240) or the game ends;
 // while paused, only the window's events. With eventsBetweenFrames it
 // returns where line 240 would deliver them, and first runs the rest of that

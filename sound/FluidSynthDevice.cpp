@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include "platform/Platform.h"
+#include "sound/NoteTiming.h"
 
 namespace tp {
 
@@ -16,6 +17,13 @@ struct FluidSynthDevice::Engine {
     fluid_audio_driver_t* driver = nullptr;
     std::string soundFont;
     std::string audioDriver;
+    // Messages go through the queue, each played at its sample, while this
+    // engine's samples come from RenderTimed: the audio driver's callback, or
+    // Render without a driver. Otherwise they play as they arrive.
+    bool timed = false;
+    StampedMessageQueue queue;
+    // The samples RenderTimed has taken so far; only it writes them.
+    std::atomic<int64_t> taken{0};
 
     ~Engine() {
         // The driver calls into the synthesizer, so it goes first.
@@ -27,7 +35,20 @@ struct FluidSynthDevice::Engine {
 
 namespace {
 
-constexpr const char* kPulseLatencyMs = "60";
+constexpr const char* kPulseLatencyMs = "40";
+
+void PlayNow(fluid_synth_t* synth, uint32_t message) {
+    int channel = static_cast<int>(message & 0x0F);
+    int data1 = static_cast<int>((message >> 8) & 0xFF);
+    int data2 = static_cast<int>((message >> 16) & 0xFF);
+    // The library refuses data bytes above 127 itself.
+    switch (message & 0xF0) {
+        case 0x80: fluid_synth_noteoff(synth, channel, data1); break;
+        case 0x90: fluid_synth_noteon(synth, channel, data1, data2); break;
+        case 0xC0: fluid_synth_program_change(synth, channel, data1); break;
+        default: break;
+    }
+}
 
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
@@ -75,19 +96,27 @@ FluidSynthDevice::Options FluidSynthDevice::DefaultOptions() {
     for (const char* name : {"default-GM.sf2", "FluidR3_GM.sf2", "TimGM6mb.sf2"})
         options.soundFonts.push_back(std::string("/usr/share/sounds/sf2/") + name);
     options.audioDrivers = {"pulseaudio", "pipewire", "alsa"};
-    // The synthesizer renders a period at a time, and a note sent meanwhile
-    // sounds from the next one: periods of 512 frames keep notes within 12 ms
-    // of their frame and wake the audio thread 86 times a second (the
-    // library's 64 frames wake it 690 times, more than a tenth of a core even
-    // while paused). Behind them, 60 ms of buffer ride out a busy machine:
-    // 5 periods for ALSA; PulseAudio is asked for it when its output opens.
-    options.settings = {{"audio.period-size", "512"}, {"audio.periods", "5"}};
+    // The synthesizer renders a period at a time; the messages are stamped
+    // with their frame's sample (RenderTimed), so a period's length no longer
+    // moves a note. Periods of 1024 frames wake the audio thread 43 times a
+    // second (the library's 64 frames wake it 690 times, more than a tenth of
+    // a core even while paused). Behind them a buffer rides out a busy
+    // machine: 3 periods for ALSA (the write waits for a free one); PulseAudio
+    // is asked for 40 ms when its output opens. A note is heard about 70 ms
+    // after its frame, as before, when it waited for the next period.
+    options.settings = {{"audio.period-size", std::to_string(kPeriodFrames)}, {"audio.periods", "3"}};
     return options;
 }
 
 FluidSynthDevice::FluidSynthDevice() : FluidSynthDevice(DefaultOptions()) {}
 FluidSynthDevice::FluidSynthDevice(Options options) : options_(std::move(options)) {}
 FluidSynthDevice::~FluidSynthDevice() = default;
+
+void FluidSynthDevice::UseFrameClock(const int32_t* frameCount, double frameSeconds) {
+    frameClock_ = frameCount;
+    frameSeconds_ = frameSeconds;
+    if (engine_) stamper_ = std::make_unique<FrameStamper>(kSampleRate * frameSeconds_, periodFrames_);
+}
 
 uint32_t FluidSynthDevice::Start() {
     QuietLibraryLogs();
@@ -109,6 +138,7 @@ uint32_t FluidSynthDevice::Start() {
     if (!engine->settings) return kMidiError;
     fluid_settings_setnum(engine->settings, "synth.sample-rate", kSampleRate);
     for (const auto& [name, value] : options_.settings) ApplySetting(engine->settings, name, value);
+    if (fluid_settings_getint(engine->settings, "audio.period-size", &periodFrames_) != FLUID_OK) periodFrames_ = 64;
     engine->synth = new_fluid_synth(engine->settings);
     if (!engine->synth) return kMidiError;
 
@@ -120,6 +150,8 @@ uint32_t FluidSynthDevice::Start() {
         failure_ = "No sound output (" + tried + ")";
         return kMidiNoDriver;
     }
+    // Without a driver the samples come only through Render.
+    if (options_.audioDrivers.empty()) engine->timed = true;
 
     if (fluid_synth_sfload(engine->synth, soundFont.c_str(), 1) == FLUID_FAILED) {
         failure_ = "No sound: cannot read the SoundFont " + soundFont;
@@ -127,46 +159,87 @@ uint32_t FluidSynthDevice::Start() {
     }
     engine->soundFont = soundFont;
     engine_ = std::move(engine);
+    stamper_ = std::make_unique<FrameStamper>(kSampleRate * frameSeconds_, periodFrames_);
     return kMidiOk;
+}
+
+int FluidSynthDevice::RenderForDriver(void* engine, int count, int, float*[], int outputs, float* out[]) {
+    if (outputs < 2) return FLUID_FAILED;
+    RenderTimed(*static_cast<Engine*>(engine), out[0], out[1], count);
+    return FLUID_OK;
 }
 
 bool FluidSynthDevice::OpenAudioOutput(Engine& engine, const std::vector<std::string>& order) {
     for (const std::string& name : order) {
         if (options_.openAudioOutput) {
             if (!options_.openAudioOutput(name)) continue;
+            // Nothing plays; samples come through Render.
+            engine.timed = true;
         } else {
             // The library's PulseAudio output asks the server to buffer one
-            // period, about 12 ms, which it overruns now and then: a gap of a
-            // few milliseconds. The client library takes a longer buffer from
+            // period, which it overruns now and then: a gap of a few
+            // milliseconds. The client library takes a longer buffer from
             // the environment (as the synthesizer sets its media role there);
             // a user's own choice stands.
             if (name == "pulseaudio") setenv("PULSE_LATENCY_MSEC", kPulseLatencyMs, 0);
             fluid_settings_setstr(engine.settings, "audio.driver", name.c_str());
-            engine.driver = new_fluid_audio_driver(engine.settings, engine.synth);
+            // Our own period, for the stamped messages; an output that
+            // cannot call back plays them as they arrive.
+            engine.driver = new_fluid_audio_driver2(engine.settings, RenderForDriver, &engine);
+            engine.timed = engine.driver != nullptr;
+            if (!engine.driver) engine.driver = new_fluid_audio_driver(engine.settings, engine.synth);
             if (!engine.driver) continue;
         }
         engine.audioDriver = name;
         return true;
     }
+    engine.timed = false;
     return false;
+}
+
+void FluidSynthDevice::RenderTimed(Engine& engine, float* left, float* right, int count) {
+    const int64_t start = engine.taken.load(std::memory_order_relaxed);
+    const int64_t end = start + count;
+    // Taken at once: a message stamped from here on waits for the next period.
+    engine.taken.store(end, std::memory_order_release);
+    int done = 0;
+    while (done < count) {
+        const int64_t at = start + done;
+        const StampedMessage* next = engine.queue.Front();
+        for (; next && next->sample <= at; next = engine.queue.Front()) {
+            PlayNow(engine.synth, next->message);
+            engine.queue.Pop();
+        }
+        const int slice = next && next->sample < end ? static_cast<int>(next->sample - at) : count - done;
+        fluid_synth_write_float(engine.synth, slice, left, done, 1, right, done, 1);
+        done += slice;
+    }
+}
+
+// The messages still queued, played now in their order. Only while nothing
+// renders: no driver runs.
+void FluidSynthDevice::PlayQueuedNow() {
+    for (const StampedMessage* next = engine_->queue.Front(); next; next = engine_->queue.Front()) {
+        PlayNow(engine_->synth, next->message);
+        engine_->queue.Pop();
+    }
 }
 
 void FluidSynthDevice::Play(uint32_t message) {
     if (!engine_) return;
-    int channel = static_cast<int>(message & 0x0F);
-    int data1 = static_cast<int>((message >> 8) & 0xFF);
-    int data2 = static_cast<int>((message >> 16) & 0xFF);
-    // The library refuses data bytes above 127 itself.
-    switch (message & 0xF0) {
-        case 0x80: fluid_synth_noteoff(engine_->synth, channel, data1); break;
-        case 0x90: fluid_synth_noteon(engine_->synth, channel, data1, data2); break;
-        case 0xC0: fluid_synth_program_change(engine_->synth, channel, data1); break;
-        default: break;
+    if (engine_->timed && !held_ && frameClock_) {
+        const int64_t stamp = stamper_->Stamp(*frameClock_, engine_->taken.load(std::memory_order_acquire));
+        if (engine_->queue.Push({stamp, message})) return;
+        // Full: nothing has rendered for seconds. With no driver nothing
+        // will (a test's output), so the queue is played out first.
+        if (!engine_->driver) PlayQueuedNow();
     }
+    PlayNow(engine_->synth, message);
 }
 
 void FluidSynthDevice::Stop() {
     engine_.reset();
+    stamper_.reset();
     held_ = false;
 }
 
@@ -176,6 +249,9 @@ void FluidSynthDevice::HoldOutput(bool held) {
     if (held) {
         if (engine_->driver) delete_fluid_audio_driver(engine_->driver);
         engine_->driver = nullptr;
+        // What was on its way still reaches the synthesizer, so a held note
+        // ends as it would have.
+        PlayQueuedNow();
         return;
     }
     // The output that was open, or failing that any other; none (the server
@@ -188,7 +264,13 @@ void FluidSynthDevice::HoldOutput(bool held) {
 
 bool FluidSynthDevice::Render(float* left, float* right, int count) {
     if (!engine_ || engine_->driver || held_) return false;
-    return fluid_synth_write_float(engine_->synth, count, left, 0, 1, right, 0, 1) == FLUID_OK;
+    if (engine_->timed) RenderTimed(*engine_, left, right, count);
+    else return fluid_synth_write_float(engine_->synth, count, left, 0, 1, right, 0, 1) == FLUID_OK;
+    return true;
+}
+
+int64_t FluidSynthDevice::SamplesTaken() const {
+    return engine_ ? engine_->taken.load(std::memory_order_acquire) : 0;
 }
 
 int FluidSynthDevice::ChannelProgram(int channel) const {

@@ -12,6 +12,8 @@
 
 namespace tp {
 
+class FrameStamper;
+
 class FluidSynthDevice : public MidiOutDevice {
 public:
     struct Options {
@@ -29,6 +31,8 @@ public:
     static Options DefaultOptions();
 
     static constexpr int kSampleRate = 44100;
+    // What the audio thread renders at once (23 ms).
+    static constexpr int kPeriodFrames = 1024;
 
     FluidSynthDevice();
     explicit FluidSynthDevice(Options options);
@@ -36,8 +40,15 @@ public:
     FluidSynthDevice(const FluidSynthDevice&) = delete;
     FluidSynthDevice& operator=(const FluidSynthDevice&) = delete;
 
+    // Given a frame clock, each message sounds from its frame's sample, a
+    // fixed delay after the frame (see FrameStamper); without one, from the
+    // next period the synthesizer renders.
+    void UseFrameClock(const int32_t* frameCount, double frameSeconds) override;
+
     // Without an audio driver: the next count sample frames, stereo.
     bool Render(float* left, float* right, int count);
+    // The samples rendered so far with the stamped messages among them.
+    int64_t SamplesTaken() const;
     // The program number of the instrument sounding on a channel, -1 for none.
     int ChannelProgram(int channel) const;
     // What the open device uses; empty while closed.
@@ -60,9 +71,18 @@ private:
     struct Engine;
     // The first of the outputs named that opens.
     bool OpenAudioOutput(Engine& engine, const std::vector<std::string>& order);
+    void PlayQueuedNow();
+    // count samples from where the last ended, each due message played at its sample.
+    static void RenderTimed(Engine& engine, float* left, float* right, int count);
+    // The audio driver's period.
+    static int RenderForDriver(void* engine, int count, int effects, float* effectOut[], int outputs, float* out[]);
 
     Options options_;
     std::unique_ptr<Engine> engine_;
+    std::unique_ptr<FrameStamper> stamper_;
+    const int32_t* frameClock_ = nullptr;
+    double frameSeconds_ = 1.0 / 60;
+    int periodFrames_ = kPeriodFrames;
     std::string failure_;
     bool held_ = false;
 };

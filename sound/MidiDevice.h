@@ -34,6 +34,9 @@ public:
     // While held (a paused game) an output that plays in time stands still
     // and costs nothing; released, it goes on from where it stood.
     virtual void HoldOutput(bool /*held*/) {}
+    // The machine's frame count and a frame's length in real time: an
+    // output that plays in time places each message by its frame.
+    virtual void UseFrameClock(const int32_t* /*frameCount*/, double /*frameSeconds*/) {}
 };
 
 // A backend with the single device 0, which is open at most once at a time.

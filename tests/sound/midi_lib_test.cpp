@@ -317,10 +317,13 @@ TEST_F(MidiLibTest, FailingOutputsPrintNothing) {
     m.sound.midi.device = &device;
 }
 
-// PulseAudio gets 60 ms of buffer behind the synthesizer's 12 ms periods;
-// a latency the user chose stands.
-TEST_F(MidiLibTest, PulseAudioIsAskedForSixtyMillisecondsUnlessTheUserSaidOtherwise) {
+// The synthesizer renders periods of 1024 frames (23 ms), with three periods
+// of buffer for ALSA; PulseAudio gets 40 ms of buffer behind them; a latency
+// the user chose stands.
+TEST_F(MidiLibTest, PulseAudioIsAskedForFortyMillisecondsUnlessTheUserSaidOtherwise) {
     if (!AnySoundFont()) GTEST_SKIP() << "no General MIDI sound bank in /usr/share/sounds/sf2";
+    EXPECT_EQ(FluidSynthDevice::DefaultOptions().settings,
+              (std::vector<std::pair<std::string, std::string>>{{"audio.period-size", "1024"}, {"audio.periods", "3"}}));
     const char* before = std::getenv("PULSE_LATENCY_MSEC");
     const std::string saved = before ? before : "";
     for (const char* chosen : {static_cast<const char*>(nullptr), "25"}) {
@@ -334,7 +337,7 @@ TEST_F(MidiLibTest, PulseAudioIsAskedForSixtyMillisecondsUnlessTheUserSaidOtherw
         m.sound.midi.device = &synth;
         OpenMidiOut(m.sound.midi);
         const char* asked = std::getenv("PULSE_LATENCY_MSEC");
-        EXPECT_EQ(std::string(asked ? asked : ""), chosen ? chosen : "60");
+        EXPECT_EQ(std::string(asked ? asked : ""), chosen ? chosen : "40");
         m.sound.midi.device = &device;
     }
     if (before) setenv("PULSE_LATENCY_MSEC", saved.c_str(), 1);
