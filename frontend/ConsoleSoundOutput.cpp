@@ -34,7 +34,7 @@ constexpr double kMostAdjustment = 0.005;
 constexpr const char* kServerBuffer = "PULSE_LATENCY_MSEC";
 const bool kPlayerChoseServerBuffer = std::getenv(kServerBuffer) != nullptr;
 
-// The MIDI synthesizer leaves 60 ms there for its stream; with that the
+// The MIDI synthesizer leaves 40 ms there for its stream; with that the
 // server drains this one in bursts of 16 to 32 ms, more than a queue of
 // 40 ms rides out, and asked for 15 ms it takes one device period at a
 // time. So 15 ms while this stream connects, and what was there put back.
