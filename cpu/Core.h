@@ -60,7 +60,9 @@ struct Core {
     Bus bus;
     uint8_t a, x, y, s, p;
     uint8_t op;  // the opcode byte just fetched
-    int32_t pc;
+    // A host word, so that the code window is indexed with it as it stands;
+    // it holds what the Cpu state's pc holds.
+    intptr_t pc;
     int32_t cycles;
     int32_t effAddr;
     int32_t operandValue;
@@ -119,7 +121,7 @@ struct Core {
         cpu.s = s;
         cpu.p = p;
         cpu.opcode = op;
-        cpu.pc = pc;
+        cpu.pc = static_cast<int32_t>(pc);
         cpu.cycles = cycles;
         cpu.effectiveAddress = effAddr;
         cpu.operandValue = operandValue;
@@ -198,7 +200,7 @@ struct Core {
         return static_cast<uint32_t>(pc) - codeStart < landingSpan;
     }
     [[gnu::always_inline]] const uint8_t* CodeAtPc() const {
-        return reinterpret_cast<const uint8_t*>(codeBias + static_cast<uint32_t>(pc));
+        return reinterpret_cast<const uint8_t*>(codeBias + static_cast<uintptr_t>(pc));
     }
     void ForgetCodeWindow() {
         codeStart = codeEnd = landingSpan = 0;

@@ -135,7 +135,7 @@ template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
 [[gnu::always_inline]] inline void StepCompiled(Core<Bus>& core, const uint8_t* opcodeByte, int32_t budget) {
     using Access = CompiledAccess<Op, kConsole>;
     static_assert(Access::kCell.instr < kInstructionCount, "the undocumented instructions run out of line");
-    const int32_t at = core.pc - 1;
+    const int32_t at = static_cast<int32_t>(core.pc - 1);
     const int32_t before = core.cycles;
     core.cycles += Access::kCell.cycles;
     core.template Execute<Access::kCell.instr>(Access{WindowOperands{opcodeByte}});
@@ -149,6 +149,7 @@ template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
             }
         }
         Cpu& cpu = core.bus.cpu();
+        const int32_t to = static_cast<int32_t>(core.pc);  // where the jump went
         uint8_t& misses = cpu.loopMisses[at];
         if (misses >= kMostLoopMisses) return;
         ++cpu.loopRest.checked;
@@ -156,11 +157,11 @@ template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
         if (mark.effects != core.effects) {
             mark.effects = core.effects;
             // Marked as here, but not to compare with.
-            if (mark.pc == core.pc || mark.pc == ~core.pc) ++misses;
-            mark.pc = ~core.pc;
+            if (mark.pc == to || mark.pc == ~to) ++misses;
+            mark.pc = ~to;
             return;
         }
-        if (mark.pc == core.pc && mark.a == core.a && mark.x == core.x &&
+        if (mark.pc == to && mark.a == core.a && mark.x == core.x &&
             mark.y == core.y && mark.p == core.p && mark.s == core.s && mark.effAddr == core.effAddr &&
             mark.operandValue == core.operandValue && mark.sumValue == core.sumValue && core.cycles < budget) {
             const int32_t period = core.cycles - mark.cycles;
@@ -170,10 +171,10 @@ template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
             core.cycles += repeats * period;
             misses = 0;
             cpu.loopRest.counted += static_cast<uint32_t>(counted);
-        } else if (mark.pc == core.pc || mark.pc == ~core.pc) {
+        } else if (mark.pc == to || mark.pc == ~to) {
             ++misses;
         }
-        mark.pc = core.pc;
+        mark.pc = to;
         mark.a = core.a;
         mark.x = core.x;
         mark.y = core.y;
@@ -257,11 +258,10 @@ template <class Bus, bool kIdle, bool kSkipLoops, bool kConsole>
     }
     Core<Bus> core = Core<Bus>::Load(bus);
     core.bus.cpu().loopMark.pc = kNoLoopMark;  // a new line: its effects count starts again
-    const uint8_t* opcodeByte = nullptr;
-
+    // The opcode byte of the instruction just fetched: pc has moved past it.
+#define TP_OPCODE_BYTE() (core.CodeAtPc() - 1)
 #define TP_FETCH()                                              \
     do {                                                        \
-        opcodeByte = core.CodeAtPc();                           \
         core.pc += 1;                                           \
         if constexpr (kIdle) core.IdleStep(core.pc, line);      \
         ++core.executed;                                        \
@@ -293,7 +293,7 @@ template <class Bus, bool kIdle, bool kSkipLoops, bool kConsole>
 #define TP_HANDLER_ADDRESS(h, l) kGrid[0x##h##l].instr >= kInstructionCount ? &&undocumented : &&opcode_##h##l,
     static constexpr const void* kHandlers[256] = {TP_EVERY_OPCODE(TP_HANDLER_ADDRESS)};
 #undef TP_HANDLER_ADDRESS
-#define TP_DISPATCH() goto* kHandlers[*opcodeByte]
+#define TP_DISPATCH() goto* kHandlers[*TP_OPCODE_BYTE()]
 #else
 #define TP_DISPATCH() goto dispatch
 #endif
@@ -326,7 +326,7 @@ outside:
     // through the Cpu state, from this one place, so that the handlers keep
     // the host registers (unused with the coarse grid).
 undocumented: TP_UNUSED_LABEL;
-    core.op = *opcodeByte;
+    core.op = *TP_OPCODE_BYTE();
     core.Store();
     RunConsoleOpcodeOutOfLine(core.bus);
     core.Reload();
@@ -341,7 +341,7 @@ undocumented: TP_UNUSED_LABEL;
     if constexpr (kGrid[0x##h##l].instr >= kInstructionCount) {                   \
         goto undocumented;                                                        \
     } else {                                                                      \
-        StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, opcodeByte, budget); \
+        StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, TP_OPCODE_BYTE(), budget); \
         TP_AFTER(0x##h##l);                                                       \
         TP_DISPATCH();                                                            \
     }
@@ -349,13 +349,13 @@ undocumented: TP_UNUSED_LABEL;
 #undef TP_HANDLER
 #else
 dispatch:
-    switch (*opcodeByte) {
+    switch (*TP_OPCODE_BYTE()) {
 #define TP_CASE(h, l)                                                             \
     case 0x##h##l:                                                                \
         if constexpr (kGrid[0x##h##l].instr >= kInstructionCount) {               \
             goto undocumented;                                                    \
         } else {                                                                  \
-            StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, opcodeByte, budget); \
+            StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, TP_OPCODE_BYTE(), budget); \
             TP_AFTER(0x##h##l);                                                   \
             goto dispatch;                                                        \
         }
@@ -366,6 +366,7 @@ dispatch:
 #undef TP_DISPATCH
 #undef TP_AFTER
 #undef TP_FETCH
+#undef TP_OPCODE_BYTE
 
 finished:
     core.Store();
