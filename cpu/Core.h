@@ -63,7 +63,15 @@ struct Core {
     // A host word, so that the code window is indexed with it as it stands;
     // it holds what the Cpu state's pc holds.
     intptr_t pc;
-    int32_t cycles;
+    // The line's cycles and the instructions run on it, in one word: the
+    // cycles above kCountBits, the count below, so that one add charges an
+    // instruction and counts it. The count stays inside its bits on a line
+    // of at most kLongestCountedLine cycles, as every instruction takes two
+    // at least.
+    static constexpr int kCountBits = 20;
+    static constexpr int64_t kCountMask = (int64_t{1} << kCountBits) - 1;
+    static constexpr int64_t kLongestCountedLine = int64_t{1} << 18;
+    int64_t clock;
     int32_t effAddr;
     int32_t operandValue;
     int32_t sumValue;
@@ -78,13 +86,12 @@ struct Core {
     // landingSpan stays inside the window to the line's end, so that only
     // jumps look at the window.
     uint32_t landingSpan = 0;
-    // One test after every instruction: while cycles stay at or below it,
-    // the line goes on and, after an instruction that only moved pc on, the
-    // next opcode lies in the window. The line's budget; less where the
-    // window ends sooner; below any cycles while no window is mapped.
-    int32_t checkCycles = INT32_MIN;
-    // Instructions run, for the count the benchmark reads.
-    uint64_t executed = 0;
+    // One test after every instruction: while the clock stays at or below
+    // it, the line goes on and, after an instruction that only moved pc on,
+    // the next opcode lies in the window. Past the line's budget; sooner
+    // where the window ends sooner; below any clock while no window is
+    // mapped.
+    int64_t checkClock = INT64_MIN;
     // Counts every write, push and device read with an effect: between two
     // moments with the same count nothing outside the registers changed.
     uint32_t effects = 0;
@@ -94,7 +101,7 @@ struct Core {
         if (cpu.readPages[0] == 0 || bus.PagesStale()) bus.MapPages();
         return Core{bus,        cpu.a,      cpu.x,
                     cpu.y,      cpu.s,      cpu.p,
-                    cpu.opcode, cpu.pc,     cpu.cycles,
+                    cpu.opcode, cpu.pc,     int64_t{cpu.cycles} * (int64_t{1} << kCountBits),
                     cpu.effectiveAddress,   cpu.operandValue, cpu.sumValue};
     }
     // The registers and working values again, after a step made through the
@@ -108,7 +115,7 @@ struct Core {
         p = cpu.p;
         op = cpu.opcode;
         pc = cpu.pc;
-        cycles = cpu.cycles;
+        clock = int64_t{cpu.cycles} * (int64_t{1} << kCountBits) + (clock & kCountMask);
         effAddr = cpu.effectiveAddress;
         operandValue = cpu.operandValue;
         sumValue = cpu.sumValue;
@@ -122,17 +129,26 @@ struct Core {
         cpu.p = p;
         cpu.opcode = op;
         cpu.pc = static_cast<int32_t>(pc);
-        cpu.cycles = cycles;
+        cpu.cycles = Cycles();
         cpu.effectiveAddress = effAddr;
         cpu.operandValue = operandValue;
         cpu.sumValue = sumValue;
     }
 
+    [[gnu::always_inline]] int32_t Cycles() const { return static_cast<int32_t>(clock >> kCountBits); }
+    [[gnu::always_inline]] void AddCycles(int32_t n) { clock += int64_t{n} * (int64_t{1} << kCountBits); }
+    // Instructions run since the core was loaded, for the count the
+    // benchmark reads.
+    [[gnu::always_inline]] uint64_t Executed() const { return static_cast<uint64_t>(clock & kCountMask); }
+    [[gnu::always_inline]] void CountExecuted(uint64_t n) { clock += static_cast<int64_t>(n); }
+    // The clock's value past which cycles have passed the given ones.
+    static constexpr int64_t ClockPast(int32_t cycles) { return int64_t{cycles} * (int64_t{1} << kCountBits) + kCountMask; }
+
     // ---- Memory ----
     uint8_t* Ram() const { return bus.cpu().ram; }
     // Any address, as the bus decodes it.
     uint8_t Read(int32_t address) const {
-        bus.cpu().deviceAccessCycles = cycles;
+        bus.cpu().deviceAccessCycles = Cycles();
         return bus.Read(address);
     }
     // An address below $20000, as effective addresses are: one index and one
@@ -147,7 +163,7 @@ struct Core {
             ++effects;
             return bus.ReadJoypadPort();
         }
-        bus.cpu().deviceAccessCycles = cycles;
+        bus.cpu().deviceAccessCycles = Cycles();
         const DeviceRead read = bus.ReadDevice(address);
         effects += read.changed;
         return read.value;
@@ -171,9 +187,9 @@ struct Core {
             return;
         }
         if constexpr (kConsole) {
-            if (address == 0x4014) cycles += kSpriteDmaCycles;
+            if (address == 0x4014) AddCycles(kSpriteDmaCycles);
         }
-        bus.cpu().deviceAccessCycles = cycles;
+        bus.cpu().deviceAccessCycles = Cycles();
         bus.Write(address, value);
         // A mapper may have switched cartridge RAM on or off.
         if (bus.PagesStale()) {
@@ -204,7 +220,7 @@ struct Core {
     }
     void ForgetCodeWindow() {
         codeStart = codeEnd = landingSpan = 0;
-        checkCycles = INT32_MIN;
+        checkClock = INT64_MIN;
     }
 
     // Maps the code window around pc; false where pc is not in plain memory
@@ -240,17 +256,17 @@ struct Core {
         // Every instruction after this one starts with the budget not yet
         // passed, so the rest of a line moves pc on by fewer bytes than
         // kLongLineBytes.
-        if (int64_t{budget} - cycles <= kLongLineCycles) [[likely]] {
+        if (int64_t{budget} - Cycles() <= kLongLineCycles) [[likely]] {
             landingSpan = size - 2 - kLongLineBytes;
             if (at - start < landingSpan) [[likely]] {
-                checkCycles = budget;
+                checkClock = ClockPast(budget);
                 return true;
             }
         }
         // Near the end: as many cycles as the instructions that surely still
         // start inside take.
-        const int64_t limit = cycles + int64_t{kFewestCycles} * ((codeEnd - 1 - at) / 3);
-        checkCycles = limit < budget ? static_cast<int32_t>(limit) : budget;
+        const int64_t limit = Cycles() + int64_t{kFewestCycles} * ((codeEnd - 1 - at) / 3);
+        checkClock = ClockPast(limit < budget ? static_cast<int32_t>(limit) : budget);
         return true;
     }
 
@@ -334,7 +350,7 @@ struct Core {
     // The page-crossing cycle, only for the reading instructions, which the
     // base cost marks (stores and read-modify-write forms cost more).
     [[gnu::always_inline]] void PageTest(int32_t base, int32_t index, uint8_t opCost, uint8_t readingCost) {
-        if (opCost == readingCost && (base >> 8) != ((base + index) >> 8)) cycles += 1;
+        if (opCost == readingCost && (base >> 8) != ((base + index) >> 8)) AddCycles(1);
     }
     // A pointer at $FF takes its high byte from $0100: nothing wraps; on the
     // console from $0000.
@@ -414,7 +430,7 @@ struct Core {
                     p |= kFlagC;
                 }
             } else {
-                cycles += 1;
+                AddCycles(1);
             }
         }
         a = result;
@@ -450,10 +466,10 @@ struct Core {
             if constexpr (Access::kConsole) {
                 const int32_t next = pc + 1;
                 pc = (next + effAddr) & 0xFFFF;
-                cycles += 1 + (((next ^ pc) & 0xFF00) != 0);
+                AddCycles(1 + (((next ^ pc) & 0xFF00) != 0));
             } else {
                 pc += 1 + effAddr;
-                cycles += extraCycles;
+                AddCycles(extraCycles);
             }
         } else {
             pc += 1;
@@ -476,7 +492,7 @@ struct Core {
         p |= kFlagI;
         int32_t low = Read(vector);
         pc = low + 256 * Read(vector + 1);
-        cycles += 7;
+        AddCycles(7);
     }
 
     // Idle detection. An instruction executed on the lines where games wait
@@ -496,7 +512,7 @@ struct Core {
             if (line > kIdleWindowEnd || line < cpu.idleStartLine) {
                 counter = static_cast<uint8_t>(counter - kIdleThreshold);
             } else {
-                cycles += line / 2;
+                AddCycles(line / 2);
                 // The speed display zeroes the sum; without it (a headless
                 // run) it wraps instead of overflowing.
                 cpu.executedCycles = static_cast<int32_t>(static_cast<uint32_t>(cpu.executedCycles) -

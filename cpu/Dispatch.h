@@ -51,7 +51,7 @@ template <class Bus>
     core.pc += 1;
     const Cpu& cpu = core.bus.cpu();
     if (cpu.idleDetection) core.IdleStep(core.pc, line);
-    core.cycles += cpu.opcodes.cycles[core.op];
+    core.AddCycles(cpu.opcodes.cycles[core.op]);
     RunInstructionNumber(core, cpu.opcodes.instruction[core.op]);
 }
 
@@ -68,7 +68,7 @@ template <class Bus>
 template <class Bus>
 [[gnu::noinline]] void RunConsoleOpcodeOutOfLine(Bus bus) {
     Core<Bus> core = Core<Bus>::Load(bus);
-    core.cycles += kConsoleOpcodeGrid[core.op].cycles;
+    core.AddCycles(kConsoleOpcodeGrid[core.op].cycles);
     kConsoleRoutines<Bus>[kConsoleOpcodeGrid[core.op].instr](core, core.op);
     core.Store();
 }
@@ -100,15 +100,15 @@ template <class Bus, bool kConsole>
     const int32_t value = onX ? core.x : core.y;
     const int32_t period = (kConsole ? kConsoleOpcodeGrid : kOpcodeGrid)[body].cycles + branchCycles;
     const int32_t beforeZero = down ? value - 1 : 255 - value;
-    const int32_t fitting = (budget - core.cycles) / period;
+    const int32_t fitting = (budget - core.Cycles()) / period;
     const int32_t repeats = beforeZero < fitting ? beforeZero : fitting;
     if (repeats <= 0) return;
     const uint8_t result = static_cast<uint8_t>(down ? value - repeats : value + repeats);
     if (onX) core.x = result;
     else core.y = result;
     core.SetZN(result);
-    core.cycles += repeats * period;
-    core.executed += 2 * static_cast<uint64_t>(repeats);
+    core.AddCycles(repeats * period);
+    core.CountExecuted(2 * static_cast<uint64_t>(repeats));
     core.bus.cpu().loopRest.counted += 2 * static_cast<uint32_t>(repeats);
 }
 
@@ -136,15 +136,16 @@ template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
     using Access = CompiledAccess<Op, kConsole>;
     static_assert(Access::kCell.instr < kInstructionCount, "the undocumented instructions run out of line");
     const int32_t at = static_cast<int32_t>(core.pc - 1);
-    const int32_t before = core.cycles;
-    core.cycles += Access::kCell.cycles;
+    const int64_t before = core.clock;
+    // Charged and counted in one add.
+    core.clock += int64_t{Access::kCell.cycles} * (int64_t{1} << Core<Bus>::kCountBits) + 1;
     core.template Execute<Access::kCell.instr>(Access{WindowOperands{opcodeByte}});
     if constexpr (kSkipLoops && ClosesLoops(Access::kCell.instr)) {
         // Past the budget the line ends here, and the next one marks anew.
-        if (core.pc > at || core.cycles > budget) return;
+        if (core.pc > at || core.Cycles() > budget) return;
         if constexpr (Op == 0xD0) {
             if (core.pc == at - 1 && static_cast<uint32_t>(core.pc) >= core.codeStart) {
-                CountDelayLoop<Bus, kConsole>(core, opcodeByte, core.cycles - before, budget);
+                CountDelayLoop<Bus, kConsole>(core, opcodeByte, static_cast<int32_t>((core.clock - before - 1) >> Core<Bus>::kCountBits), budget);
                 return;
             }
         }
@@ -163,12 +164,12 @@ template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
         }
         if (mark.pc == to && mark.a == core.a && mark.x == core.x &&
             mark.y == core.y && mark.p == core.p && mark.s == core.s && mark.effAddr == core.effAddr &&
-            mark.operandValue == core.operandValue && mark.sumValue == core.sumValue && core.cycles < budget) {
-            const int32_t period = core.cycles - mark.cycles;
-            const int32_t repeats = (budget - core.cycles) / period;
-            const uint64_t counted = static_cast<uint64_t>(repeats) * (core.executed - mark.executed);
-            core.executed += counted;
-            core.cycles += repeats * period;
+            mark.operandValue == core.operandValue && mark.sumValue == core.sumValue && core.Cycles() < budget) {
+            const int32_t period = core.Cycles() - mark.cycles;
+            const int32_t repeats = (budget - core.Cycles()) / period;
+            const uint64_t counted = static_cast<uint64_t>(repeats) * (core.Executed() - mark.executed);
+            core.CountExecuted(counted);
+            core.AddCycles(repeats * period);
             misses = 0;
             cpu.loopRest.counted += static_cast<uint32_t>(counted);
         } else if (mark.pc == to || mark.pc == ~to) {
@@ -183,8 +184,8 @@ template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
         mark.effAddr = core.effAddr;
         mark.operandValue = core.operandValue;
         mark.sumValue = core.sumValue;
-        mark.cycles = core.cycles;
-        mark.executed = core.executed;
+        mark.cycles = core.Cycles();
+        mark.executed = core.Executed();
     }
 }
 
@@ -257,6 +258,7 @@ template <class Bus, bool kIdle, bool kSkipLoops, bool kConsole>
         if (const uint8_t switched = bus.TakeSwitchedPrgWindows()) ForgetLoopsInWindows(bus.cpu(), switched);
     }
     Core<Bus> core = Core<Bus>::Load(bus);
+    const int64_t budgetClock = Core<Bus>::ClockPast(budget);
     core.bus.cpu().loopMark.pc = kNoLoopMark;  // a new line: its effects count starts again
     // The opcode byte of the instruction just fetched: pc has moved past it.
 #define TP_OPCODE_BYTE() (core.CodeAtPc() - 1)
@@ -264,19 +266,18 @@ template <class Bus, bool kIdle, bool kSkipLoops, bool kConsole>
     do {                                                        \
         core.pc += 1;                                           \
         if constexpr (kIdle) core.IdleStep(core.pc, line);      \
-        ++core.executed;                                        \
     } while (false)
 #define TP_AFTER(n)                                                                            \
     do {                                                                                       \
         if constexpr (kOneTest) {                                                              \
-            if (core.cycles > core.checkCycles) [[unlikely]] {                                 \
+            if (core.clock > core.checkClock) [[unlikely]] {                                   \
                 core.op = n;                                                                   \
                 goto checked;                                                                  \
             }                                                                                  \
             if (MayJump(kGrid[n].instr) && !core.LandedInCodeWindow()) [[unlikely]]            \
                 goto outside;                                                                  \
         } else {                                                                               \
-            if (core.cycles > budget) [[unlikely]] {                                           \
+            if (core.clock > budgetClock) [[unlikely]] {                                       \
                 core.op = n;                                                                   \
                 goto finished;                                                                 \
             }                                                                                  \
@@ -304,7 +305,7 @@ template <class Bus, bool kIdle, bool kSkipLoops, bool kConsole>
 
     // Past the budget, or where the window ends or was forgotten.
 checked: TP_UNUSED_LABEL;
-    if (core.cycles > budget) goto finished;
+    if (core.clock > budgetClock) goto finished;
 
 outside:
     if (!core.template MapCodeWindow<kOneTest, kFewestCycles>(budget)) {
@@ -314,9 +315,9 @@ outside:
         StepFromTablesOutOfLine(bus, line);
         core.Reload();
         core.ForgetCodeWindow();  // the step may have mapped the pages anew
-        ++core.executed;
+        core.CountExecuted(1);
         ++core.effects;  // its reads went through the bus
-        if (core.cycles > budget) goto finished;
+        if (core.clock > budgetClock) goto finished;
         goto outside;
     }
     TP_FETCH();
@@ -326,13 +327,14 @@ outside:
     // through the Cpu state, from this one place, so that the handlers keep
     // the host registers (unused with the coarse grid).
 undocumented: TP_UNUSED_LABEL;
+    core.CountExecuted(1);
     core.op = *TP_OPCODE_BYTE();
     core.Store();
     RunConsoleOpcodeOutOfLine(core.bus);
     core.Reload();
     core.ForgetCodeWindow();  // a write may have switched cartridge RAM
     ++core.effects;           // its reads went through the bus
-    if (core.cycles > budget) goto finished;
+    if (core.clock > budgetClock) goto finished;
     goto outside;
 
 #if TP_THREADED_DISPATCH
@@ -370,7 +372,7 @@ dispatch:
 
 finished:
     core.Store();
-    core.bus.cpu().instructionsExecuted += core.executed;
+    core.bus.cpu().instructionsExecuted += core.Executed();
 }
 
 #undef TP_EVERY_OPCODE
@@ -441,7 +443,10 @@ template <class Bus>
 template <class Bus, bool kConsole>
 void RunCompiledLine(Bus bus, int32_t budget, int32_t line) {
     const Cpu& cpu = bus.cpu();
-    if (cpu.idleDetection) RunCompiled<Bus, true, false, kConsole>(bus, budget, line);
+    // Past the count's bits (a restored state's cycles far below the
+    // budget, say), the tables run the line.
+    if (int64_t{budget} - cpu.cycles > Core<Bus>::kLongestCountedLine) RunLineFromTables(bus, budget, line);
+    else if (cpu.idleDetection) RunCompiled<Bus, true, false, kConsole>(bus, budget, line);
     else if (cpu.loopCheckRuns) RunCompiled<Bus, false, true, kConsole>(bus, budget, line);
     else RunCompiled<Bus, false, false, kConsole>(bus, budget, line);
 }

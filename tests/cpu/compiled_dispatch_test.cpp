@@ -320,6 +320,31 @@ TEST_F(CompiledDispatch, StraightRunsNearAWindowsEndEndTheLineAsTheTables) {
     }
 }
 
+// A line far longer than any scanline (cycles restored far below the
+// budget) runs more instructions than the compiled loop counts in its
+// clock: it must still end where the tables end it, with their count.
+TEST_F(CompiledDispatch, ALineLongerThanTheCountHoldsEndsAsTheTables) {
+    // NOPs across windows, then INX and a JMP back: X differs in every iteration.
+    std::vector<uint8_t> code(0x3000, 0xEA);
+    code.insert(code.end(), {0xE8, 0x4C, 0x00, 0x81});
+    Place(0x8100, code);
+    for (bool loopCheck : {false, true}) {
+        SetLoopCheck(m.cpu, loopCheck);
+        m.cpu.a = 0x21, m.cpu.x = 0x05, m.cpu.y = 0, m.cpu.p = 0x24, m.cpu.s = 0xFD;
+        m.cpu.pc = 0x8100;
+        m.cpu.idleDetection = false;
+        m.ppu.scanline = 100;
+        m.cpu.cycles = -(1 << 22);
+        m.frameLoop.lineBudget = 114;
+        const Snapshot before = Snapshot::Capture(m, 0x8100);
+        const auto [compiledSteps, compiledResult] = RunLine(true, 0x8100);
+        before.Restore(m);
+        const auto [tableSteps, tableResult] = RunLine(false, 0x8100);
+        EXPECT_EQ(compiledSteps, tableSteps) << "loop check " << loopCheck;
+        EXPECT_TRUE(compiledResult == tableResult) << "loop check " << loopCheck;
+    }
+}
+
 // Branches whose loops keep failing to repeat stop being checked, and a
 // check that counted nothing for a frame rests: over many lines and frames
 // the machine still ends as with every iteration run from the tables.
