@@ -29,8 +29,7 @@ struct LoopMark {
     // as one, and the compiler would keep the registers packed for it.
     int32_t a = 0, x = 0, y = 0, s = 0, p = 0;
     int32_t effAddr = 0, operandValue = 0, sumValue = 0;
-    int32_t cycles = 0;
-    uint64_t executed = 0;
+    int64_t clock = 0;  // the line's cycles and instructions so far (cpu::Core::clock)
 };
 
 // How many times in a row the loop closed by the backward branch at each

@@ -132,7 +132,8 @@ template <class Bus, bool kConsole>
 //
 // kConsole: the console's grid and rules (accurate emulation).
 template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
-[[gnu::always_inline]] inline void StepCompiled(Core<Bus>& core, const uint8_t* opcodeByte, int32_t budget) {
+[[gnu::always_inline]] inline void StepCompiled(Core<Bus>& core, const uint8_t* opcodeByte, int32_t budget,
+                                                int64_t budgetClock) {
     using Access = CompiledAccess<Op, kConsole>;
     static_assert(Access::kCell.instr < kInstructionCount, "the undocumented instructions run out of line");
     const int32_t at = static_cast<int32_t>(core.pc - 1);
@@ -142,7 +143,7 @@ template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
     core.template Execute<Access::kCell.instr>(Access{WindowOperands{opcodeByte}});
     if constexpr (kSkipLoops && ClosesLoops(Access::kCell.instr)) {
         // Past the budget the line ends here, and the next one marks anew.
-        if (core.pc > at || core.Cycles() > budget) return;
+        if (core.pc > at || core.clock > budgetClock) return;
         if constexpr (Op == 0xD0) {
             if (core.pc == at - 1 && static_cast<uint32_t>(core.pc) >= core.codeStart) {
                 CountDelayLoop<Bus, kConsole>(core, opcodeByte, static_cast<int32_t>((core.clock - before - 1) >> Core<Bus>::kCountBits), budget);
@@ -164,14 +165,15 @@ template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
         }
         if (mark.pc == to && mark.a == core.a && mark.x == core.x &&
             mark.y == core.y && mark.p == core.p && mark.s == core.s && mark.effAddr == core.effAddr &&
-            mark.operandValue == core.operandValue && mark.sumValue == core.sumValue && core.Cycles() < budget) {
-            const int32_t period = core.Cycles() - mark.cycles;
-            const int32_t repeats = (budget - core.Cycles()) / period;
-            const uint64_t counted = static_cast<uint64_t>(repeats) * (core.Executed() - mark.executed);
-            core.CountExecuted(counted);
-            core.AddCycles(repeats * period);
+            mark.operandValue == core.operandValue && mark.sumValue == core.sumValue &&
+            core.clock < budgetClock - Core<Bus>::kCountMask) {
+            // An iteration's cycles and instructions, in the clock's form:
+            // the repeats add them at once.
+            const int64_t period = core.clock - mark.clock;
+            const int32_t repeats = (budget - core.Cycles()) / static_cast<int32_t>(period >> Core<Bus>::kCountBits);
+            core.clock += repeats * period;
             misses = 0;
-            cpu.loopRest.counted += static_cast<uint32_t>(counted);
+            cpu.loopRest.counted += static_cast<uint32_t>(repeats * (period & Core<Bus>::kCountMask));
         } else if (mark.pc == to || mark.pc == ~to) {
             ++misses;
         }
@@ -184,8 +186,7 @@ template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
         mark.effAddr = core.effAddr;
         mark.operandValue = core.operandValue;
         mark.sumValue = core.sumValue;
-        mark.cycles = core.Cycles();
-        mark.executed = core.Executed();
+        mark.clock = core.clock;
     }
 }
 
@@ -343,7 +344,7 @@ undocumented: TP_UNUSED_LABEL;
     if constexpr (kGrid[0x##h##l].instr >= kInstructionCount) {                   \
         goto undocumented;                                                        \
     } else {                                                                      \
-        StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, TP_OPCODE_BYTE(), budget); \
+        StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, TP_OPCODE_BYTE(), budget, budgetClock); \
         TP_AFTER(0x##h##l);                                                       \
         TP_DISPATCH();                                                            \
     }
@@ -357,7 +358,7 @@ dispatch:
         if constexpr (kGrid[0x##h##l].instr >= kInstructionCount) {               \
             goto undocumented;                                                    \
         } else {                                                                  \
-            StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, TP_OPCODE_BYTE(), budget); \
+            StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, TP_OPCODE_BYTE(), budget, budgetClock); \
             TP_AFTER(0x##h##l);                                                   \
             goto dispatch;                                                        \
         }
@@ -443,9 +444,9 @@ template <class Bus>
 template <class Bus, bool kConsole>
 void RunCompiledLine(Bus bus, int32_t budget, int32_t line) {
     const Cpu& cpu = bus.cpu();
-    // Past the count's bits (a restored state's cycles far below the
-    // budget, say), the tables run the line.
-    if (int64_t{budget} - cpu.cycles > Core<Bus>::kLongestCountedLine) RunLineFromTables(bus, budget, line);
+    // Past what the compiled loop's clock counts (a restored state's cycles
+    // far below the budget, say), the tables run the line.
+    if (int64_t{budget} - cpu.cycles > Core<Bus>::kLongestCountedLine) [[unlikely]] RunLineFromTables(bus, budget, line);
     else if (cpu.idleDetection) RunCompiled<Bus, true, false, kConsole>(bus, budget, line);
     else if (cpu.loopCheckRuns) RunCompiled<Bus, false, true, kConsole>(bus, budget, line);
     else RunCompiled<Bus, false, false, kConsole>(bus, budget, line);
