@@ -37,6 +37,9 @@ struct LoopMark {
 // no longer checked, until its count is forgotten: at a reset, a state load,
 // or a switch of the PRG window it lies in. Counting or running iterations
 // ends the same, so this only decides what is paid.
+//
+// A switch clears only the windows that hold a count: games that switch
+// data banks every few lines pay nothing for it.
 constexpr uint8_t kMostLoopMisses = 16;
 
 // A loop check that did not pay on a whole frame rests: lines run as with
@@ -115,12 +118,16 @@ struct Cpu {
 
     LoopMark loopMark;
     uint8_t loopMisses[65536] = {};
+    // Bit k: the 8 KB from k x $2000 may hold a count above zero (the PRG
+    // windows are bits 4 to 7).
+    uint8_t loopMissAreas = 0;
     LoopRest loopRest;
 };
 
 // What the loop check learnt goes: the code it was about may be gone.
 inline void ForgetLoops(Cpu& cpu) {
     std::memset(cpu.loopMisses, 0, sizeof cpu.loopMisses);
+    cpu.loopMissAreas = 0;
     cpu.loopRest = {};
     cpu.loopCheckRuns = cpu.loopCheck;
 }
@@ -128,8 +135,16 @@ inline void ForgetLoops(Cpu& cpu) {
 // The same for the PRG windows ($8000, $A000, $C000, $E000) whose bits are
 // set in windows.
 inline void ForgetLoopsInWindows(Cpu& cpu, uint8_t windows) {
+    const uint8_t counted = windows & (cpu.loopMissAreas >> 4);
+    if (!counted) return;
     for (int w = 0; w < 4; ++w)
-        if (windows & (1 << w)) std::memset(cpu.loopMisses + 0x8000 + w * 0x2000, 0, 0x2000);
+        if (counted & (1 << w)) std::memset(cpu.loopMisses + 0x8000 + w * 0x2000, 0, 0x2000);
+    cpu.loopMissAreas &= static_cast<uint8_t>(~(counted << 4));
+}
+// One more miss for the branch at an address in $0000-$FFFF.
+inline void CountLoopMiss(Cpu& cpu, int32_t address) {
+    ++cpu.loopMisses[address];
+    cpu.loopMissAreas |= static_cast<uint8_t>(1 << (address >> 13));
 }
 
 // Once a frame: whether the loop check rests on the next.

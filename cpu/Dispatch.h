@@ -159,7 +159,7 @@ template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
         if (mark.effects != core.effects) {
             mark.effects = core.effects;
             // Marked as here, but not to compare with.
-            if (mark.pc == to || mark.pc == ~to) ++misses;
+            if (mark.pc == to || mark.pc == ~to) CountLoopMiss(cpu, at);
             mark.pc = ~to;
             return;
         }
@@ -175,7 +175,7 @@ template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
             misses = 0;
             cpu.loopRest.counted += static_cast<uint32_t>(repeats * (period & Core<Bus>::kCountMask));
         } else if (mark.pc == to || mark.pc == ~to) {
-            ++misses;
+            CountLoopMiss(cpu, at);
         }
         mark.pc = to;
         mark.a = core.a;
