@@ -48,13 +48,6 @@ struct DeviceRead {
     bool changed;
 };
 
-// Z and N of every 8-bit result.
-inline constexpr std::array<uint8_t, 256> kZeroNegative = [] {
-    std::array<uint8_t, 256> flags{};
-    for (int r = 0; r < 256; ++r) flags[r] = static_cast<uint8_t>((r == 0 ? kFlagZ : 0) | (r & kFlagN));
-    return flags;
-}();
-
 template <class Bus>
 struct Core {
     Bus bus;
@@ -271,7 +264,9 @@ struct Core {
     }
 
     // ---- Flags and stack ----
-    [[gnu::always_inline]] void SetZN(uint8_t r) { p = static_cast<uint8_t>((p & ~(kFlagZ | kFlagN)) | kZeroNegative[r]); }
+    // Z and N from the Cpu state's table (Cpu::zeroNegative).
+    [[gnu::always_inline]] uint8_t ZeroNegative(uint8_t r) const { return bus.cpu().zeroNegative[r]; }
+    [[gnu::always_inline]] void SetZN(uint8_t r) { p = static_cast<uint8_t>((p & ~(kFlagZ | kFlagN)) | ZeroNegative(r)); }
     [[gnu::always_inline]] void SetFlag(uint8_t flag, bool on) { p = static_cast<uint8_t>(on ? (p | flag) : (p & ~flag)); }
     // C from the bit a shift moves out, 0 or 1.
     [[gnu::always_inline]] void SetCarry(uint8_t bit) { p = static_cast<uint8_t>((p & ~kFlagC) | bit); }
@@ -380,12 +375,22 @@ struct Core {
         access.Write(*this, effAddr, value);
     }
     // Memory forms of the shifts: one read, one write, the result kept.
+    template <Instr Shift>
+    [[gnu::always_inline]] uint8_t Shifted(uint8_t v) {
+        return Shift == ASL ? ShiftLeft(v) : Shift == LSR ? ShiftRight(v) : Shift == ROL ? RotateLeft(v) : RotateRight(v);
+    }
     template <Instr Shift, class Access>
     [[gnu::always_inline]] void ModifyMemory(Access& access) {
         access.Resolve(*this);
-        uint8_t v = access.Read(*this, effAddr);
-        uint8_t result = Shift == ASL ? ShiftLeft(v) : Shift == LSR ? ShiftRight(v) : Shift == ROL ? RotateLeft(v) : RotateRight(v);
-        access.Write(*this, effAddr, result);
+        uint8_t result;
+        if (uint8_t* cell = access.RamCell(*this, effAddr)) {
+            result = Shifted<Shift>(*cell);
+            ++effects;
+            *cell = result;
+        } else {
+            result = Shifted<Shift>(access.Read(*this, effAddr));
+            access.Write(*this, effAddr, result);
+        }
         operandValue = result;
         SetZN(result);
     }
@@ -394,8 +399,14 @@ struct Core {
     template <class Access>
     [[gnu::always_inline]] void StepMemory(Access& access, int delta) {
         access.Resolve(*this);
-        access.Write(*this, effAddr, static_cast<uint8_t>(access.Read(*this, effAddr) + delta));
-        uint8_t r = access.Read(*this, effAddr);
+        uint8_t r;
+        if (uint8_t* cell = access.RamCell(*this, effAddr)) {
+            ++effects;
+            r = *cell = static_cast<uint8_t>(*cell + delta);
+        } else {
+            access.Write(*this, effAddr, static_cast<uint8_t>(access.Read(*this, effAddr) + delta));
+            r = access.Read(*this, effAddr);
+        }
         operandValue = r;
         SetZN(r);
     }
@@ -404,7 +415,7 @@ struct Core {
     [[gnu::always_inline]] void Compare(uint8_t reg, uint8_t m) {
         const uint8_t r = static_cast<uint8_t>(reg - m);
         operandValue = r;
-        p = static_cast<uint8_t>((p & ~(kFlagC | kFlagZ | kFlagN)) | (reg >= m ? kFlagC : 0) | kZeroNegative[r]);
+        p = static_cast<uint8_t>((p & ~(kFlagC | kFlagZ | kFlagN)) | (reg >= m ? kFlagC : 0) | ZeroNegative(r));
     }
 
     // ADC and SBC share everything but the operand and the decimal pre-step:
@@ -565,6 +576,8 @@ struct TableAccess {
         }
     }
     void PrepareBranch(Core<Bus>& core) { operands.pc = core.pc; }
+    // Every byte through the bus: no internal RAM cell read and written in place.
+    static uint8_t* RamCell(Core<Bus>&, int32_t) { return nullptr; }
     static uint8_t Read(Core<Bus>& core, int32_t address) { return core.Read(address); }
     static void Write(Core<Bus>& core, int32_t address, uint8_t value) {
         core.template Write<kConsole>(address, value);
@@ -601,6 +614,15 @@ struct CompiledAccess {
     }
     template <class Bus>
     static void PrepareBranch(Core<Bus>&) {}
+    // A read-modify-write of internal RAM (a mirror included) reads and
+    // writes the cell in place, with one address test for both; elsewhere
+    // null, for the read and the write as they come.
+    template <class Bus>
+    [[gnu::always_inline]] static uint8_t* RamCell(Core<Bus>& core, int32_t address) {
+        if constexpr (kZeroPage) return core.Ram() + address;
+        else if (static_cast<uint32_t>(address) < 0x2000) [[likely]] return core.Ram() + (address & 0x7FF);
+        else return nullptr;
+    }
     template <class Bus>
     [[gnu::always_inline]] uint8_t Read(Core<Bus>& core, int32_t address) const {
         if constexpr (kCell.mode == kImm) return operands.Byte();

@@ -4,11 +4,21 @@
 // benchmark read.
 #pragma once
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 
+#include "cpu/Opcodes.h"
+
 namespace tp {
+
+// Z and N of every 8-bit result.
+inline constexpr std::array<uint8_t, 256> kZeroNegative = [] {
+    std::array<uint8_t, 256> flags{};
+    for (int r = 0; r < 256; ++r) flags[r] = static_cast<uint8_t>((r == 0 ? kFlagZ : 0) | (r & kFlagN));
+    return flags;
+}();
 
 // Instruction, addressing mode and base cycles of every opcode byte; all zero
 // until BuildOpcodeTables copies the grid in. Tests change single entries.
@@ -88,6 +98,11 @@ struct Cpu {
     // emulation); the tables follow it (SetConsoleRules).
     bool consoleRules = false;
     uint8_t ram[2048] = {};
+    // kZeroNegative, reached through the machine's address, which the
+    // compiled loop holds in a register anyway, instead of through the
+    // table's own address, which a position-independent build forms anew
+    // in every handler.
+    std::array<uint8_t, 256> zeroNegative = kZeroNegative;
 
     uintptr_t readPages[kCpuPageCount] = {};
     bool readPagesMapCartridgeRam = false;  // made while cartridge RAM was enabled
