@@ -473,13 +473,14 @@ struct Core {
     [[gnu::always_inline]] void Branch(Access& access, bool taken, int extraCycles) {
         access.PrepareBranch(*this);
         if (taken) {
-            effAddr = static_cast<int8_t>(access.operands.Byte());
+            const int8_t offset = static_cast<int8_t>(access.operands.Byte());
+            effAddr = offset;
             if constexpr (Access::kConsole) {
-                const int32_t next = pc + 1;
-                pc = (next + effAddr) & 0xFFFF;
+                const intptr_t next = pc + 1;
+                pc = (next + offset) & 0xFFFF;
                 AddCycles(1 + (((next ^ pc) & 0xFF00) != 0));
             } else {
-                pc += 1 + effAddr;
+                pc += intptr_t{offset} + 1;  // in the host word: no widening of a 32-bit sum
                 AddCycles(extraCycles);
             }
         } else {
