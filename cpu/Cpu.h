@@ -53,13 +53,18 @@ struct LoopMark {
 constexpr uint8_t kMostLoopMisses = 16;
 
 // A loop check that did not pay on a whole frame rests: lines run as with
-// it off, for kFirstLoopRest frames and twice as long after each frame that
-// again does not pay, up to kLongestLoopRest; a frame where it pays ends
-// the rests. It pays where the instructions it counts instead of running
-// are more than kCountedPerCheck times the iterations it compares, each
-// comparison costing about as much as that many instructions run.
+// it off, for kFirstLoopRest frames and kLoopRestGrowth times as long after
+// each frame that again does not pay, up to kLongestLoopRest (about a
+// minute); a frame where it pays ends the rests, and a reset, a new game or
+// a state load start them afresh (ForgetLoops). Each frame that looks costs
+// what running the check costs over running without it, so a game it never
+// pays on looks three times in its first 20 seconds, then once a minute.
+// It pays where the instructions it counts instead of running are more than
+// kCountedPerCheck times the iterations it compares, each comparison costing
+// about as much as that many instructions run.
 constexpr int32_t kFirstLoopRest = 16;
-constexpr int32_t kLongestLoopRest = 512;
+constexpr int32_t kLoopRestGrowth = 8;
+constexpr int32_t kLongestLoopRest = 4096;
 constexpr uint32_t kCountedPerCheck = 4;
 struct LoopRest {
     uint32_t counted = 0;  // instructions counted instead of run on the frame so far
@@ -170,14 +175,21 @@ inline bool LoopCheckRests(LoopRest& rest) {
     }
     if (rest.counted <= kCountedPerCheck * rest.checked) {
         rest.framesLeft = rest.length;
-        rest.length = rest.length < kLongestLoopRest ? 2 * rest.length : kLongestLoopRest;
+        rest.length = rest.length < kLongestLoopRest / kLoopRestGrowth ? kLoopRestGrowth * rest.length : kLongestLoopRest;
     } else {
         rest.length = kFirstLoopRest;
     }
     rest.counted = rest.checked = 0;
     return rest.framesLeft > 0;
 }
-inline void EndLoopCheckFrame(Cpu& cpu) { cpu.loopCheckRuns = cpu.loopCheck && !LoopCheckRests(cpu.loopRest); }
+inline void EndLoopCheckFrame(Cpu& cpu) {
+    // Inside a rest only its count moves: the check already stands off.
+    if (cpu.loopRest.framesLeft > 1) {
+        --cpu.loopRest.framesLeft;
+        return;
+    }
+    cpu.loopCheckRuns = cpu.loopCheck && !LoopCheckRests(cpu.loopRest);
+}
 inline void SetLoopCheck(Cpu& cpu, bool on) {
     cpu.loopCheck = on;
     cpu.loopCheckRuns = on;
