@@ -75,6 +75,9 @@ template <class Bus>
 
 // ---- Compiled ----
 
+template <class Bus>
+void RunLineFromTables(Bus bus, int32_t budget, int32_t line);
+
 // Where a loop can close: a branch or a jump.
 constexpr bool ClosesLoops(Instr instr) {
     switch (instr) {
@@ -260,6 +263,12 @@ template <class Bus, bool kIdle, bool kSkipLoops, bool kConsole>
     }
     Core<Bus> core = Core<Bus>::Load(bus);
     const int64_t budgetClock = Core<Bus>::ClockPast(budget);
+    // Past what the clock counts (cycles far below the budget), the tables
+    // run the line.
+    if (budgetClock - core.clock > Core<Bus>::kLongestCountedLine << Core<Bus>::kCountBits) [[unlikely]] {
+        RunLineFromTables(bus, budget, line);
+        return;
+    }
     core.bus.cpu().loopMark.pc = kNoLoopMark;  // a new line: its effects count starts again
     // The opcode byte of the instruction just fetched: pc has moved past it.
 #define TP_OPCODE_BYTE() (core.CodeAtPc() - 1)
@@ -444,10 +453,7 @@ template <class Bus>
 template <class Bus, bool kConsole>
 void RunCompiledLine(Bus bus, int32_t budget, int32_t line) {
     const Cpu& cpu = bus.cpu();
-    // Past what the compiled loop's clock counts (a restored state's cycles
-    // far below the budget, say), the tables run the line.
-    if (int64_t{budget} - cpu.cycles > Core<Bus>::kLongestCountedLine) [[unlikely]] RunLineFromTables(bus, budget, line);
-    else if (cpu.idleDetection) RunCompiled<Bus, true, false, kConsole>(bus, budget, line);
+    if (cpu.idleDetection) RunCompiled<Bus, true, false, kConsole>(bus, budget, line);
     else if (cpu.loopCheckRuns) RunCompiled<Bus, false, true, kConsole>(bus, budget, line);
     else RunCompiled<Bus, false, false, kConsole>(bus, budget, line);
 }
