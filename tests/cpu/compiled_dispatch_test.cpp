@@ -5,6 +5,7 @@
 // page crossings, decimal mode, zero-page pointers at $FF, device registers,
 // cartridge RAM switched by a mapper write, the ends of the code windows and
 // idle detection; with either grid, the coarse one and the console's.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -340,8 +341,9 @@ TEST_F(CompiledDispatch, StraightRunsNearAWindowsEndEndTheLineAsTheTables) {
 // clock: it must still end where the tables end it, with their count.
 TEST_F(CompiledDispatch, ALineLongerThanTheCountHoldsEndsAsTheTables) {
     // NOPs across windows, then INX and a JMP back: X differs in every iteration.
-    std::vector<uint8_t> code(0x3000, 0xEA);
-    code.insert(code.end(), {0xE8, 0x4C, 0x00, 0x81});
+    std::vector<uint8_t> code(0x3004, 0xEA);
+    const uint8_t loopBack[] = {0xE8, 0x4C, 0x00, 0x81};
+    std::copy(std::begin(loopBack), std::end(loopBack), code.end() - 4);
     Place(0x8100, code);
     for (bool loopCheck : {false, true}) {
         SetLoopCheck(m.cpu, loopCheck);
