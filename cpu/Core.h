@@ -48,20 +48,23 @@ struct DeviceRead {
     bool changed;
 };
 
-// Z and N of every 8-bit result.
-inline constexpr std::array<uint8_t, 256> kZeroNegative = [] {
-    std::array<uint8_t, 256> flags{};
-    for (int r = 0; r < 256; ++r) flags[r] = static_cast<uint8_t>((r == 0 ? kFlagZ : 0) | (r & kFlagN));
-    return flags;
-}();
-
 template <class Bus>
 struct Core {
     Bus bus;
     uint8_t a, x, y, s, p;
     uint8_t op;  // the opcode byte just fetched
-    int32_t pc;
-    int32_t cycles;
+    // A host word, so that the code window is indexed with it as it stands;
+    // it holds what the Cpu state's pc holds.
+    intptr_t pc;
+    // The line's cycles and the instructions run on it, in one word: the
+    // cycles above kCountBits, the count below, so that one add charges an
+    // instruction and counts it. The count stays inside its bits on a line
+    // of at most kLongestCountedLine cycles, as every instruction takes two
+    // at least.
+    static constexpr int kCountBits = 20;
+    static constexpr int64_t kCountMask = (int64_t{1} << kCountBits) - 1;
+    static constexpr int64_t kLongestCountedLine = int64_t{1} << 18;
+    int64_t clock;
     int32_t effAddr;
     int32_t operandValue;
     int32_t sumValue;
@@ -76,13 +79,12 @@ struct Core {
     // landingSpan stays inside the window to the line's end, so that only
     // jumps look at the window.
     uint32_t landingSpan = 0;
-    // One test after every instruction: while cycles stay at or below it,
-    // the line goes on and, after an instruction that only moved pc on, the
-    // next opcode lies in the window. The line's budget; less where the
-    // window ends sooner; below any cycles while no window is mapped.
-    int32_t checkCycles = INT32_MIN;
-    // Instructions run, for the count the benchmark reads.
-    uint64_t executed = 0;
+    // One test after every instruction: while the clock stays at or below
+    // it, the line goes on and, after an instruction that only moved pc on,
+    // the next opcode lies in the window. Past the line's budget; sooner
+    // where the window ends sooner; below any clock while no window is
+    // mapped.
+    int64_t checkClock = INT64_MIN;
     // Counts every write, push and device read with an effect: between two
     // moments with the same count nothing outside the registers changed.
     uint32_t effects = 0;
@@ -92,7 +94,7 @@ struct Core {
         if (cpu.readPages[0] == 0 || bus.PagesStale()) bus.MapPages();
         return Core{bus,        cpu.a,      cpu.x,
                     cpu.y,      cpu.s,      cpu.p,
-                    cpu.opcode, cpu.pc,     cpu.cycles,
+                    cpu.opcode, cpu.pc,     int64_t{cpu.cycles} * (int64_t{1} << kCountBits),
                     cpu.effectiveAddress,   cpu.operandValue, cpu.sumValue};
     }
     // The registers and working values again, after a step made through the
@@ -106,7 +108,7 @@ struct Core {
         p = cpu.p;
         op = cpu.opcode;
         pc = cpu.pc;
-        cycles = cpu.cycles;
+        clock = int64_t{cpu.cycles} * (int64_t{1} << kCountBits) + (clock & kCountMask);
         effAddr = cpu.effectiveAddress;
         operandValue = cpu.operandValue;
         sumValue = cpu.sumValue;
@@ -119,18 +121,27 @@ struct Core {
         cpu.s = s;
         cpu.p = p;
         cpu.opcode = op;
-        cpu.pc = pc;
-        cpu.cycles = cycles;
+        cpu.pc = static_cast<int32_t>(pc);
+        cpu.cycles = Cycles();
         cpu.effectiveAddress = effAddr;
         cpu.operandValue = operandValue;
         cpu.sumValue = sumValue;
     }
 
+    [[gnu::always_inline]] int32_t Cycles() const { return static_cast<int32_t>(clock >> kCountBits); }
+    [[gnu::always_inline]] void AddCycles(int32_t n) { clock += int64_t{n} * (int64_t{1} << kCountBits); }
+    // Instructions run since the core was loaded, for the count the
+    // benchmark reads.
+    [[gnu::always_inline]] uint64_t Executed() const { return static_cast<uint64_t>(clock & kCountMask); }
+    [[gnu::always_inline]] void CountExecuted(uint64_t n) { clock += static_cast<int64_t>(n); }
+    // The clock's value past which cycles have passed the given ones.
+    static constexpr int64_t ClockPast(int32_t cycles) { return int64_t{cycles} * (int64_t{1} << kCountBits) + kCountMask; }
+
     // ---- Memory ----
     uint8_t* Ram() const { return bus.cpu().ram; }
     // Any address, as the bus decodes it.
     uint8_t Read(int32_t address) const {
-        bus.cpu().deviceAccessCycles = cycles;
+        bus.cpu().deviceAccessCycles = Cycles();
         return bus.Read(address);
     }
     // An address below $20000, as effective addresses are: one index and one
@@ -145,7 +156,7 @@ struct Core {
             ++effects;
             return bus.ReadJoypadPort();
         }
-        bus.cpu().deviceAccessCycles = cycles;
+        bus.cpu().deviceAccessCycles = Cycles();
         const DeviceRead read = bus.ReadDevice(address);
         effects += read.changed;
         return read.value;
@@ -169,9 +180,9 @@ struct Core {
             return;
         }
         if constexpr (kConsole) {
-            if (address == 0x4014) cycles += kSpriteDmaCycles;
+            if (address == 0x4014) AddCycles(kSpriteDmaCycles);
         }
-        bus.cpu().deviceAccessCycles = cycles;
+        bus.cpu().deviceAccessCycles = Cycles();
         bus.Write(address, value);
         // A mapper may have switched cartridge RAM on or off.
         if (bus.PagesStale()) {
@@ -198,11 +209,11 @@ struct Core {
         return static_cast<uint32_t>(pc) - codeStart < landingSpan;
     }
     [[gnu::always_inline]] const uint8_t* CodeAtPc() const {
-        return reinterpret_cast<const uint8_t*>(codeBias + static_cast<uint32_t>(pc));
+        return reinterpret_cast<const uint8_t*>(codeBias + static_cast<uintptr_t>(pc));
     }
     void ForgetCodeWindow() {
         codeStart = codeEnd = landingSpan = 0;
-        checkCycles = INT32_MIN;
+        checkClock = INT64_MIN;
     }
 
     // Maps the code window around pc; false where pc is not in plain memory
@@ -238,22 +249,24 @@ struct Core {
         // Every instruction after this one starts with the budget not yet
         // passed, so the rest of a line moves pc on by fewer bytes than
         // kLongLineBytes.
-        if (int64_t{budget} - cycles <= kLongLineCycles) [[likely]] {
+        if (int64_t{budget} - Cycles() <= kLongLineCycles) [[likely]] {
             landingSpan = size - 2 - kLongLineBytes;
             if (at - start < landingSpan) [[likely]] {
-                checkCycles = budget;
+                checkClock = ClockPast(budget);
                 return true;
             }
         }
         // Near the end: as many cycles as the instructions that surely still
         // start inside take.
-        const int64_t limit = cycles + int64_t{kFewestCycles} * ((codeEnd - 1 - at) / 3);
-        checkCycles = limit < budget ? static_cast<int32_t>(limit) : budget;
+        const int64_t limit = Cycles() + int64_t{kFewestCycles} * ((codeEnd - 1 - at) / 3);
+        checkClock = ClockPast(limit < budget ? static_cast<int32_t>(limit) : budget);
         return true;
     }
 
     // ---- Flags and stack ----
-    [[gnu::always_inline]] void SetZN(uint8_t r) { p = static_cast<uint8_t>((p & ~(kFlagZ | kFlagN)) | kZeroNegative[r]); }
+    // Z and N from the Cpu state's table (Cpu::zeroNegative).
+    [[gnu::always_inline]] uint8_t ZeroNegative(uint8_t r) const { return bus.cpu().zeroNegative[r]; }
+    [[gnu::always_inline]] void SetZN(uint8_t r) { p = static_cast<uint8_t>((p & ~(kFlagZ | kFlagN)) | ZeroNegative(r)); }
     [[gnu::always_inline]] void SetFlag(uint8_t flag, bool on) { p = static_cast<uint8_t>(on ? (p | flag) : (p & ~flag)); }
     // C from the bit a shift moves out, 0 or 1.
     [[gnu::always_inline]] void SetCarry(uint8_t bit) { p = static_cast<uint8_t>((p & ~kFlagC) | bit); }
@@ -332,7 +345,7 @@ struct Core {
     // The page-crossing cycle, only for the reading instructions, which the
     // base cost marks (stores and read-modify-write forms cost more).
     [[gnu::always_inline]] void PageTest(int32_t base, int32_t index, uint8_t opCost, uint8_t readingCost) {
-        if (opCost == readingCost && (base >> 8) != ((base + index) >> 8)) cycles += 1;
+        if (opCost == readingCost && (base >> 8) != ((base + index) >> 8)) AddCycles(1);
     }
     // A pointer at $FF takes its high byte from $0100: nothing wraps; on the
     // console from $0000.
@@ -362,12 +375,22 @@ struct Core {
         access.Write(*this, effAddr, value);
     }
     // Memory forms of the shifts: one read, one write, the result kept.
+    template <Instr Shift>
+    [[gnu::always_inline]] uint8_t Shifted(uint8_t v) {
+        return Shift == ASL ? ShiftLeft(v) : Shift == LSR ? ShiftRight(v) : Shift == ROL ? RotateLeft(v) : RotateRight(v);
+    }
     template <Instr Shift, class Access>
     [[gnu::always_inline]] void ModifyMemory(Access& access) {
         access.Resolve(*this);
-        uint8_t v = access.Read(*this, effAddr);
-        uint8_t result = Shift == ASL ? ShiftLeft(v) : Shift == LSR ? ShiftRight(v) : Shift == ROL ? RotateLeft(v) : RotateRight(v);
-        access.Write(*this, effAddr, result);
+        uint8_t result;
+        if (uint8_t* cell = access.RamCell(*this, effAddr)) {
+            result = Shifted<Shift>(*cell);
+            ++effects;
+            *cell = result;
+        } else {
+            result = Shifted<Shift>(access.Read(*this, effAddr));
+            access.Write(*this, effAddr, result);
+        }
         operandValue = result;
         SetZN(result);
     }
@@ -376,8 +399,14 @@ struct Core {
     template <class Access>
     [[gnu::always_inline]] void StepMemory(Access& access, int delta) {
         access.Resolve(*this);
-        access.Write(*this, effAddr, static_cast<uint8_t>(access.Read(*this, effAddr) + delta));
-        uint8_t r = access.Read(*this, effAddr);
+        uint8_t r;
+        if (uint8_t* cell = access.RamCell(*this, effAddr)) {
+            ++effects;
+            r = *cell = static_cast<uint8_t>(*cell + delta);
+        } else {
+            access.Write(*this, effAddr, static_cast<uint8_t>(access.Read(*this, effAddr) + delta));
+            r = access.Read(*this, effAddr);
+        }
         operandValue = r;
         SetZN(r);
     }
@@ -386,7 +415,7 @@ struct Core {
     [[gnu::always_inline]] void Compare(uint8_t reg, uint8_t m) {
         const uint8_t r = static_cast<uint8_t>(reg - m);
         operandValue = r;
-        p = static_cast<uint8_t>((p & ~(kFlagC | kFlagZ | kFlagN)) | (reg >= m ? kFlagC : 0) | kZeroNegative[r]);
+        p = static_cast<uint8_t>((p & ~(kFlagC | kFlagZ | kFlagN)) | (reg >= m ? kFlagC : 0) | ZeroNegative(r));
     }
 
     // ADC and SBC share everything but the operand and the decimal pre-step:
@@ -412,7 +441,7 @@ struct Core {
                     p |= kFlagC;
                 }
             } else {
-                cycles += 1;
+                AddCycles(1);
             }
         }
         a = result;
@@ -444,14 +473,15 @@ struct Core {
     [[gnu::always_inline]] void Branch(Access& access, bool taken, int extraCycles) {
         access.PrepareBranch(*this);
         if (taken) {
-            effAddr = static_cast<int8_t>(access.operands.Byte());
+            const int8_t offset = static_cast<int8_t>(access.operands.Byte());
+            effAddr = offset;
             if constexpr (Access::kConsole) {
-                const int32_t next = pc + 1;
-                pc = (next + effAddr) & 0xFFFF;
-                cycles += 1 + (((next ^ pc) & 0xFF00) != 0);
+                const intptr_t next = pc + 1;
+                pc = (next + offset) & 0xFFFF;
+                AddCycles(1 + (((next ^ pc) & 0xFF00) != 0));
             } else {
-                pc += 1 + effAddr;
-                cycles += extraCycles;
+                pc += intptr_t{offset} + 1;  // in the host word: no widening of a 32-bit sum
+                AddCycles(extraCycles);
             }
         } else {
             pc += 1;
@@ -474,7 +504,7 @@ struct Core {
         p |= kFlagI;
         int32_t low = Read(vector);
         pc = low + 256 * Read(vector + 1);
-        cycles += 7;
+        AddCycles(7);
     }
 
     // Idle detection. An instruction executed on the lines where games wait
@@ -494,7 +524,7 @@ struct Core {
             if (line > kIdleWindowEnd || line < cpu.idleStartLine) {
                 counter = static_cast<uint8_t>(counter - kIdleThreshold);
             } else {
-                cycles += line / 2;
+                AddCycles(line / 2);
                 // The speed display zeroes the sum; without it (a headless
                 // run) it wraps instead of overflowing.
                 cpu.executedCycles = static_cast<int32_t>(static_cast<uint32_t>(cpu.executedCycles) -
@@ -547,6 +577,8 @@ struct TableAccess {
         }
     }
     void PrepareBranch(Core<Bus>& core) { operands.pc = core.pc; }
+    // Every byte through the bus: no internal RAM cell read and written in place.
+    static uint8_t* RamCell(Core<Bus>&, int32_t) { return nullptr; }
     static uint8_t Read(Core<Bus>& core, int32_t address) { return core.Read(address); }
     static void Write(Core<Bus>& core, int32_t address, uint8_t value) {
         core.template Write<kConsole>(address, value);
@@ -583,6 +615,15 @@ struct CompiledAccess {
     }
     template <class Bus>
     static void PrepareBranch(Core<Bus>&) {}
+    // A read-modify-write of internal RAM (a mirror included) reads and
+    // writes the cell in place, with one address test for both; elsewhere
+    // null, for the read and the write as they come.
+    template <class Bus>
+    [[gnu::always_inline]] static uint8_t* RamCell(Core<Bus>& core, int32_t address) {
+        if constexpr (kZeroPage) return core.Ram() + address;
+        else if (static_cast<uint32_t>(address) < 0x2000) [[likely]] return core.Ram() + (address & 0x7FF);
+        else return nullptr;
+    }
     template <class Bus>
     [[gnu::always_inline]] uint8_t Read(Core<Bus>& core, int32_t address) const {
         if constexpr (kCell.mode == kImm) return operands.Byte();

@@ -4,11 +4,21 @@
 // benchmark read.
 #pragma once
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 
+#include "cpu/Opcodes.h"
+
 namespace tp {
+
+// Z and N of every 8-bit result.
+inline constexpr std::array<uint8_t, 256> kZeroNegative = [] {
+    std::array<uint8_t, 256> flags{};
+    for (int r = 0; r < 256; ++r) flags[r] = static_cast<uint8_t>((r == 0 ? kFlagZ : 0) | (r & kFlagN));
+    return flags;
+}();
 
 // Instruction, addressing mode and base cycles of every opcode byte; all zero
 // until BuildOpcodeTables copies the grid in. Tests change single entries.
@@ -29,8 +39,7 @@ struct LoopMark {
     // as one, and the compiler would keep the registers packed for it.
     int32_t a = 0, x = 0, y = 0, s = 0, p = 0;
     int32_t effAddr = 0, operandValue = 0, sumValue = 0;
-    int32_t cycles = 0;
-    uint64_t executed = 0;
+    int64_t clock = 0;  // the line's cycles and instructions so far (cpu::Core::clock)
 };
 
 // How many times in a row the loop closed by the backward branch at each
@@ -38,16 +47,24 @@ struct LoopMark {
 // no longer checked, until its count is forgotten: at a reset, a state load,
 // or a switch of the PRG window it lies in. Counting or running iterations
 // ends the same, so this only decides what is paid.
+//
+// A switch clears only the windows that hold a count: games that switch
+// data banks every few lines pay nothing for it.
 constexpr uint8_t kMostLoopMisses = 16;
 
 // A loop check that did not pay on a whole frame rests: lines run as with
-// it off, for kFirstLoopRest frames and twice as long after each frame that
-// again does not pay, up to kLongestLoopRest; a frame where it pays ends
-// the rests. It pays where the instructions it counts instead of running
-// are more than kCountedPerCheck times the iterations it compares, each
-// comparison costing about as much as that many instructions run.
+// it off, for kFirstLoopRest frames and kLoopRestGrowth times as long after
+// each frame that again does not pay, up to kLongestLoopRest (about a
+// minute); a frame where it pays ends the rests, and a reset, a new game or
+// a state load start them afresh (ForgetLoops). Each frame that looks costs
+// what running the check costs over running without it, so a game it never
+// pays on looks three times in its first 20 seconds, then once a minute.
+// It pays where the instructions it counts instead of running are more than
+// kCountedPerCheck times the iterations it compares, each comparison costing
+// about as much as that many instructions run.
 constexpr int32_t kFirstLoopRest = 16;
-constexpr int32_t kLongestLoopRest = 512;
+constexpr int32_t kLoopRestGrowth = 8;
+constexpr int32_t kLongestLoopRest = 4096;
 constexpr uint32_t kCountedPerCheck = 4;
 struct LoopRest {
     uint32_t counted = 0;  // instructions counted instead of run on the frame so far
@@ -86,6 +103,11 @@ struct Cpu {
     // emulation); the tables follow it (SetConsoleRules).
     bool consoleRules = false;
     uint8_t ram[2048] = {};
+    // kZeroNegative, reached through the machine's address, which the
+    // compiled loop holds in a register anyway, instead of through the
+    // table's own address, which a position-independent build forms anew
+    // in every handler.
+    std::array<uint8_t, 256> zeroNegative = kZeroNegative;
 
     uintptr_t readPages[kCpuPageCount] = {};
     bool readPagesMapCartridgeRam = false;  // made while cartridge RAM was enabled
@@ -116,12 +138,16 @@ struct Cpu {
 
     LoopMark loopMark;
     uint8_t loopMisses[65536] = {};
+    // Bit k: the 8 KB from k x $2000 may hold a count above zero (the PRG
+    // windows are bits 4 to 7).
+    uint8_t loopMissAreas = 0;
     LoopRest loopRest;
 };
 
 // What the loop check learnt goes: the code it was about may be gone.
 inline void ForgetLoops(Cpu& cpu) {
     std::memset(cpu.loopMisses, 0, sizeof cpu.loopMisses);
+    cpu.loopMissAreas = 0;
     cpu.loopRest = {};
     cpu.loopCheckRuns = cpu.loopCheck;
 }
@@ -129,8 +155,16 @@ inline void ForgetLoops(Cpu& cpu) {
 // The same for the PRG windows ($8000, $A000, $C000, $E000) whose bits are
 // set in windows.
 inline void ForgetLoopsInWindows(Cpu& cpu, uint8_t windows) {
+    const uint8_t counted = windows & (cpu.loopMissAreas >> 4);
+    if (!counted) return;
     for (int w = 0; w < 4; ++w)
-        if (windows & (1 << w)) std::memset(cpu.loopMisses + 0x8000 + w * 0x2000, 0, 0x2000);
+        if (counted & (1 << w)) std::memset(cpu.loopMisses + 0x8000 + w * 0x2000, 0, 0x2000);
+    cpu.loopMissAreas &= static_cast<uint8_t>(~(counted << 4));
+}
+// One more miss for the branch at an address in $0000-$FFFF.
+inline void CountLoopMiss(Cpu& cpu, int32_t address) {
+    ++cpu.loopMisses[address];
+    cpu.loopMissAreas |= static_cast<uint8_t>(1 << (address >> 13));
 }
 
 // Once a frame: whether the loop check rests on the next.
@@ -141,14 +175,21 @@ inline bool LoopCheckRests(LoopRest& rest) {
     }
     if (rest.counted <= kCountedPerCheck * rest.checked) {
         rest.framesLeft = rest.length;
-        rest.length = rest.length < kLongestLoopRest ? 2 * rest.length : kLongestLoopRest;
+        rest.length = rest.length < kLongestLoopRest / kLoopRestGrowth ? kLoopRestGrowth * rest.length : kLongestLoopRest;
     } else {
         rest.length = kFirstLoopRest;
     }
     rest.counted = rest.checked = 0;
     return rest.framesLeft > 0;
 }
-inline void EndLoopCheckFrame(Cpu& cpu) { cpu.loopCheckRuns = cpu.loopCheck && !LoopCheckRests(cpu.loopRest); }
+inline void EndLoopCheckFrame(Cpu& cpu) {
+    // Inside a rest only its count moves: the check already stands off.
+    if (cpu.loopRest.framesLeft > 1) {
+        --cpu.loopRest.framesLeft;
+        return;
+    }
+    cpu.loopCheckRuns = cpu.loopCheck && !LoopCheckRests(cpu.loopRest);
+}
 inline void SetLoopCheck(Cpu& cpu, bool on) {
     cpu.loopCheck = on;
     cpu.loopCheckRuns = on;

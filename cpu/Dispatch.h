@@ -51,7 +51,7 @@ template <class Bus>
     core.pc += 1;
     const Cpu& cpu = core.bus.cpu();
     if (cpu.idleDetection) core.IdleStep(core.pc, line);
-    core.cycles += cpu.opcodes.cycles[core.op];
+    core.AddCycles(cpu.opcodes.cycles[core.op]);
     RunInstructionNumber(core, cpu.opcodes.instruction[core.op]);
 }
 
@@ -68,12 +68,15 @@ template <class Bus>
 template <class Bus>
 [[gnu::noinline]] void RunConsoleOpcodeOutOfLine(Bus bus) {
     Core<Bus> core = Core<Bus>::Load(bus);
-    core.cycles += kConsoleOpcodeGrid[core.op].cycles;
+    core.AddCycles(kConsoleOpcodeGrid[core.op].cycles);
     kConsoleRoutines<Bus>[kConsoleOpcodeGrid[core.op].instr](core, core.op);
     core.Store();
 }
 
 // ---- Compiled ----
+
+template <class Bus>
+void RunLineFromTables(Bus bus, int32_t budget, int32_t line);
 
 // Where a loop can close: a branch or a jump.
 constexpr bool ClosesLoops(Instr instr) {
@@ -100,15 +103,15 @@ template <class Bus, bool kConsole>
     const int32_t value = onX ? core.x : core.y;
     const int32_t period = (kConsole ? kConsoleOpcodeGrid : kOpcodeGrid)[body].cycles + branchCycles;
     const int32_t beforeZero = down ? value - 1 : 255 - value;
-    const int32_t fitting = (budget - core.cycles) / period;
+    const int32_t fitting = (budget - core.Cycles()) / period;
     const int32_t repeats = beforeZero < fitting ? beforeZero : fitting;
     if (repeats <= 0) return;
     const uint8_t result = static_cast<uint8_t>(down ? value - repeats : value + repeats);
     if (onX) core.x = result;
     else core.y = result;
     core.SetZN(result);
-    core.cycles += repeats * period;
-    core.executed += 2 * static_cast<uint64_t>(repeats);
+    core.AddCycles(repeats * period);
+    core.CountExecuted(2 * static_cast<uint64_t>(repeats));
     core.bus.cpu().loopRest.counted += 2 * static_cast<uint32_t>(repeats);
 }
 
@@ -132,23 +135,26 @@ template <class Bus, bool kConsole>
 //
 // kConsole: the console's grid and rules (accurate emulation).
 template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
-[[gnu::always_inline]] inline void StepCompiled(Core<Bus>& core, const uint8_t* opcodeByte, int32_t budget) {
+[[gnu::always_inline]] inline void StepCompiled(Core<Bus>& core, const uint8_t* opcodeByte, int32_t budget,
+                                                int64_t budgetClock) {
     using Access = CompiledAccess<Op, kConsole>;
     static_assert(Access::kCell.instr < kInstructionCount, "the undocumented instructions run out of line");
-    const int32_t at = core.pc - 1;
-    const int32_t before = core.cycles;
-    core.cycles += Access::kCell.cycles;
+    const int32_t at = static_cast<int32_t>(core.pc - 1);
+    const int64_t before = core.clock;
+    // Charged and counted in one add.
+    core.clock += int64_t{Access::kCell.cycles} * (int64_t{1} << Core<Bus>::kCountBits) + 1;
     core.template Execute<Access::kCell.instr>(Access{WindowOperands{opcodeByte}});
     if constexpr (kSkipLoops && ClosesLoops(Access::kCell.instr)) {
         // Past the budget the line ends here, and the next one marks anew.
-        if (core.pc > at || core.cycles > budget) return;
+        if (core.pc > at || core.clock > budgetClock) return;
         if constexpr (Op == 0xD0) {
             if (core.pc == at - 1 && static_cast<uint32_t>(core.pc) >= core.codeStart) {
-                CountDelayLoop<Bus, kConsole>(core, opcodeByte, core.cycles - before, budget);
+                CountDelayLoop<Bus, kConsole>(core, opcodeByte, static_cast<int32_t>((core.clock - before - 1) >> Core<Bus>::kCountBits), budget);
                 return;
             }
         }
         Cpu& cpu = core.bus.cpu();
+        const int32_t to = static_cast<int32_t>(core.pc);  // where the jump went
         uint8_t& misses = cpu.loopMisses[at];
         if (misses >= kMostLoopMisses) return;
         ++cpu.loopRest.checked;
@@ -156,24 +162,25 @@ template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
         if (mark.effects != core.effects) {
             mark.effects = core.effects;
             // Marked as here, but not to compare with.
-            if (mark.pc == core.pc || mark.pc == ~core.pc) ++misses;
-            mark.pc = ~core.pc;
+            if (mark.pc == to || mark.pc == ~to) CountLoopMiss(cpu, at);
+            mark.pc = ~to;
             return;
         }
-        if (mark.pc == core.pc && mark.a == core.a && mark.x == core.x &&
+        if (mark.pc == to && mark.a == core.a && mark.x == core.x &&
             mark.y == core.y && mark.p == core.p && mark.s == core.s && mark.effAddr == core.effAddr &&
-            mark.operandValue == core.operandValue && mark.sumValue == core.sumValue && core.cycles < budget) {
-            const int32_t period = core.cycles - mark.cycles;
-            const int32_t repeats = (budget - core.cycles) / period;
-            const uint64_t counted = static_cast<uint64_t>(repeats) * (core.executed - mark.executed);
-            core.executed += counted;
-            core.cycles += repeats * period;
+            mark.operandValue == core.operandValue && mark.sumValue == core.sumValue &&
+            core.clock < budgetClock - Core<Bus>::kCountMask) {
+            // An iteration's cycles and instructions, in the clock's form:
+            // the repeats add them at once.
+            const int64_t period = core.clock - mark.clock;
+            const int32_t repeats = (budget - core.Cycles()) / static_cast<int32_t>(period >> Core<Bus>::kCountBits);
+            core.clock += repeats * period;
             misses = 0;
-            cpu.loopRest.counted += static_cast<uint32_t>(counted);
-        } else if (mark.pc == core.pc || mark.pc == ~core.pc) {
-            ++misses;
+            cpu.loopRest.counted += static_cast<uint32_t>(repeats * (period & Core<Bus>::kCountMask));
+        } else if (mark.pc == to || mark.pc == ~to) {
+            CountLoopMiss(cpu, at);
         }
-        mark.pc = core.pc;
+        mark.pc = to;
         mark.a = core.a;
         mark.x = core.x;
         mark.y = core.y;
@@ -182,8 +189,7 @@ template <class Bus, uint8_t Op, bool kSkipLoops, bool kConsole>
         mark.effAddr = core.effAddr;
         mark.operandValue = core.operandValue;
         mark.sumValue = core.sumValue;
-        mark.cycles = core.cycles;
-        mark.executed = core.executed;
+        mark.clock = core.clock;
     }
 }
 
@@ -256,27 +262,32 @@ template <class Bus, bool kIdle, bool kSkipLoops, bool kConsole>
         if (const uint8_t switched = bus.TakeSwitchedPrgWindows()) ForgetLoopsInWindows(bus.cpu(), switched);
     }
     Core<Bus> core = Core<Bus>::Load(bus);
+    const int64_t budgetClock = Core<Bus>::ClockPast(budget);
+    // Past what the clock counts (cycles far below the budget), the tables
+    // run the line.
+    if (budgetClock - core.clock > Core<Bus>::kLongestCountedLine << Core<Bus>::kCountBits) [[unlikely]] {
+        RunLineFromTables(bus, budget, line);
+        return;
+    }
     core.bus.cpu().loopMark.pc = kNoLoopMark;  // a new line: its effects count starts again
-    const uint8_t* opcodeByte = nullptr;
-
+    // The opcode byte of the instruction just fetched: pc has moved past it.
+#define TP_OPCODE_BYTE() (core.CodeAtPc() - 1)
 #define TP_FETCH()                                              \
     do {                                                        \
-        opcodeByte = core.CodeAtPc();                           \
         core.pc += 1;                                           \
         if constexpr (kIdle) core.IdleStep(core.pc, line);      \
-        ++core.executed;                                        \
     } while (false)
 #define TP_AFTER(n)                                                                            \
     do {                                                                                       \
         if constexpr (kOneTest) {                                                              \
-            if (core.cycles > core.checkCycles) [[unlikely]] {                                 \
+            if (core.clock > core.checkClock) [[unlikely]] {                                   \
                 core.op = n;                                                                   \
                 goto checked;                                                                  \
             }                                                                                  \
             if (MayJump(kGrid[n].instr) && !core.LandedInCodeWindow()) [[unlikely]]            \
                 goto outside;                                                                  \
         } else {                                                                               \
-            if (core.cycles > budget) [[unlikely]] {                                           \
+            if (core.clock > budgetClock) [[unlikely]] {                                       \
                 core.op = n;                                                                   \
                 goto finished;                                                                 \
             }                                                                                  \
@@ -293,7 +304,7 @@ template <class Bus, bool kIdle, bool kSkipLoops, bool kConsole>
 #define TP_HANDLER_ADDRESS(h, l) kGrid[0x##h##l].instr >= kInstructionCount ? &&undocumented : &&opcode_##h##l,
     static constexpr const void* kHandlers[256] = {TP_EVERY_OPCODE(TP_HANDLER_ADDRESS)};
 #undef TP_HANDLER_ADDRESS
-#define TP_DISPATCH() goto* kHandlers[*opcodeByte]
+#define TP_DISPATCH() goto* kHandlers[*TP_OPCODE_BYTE()]
 #else
 #define TP_DISPATCH() goto dispatch
 #endif
@@ -304,7 +315,7 @@ template <class Bus, bool kIdle, bool kSkipLoops, bool kConsole>
 
     // Past the budget, or where the window ends or was forgotten.
 checked: TP_UNUSED_LABEL;
-    if (core.cycles > budget) goto finished;
+    if (core.clock > budgetClock) goto finished;
 
 outside:
     if (!core.template MapCodeWindow<kOneTest, kFewestCycles>(budget)) {
@@ -314,9 +325,9 @@ outside:
         StepFromTablesOutOfLine(bus, line);
         core.Reload();
         core.ForgetCodeWindow();  // the step may have mapped the pages anew
-        ++core.executed;
+        core.CountExecuted(1);
         ++core.effects;  // its reads went through the bus
-        if (core.cycles > budget) goto finished;
+        if (core.clock > budgetClock) goto finished;
         goto outside;
     }
     TP_FETCH();
@@ -326,13 +337,14 @@ outside:
     // through the Cpu state, from this one place, so that the handlers keep
     // the host registers (unused with the coarse grid).
 undocumented: TP_UNUSED_LABEL;
-    core.op = *opcodeByte;
+    core.CountExecuted(1);
+    core.op = *TP_OPCODE_BYTE();
     core.Store();
     RunConsoleOpcodeOutOfLine(core.bus);
     core.Reload();
     core.ForgetCodeWindow();  // a write may have switched cartridge RAM
     ++core.effects;           // its reads went through the bus
-    if (core.cycles > budget) goto finished;
+    if (core.clock > budgetClock) goto finished;
     goto outside;
 
 #if TP_THREADED_DISPATCH
@@ -341,7 +353,7 @@ undocumented: TP_UNUSED_LABEL;
     if constexpr (kGrid[0x##h##l].instr >= kInstructionCount) {                   \
         goto undocumented;                                                        \
     } else {                                                                      \
-        StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, opcodeByte, budget); \
+        StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, TP_OPCODE_BYTE(), budget, budgetClock); \
         TP_AFTER(0x##h##l);                                                       \
         TP_DISPATCH();                                                            \
     }
@@ -349,13 +361,13 @@ undocumented: TP_UNUSED_LABEL;
 #undef TP_HANDLER
 #else
 dispatch:
-    switch (*opcodeByte) {
+    switch (*TP_OPCODE_BYTE()) {
 #define TP_CASE(h, l)                                                             \
     case 0x##h##l:                                                                \
         if constexpr (kGrid[0x##h##l].instr >= kInstructionCount) {               \
             goto undocumented;                                                    \
         } else {                                                                  \
-            StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, opcodeByte, budget); \
+            StepCompiled<Bus, 0x##h##l, kSkipLoops, kConsole>(core, TP_OPCODE_BYTE(), budget, budgetClock); \
             TP_AFTER(0x##h##l);                                                   \
             goto dispatch;                                                        \
         }
@@ -366,10 +378,11 @@ dispatch:
 #undef TP_DISPATCH
 #undef TP_AFTER
 #undef TP_FETCH
+#undef TP_OPCODE_BYTE
 
 finished:
     core.Store();
-    core.bus.cpu().instructionsExecuted += core.executed;
+    core.bus.cpu().instructionsExecuted += core.Executed();
 }
 
 #undef TP_EVERY_OPCODE

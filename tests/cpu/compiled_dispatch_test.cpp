@@ -5,6 +5,7 @@
 // page crossings, decimal mode, zero-page pointers at $FF, device registers,
 // cartridge RAM switched by a mapper write, the ends of the code windows and
 // idle detection; with either grid, the coarse one and the console's.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -258,11 +259,26 @@ TEST_F(CompiledDispatch, StraightRunsNearAWindowsEndEndTheLineAsTheTables) {
         {"LDA #; NOP; LDA abs; INX", {0xA9, 0x01, 0xEA, 0xAD, 0x10, 0x00, 0xE8}},
         {"cartridge RAM on, read, off (STA/STY $A001), read",
          {0xA9, 0x80, 0x8D, 0x01, 0xA0, 0xEA, 0xAD, 0x10, 0x60, 0x8C, 0x01, 0xA0, 0xE8, 0xAD, 0x10, 0x60}},
+        // The bank at $A000 moved and back (bank select 7, then banks 3 and
+        // 1) under the run: the code window is mapped anew.
+        {"PRG switch at $A000 and back",
+         {0xA9, 0x07, 0x8D, 0x00, 0x80, 0xA9, 0x03, 0x8D, 0x01, 0x80, 0xAD, 0x00, 0xA0, 0xA9, 0x01, 0x8D, 0x01, 0x80,
+          0xE8}},
     };
-    // The ends of a RAM mirror, of cartridge RAM and of the address space.
-    constexpr int32_t kWindowEnds[] = {0x0800, 0x8000, 0x10000};
+    // The ends of a RAM mirror, of cartridge RAM, of the PRG banks at $8000
+    // and $A000 (banks 0 and 1, in order in the image) and at $C000, and of
+    // the address space.
+    constexpr int32_t kWindowEnds[] = {0x0800, 0x8000, 0xA000, 0xC000, 0x10000};
     constexpr int32_t kDistances[] = {2, 3, 20, 61, 130, 200};
     enum class Entry { kLineStart, kJmp, kBranch, kJsr };
+    // Banks 0 and 1 at $8000 and $A000.
+    CpuWrite(m, 0x8000, 6);
+    CpuWrite(m, 0x8001, 0);
+    CpuWrite(m, 0x8000, 7);
+    CpuWrite(m, 0x8001, 1);
+    MapCpuPages(m);
+    ASSERT_EQ(m.cpu.readPages[0x8000 >> kCpuPageShift], m.cpu.readPages[0xA000 >> kCpuPageShift])
+        << "the banks at $8000 and $A000 lie in order";
     for (const Run& run : runs) {
         for (int32_t end : kWindowEnds) {
             for (int32_t distance : kDistances) {
@@ -317,6 +333,32 @@ TEST_F(CompiledDispatch, StraightRunsNearAWindowsEndEndTheLineAsTheTables) {
                 }
             }
         }
+    }
+}
+
+// A line far longer than any scanline (cycles restored far below the
+// budget) runs more instructions than the compiled loop counts in its
+// clock: it must still end where the tables end it, with their count.
+TEST_F(CompiledDispatch, ALineLongerThanTheCountHoldsEndsAsTheTables) {
+    // NOPs across windows, then INX and a JMP back: X differs in every iteration.
+    std::vector<uint8_t> code(0x3004, 0xEA);
+    const uint8_t loopBack[] = {0xE8, 0x4C, 0x00, 0x81};
+    std::copy(std::begin(loopBack), std::end(loopBack), code.end() - 4);
+    Place(0x8100, code);
+    for (bool loopCheck : {false, true}) {
+        SetLoopCheck(m.cpu, loopCheck);
+        m.cpu.a = 0x21, m.cpu.x = 0x05, m.cpu.y = 0, m.cpu.p = 0x24, m.cpu.s = 0xFD;
+        m.cpu.pc = 0x8100;
+        m.cpu.idleDetection = false;
+        m.ppu.scanline = 100;
+        m.cpu.cycles = -(1 << 22);
+        m.frameLoop.lineBudget = 114;
+        const Snapshot before = Snapshot::Capture(m, 0x8100);
+        const auto [compiledSteps, compiledResult] = RunLine(true, 0x8100);
+        before.Restore(m);
+        const auto [tableSteps, tableResult] = RunLine(false, 0x8100);
+        EXPECT_EQ(compiledSteps, tableSteps) << "loop check " << loopCheck;
+        EXPECT_TRUE(compiledResult == tableResult) << "loop check " << loopCheck;
     }
 }
 
