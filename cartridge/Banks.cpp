@@ -1,7 +1,7 @@
-// Bank switching: the PRG windows and the pattern tables point into the
+// Bank switching: the PRG windows and the 1 KB pattern pages point into the
 // image, and records of what each window and slot holds make a switch to the
-// bank already there free. Pages that do not lie in order in the image are
-// gathered in vram, as are the name-table pages some mappers switch.
+// bank already there free. The name-table pages some mappers switch are
+// copied into vram.
 #include "cartridge/Banks.h"
 
 #include "cartridge/Cartridge.h"
@@ -23,39 +23,11 @@ uint8_t ChrBankMask(const Cartridge& cartridge, int pagesPerBank) {
 
 uint8_t* VramPage(Cartridge& cartridge, int slot) { return cartridge.vram + slot * kChrPageSize; }
 
-// The 4 KB pattern table half (0 or 1) after its pages moved: one pointer
-// where they lie in order, else gathered into vram.
-void JoinPatternTable(Cartridge& cartridge, int half) {
-    const uint8_t* const* pages = cartridge.chrPages + half * 4;
-    const uintptr_t first = reinterpret_cast<uintptr_t>(pages[0]);
-    bool inOrder = true;
-    for (int i = 1; i < 4; ++i) inOrder &= reinterpret_cast<uintptr_t>(pages[i]) == first + i * kChrPageSize;
-    if (!inOrder) {
-        for (int i = 0; i < 4; ++i) {
-            uint8_t* own = VramPage(cartridge, half * 4 + i);
-            if (pages[i] != own) {
-                CopyBytes(own, pages[i], kChrPageSize);
-                cartridge.chrPages[half * 4 + i] = own;
-            }
-        }
-    }
-    cartridge.patternTables[half] = cartridge.chrPages[half * 4];
-}
-
-// Slot (0-11) shows the page at source; the pattern-table halves it
-// touched are marked in halves, to be joined once all have moved.
-void ShowChrPage(Cartridge& cartridge, int slot, const uint8_t* source, int& halves) {
-    if (slot < 8) {
-        cartridge.chrPages[slot] = source;
-        halves |= 1 << (slot / 4);
-    } else {
-        CopyBytes(VramPage(cartridge, slot), source, kChrPageSize);  // name tables are read from vram
-    }
-}
-
-void JoinPatternTables(Cartridge& cartridge, int halves) {
-    for (int half = 0; half < 2; ++half)
-        if (halves & (1 << half)) JoinPatternTable(cartridge, half);
+// Slot (0-11) shows the page at source: the PPU reads a pattern page where
+// it lies; name tables are read from vram, so their pages are copied.
+void ShowChrPage(Cartridge& cartridge, int slot, const uint8_t* source) {
+    if (slot < 8) cartridge.patternPages[slot] = source;
+    else CopyBytes(VramPage(cartridge, slot), source, kChrPageSize);
 }
 
 void SelectChr(Cartridge& cartridge, uint8_t& bank, int pagesPerBank, int firstSlot) {
@@ -141,7 +113,7 @@ void SwitchChrPages(Cartridge& cartridge, int firstSlot, int firstPage, int coun
         int slot = firstSlot + j;
         int page = firstPage + j;
         if (cartridge.slotPages[slot] == page) {
-            if (pending > 0) CopyChrPages(cartridge, firstSlot + runStart, firstPage + runStart, pending, small);
+            if (pending > 0) ShowChrPages(cartridge, firstSlot + runStart, firstPage + runStart, pending, small);
             pending = 0;
             runStart = j + 1;
         } else {
@@ -149,23 +121,21 @@ void SwitchChrPages(Cartridge& cartridge, int firstSlot, int firstPage, int coun
             cartridge.slotPages[slot] = page;
         }
     }
-    CopyChrPages(cartridge, firstSlot + runStart, firstPage + runStart, pending, small);
+    ShowChrPages(cartridge, firstSlot + runStart, firstPage + runStart, pending, small);
 }
 
 // A page past the end of the image leaves its slot showing what it showed;
 // a larger selection moves only when all of it lies in the image.
-void CopyChrPages(Cartridge& cartridge, int slot, int page, int count, bool small) {
+void ShowChrPages(Cartridge& cartridge, int slot, int page, int count, bool small) {
     if (count <= 0) return;
     const std::vector<uint8_t>& chrRom = cartridge.chrRom;
     if (cartridge.mapper->invertsSmallChr && small) {
-        int halves = 0;
         for (int i = 0; i < count; ++i) {
             size_t source = static_cast<size_t>(page + i) * kChrPageSize;
             size_t target = static_cast<size_t>(((slot + i) * kChrPageSize) ^ cartridge.mmc3.chrXor);
             if (source + kChrPageSize <= chrRom.size() && target + kChrPageSize <= kVideoMemorySize)
-                ShowChrPage(cartridge, static_cast<int>(target / kChrPageSize), chrRom.data() + source, halves);
+                ShowChrPage(cartridge, static_cast<int>(target / kChrPageSize), chrRom.data() + source);
         }
-        JoinPatternTables(cartridge, halves);
         return;
     }
     size_t source = static_cast<size_t>(page) * kChrPageSize;
@@ -176,23 +146,17 @@ void CopyChrPages(Cartridge& cartridge, int slot, int page, int count, bool smal
 }
 
 void ShowChrBytes(Cartridge& cartridge, int slot, const uint8_t* source, int count) {
-    int halves = 0;
-    for (int i = 0; i < count; ++i) ShowChrPage(cartridge, slot + i, source + i * kChrPageSize, halves);
-    JoinPatternTables(cartridge, halves);
+    for (int i = 0; i < count; ++i) ShowChrPage(cartridge, slot + i, source + i * kChrPageSize);
 }
 
 void ShowVramPatterns(Cartridge& cartridge) {
-    for (int slot = 0; slot < 8; ++slot) cartridge.chrPages[slot] = VramPage(cartridge, slot);
-    if (cartridge.patternTables) {
-        cartridge.patternTables[0] = cartridge.chrPages[0];
-        cartridge.patternTables[1] = cartridge.chrPages[4];
-    }
+    for (int slot = 0; slot < 8; ++slot) cartridge.patternPages[slot] = VramPage(cartridge, slot);
 }
 
 void GatherPatternsIntoVram(Cartridge& cartridge) {
     for (int slot = 0; slot < 8; ++slot) {
         uint8_t* own = VramPage(cartridge, slot);
-        if (cartridge.chrPages[slot] != own) CopyBytes(own, cartridge.chrPages[slot], kChrPageSize);
+        if (cartridge.patternPages[slot] != own) CopyBytes(own, cartridge.patternPages[slot], kChrPageSize);
     }
 }
 

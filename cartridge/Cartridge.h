@@ -60,13 +60,10 @@ struct Cartridge {
     // mapper 6 sets; wired by the machine.
     uint8_t* vram = nullptr;
     int32_t* nameTableBase = nullptr;
-    // Where each 1 KB of the pattern tables lies: a page of chrRom, or vram
-    // itself (CHR RAM, what a state brought, pages gathered there). The
-    // PPU's two 4 KB tables (patternTables, wired by the machine) point
-    // into chrRom where their four pages lie there in order, else into vram
-    // with the pages gathered there.
-    const uint8_t* chrPages[8] = {};
-    const uint8_t** patternTables = nullptr;
+    // Where each 1 KB of the pattern tables lies, as the PPU reads it (its
+    // patternPages, wired by the machine): a page of chrRom, or vram itself
+    // (CHR RAM, what a state brought).
+    const uint8_t** patternPages = nullptr;
 
     // ---- Mapper registers ----
     struct Mmc1 {  // mapper 1

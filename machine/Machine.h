@@ -207,7 +207,7 @@ void ConnectSoundChip(Machine& m);
 struct Machine {
     Machine() {
         cartridge.vram = ppu.vram;
-        cartridge.patternTables = ppu.patternTables;
+        cartridge.patternPages = ppu.patternPages;
         ShowVramPatterns(cartridge);
         cartridge.nameTableBase = &ppu.nameTableBase;
         ppu.mirrorXor = &cartridge.mirrorXor;

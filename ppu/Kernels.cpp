@@ -9,6 +9,7 @@
 // other one serves.
 #include "ppu/Kernels.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -73,13 +74,13 @@ Target TargetOf(const BackgroundLines& job, Strip& strip) {
 void DrawTileRowsPlain(const uint8_t* names, const BackgroundLines& job, int32_t first, int32_t last,
                        Target target) {
     // Read once: the stores to the lines might otherwise have changed them.
-    const uint8_t* patterns = job.patterns;
+    const uint8_t* const patterns[4] = {job.patterns[0], job.patterns[1], job.patterns[2], job.patterns[3]};
     const uint64_t* masks = job.masks + job.coarse;
     const uint64_t* rowTable = job.rowTable;
     const int32_t rowCount = job.rowCount < kMostRows ? job.rowCount : kMostRows;
     const bool composite = job.composite;
     for (int32_t t = first; t < last; ++t) {
-        const uint8_t* pattern = patterns + names[t] * 16u;
+        const uint8_t* pattern = patterns[names[t] >> 6] + (names[t] & 63u) * 16u;
         uint8_t* dst = target.at + t * 8;
         for (int32_t k = 0; k < rowCount; ++k, dst += target.stride) {
             uint64_t pixels = rowTable[uint32_t{pattern[k]} << 8 | pattern[k + 8]] & masks[t];
@@ -159,18 +160,24 @@ __attribute__((target("avx2"), always_inline)) inline void DrawEightTileRows(con
     _mm256_storeu_si256(target + 1, pixels1);
 }
 
-// Tiles 0-31 of the strip, eight at a time.
+// Tiles 0-31 of the strip, eight at a time. The tiles' patterns lie at
+// patterns plus their page's distance from it (pageDistances, one a 32-bit
+// lane for pages 0-3) plus their place in the page.
 template <bool kComposite>
 __attribute__((target("avx2"), always_inline)) inline void DrawStripTilesAvx2(const uint8_t* shown,
                                                                               const uint8_t* patterns,
+                                                                              __m256i pageDistances,
                                                                               const uint64_t* masks,
                                                                               const long long* table, Target target,
                                                                               int32_t rowCount) {
+    const __m256i inPage = _mm256_set1_epi32(63);
 #pragma GCC unroll 4
     for (int32_t t = 0; t < 32; t += 8) {
         // The eight tiles' pattern offsets, and their palette masks.
-        const __m256i offsets = _mm256_slli_epi32(
-            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shown + t))), 4);
+        const __m256i names = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shown + t)));
+        const __m256i offsets =
+            _mm256_add_epi32(_mm256_permutevar8x32_epi32(pageDistances, _mm256_srli_epi32(names, 6)),
+                             _mm256_slli_epi32(_mm256_and_si256(names, inPage), 4));
         const __m256i mask0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + t));
         const __m256i mask1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + t + 4));
         if (rowCount == 1) {
@@ -183,7 +190,27 @@ __attribute__((target("avx2"), always_inline)) inline void DrawStripTilesAvx2(co
     }
 }
 
+// How far page i lies from page 0 (the pages may lie in different blocks of
+// memory, so the addresses are compared as numbers).
+int64_t PageDistance(const BackgroundLines& job, int i) {
+    return static_cast<int64_t>(reinterpret_cast<uintptr_t>(job.patterns[i]) -
+                                reinterpret_cast<uintptr_t>(job.patterns[0]));
+}
+
+// Whether the gathers can reach pages 1-3 from page 0: their distances fit
+// the 32-bit offsets, with room for a tile's place in its page.
+bool PagesWithinReach(const BackgroundLines& job) {
+    constexpr int64_t kReach = 0x7FFFFFFF - 0x400;
+    bool within = true;
+    for (int i = 1; i < 4; ++i) within &= PageDistance(job, i) >= -kReach && PageDistance(job, i) <= kReach;
+    return within;
+}
+
 __attribute__((target("avx2"))) void DrawBackgroundLinesAvx2(const BackgroundLines& job) {
+    // Pages too far apart for the gathers (never so far; the memory they lie
+    // in is up to the allocator) take the plain kernel, the same pixels.
+    if (!PagesWithinReach(job)) [[unlikely]]
+        return DrawBackgroundLinesPlain(job);
     Names names;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(names),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.names[0])));
@@ -194,12 +221,15 @@ __attribute__((target("avx2"))) void DrawBackgroundLinesAvx2(const BackgroundLin
     const Target target = TargetOf(job, strip);
     const uint8_t* shown = names + job.coarse;
     // Read once: the stores to the lines might otherwise have changed them.
-    const uint8_t* patterns = job.patterns;
+    const uint8_t* patterns = job.patterns[0];
     const uint64_t* masks = job.masks + job.coarse;
     const auto* table = reinterpret_cast<const long long*>(job.rowTable);
     const int32_t rowCount = job.rowCount;
-    if (job.composite) DrawStripTilesAvx2<true>(shown, patterns, masks, table, target, rowCount);
-    else DrawStripTilesAvx2<false>(shown, patterns, masks, table, target, rowCount);
+    const __m256i pageDistances =
+        _mm256_setr_epi32(0, static_cast<int32_t>(PageDistance(job, 1)), static_cast<int32_t>(PageDistance(job, 2)),
+                          static_cast<int32_t>(PageDistance(job, 3)), 0, 0, 0, 0);
+    if (job.composite) DrawStripTilesAvx2<true>(shown, patterns, pageDistances, masks, table, target, rowCount);
+    else DrawStripTilesAvx2<false>(shown, patterns, pageDistances, masks, table, target, rowCount);
     if (target.at == job.lines) return;
     DrawTileRowsPlain(shown, job, 32, kStripTiles, target);
     for (int32_t k = 0; k < job.rowCount; ++k) {

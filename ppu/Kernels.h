@@ -18,8 +18,9 @@ bool Available(Kernel kernel);
 // from lines): the 33 tiles of a strip that starts fine (0 to 7) pixels left
 // of the screen, from tile coarse (0 to 31) of a name-table row (names[0],
 // 32 names) continued by the same row of the table to its right (names[1]).
-// Tile t of the two rows shows pattern rows 0..rowCount-1 from patterns +
-// its name x 16, row k on line k as the 8 bytes rowTable[low x 256 + high]
+// Tile t of the two rows shows pattern rows 0..rowCount-1 from the 1 KB
+// page of its name (patterns[name / 64]) + (name % 64) x 16, row k on line k
+// as the 8 bytes rowTable[low x 256 + high]
 // AND masks[t] (its palette mask; masks holds 64 + kTileReadAhead of them).
 // Composite: bytes that stay the backdrop ($10, bit 4) leave what the line
 // holds.
@@ -27,7 +28,7 @@ constexpr int32_t kStripTiles = 33;
 constexpr int32_t kTileReadAhead = 7;
 struct BackgroundLines {
     const uint8_t* names[2];
-    const uint8_t* patterns;
+    const uint8_t* patterns[4];
     const uint64_t* masks;
     const uint64_t* rowTable;
     uint8_t* lines;

@@ -155,8 +155,10 @@ inline const uint64_t* PaletteMasksFor(Ppu& ppu, int32_t base, int32_t r) {
     // Without a latch to tell, the tile that would lie wholly at x = 256 may
     // as well be drawn: it is never shown.
     const uint8_t* vram = ppu.vram;
+    const uint8_t* const* pages = ppu.patternPages + patternTable / 0x400;
     const kernels::BackgroundLines job{{vram + table + r * 32, vram + (table ^ 0x400) + r * 32},
-                                       PatternBytes(ppu, patternTable + rowStart),
+                                       {pages[0] + rowStart, pages[1] + rowStart, pages[2] + rowStart,
+                                        pages[3] + rowStart},
                                        PaletteMasksFor(ppu, table, r),
                                        kPatternRows.rowsOverBackdrop,
                                        dst,
@@ -458,7 +460,7 @@ constexpr uint8_t kMaskLeftColumns = 0x06;  // background and sprites shown in t
     std::memcpy(sprite, &colours, 8);
 
     const BackgroundSpot spot = CurrentAddressSpot(ppu);
-    const uint8_t* patterns = PatternBytes(ppu, BackgroundPatterns(ppu) + spot.fineRow);
+    const int32_t patterns = BackgroundPatterns(ppu) + spot.fineRow;
     const int32_t firstX = (ppu.mask & kMaskLeftColumns) == kMaskLeftColumns ? 0 : 8;
     for (int32_t i = 0; i < 8; ++i) {
         const int32_t x = zero[3] + i;
@@ -470,7 +472,7 @@ constexpr uint8_t kMaskLeftColumns = 0x06;  // background and sprites shown in t
             column -= 32;
             table ^= 0x400;
         }
-        const uint8_t* pattern = patterns + ppu.vram[table + spot.row * 32 + column] * 16;
+        const uint8_t* pattern = PatternBytes(ppu, patterns + ppu.vram[table + spot.row * 32 + column] * 16);
         if (((pattern[0] | pattern[8]) >> (7 - position % 8)) & 1) {
             ppu.status |= kStatusSprite0;
             return;

@@ -1,5 +1,6 @@
 // Bank arithmetic, the records of bank switching, and where the windows and
 // pattern tables then point.
+#include <array>
 #include <cstring>
 
 #include "cartridge/Banks.h"
@@ -127,53 +128,65 @@ TEST_F(Banks, ChrSelectionsMaskAndWriteBack) {
     }
 }
 
-TEST_F(Banks, ChrSwitchesPointIntoTheImageOrGatherTheirPagesInVram) {
+// The PPU's eight pattern pages, each as the page of the image (-1: vram's
+// own page) it points at.
+std::array<int, 8> PagesShown(const Machine& m) {
+    std::array<int, 8> shown{};
+    for (int slot = 0; slot < 8; ++slot) {
+        const uint8_t* page = m.ppu.patternPages[slot];
+        const uint8_t* image = m.cartridge.chrRom.data();
+        if (page == m.ppu.vram + slot * 1024) shown[slot] = -1;
+        else if (page >= image && page < image + m.cartridge.chrRom.size()) shown[slot] = static_cast<int>((page - image) / 1024);
+        else shown[slot] = -2;  // anywhere else: wrong
+    }
+    return shown;
+}
+
+TEST_F(Banks, ChrSwitchesPointEachPageIntoTheImage) {
     MakeImages(m, 2, 2);  // 16 pages
-    const uint8_t* image = m.cartridge.chrRom.data();
+    using Pages = std::array<int, 8>;
     uint8_t bank = 0;
     SelectChr8k(m.cartridge, bank);
-    EXPECT_EQ(m.ppu.patternTables[0], image);
-    EXPECT_EQ(m.ppu.patternTables[1], image + 0x1000);
+    EXPECT_EQ(PagesShown(m), (Pages{0, 1, 2, 3, 4, 5, 6, 7}));
     for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(test::PatternByte(m, slot * 1024), slot);
-    EXPECT_EQ(m.ppu.vram[0x0000], 0xEE) << "nothing copied";
 
     // Slots 4-7 already hold pages 4-7: a 4 KB bank 1 in half 1 changes nothing.
     bank = 1;
     SelectChr4k(m.cartridge, bank, 1);
-    EXPECT_EQ(m.ppu.patternTables[1], image + 0x1000);
+    EXPECT_EQ(PagesShown(m), (Pages{0, 1, 2, 3, 4, 5, 6, 7}));
 
-    // Pages 2, 3 into slots 0, 1: half 0 is pages 2, 3, 2, 3, out of order,
-    // so gathered in vram; half 1 stays in the image.
+    // Pages out of order are read where they lie: nothing is gathered.
     bank = 1;
     SelectChr2k(m.cartridge, bank, 0);
-    EXPECT_EQ(m.ppu.patternTables[0], m.ppu.vram);
-    EXPECT_EQ(m.ppu.patternTables[1], image + 0x1000);
-    const int gathered[4] = {2, 3, 2, 3};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(m.ppu.vram[i * 1024 + 1023], gathered[i]) << "slot " << i;
+    bank = 15;
+    SelectChr1k(m.cartridge, bank, 6);
+    EXPECT_EQ(PagesShown(m), (Pages{2, 3, 2, 3, 4, 5, 15, 7}));
+    for (int i = 0; i < 0x2000; i += 1024) EXPECT_EQ(m.ppu.vram[i], 0xEE) << "nothing copied into vram at " << i;
     EXPECT_EQ(m.cartridge.slotPages[0], 2);
     EXPECT_EQ(m.cartridge.slotPages[1], 3);
 
-    // In order again: back in the image.
     bank = 1;
     SelectChr8k(m.cartridge, bank);
-    EXPECT_EQ(m.ppu.patternTables[0], image + 0x2000);
-    EXPECT_EQ(m.ppu.patternTables[1], image + 0x3000);
+    EXPECT_EQ(PagesShown(m), (Pages{8, 9, 10, 11, 12, 13, 14, 15}));
     for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(test::PatternByte(m, slot * 1024 + 7), 8 + slot);
 
     // A state stores the pattern tables as vram: gathered as it is written,
-    // with the tables left in the image; a restore shows the state's own.
+    // with the pages left in the image; a restore shows the state's own.
+    bank = 4;
+    SelectChr1k(m.cartridge, bank, 2);
     const std::vector<uint8_t> state = CaptureState(m);
-    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(m.ppu.vram[slot * 1024 + 5], 8 + slot);
-    EXPECT_EQ(m.ppu.patternTables[0], image + 0x2000);
+    const int stored[8] = {8, 9, 4, 11, 12, 13, 14, 15};
+    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(m.ppu.vram[slot * 1024 + 5], stored[slot]);
+    EXPECT_EQ(PagesShown(m), (Pages{8, 9, 4, 11, 12, 13, 14, 15}));
     bank = 0;
     SelectChr8k(m.cartridge, bank);
     RestoreState(m, state.data(), state.size());
-    EXPECT_EQ(m.ppu.patternTables[0], m.ppu.vram);
-    EXPECT_EQ(m.ppu.patternTables[1], m.ppu.vram + 0x1000);
-    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(test::PatternByte(m, slot * 1024), 8 + slot);
+    EXPECT_EQ(PagesShown(m), (Pages{-1, -1, -1, -1, -1, -1, -1, -1}));
+    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(test::PatternByte(m, slot * 1024), stored[slot]);
     bank = 0;
     SelectChr8k(m.cartridge, bank);
-    EXPECT_EQ(m.ppu.patternTables[0], image) << "the records were dropped: the switch points into the image again";
+    EXPECT_EQ(PagesShown(m), (Pages{0, 1, 2, 3, 4, 5, 6, 7}))
+        << "the records were dropped: the switch points into the image again";
 }
 
 TEST_F(Banks, Mapper4InversionAppliesToSmallSwitchesOnly) {
