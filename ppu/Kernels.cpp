@@ -161,9 +161,11 @@ __attribute__((target("avx2"), always_inline)) inline void DrawEightTileRows(con
 }
 
 // Tiles 0-31 of the strip, eight at a time. The tiles' patterns lie at
-// patterns plus their page's distance from it (pageDistances, one a 32-bit
-// lane for pages 0-3) plus their place in the page.
-template <bool kComposite>
+// patterns plus their name x 16 where the table's four pages lie in order
+// (kPaged false), else at patterns plus their page's distance from it
+// (pageDistances, a 32-bit lane for each of pages 0-3) plus their place in
+// the page.
+template <bool kComposite, bool kPaged>
 __attribute__((target("avx2"), always_inline)) inline void DrawStripTilesAvx2(const uint8_t* shown,
                                                                               const uint8_t* patterns,
                                                                               __m256i pageDistances,
@@ -176,8 +178,9 @@ __attribute__((target("avx2"), always_inline)) inline void DrawStripTilesAvx2(co
         // The eight tiles' pattern offsets, and their palette masks.
         const __m256i names = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shown + t)));
         const __m256i offsets =
-            _mm256_add_epi32(_mm256_permutevar8x32_epi32(pageDistances, _mm256_srli_epi32(names, 6)),
-                             _mm256_slli_epi32(_mm256_and_si256(names, inPage), 4));
+            kPaged ? _mm256_add_epi32(_mm256_permutevar8x32_epi32(pageDistances, _mm256_srli_epi32(names, 6)),
+                                      _mm256_slli_epi32(_mm256_and_si256(names, inPage), 4))
+                   : _mm256_slli_epi32(names, 4);
         const __m256i mask0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + t));
         const __m256i mask1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + t + 4));
         if (rowCount == 1) {
@@ -206,10 +209,17 @@ bool PagesWithinReach(const BackgroundLines& job) {
     return within;
 }
 
+// Whether the table's four pages lie in order, in one piece.
+bool PagesInOrder(const BackgroundLines& job) {
+    return job.patterns[1] == job.patterns[0] + 0x400 && job.patterns[2] == job.patterns[0] + 0x800 &&
+           job.patterns[3] == job.patterns[0] + 0xC00;
+}
+
 __attribute__((target("avx2"))) void DrawBackgroundLinesAvx2(const BackgroundLines& job) {
+    const bool paged = !PagesInOrder(job);
     // Pages too far apart for the gathers (never so far; the memory they lie
     // in is up to the allocator) take the plain kernel, the same pixels.
-    if (!PagesWithinReach(job)) [[unlikely]]
+    if (paged && !PagesWithinReach(job)) [[unlikely]]
         return DrawBackgroundLinesPlain(job);
     Names names;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(names),
@@ -225,11 +235,17 @@ __attribute__((target("avx2"))) void DrawBackgroundLinesAvx2(const BackgroundLin
     const uint64_t* masks = job.masks + job.coarse;
     const auto* table = reinterpret_cast<const long long*>(job.rowTable);
     const int32_t rowCount = job.rowCount;
-    const __m256i pageDistances =
-        _mm256_setr_epi32(0, static_cast<int32_t>(PageDistance(job, 1)), static_cast<int32_t>(PageDistance(job, 2)),
-                          static_cast<int32_t>(PageDistance(job, 3)), 0, 0, 0, 0);
-    if (job.composite) DrawStripTilesAvx2<true>(shown, patterns, pageDistances, masks, table, target, rowCount);
-    else DrawStripTilesAvx2<false>(shown, patterns, pageDistances, masks, table, target, rowCount);
+    if (paged) {
+        const __m256i pageDistances = _mm256_setr_epi32(0, static_cast<int32_t>(PageDistance(job, 1)),
+                                                        static_cast<int32_t>(PageDistance(job, 2)),
+                                                        static_cast<int32_t>(PageDistance(job, 3)), 0, 0, 0, 0);
+        if (job.composite) DrawStripTilesAvx2<true, true>(shown, patterns, pageDistances, masks, table, target, rowCount);
+        else DrawStripTilesAvx2<false, true>(shown, patterns, pageDistances, masks, table, target, rowCount);
+    } else {
+        const __m256i unused = _mm256_setzero_si256();
+        if (job.composite) DrawStripTilesAvx2<true, false>(shown, patterns, unused, masks, table, target, rowCount);
+        else DrawStripTilesAvx2<false, false>(shown, patterns, unused, masks, table, target, rowCount);
+    }
     if (target.at == job.lines) return;
     DrawTileRowsPlain(shown, job, 32, kStripTiles, target);
     for (int32_t k = 0; k < job.rowCount; ++k) {
