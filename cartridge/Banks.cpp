@@ -41,12 +41,15 @@ void SelectChr(Cartridge& cartridge, uint8_t& bank, int pagesPerBank, int firstS
 void InvalidateBankCache(Cartridge& cartridge) {
     for (int32_t& record : cartridge.windowBanks) record = -1;
     for (int32_t& record : cartridge.slotPages) record = -1;
+    cartridge.banksFollowRegisters = false;
 }
 
 uint8_t ReduceBankNumber(const Cartridge& cartridge, uint8_t bank) {
     int limit = 2 * cartridge.prgRomBanks;
     if (bank < limit) return bank;
     if (limit == 0) return 0;  // no PRG at all; the loader refuses such images
+    // A power of two keeps the bits below it (what the masks below come to).
+    if ((limit & (limit - 1)) == 0) return static_cast<uint8_t>(bank & (limit - 1));
     int mask = 255;
     while ((bank & mask) >= limit) mask >>= 1;
     return static_cast<uint8_t>(bank & mask);

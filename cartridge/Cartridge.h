@@ -45,6 +45,11 @@ struct Cartridge {
     uint8_t prgWindowsSwitched = 0;
     // Records for all twelve 1 KB slots: 0-7 pattern tables, 8-11 name tables.
     int32_t slotPages[12] = {};
+    // The banks and mirroring are what the mapper's registers make of them,
+    // so a register write need only redo what that register feeds (mapper
+    // 1). Dropped whenever something else set them: a load, the Reset
+    // command, a state.
+    bool banksFollowRegisters = false;
     // What the CPU reads in each PRG window: a bank inside prgRom, or the
     // window's own memory until a bank the image holds whole is switched in
     // (a bank past its end leaves the window showing what it showed). A

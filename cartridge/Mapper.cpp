@@ -46,6 +46,7 @@ void DispatchMapperWrite(Cartridge& cartridge, int32_t address, uint8_t& value) 
 // nothing anyway.
 void ApplyResetBanks(Cartridge& cartridge) {
     const ResetArrangement& reset = cartridge.mapper->reset;
+    cartridge.banksFollowRegisters = false;  // the arrangement and the caller set banks and mirroring of their own
     if (reset.prg[0] == kNoBanks) return;
     if (reset.before) reset.before(cartridge);
     if (reset.chrFirst) SelectChrBank0(cartridge);

@@ -23,9 +23,23 @@ void WriteSoundChip(Machine& m, int32_t address, uint8_t value) {
 
 // A bank switch changes what the sample channel reads from then on: the
 // chip reads what it has to before it.
-void DispatchMapperWriteAfterSound(Machine& m, int32_t address, uint8_t value) {
+void RunSoundBeforeMapperWrite(Machine& m) {
     if (m.sound.consoleSound && SoundReadsMemory(m.sound.chip)) RunSoundChip(m.sound.chip, AccessCycle(m));
+}
+
+void DispatchMapperWriteAfterSound(Machine& m, int32_t address, uint8_t value) {
+    RunSoundBeforeMapperWrite(m);
     DispatchMapperWrite(m.cartridge, address, value);
+}
+
+// A write to $8000-$FFFF, straight to the mapper's register handler: the
+// bank-switching games write there every few lines. A mapper may switch
+// pattern or name tables.
+[[gnu::always_inline]] inline void WriteMapperRegister(Machine& m, int32_t address, uint8_t value) {
+    ++m.ppu.pictureInputs;
+    if (m.sound.consoleSound) [[unlikely]]
+        RunSoundBeforeMapperWrite(m);
+    if (MapperWrite write = m.cartridge.mapper->write) write(m.cartridge, address, value);
 }
 
 uintptr_t PageBase(const uint8_t* bytes, uint32_t firstAddress) {
@@ -110,6 +124,10 @@ cpu::DeviceRead CpuReadDeviceNoting(Machine& m, int32_t address) {
 }
 
 void CpuWrite(Machine& m, int32_t address, uint8_t value) {
+    if (static_cast<uint32_t>(address - 0x8000) < 0x8000) {
+        WriteMapperRegister(m, address, value);
+        return;
+    }
     if (address < 0) return;  // outside the map, like anything past $FFFF
     if (address < 0x2000) {
         m.cpu.ram[address & 0x7FF] = value;
@@ -162,7 +180,6 @@ void CpuWrite(Machine& m, int32_t address, uint8_t value) {
         }
         return;
     }
-    if (address <= 0xFFFF) DispatchMapperWriteAfterSound(m, address, value);
 }
 
 }  // namespace tp
