@@ -134,7 +134,7 @@ int Mapper64PrgWindow(int command, bool mode) {
     }
 }
 
-void Mapper1Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper1Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     Mmc1& mmc1 = cartridge.mmc1;
     int r = (address >> 13) & 3;
     if (value & 0x80) {
@@ -152,7 +152,7 @@ void Mapper1Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
     Mmc1RegisterWritten(cartridge, (value & 0x80) ? 0 : r);
 }
 
-void Mapper4Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper4Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     Mmc3& mmc3 = cartridge.mmc3;
     switch (address) {
         case 0x8000:
@@ -198,7 +198,7 @@ void Mmc2ChrWrite(Cartridge& cartridge, int32_t address, uint8_t& value) {
 }
 
 // $A000 selects an 8 KB bank at $8000.
-void Mapper9Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper9Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     if ((address & 0xF000) != 0xA000) {
         Mmc2ChrWrite(cartridge, address, value);
         return;
@@ -208,12 +208,12 @@ void Mapper9Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
 }
 
 // $A000 selects a 16 KB bank at $8000.
-void Mapper10Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper10Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     if ((address & 0xF000) != 0xA000) Mmc2ChrWrite(cartridge, address, value);
     else SelectPrg16k(cartridge, value);
 }
 
-void Mapper64Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper64Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     Mapper64& mapper64 = cartridge.mapper64;
     if (address == 0x8000) {
         mapper64.command = value & 0x0F;

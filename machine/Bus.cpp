@@ -123,11 +123,11 @@ cpu::DeviceRead CpuReadDeviceNoting(Machine& m, int32_t address) {
     return {CpuReadDevice(m, address), changes};
 }
 
-void CpuWrite(Machine& m, int32_t address, uint8_t value) {
-    if (static_cast<uint32_t>(address - 0x8000) < 0x8000) {
-        WriteMapperRegister(m, address, value);
-        return;
-    }
+namespace {
+
+// Everything below $8000 and past $FFFF, kept out of CpuWrite so that a
+// mapper write does not pay for its registers.
+[[gnu::noinline]] void WriteBelowMapperRegisters(Machine& m, int32_t address, uint8_t value) {
     if (address < 0) return;  // outside the map, like anything past $FFFF
     if (address < 0x2000) {
         m.cpu.ram[address & 0x7FF] = value;
@@ -180,6 +180,13 @@ void CpuWrite(Machine& m, int32_t address, uint8_t value) {
         }
         return;
     }
+}
+
+}  // namespace
+
+void CpuWrite(Machine& m, int32_t address, uint8_t value) {
+    if (static_cast<uint32_t>(address - 0x8000) < 0x8000) WriteMapperRegister(m, address, value);
+    else WriteBelowMapperRegisters(m, address, value);
 }
 
 }  // namespace tp
