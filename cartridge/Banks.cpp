@@ -55,19 +55,37 @@ uint8_t ReduceBankNumber(const Cartridge& cartridge, uint8_t bank) {
     return static_cast<uint8_t>(bank & mask);
 }
 
+namespace {
+
+// Window w (its bank reduced) shows a bank other than its record says.
+inline void MovePrgWindow(Cartridge& cartridge, int w) {
+    const uint8_t bank = cartridge.prgBanks[w];
+    size_t offset = static_cast<size_t>(bank) * kPrgBankSize;
+    if (offset + kPrgBankSize <= cartridge.prgRom.size()) {
+        cartridge.prgWindows[w] = cartridge.prgRom.data() + offset;
+        cartridge.prgWindowsMoved |= static_cast<uint8_t>(1 << w);
+    }
+    cartridge.windowBanks[w] = bank;
+    cartridge.prgWindowsSwitched |= static_cast<uint8_t>(1 << w);
+}
+
+}  // namespace
+
 void ApplyPrgBanks(Cartridge& cartridge) {
-    for (int w = 0; w < 4; ++w) {
-        uint8_t& bank = cartridge.prgBanks[w];
-        bank = ReduceBankNumber(cartridge, bank);
-        if (cartridge.windowBanks[w] != bank) {
-            size_t offset = static_cast<size_t>(bank) * kPrgBankSize;
-            if (offset + kPrgBankSize <= cartridge.prgRom.size()) {
-                cartridge.prgWindows[w] = cartridge.prgRom.data() + offset;
-                cartridge.prgWindowsMoved |= static_cast<uint8_t>(1 << w);
-            }
-            cartridge.windowBanks[w] = bank;
-            cartridge.prgWindowsSwitched |= static_cast<uint8_t>(1 << w);
+    const int limit = 2 * cartridge.prgRomBanks;
+    uint8_t* banks = cartridge.prgBanks;
+    if (limit != 0 && (limit & (limit - 1)) == 0) {
+        // The usual image, a power of two: the reduction is a mask.
+        const uint8_t mask = static_cast<uint8_t>(limit - 1);
+        for (int w = 0; w < 4; ++w) {
+            banks[w] &= mask;
+            if (cartridge.windowBanks[w] != banks[w]) MovePrgWindow(cartridge, w);
         }
+        return;
+    }
+    for (int w = 0; w < 4; ++w) {
+        banks[w] = ReduceBankNumber(cartridge, banks[w]);
+        if (cartridge.windowBanks[w] != banks[w]) MovePrgWindow(cartridge, w);
     }
 }
 
@@ -107,6 +125,12 @@ uint8_t CopyPrgBankToRam(Cartridge& cartridge, uint8_t bank) {
 }
 
 void SwitchChrPages(Cartridge& cartridge, int firstSlot, int firstPage, int count) {
+    if (count == 1) {  // the 1 KB selections, which mapper 4 makes all the time
+        if (cartridge.slotPages[firstSlot] == firstPage) return;
+        cartridge.slotPages[firstSlot] = firstPage;
+        ShowChrPages(cartridge, firstSlot, firstPage, 1, true);
+        return;
+    }
     // Mapper 4's inversion applies to 1 and 2 KB selections, also when only
     // part of a larger one changed.
     const bool small = count <= 2;
