@@ -23,11 +23,32 @@ uint8_t ChrBankMask(const Cartridge& cartridge, int pagesPerBank) {
 
 uint8_t* VramPage(Cartridge& cartridge, int slot) { return cartridge.vram + slot * kChrPageSize; }
 
+// The 4 KB pattern table half (0 or 1) after its pages moved: in one piece
+// where they lie in order.
+void JoinPatternTable(Cartridge& cartridge, int half) {
+    const uint8_t* const* pages = cartridge.patternPages + half * 4;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(pages[0]);
+    bool inOrder = true;
+    for (int i = 1; i < 4; ++i) inOrder &= reinterpret_cast<uintptr_t>(pages[i]) == first + i * kChrPageSize;
+    cartridge.patternTables[half] = inOrder ? pages[0] : nullptr;
+}
+
 // Slot (0-11) shows the page at source: the PPU reads a pattern page where
-// it lies; name tables are read from vram, so their pages are copied.
-void ShowChrPage(Cartridge& cartridge, int slot, const uint8_t* source) {
-    if (slot < 8) cartridge.patternPages[slot] = source;
-    else CopyBytes(VramPage(cartridge, slot), source, kChrPageSize);
+// it lies; name tables are read from vram, so their pages are copied. The
+// pattern-table halves it touched are marked in halves, to be joined once
+// all have moved.
+void ShowChrPage(Cartridge& cartridge, int slot, const uint8_t* source, int& halves) {
+    if (slot < 8) {
+        cartridge.patternPages[slot] = source;
+        halves |= 1 << (slot / 4);
+    } else {
+        CopyBytes(VramPage(cartridge, slot), source, kChrPageSize);
+    }
+}
+
+void JoinPatternTables(Cartridge& cartridge, int halves) {
+    if (halves & 1) JoinPatternTable(cartridge, 0);
+    if (halves & 2) JoinPatternTable(cartridge, 1);
 }
 
 void SelectChr(Cartridge& cartridge, uint8_t& bank, int pagesPerBank, int firstSlot) {
@@ -157,12 +178,14 @@ void ShowChrPages(Cartridge& cartridge, int slot, int page, int count, bool smal
     if (count <= 0) return;
     const std::vector<uint8_t>& chrRom = cartridge.chrRom;
     if (cartridge.mapper->invertsSmallChr && small) {
+        int halves = 0;
         for (int i = 0; i < count; ++i) {
             size_t source = static_cast<size_t>(page + i) * kChrPageSize;
             size_t target = static_cast<size_t>(((slot + i) * kChrPageSize) ^ cartridge.mmc3.chrXor);
             if (source + kChrPageSize <= chrRom.size() && target + kChrPageSize <= kVideoMemorySize)
-                ShowChrPage(cartridge, static_cast<int>(target / kChrPageSize), chrRom.data() + source);
+                ShowChrPage(cartridge, static_cast<int>(target / kChrPageSize), chrRom.data() + source, halves);
         }
+        JoinPatternTables(cartridge, halves);
         return;
     }
     size_t source = static_cast<size_t>(page) * kChrPageSize;
@@ -173,11 +196,15 @@ void ShowChrPages(Cartridge& cartridge, int slot, int page, int count, bool smal
 }
 
 void ShowChrBytes(Cartridge& cartridge, int slot, const uint8_t* source, int count) {
-    for (int i = 0; i < count; ++i) ShowChrPage(cartridge, slot + i, source + i * kChrPageSize);
+    int halves = 0;
+    for (int i = 0; i < count; ++i) ShowChrPage(cartridge, slot + i, source + i * kChrPageSize, halves);
+    JoinPatternTables(cartridge, halves);
 }
 
 void ShowVramPatterns(Cartridge& cartridge) {
     for (int slot = 0; slot < 8; ++slot) cartridge.patternPages[slot] = VramPage(cartridge, slot);
+    cartridge.patternTables[0] = VramPage(cartridge, 0);
+    cartridge.patternTables[1] = VramPage(cartridge, 4);
 }
 
 void GatherPatternsIntoVram(Cartridge& cartridge) {

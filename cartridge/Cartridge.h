@@ -67,8 +67,10 @@ struct Cartridge {
     int32_t* nameTableBase = nullptr;
     // Where each 1 KB of the pattern tables lies, as the PPU reads it (its
     // patternPages, wired by the machine): a page of chrRom, or vram itself
-    // (CHR RAM, what a state brought).
+    // (CHR RAM, what a state brought). And the PPU's two 4 KB tables in one
+    // piece where their pages lie in order (its patternTables; else null).
     const uint8_t** patternPages = nullptr;
+    const uint8_t** patternTables = nullptr;
 
     // ---- Mapper registers ----
     struct Mmc1 {  // mapper 1

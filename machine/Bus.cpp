@@ -32,9 +32,8 @@ void DispatchMapperWriteAfterSound(Machine& m, int32_t address, uint8_t value) {
     DispatchMapperWrite(m.cartridge, address, value);
 }
 
-// A write to $8000-$FFFF, straight to the mapper's register handler: the
-// bank-switching games write there every few lines. A mapper may switch
-// pattern or name tables.
+// A write to $8000-$FFFF, straight to the mapper's register handler. A
+// mapper may switch pattern or name tables.
 [[gnu::always_inline]] inline void WriteMapperRegister(Machine& m, int32_t address, uint8_t value) {
     ++m.ppu.pictureInputs;
     if (m.sound.consoleSound) [[unlikely]]
@@ -123,12 +122,15 @@ cpu::DeviceRead CpuReadDeviceNoting(Machine& m, int32_t address) {
     return {CpuReadDevice(m, address), changes};
 }
 
-namespace {
-
-// Everything below $8000 and past $FFFF, kept out of CpuWrite so that a
-// mapper write does not pay for its registers.
-[[gnu::noinline]] void WriteBelowMapperRegisters(Machine& m, int32_t address, uint8_t value) {
-    if (address < 0) return;  // outside the map, like anything past $FFFF
+void CpuWrite(Machine& m, int32_t address, uint8_t value) {
+    // One test for the mapper's registers, which the bank-switching games
+    // write every few lines, and for what lies outside the map.
+    if (static_cast<uint32_t>(address) >= 0x8000) {
+        if (address < 0) return;  // outside the map, like anything past $FFFF
+        if (address <= 0xFFFF) WriteMapperRegister(m, address, value);
+        else ++m.ppu.pictureInputs;
+        return;
+    }
     if (address < 0x2000) {
         m.cpu.ram[address & 0x7FF] = value;
         return;
@@ -172,21 +174,11 @@ namespace {
         if (address >= 0x4018 && cartridge.mapper->lowRegisters) DispatchMapperWriteAfterSound(m, address, value);
         return;
     }
-    if (address < 0x8000) {
-        if (cartridge.mapperAt6000) DispatchMapperWriteAfterSound(m, address, value);
-        else if (cartridge.prgRamEnabled && cartridge.mapper->writes6000 == Writes6000::ToRam) {
-            cartridge.prgRam[address & 0x1FFF] = value;
-            m.battery.ramWritten = true;
-        }
-        return;
+    if (cartridge.mapperAt6000) DispatchMapperWriteAfterSound(m, address, value);
+    else if (cartridge.prgRamEnabled && cartridge.mapper->writes6000 == Writes6000::ToRam) {
+        cartridge.prgRam[address & 0x1FFF] = value;
+        m.battery.ramWritten = true;
     }
-}
-
-}  // namespace
-
-void CpuWrite(Machine& m, int32_t address, uint8_t value) {
-    if (static_cast<uint32_t>(address - 0x8000) < 0x8000) WriteMapperRegister(m, address, value);
-    else WriteBelowMapperRegisters(m, address, value);
 }
 
 }  // namespace tp

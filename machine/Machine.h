@@ -208,6 +208,7 @@ struct Machine {
     Machine() {
         cartridge.vram = ppu.vram;
         cartridge.patternPages = ppu.patternPages;
+        cartridge.patternTables = ppu.patternTables;
         ShowVramPatterns(cartridge);
         cartridge.nameTableBase = &ppu.nameTableBase;
         ppu.mirrorXor = &cartridge.mirrorXor;

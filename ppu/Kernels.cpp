@@ -71,16 +71,25 @@ Target TargetOf(const BackgroundLines& job, Strip& strip) {
     return {strip[0], kStripStride};
 }
 
+// Where a tile's pattern rows lie: from patterns in one piece, or (kPaged)
+// in the page of pages its name falls in.
+template <bool kPaged>
+inline const uint8_t* TilePatterns(const uint8_t* patterns, const uint8_t* const* pages, uint8_t name) {
+    if constexpr (kPaged) return pages[name >> 6] + (name & 63u) * 16u;
+    else return patterns + name * 16u;
+}
+
+template <bool kPaged>
 void DrawTileRowsPlain(const uint8_t* names, const BackgroundLines& job, int32_t first, int32_t last,
-                       Target target) {
+                       Target target, const uint8_t* const* pages) {
     // Read once: the stores to the lines might otherwise have changed them.
-    const uint8_t* const patterns[4] = {job.patterns[0], job.patterns[1], job.patterns[2], job.patterns[3]};
+    const uint8_t* patterns = job.patterns;
     const uint64_t* masks = job.masks + job.coarse;
     const uint64_t* rowTable = job.rowTable;
     const int32_t rowCount = job.rowCount < kMostRows ? job.rowCount : kMostRows;
     const bool composite = job.composite;
     for (int32_t t = first; t < last; ++t) {
-        const uint8_t* pattern = patterns[names[t] >> 6] + (names[t] & 63u) * 16u;
+        const uint8_t* pattern = TilePatterns<kPaged>(patterns, pages, names[t]);
         uint8_t* dst = target.at + t * 8;
         for (int32_t k = 0; k < rowCount; ++k, dst += target.stride) {
             uint64_t pixels = rowTable[uint32_t{pattern[k]} << 8 | pattern[k + 8]] & masks[t];
@@ -94,16 +103,23 @@ void DrawTileRowsPlain(const uint8_t* names, const BackgroundLines& job, int32_t
     }
 }
 
-void DrawBackgroundLinesPlain(const BackgroundLines& job) {
+template <bool kPaged>
+void DrawBackgroundLinesPlain(const BackgroundLines& job, const uint8_t* const* pages) {
     Names names;
     std::memcpy(names, job.names[0], 32);
     std::memcpy(names + 32, job.names[1], 32);
     std::memset(names + 64, 0, kTileReadAhead);
     Strip strip;
     const Target target = TargetOf(job, strip);
-    DrawTileRowsPlain(names + job.coarse, job, 0, TilesShown(job.fine), target);
+    DrawTileRowsPlain<kPaged>(names + job.coarse, job, 0, TilesShown(job.fine), target, pages);
     if (target.at == job.lines) return;
     for (int32_t k = 0; k < job.rowCount; ++k) std::memcpy(job.lines + k * 256, strip[k] + job.fine, 256);
+}
+
+void DrawBackgroundLinesPlain(const BackgroundLines& job) { DrawBackgroundLinesPlain<false>(job, nullptr); }
+
+void DrawPagedBackgroundLinesPlain(const BackgroundLines& job, const uint8_t* const (&pages)[4]) {
+    DrawBackgroundLinesPlain<true>(job, pages);
 }
 
 bool AllBackdropPlain(const uint8_t* bytes, std::size_t count) {
@@ -161,10 +177,9 @@ __attribute__((target("avx2"), always_inline)) inline void DrawEightTileRows(con
 }
 
 // Tiles 0-31 of the strip, eight at a time. The tiles' patterns lie at
-// patterns plus their name x 16 where the table's four pages lie in order
-// (kPaged false), else at patterns plus their page's distance from it
-// (pageDistances, a 32-bit lane for each of pages 0-3) plus their place in
-// the page.
+// patterns plus their name x 16, or with kPaged at patterns plus their
+// page's distance from it (pageDistances, a 32-bit lane for each of pages
+// 0-3) plus their place in the page.
 template <bool kComposite, bool kPaged>
 __attribute__((target("avx2"), always_inline)) inline void DrawStripTilesAvx2(const uint8_t* shown,
                                                                               const uint8_t* patterns,
@@ -172,15 +187,16 @@ __attribute__((target("avx2"), always_inline)) inline void DrawStripTilesAvx2(co
                                                                               const uint64_t* masks,
                                                                               const long long* table, Target target,
                                                                               int32_t rowCount) {
-    const __m256i inPage = _mm256_set1_epi32(63);
 #pragma GCC unroll 4
     for (int32_t t = 0; t < 32; t += 8) {
         // The eight tiles' pattern offsets, and their palette masks.
         const __m256i names = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shown + t)));
-        const __m256i offsets =
-            kPaged ? _mm256_add_epi32(_mm256_permutevar8x32_epi32(pageDistances, _mm256_srli_epi32(names, 6)),
-                                      _mm256_slli_epi32(_mm256_and_si256(names, inPage), 4))
-                   : _mm256_slli_epi32(names, 4);
+        __m256i offsets;
+        if constexpr (kPaged)
+            offsets = _mm256_add_epi32(_mm256_permutevar8x32_epi32(pageDistances, _mm256_srli_epi32(names, 6)),
+                                       _mm256_slli_epi32(_mm256_and_si256(names, _mm256_set1_epi32(63)), 4));
+        else
+            offsets = _mm256_slli_epi32(names, 4);
         const __m256i mask0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + t));
         const __m256i mask1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + t + 4));
         if (rowCount == 1) {
@@ -193,34 +209,11 @@ __attribute__((target("avx2"), always_inline)) inline void DrawStripTilesAvx2(co
     }
 }
 
-// How far page i lies from page 0 (the pages may lie in different blocks of
-// memory, so the addresses are compared as numbers).
-int64_t PageDistance(const BackgroundLines& job, int i) {
-    return static_cast<int64_t>(reinterpret_cast<uintptr_t>(job.patterns[i]) -
-                                reinterpret_cast<uintptr_t>(job.patterns[0]));
-}
-
-// Whether the gathers can reach pages 1-3 from page 0: their distances fit
-// the 32-bit offsets, with room for a tile's place in its page.
-bool PagesWithinReach(const BackgroundLines& job) {
-    constexpr int64_t kReach = 0x7FFFFFFF - 0x400;
-    bool within = true;
-    for (int i = 1; i < 4; ++i) within &= PageDistance(job, i) >= -kReach && PageDistance(job, i) <= kReach;
-    return within;
-}
-
-// Whether the table's four pages lie in order, in one piece.
-bool PagesInOrder(const BackgroundLines& job) {
-    return job.patterns[1] == job.patterns[0] + 0x400 && job.patterns[2] == job.patterns[0] + 0x800 &&
-           job.patterns[3] == job.patterns[0] + 0xC00;
-}
-
-__attribute__((target("avx2"))) void DrawBackgroundLinesAvx2(const BackgroundLines& job) {
-    const bool paged = !PagesInOrder(job);
-    // Pages too far apart for the gathers (never so far; the memory they lie
-    // in is up to the allocator) take the plain kernel, the same pixels.
-    if (paged && !PagesWithinReach(job)) [[unlikely]]
-        return DrawBackgroundLinesPlain(job);
+template <bool kPaged>
+__attribute__((target("avx2"), always_inline)) inline void DrawBackgroundLinesAvx2(const BackgroundLines& job,
+                                                                                   const uint8_t* patterns,
+                                                                                   const uint8_t* const* pages,
+                                                                                   __m256i pageDistances) {
     Names names;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(names),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.names[0])));
@@ -231,28 +224,46 @@ __attribute__((target("avx2"))) void DrawBackgroundLinesAvx2(const BackgroundLin
     const Target target = TargetOf(job, strip);
     const uint8_t* shown = names + job.coarse;
     // Read once: the stores to the lines might otherwise have changed them.
-    const uint8_t* patterns = job.patterns[0];
     const uint64_t* masks = job.masks + job.coarse;
     const auto* table = reinterpret_cast<const long long*>(job.rowTable);
     const int32_t rowCount = job.rowCount;
-    if (paged) {
-        const __m256i pageDistances = _mm256_setr_epi32(0, static_cast<int32_t>(PageDistance(job, 1)),
-                                                        static_cast<int32_t>(PageDistance(job, 2)),
-                                                        static_cast<int32_t>(PageDistance(job, 3)), 0, 0, 0, 0);
-        if (job.composite) DrawStripTilesAvx2<true, true>(shown, patterns, pageDistances, masks, table, target, rowCount);
-        else DrawStripTilesAvx2<false, true>(shown, patterns, pageDistances, masks, table, target, rowCount);
-    } else {
-        const __m256i unused = _mm256_setzero_si256();
-        if (job.composite) DrawStripTilesAvx2<true, false>(shown, patterns, unused, masks, table, target, rowCount);
-        else DrawStripTilesAvx2<false, false>(shown, patterns, unused, masks, table, target, rowCount);
-    }
+    if (job.composite) DrawStripTilesAvx2<true, kPaged>(shown, patterns, pageDistances, masks, table, target, rowCount);
+    else DrawStripTilesAvx2<false, kPaged>(shown, patterns, pageDistances, masks, table, target, rowCount);
     if (target.at == job.lines) return;
-    DrawTileRowsPlain(shown, job, 32, kStripTiles, target);
+    DrawTileRowsPlain<kPaged>(shown, job, 32, kStripTiles, target, pages);
     for (int32_t k = 0; k < job.rowCount; ++k) {
         auto* line = reinterpret_cast<__m256i*>(job.lines + k * 256);
         const auto* from = reinterpret_cast<const __m256i*>(strip[k] + job.fine);
         for (int i = 0; i < 8; ++i) _mm256_storeu_si256(line + i, _mm256_loadu_si256(from + i));
     }
+}
+
+__attribute__((target("avx2"))) void DrawBackgroundLinesAvx2(const BackgroundLines& job) {
+    DrawBackgroundLinesAvx2<false>(job, job.patterns, nullptr, _mm256_setzero_si256());
+}
+
+// How far a page lies from another (they may lie in different blocks of
+// memory, so the addresses are compared as numbers).
+int64_t Distance(const uint8_t* page, const uint8_t* from) {
+    return static_cast<int64_t>(reinterpret_cast<uintptr_t>(page) - reinterpret_cast<uintptr_t>(from));
+}
+
+__attribute__((target("avx2"))) void DrawPagedBackgroundLinesAvx2(const BackgroundLines& job,
+                                                                   const uint8_t* const (&pages)[4]) {
+    // The gathers reach pages 1-3 from page 0 by 32-bit offsets, with room
+    // for a tile's place in its page. Pages further apart (never so far; the
+    // memory they lie in is up to the allocator) take the plain kernel, the
+    // same pixels.
+    constexpr int64_t kReach = 0x7FFFFFFF - 0x400;
+    int32_t distances[4] = {};
+    for (int i = 1; i < 4; ++i) {
+        const int64_t distance = Distance(pages[i], pages[0]);
+        if (distance < -kReach || distance > kReach) [[unlikely]]
+            return DrawPagedBackgroundLinesPlain(job, pages);
+        distances[i] = static_cast<int32_t>(distance);
+    }
+    DrawBackgroundLinesAvx2<true>(job, pages[0], pages,
+                                  _mm256_setr_epi32(0, distances[1], distances[2], distances[3], 0, 0, 0, 0));
 }
 
 // Byte b of the table's entries as two shuffle tables, entries 0-15 and 16-31,
@@ -359,19 +370,36 @@ BackgroundKernel BackgroundKernelOf(Kernel kernel) {
     (void)kernel;
     return DrawBackgroundLinesPlain;
 }
+
+PagedBackgroundKernel PagedBackgroundKernelOf(Kernel kernel) {
+#ifdef TP_X86_KERNELS
+    if (kernel == Kernel::Avx2) return DrawPagedBackgroundLinesAvx2;
+#endif
+    (void)kernel;
+    return DrawPagedBackgroundLinesPlain;
+}
+
+// Out-of-range values brought into range; false: nothing to draw.
+bool BringIntoRange(BackgroundLines& job) {
+    if (job.rowCount <= 0) return false;
+    if (job.rowCount > kMostRows) job.rowCount = kMostRows;
+    job.fine &= 7;
+    job.coarse &= 31;
+    return true;
+}
 }  // namespace
 
 Chosen Choose(Kernel preferred) {
     const Kernel kernel = Available(preferred) ? preferred : Kernel::Plain;
-    return {kernel, BackgroundKernelOf(kernel)};
+    return {kernel, BackgroundKernelOf(kernel), PagedBackgroundKernelOf(kernel)};
 }
 
 void DrawBackgroundLines(Kernel kernel, BackgroundLines job) {
-    if (job.rowCount <= 0) return;
-    if (job.rowCount > kMostRows) job.rowCount = kMostRows;
-    job.fine &= 7;
-    job.coarse &= 31;
-    BackgroundKernelOf(Available(kernel) ? kernel : Kernel::Plain)(job);
+    if (BringIntoRange(job)) BackgroundKernelOf(Available(kernel) ? kernel : Kernel::Plain)(job);
+}
+
+void DrawPagedBackgroundLines(Kernel kernel, BackgroundLines job, const uint8_t* const (&pages)[4]) {
+    if (BringIntoRange(job)) PagedBackgroundKernelOf(Available(kernel) ? kernel : Kernel::Plain)(job, pages);
 }
 
 bool AllBackdrop(Kernel kernel, const uint8_t* bytes, std::size_t count) {

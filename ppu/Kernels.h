@@ -18,9 +18,8 @@ bool Available(Kernel kernel);
 // from lines): the 33 tiles of a strip that starts fine (0 to 7) pixels left
 // of the screen, from tile coarse (0 to 31) of a name-table row (names[0],
 // 32 names) continued by the same row of the table to its right (names[1]).
-// Tile t of the two rows shows pattern rows 0..rowCount-1 from the 1 KB
-// page of its name (patterns[name / 64]) + (name % 64) x 16, row k on line k
-// as the 8 bytes rowTable[low x 256 + high]
+// Tile t of the two rows shows pattern rows 0..rowCount-1 from patterns +
+// its name x 16, row k on line k as the 8 bytes rowTable[low x 256 + high]
 // AND masks[t] (its palette mask; masks holds 64 + kTileReadAhead of them).
 // Composite: bytes that stay the backdrop ($10, bit 4) leave what the line
 // holds.
@@ -28,7 +27,7 @@ constexpr int32_t kStripTiles = 33;
 constexpr int32_t kTileReadAhead = 7;
 struct BackgroundLines {
     const uint8_t* names[2];
-    const uint8_t* patterns[4];
+    const uint8_t* patterns;
     const uint64_t* masks;
     const uint64_t* rowTable;
     uint8_t* lines;
@@ -38,14 +37,21 @@ struct BackgroundLines {
     bool composite;
 };
 using BackgroundKernel = void (*)(const BackgroundLines& job);
+// The same where the table's four 1 KB pages do not lie in order: tile t's
+// pattern rows come from pages[name / 64] + (name % 64) x 16 instead (the
+// job's patterns are not read).
+// Each page is given from the same pattern row on as patterns would be.
+using PagedBackgroundKernel = void (*)(const BackgroundLines& job, const uint8_t* const (&pages)[4]);
 
 // Any values: out-of-range ones are brought into range.
 void DrawBackgroundLines(Kernel kernel, BackgroundLines job);
+void DrawPagedBackgroundLines(Kernel kernel, BackgroundLines job, const uint8_t* const (&pages)[4]);
 
 // The kernels of one choice, for callers that draw line after line.
 struct Chosen {
     Kernel kernel;
     BackgroundKernel drawBackgroundLines;  // for a job whose values are in range
+    PagedBackgroundKernel drawPagedBackgroundLines;
 };
 // The kernel asked for where the processor has it, else the plain one.
 Chosen Choose(Kernel preferred);

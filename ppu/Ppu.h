@@ -63,9 +63,11 @@ struct Ppu {
     // Where each 1 KB page of the pattern tables ($0000-$1FFF) lies: in
     // vram, or in the cartridge's CHR ROM, which a bank switch points it
     // into (the cartridge keeps them; the machine wires it). A tile's 16
-    // bytes never cross a page.
+    // bytes never cross a page. And each 4 KB table ($0000, $1000) where its
+    // four pages lie in order, in one piece; null where they do not.
     const uint8_t* patternPages[8] = {vram,          vram + 0x0400, vram + 0x0800, vram + 0x0C00,
                                       vram + 0x1000, vram + 0x1400, vram + 0x1800, vram + 0x1C00};
+    const uint8_t* patternTables[2] = {vram, vram + 0x1000};
 
     // The scanline being run (0-239 visible, 240-261 vertical blank, 262 the
     // line before line 0).

@@ -148,25 +148,43 @@ inline const uint64_t* PaletteMasksFor(Ppu& ppu, int32_t base, int32_t r) {
 // The background of the lines line .. line + rowCount - 1 (pattern rows
 // rowStart onwards of tile row r): tiles from coarse on of the row of the
 // table and then of the table to its right, fine pixels left of the screen.
-// Composite: over what the lines hold, else over the backdrop.
-[[gnu::always_inline]] inline void DrawBackgroundStrip(Ppu& ppu, uint8_t* dst, int32_t table, int32_t r,
-                                                       int32_t rowStart, int32_t rowCount, int32_t coarse,
-                                                       int32_t fine, int32_t patternTable, bool composite) {
+// Composite: over what the lines hold, else over the backdrop. Patterns:
+// the pattern table in one piece, from rowStart on; null where its pages do
+// not lie in order (then each is read where it lies).
+[[gnu::always_inline]] inline kernels::BackgroundLines BackgroundJob(Ppu& ppu, uint8_t* dst, int32_t table, int32_t r,
+                                                                     const uint8_t* patterns, int32_t rowCount,
+                                                                     int32_t coarse, int32_t fine, bool composite) {
     // Without a latch to tell, the tile that would lie wholly at x = 256 may
     // as well be drawn: it is never shown.
     const uint8_t* vram = ppu.vram;
-    const uint8_t* const* pages = ppu.patternPages + patternTable / 0x400;
-    const kernels::BackgroundLines job{{vram + table + r * 32, vram + (table ^ 0x400) + r * 32},
-                                       {pages[0] + rowStart, pages[1] + rowStart, pages[2] + rowStart,
-                                        pages[3] + rowStart},
-                                       PaletteMasksFor(ppu, table, r),
-                                       kPatternRows.rowsOverBackdrop,
-                                       dst,
-                                       coarse,
-                                       fine,
-                                       rowCount,
-                                       composite};
-    ppu.kernels.drawBackgroundLines(job);
+    return {{vram + table + r * 32, vram + (table ^ 0x400) + r * 32},
+            patterns,
+            PaletteMasksFor(ppu, table, r),
+            kPatternRows.rowsOverBackdrop,
+            dst,
+            coarse,
+            fine,
+            rowCount,
+            composite};
+}
+
+[[gnu::noinline]] void DrawPagedBackgroundStrip(Ppu& ppu, uint8_t* dst, int32_t table, int32_t r, int32_t rowStart,
+                                                int32_t rowCount, int32_t coarse, int32_t fine, int32_t patternTable,
+                                                bool composite) {
+    const uint8_t* const* page = ppu.patternPages + patternTable / 0x400;
+    const uint8_t* const pages[4] = {page[0] + rowStart, page[1] + rowStart, page[2] + rowStart, page[3] + rowStart};
+    ppu.kernels.drawPagedBackgroundLines(BackgroundJob(ppu, dst, table, r, nullptr, rowCount, coarse, fine, composite),
+                                         pages);
+}
+
+[[gnu::always_inline]] inline void DrawBackgroundStrip(Ppu& ppu, uint8_t* dst, int32_t table, int32_t r,
+                                                       int32_t rowStart, int32_t rowCount, int32_t coarse,
+                                                       int32_t fine, int32_t patternTable, bool composite) {
+    if (const uint8_t* patterns = ppu.patternTables[patternTable >> 12]) [[likely]]
+        ppu.kernels.drawBackgroundLines(
+            BackgroundJob(ppu, dst, table, r, patterns + rowStart, rowCount, coarse, fine, composite));
+    else
+        DrawPagedBackgroundStrip(ppu, dst, table, r, rowStart, rowCount, coarse, fine, patternTable, composite);
 }
 
 // Tiles first..last of one name-table row, the first at screen x, with the

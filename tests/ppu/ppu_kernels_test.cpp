@@ -3,7 +3,6 @@
 // fine scroll, over the backdrop or over what lies below, touching no other
 // line. Conversion: whatever the indices and the table hold, converting
 // exactly the runs of 32 indices that differ from the shadow.
-#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -29,15 +28,6 @@ std::vector<uint64_t> RandomRowTable(std::mt19937& random) {
     return table;
 }
 
-// The four 1 KB pages of a table that lies in one piece from table on.
-std::array<const uint8_t*, 4> PagesInOrder(const uint8_t* table) {
-    return {table, table + 0x400, table + 0x800, table + 0xC00};
-}
-
-void SetPages(kernels::BackgroundLines& job, const std::array<const uint8_t*, 4>& pages) {
-    for (int i = 0; i < 4; ++i) job.patterns[i] = pages[i];
-}
-
 TEST(Kernels, EveryKernelDrawsThePlainBackgroundLines) {
     std::mt19937 random(11);
     const std::vector<uint64_t> table = RandomRowTable(random);
@@ -54,7 +44,7 @@ TEST(Kernels, EveryKernelDrawsThePlainBackgroundLines) {
             for (int32_t coarse : {0, 5, 31}) {
                 for (int32_t fine = 0; fine < 8; ++fine) {
                     kernels::BackgroundLines job{{memory.data() + 0x2100, memory.data() + 0x2520},
-                                                 {},
+                                                 memory.data() + 0x1005,
                                                  masks.data(),
                                                  table.data(),
                                                  nullptr,
@@ -62,7 +52,6 @@ TEST(Kernels, EveryKernelDrawsThePlainBackgroundLines) {
                                                  fine,
                                                  rows,
                                                  composite};
-                    SetPages(job, PagesInOrder(memory.data() + 0x1005));
                     std::vector<uint8_t> want = lines;
                     job.lines = want.data() + 256;
                     kernels::DrawBackgroundLines(Kernel::Plain, job);
@@ -95,9 +84,8 @@ TEST(Kernels, NoKernelReadsPastTheLastTileOfItsTable) {
         int32_t first, count;  // pattern rows first .. first + count - 1
     } cases[] = {{0, 8}, {7, 1}, {4, 4}};
     for (const Rows& c : cases) {
-        kernels::BackgroundLines job{{names.data(), names.data() + 32}, {}, masks.data(), table.data(), nullptr, 0, 3,
-                                     c.count, false};
-        SetPages(job, PagesInOrder(patterns.data() + c.first));
+        kernels::BackgroundLines job{{names.data(), names.data() + 32}, patterns.data() + c.first, masks.data(),
+                                     table.data(), nullptr, 0, 3, c.count, false};
         std::vector<uint8_t> want(10 * 256, 0x10);
         job.lines = want.data() + 256;
         kernels::DrawBackgroundLines(Kernel::Plain, job);
@@ -113,20 +101,20 @@ TEST(Kernels, NoKernelReadsPastTheLastTileOfItsTable) {
 
 // A table's four pages may lie anywhere, out of order, in different blocks
 // of memory (a bank-switching cartridge's pages in its image, or in video
-// memory): every kernel draws what the same pages drawn in one piece give.
+// memory): every kernel draws them as the same pages in one piece.
 TEST(Kernels, PagesOutOfOrderDrawAsTheTableInOnePiece) {
     std::mt19937 random(23);
     const std::vector<uint64_t> table = RandomRowTable(random);
     std::vector<uint8_t> names(64);
     for (uint8_t& name : names) name = static_cast<uint8_t>(random());
-    names[0] = 0x00, names[1] = 0x3F, names[2] = 0x40, names[3] = 0x7F, names[4] = 0x80, names[5] = 0xBF;
-    names[6] = 0xC0, names[7] = 0xFF;  // each page's first and last tile
+    const uint8_t edges[8] = {0x00, 0x3F, 0x40, 0x7F, 0x80, 0xBF, 0xC0, 0xFF};  // each page's first and last tile
+    std::memcpy(names.data(), edges, 8);
     std::vector<uint64_t> masks(64 + kernels::kTileReadAhead);
     for (uint64_t& mask : masks) mask = (0xF3u | (random() % 4) << 2) * 0x0101010101010101ull;
     std::vector<uint8_t> whole(0x1000);
     for (uint8_t& byte : whole) byte = static_cast<uint8_t>(random());
-    // Pages 1 and 3 in one image after pages that are not the table's, page
-    // 0 past them, page 2 on its own.
+    // Pages 1 and 3 in one image among pages that are not the table's, page
+    // 0 after them, page 2 on its own.
     std::vector<uint8_t> image(0x3000, 0x5A);
     std::vector<uint8_t> alone(0x400);
     std::memcpy(image.data() + 0x2800, whole.data() + 0x000, 0x400);
@@ -136,19 +124,19 @@ TEST(Kernels, PagesOutOfOrderDrawAsTheTableInOnePiece) {
     for (int32_t rowStart : {0, 3, 7}) {
         for (int32_t fine : {0, 5}) {
             for (bool composite : {false, true}) {
-                kernels::BackgroundLines job{{names.data(), names.data() + 32}, {}, masks.data(), table.data(),
-                                             nullptr, 0, fine, 8 - rowStart, composite};
-                SetPages(job, PagesInOrder(whole.data() + rowStart));
+                kernels::BackgroundLines job{{names.data(), names.data() + 32}, whole.data() + rowStart, masks.data(),
+                                             table.data(), nullptr, 0, fine, 8 - rowStart, composite};
                 std::vector<uint8_t> want(10 * 256, 0x10);
                 job.lines = want.data() + 256;
                 kernels::DrawBackgroundLines(Kernel::Plain, job);
-                SetPages(job, {image.data() + 0x2800 + rowStart, image.data() + 0x0400 + rowStart,
-                               alone.data() + rowStart, image.data() + 0x1C00 + rowStart});
+                const uint8_t* const pages[4] = {image.data() + 0x2800 + rowStart, image.data() + 0x0400 + rowStart,
+                                                 alone.data() + rowStart, image.data() + 0x1C00 + rowStart};
+                job.patterns = nullptr;
                 for (Kernel kernel : kKernels) {
                     if (!kernels::Available(kernel)) continue;
                     std::vector<uint8_t> got(10 * 256, 0x10);
                     job.lines = got.data() + 256;
-                    kernels::DrawBackgroundLines(kernel, job);
+                    kernels::DrawPagedBackgroundLines(kernel, job, pages);
                     EXPECT_TRUE(got == want) << "kernel " << static_cast<int>(kernel) << ", rows from " << rowStart
                                              << ", fine " << fine << ", composite " << composite;
                 }
