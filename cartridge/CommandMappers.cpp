@@ -61,8 +61,11 @@ void Mmc1ApplyPrg(Cartridge& cartridge) {
 }
 
 // The 4 KB selections write the masked bank back into their registers.
-void Mmc1ApplyChr(Cartridge& cartridge, bool half0, bool half1) {
+// True when that masking changed the PRG bit of a 512 KB board: its PRG
+// banks, taken before, no longer follow the register.
+bool Mmc1ApplyChr(Cartridge& cartridge, bool half0, bool half1) {
     uint8_t* registers = cartridge.mmc1.registers;
+    const uint8_t before = registers[1];
     if (registers[0] & 0x10) {
         if (half0) SelectChr4k(cartridge, registers[1], 0);
         if (half1) SelectChr4k(cartridge, registers[2], 1);
@@ -70,6 +73,7 @@ void Mmc1ApplyChr(Cartridge& cartridge, bool half0, bool half1) {
         uint8_t bank = registers[1] >> 1;
         SelectChr8k(cartridge, bank);
     }
+    return cartridge.prgRomBanks == 32 && ((before ^ registers[1]) & 0x10) != 0;
 }
 
 void Mmc1Recompute(Cartridge& cartridge) {
@@ -78,8 +82,7 @@ void Mmc1Recompute(Cartridge& cartridge) {
     static constexpr int32_t kMirrorXor[3] = {1024, 2048, 0};
     cartridge.mirrorXor = kMirrorXor[cartridge.mirroring];
     Mmc1ApplyPrg(cartridge);
-    Mmc1ApplyChr(cartridge, true, true);
-    cartridge.banksFollowRegisters = true;
+    cartridge.banksFollowRegisters = !Mmc1ApplyChr(cartridge, true, true);
 }
 
 // Register r was written: what it feeds follows, the rest already does
@@ -88,7 +91,7 @@ void Mmc1Recompute(Cartridge& cartridge) {
 void Mmc1RegisterWritten(Cartridge& cartridge, int r) {
     if (!cartridge.banksFollowRegisters || r == 0) return Mmc1Recompute(cartridge);
     if (r == 3 || (r == 1 && cartridge.prgRomBanks == 32)) Mmc1ApplyPrg(cartridge);
-    if (r != 3) Mmc1ApplyChr(cartridge, r == 1, r == 2);
+    if (r != 3 && Mmc1ApplyChr(cartridge, r == 1, r == 2)) cartridge.banksFollowRegisters = false;
 }
 
 void Mmc3BankData(Cartridge& cartridge, uint8_t& value) {
