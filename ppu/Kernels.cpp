@@ -177,13 +177,13 @@ __attribute__((target("avx2"), always_inline)) inline void DrawEightTileRows(con
 }
 
 // Tiles 0-31 of the strip, eight at a time. The tiles' patterns lie at
-// patterns plus their name x 16, or with kPaged at patterns plus their
-// page's distance from it (pageDistances, a 32-bit lane for each of pages
-// 0-3) plus their place in the page.
+// patterns plus their name x 16, with kPaged plus what their page adds
+// (pageShifts, a 32-bit lane for each of pages 0-3: how much further the
+// page lies than it would in one piece).
 template <bool kComposite, bool kPaged>
 __attribute__((target("avx2"), always_inline)) inline void DrawStripTilesAvx2(const uint8_t* shown,
                                                                               const uint8_t* patterns,
-                                                                              __m256i pageDistances,
+                                                                              __m256i pageShifts,
                                                                               const uint64_t* masks,
                                                                               const long long* table, Target target,
                                                                               int32_t rowCount) {
@@ -191,12 +191,9 @@ __attribute__((target("avx2"), always_inline)) inline void DrawStripTilesAvx2(co
     for (int32_t t = 0; t < 32; t += 8) {
         // The eight tiles' pattern offsets, and their palette masks.
         const __m256i names = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shown + t)));
-        __m256i offsets;
+        __m256i offsets = _mm256_slli_epi32(names, 4);
         if constexpr (kPaged)
-            offsets = _mm256_add_epi32(_mm256_permutevar8x32_epi32(pageDistances, _mm256_srli_epi32(names, 6)),
-                                       _mm256_slli_epi32(_mm256_and_si256(names, _mm256_set1_epi32(63)), 4));
-        else
-            offsets = _mm256_slli_epi32(names, 4);
+            offsets = _mm256_add_epi32(offsets, _mm256_permutevar8x32_epi32(pageShifts, _mm256_srli_epi32(names, 6)));
         const __m256i mask0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + t));
         const __m256i mask1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + t + 4));
         if (rowCount == 1) {
@@ -213,7 +210,7 @@ template <bool kPaged>
 __attribute__((target("avx2"), always_inline)) inline void DrawBackgroundLinesAvx2(const BackgroundLines& job,
                                                                                    const uint8_t* patterns,
                                                                                    const uint8_t* const* pages,
-                                                                                   __m256i pageDistances) {
+                                                                                   __m256i pageShifts) {
     Names names;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(names),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.names[0])));
@@ -227,8 +224,8 @@ __attribute__((target("avx2"), always_inline)) inline void DrawBackgroundLinesAv
     const uint64_t* masks = job.masks + job.coarse;
     const auto* table = reinterpret_cast<const long long*>(job.rowTable);
     const int32_t rowCount = job.rowCount;
-    if (job.composite) DrawStripTilesAvx2<true, kPaged>(shown, patterns, pageDistances, masks, table, target, rowCount);
-    else DrawStripTilesAvx2<false, kPaged>(shown, patterns, pageDistances, masks, table, target, rowCount);
+    if (job.composite) DrawStripTilesAvx2<true, kPaged>(shown, patterns, pageShifts, masks, table, target, rowCount);
+    else DrawStripTilesAvx2<false, kPaged>(shown, patterns, pageShifts, masks, table, target, rowCount);
     if (target.at == job.lines) return;
     DrawTileRowsPlain<kPaged>(shown, job, 32, kStripTiles, target, pages);
     for (int32_t k = 0; k < job.rowCount; ++k) {
@@ -254,16 +251,15 @@ __attribute__((target("avx2"))) void DrawPagedBackgroundLinesAvx2(const Backgrou
     // for a tile's place in its page. Pages further apart (never so far; the
     // memory they lie in is up to the allocator) take the plain kernel, the
     // same pixels.
-    constexpr int64_t kReach = 0x7FFFFFFF - 0x400;
-    int32_t distances[4] = {};
+    constexpr int64_t kReach = 0x7FFFFFFF - 0x1000;
+    int32_t shifts[4] = {};
     for (int i = 1; i < 4; ++i) {
-        const int64_t distance = Distance(pages[i], pages[0]);
-        if (distance < -kReach || distance > kReach) [[unlikely]]
+        const int64_t shift = Distance(pages[i], pages[0]) - i * 0x400;
+        if (shift < -kReach || shift > kReach) [[unlikely]]
             return DrawPagedBackgroundLinesPlain(job, pages);
-        distances[i] = static_cast<int32_t>(distance);
+        shifts[i] = static_cast<int32_t>(shift);
     }
-    DrawBackgroundLinesAvx2<true>(job, pages[0], pages,
-                                  _mm256_setr_epi32(0, distances[1], distances[2], distances[3], 0, 0, 0, 0));
+    DrawBackgroundLinesAvx2<true>(job, pages[0], pages, _mm256_setr_epi32(0, shifts[1], shifts[2], shifts[3], 0, 0, 0, 0));
 }
 
 // Byte b of the table's entries as two shuffle tables, entries 0-15 and 16-31,
