@@ -168,10 +168,42 @@ inline const uint64_t* PaletteMasksFor(Ppu& ppu, int32_t base, int32_t r) {
             composite};
 }
 
+// A pattern table whose pages lie out of order is read page by page; drawn
+// so on kLinesBeforeGathering calls in a row with the same pages, it is
+// gathered into vram, where its pages then lie in order: a game that
+// switches pages once or twice a frame (a split screen) pays a copy, not
+// the page arithmetic on every line after it. The bytes are those the
+// pages show, which a state stores anyway.
+constexpr int32_t kLinesBeforeGathering = 8;
+
+// Whether the table (0 or 1) has been gathered into vram.
+bool GatherIfSettled(Ppu& ppu, int32_t half) {
+    Ppu::PagedTable& paged = ppu.pagedTables[half];
+    const uint8_t** page = ppu.patternPages + half * 4;
+    if (std::memcmp(paged.pages, page, sizeof paged.pages) != 0) {
+        std::memcpy(paged.pages, page, sizeof paged.pages);
+        paged.lines = 0;
+    }
+    if (++paged.lines < kLinesBeforeGathering) return false;
+    for (int32_t i = 0; i < 4; ++i) {
+        uint8_t* own = ppu.vram + (half * 4 + i) * 0x400;
+        if (page[i] != own) std::memcpy(own, page[i], 0x400);
+        page[i] = own;
+    }
+    ppu.patternTables[half] = ppu.vram + half * 0x1000;
+    return true;
+}
+
 [[gnu::noinline]] void DrawPagedBackgroundStrip(Ppu& ppu, uint8_t* dst, int32_t table, int32_t r, int32_t rowStart,
                                                 int32_t rowCount, int32_t coarse, int32_t fine, int32_t patternTable,
                                                 bool composite) {
-    const uint8_t* const* page = ppu.patternPages + patternTable / 0x400;
+    const int32_t half = patternTable >> 12;
+    if (GatherIfSettled(ppu, half)) {
+        ppu.kernels.drawBackgroundLines(BackgroundJob(ppu, dst, table, r, ppu.patternTables[half] + rowStart, rowCount,
+                                                      coarse, fine, composite));
+        return;
+    }
+    const uint8_t* const* page = ppu.patternPages + half * 4;
     const uint8_t* const pages[4] = {page[0] + rowStart, page[1] + rowStart, page[2] + rowStart, page[3] + rowStart};
     ppu.kernels.drawPagedBackgroundLines(BackgroundJob(ppu, dst, table, r, nullptr, rowCount, coarse, fine, composite),
                                          pages);

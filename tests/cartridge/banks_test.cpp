@@ -231,7 +231,8 @@ std::vector<uint8_t> DrawFrame(Machine& m, bool tileBased, bool accurate) {
 
 // Pages read where they lie draw what the same bytes gathered in vram draw
 // (what a state brings): the background through the kernels, 8 x 8 and
-// 8 x 16 sprites from either table, both renderers, both scroll models; and
+// 8 x 16 sprites from either table, both renderers, both scroll models. A
+// table that stays out of order is gathered into vram as the frame goes on;
 // a state written after the switches shows the same in a fresh machine.
 TEST_F(Banks, PagesOutOfOrderDrawAsTheSameBytesInVram) {
     struct Case {
@@ -244,21 +245,28 @@ TEST_F(Banks, PagesOutOfOrderDrawAsTheSameBytesInVram) {
         {kCtrlBackgroundTable, 0},
     };
     SwitchPagesOutOfOrder(m);
-    ASSERT_EQ(m.ppu.patternTables[0], nullptr) << "out of order: read page by page";
-    ASSERT_EQ(m.ppu.patternTables[1], nullptr);
     auto gathered = std::make_unique<Machine>();
     for (int i = 0; i < 0x2000; ++i) gathered->ppu.vram[i] = test::PatternByte(m, i);
     for (const Case& c : cases) {
-        FillPicture(m, c.ctrl, c.scrollX);
-        FillPicture(*gathered, c.ctrl, c.scrollX);
         for (bool tileBased : {false, true}) {
             for (bool accurate : {false, true}) {
+                SwitchPagesOutOfOrder(m);
+                ASSERT_EQ(m.ppu.patternTables[0], nullptr) << "out of order: read page by page";
+                ASSERT_EQ(m.ppu.patternTables[1], nullptr);
+                FillPicture(m, c.ctrl, c.scrollX);
+                FillPicture(*gathered, c.ctrl, c.scrollX);
                 EXPECT_TRUE(DrawFrame(m, tileBased, accurate) == DrawFrame(*gathered, tileBased, accurate))
                     << "ctrl " << int{c.ctrl} << ", scroll " << int{c.scrollX} << ", tile-based " << tileBased
                     << ", accurate " << accurate;
+                const int background = (c.ctrl & kCtrlBackgroundTable) ? 1 : 0;
+                EXPECT_EQ(m.ppu.patternTables[background], m.ppu.vram + background * 0x1000)
+                    << "the background's table, out of order all frame, gathered";
+                for (int i = 0; i < 0x2000; i += 0x155) EXPECT_EQ(test::PatternByte(m, i), gathered->ppu.vram[i]);
             }
         }
     }
+    SwitchPagesOutOfOrder(m);
+    FillPicture(m, kCtrlTallSprites, 13);
 
     const std::vector<uint8_t> state = CaptureState(m);
     auto fresh = std::make_unique<Machine>();
