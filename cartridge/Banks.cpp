@@ -145,26 +145,36 @@ uint8_t CopyPrgBankToRam(Cartridge& cartridge, uint8_t bank) {
     return bank;
 }
 
+namespace {
+
+// Whole 4 KB pattern tables (kCount pages from firstSlot, a table's first),
+// in order in the image: the pages go at once (those already shown are
+// shown again, the same bytes), and each table lies in one piece. False
+// when they do not all lie in the image.
+template <int kCount>
+bool ShowWholeTables(Cartridge& cartridge, int firstSlot, int firstPage) {
+    int32_t* records = cartridge.slotPages + firstSlot;
+    bool shown = true;
+    for (int i = 0; i < kCount; ++i) shown &= records[i] == firstPage + i;
+    if (shown) return true;
+    const size_t source = static_cast<size_t>(firstPage) * kChrPageSize;
+    if (source + kCount * kChrPageSize > cartridge.chrRom.size()) return false;
+    const uint8_t* bytes = cartridge.chrRom.data() + source;
+    for (int i = 0; i < kCount; ++i) {
+        records[i] = firstPage + i;
+        cartridge.patternPages[firstSlot + i] = bytes + i * kChrPageSize;
+    }
+    for (int table = 0; table < kCount / 4; ++table)
+        cartridge.patternTables[firstSlot / 4 + table] = bytes + table * 4 * kChrPageSize;
+    return true;
+}
+
+}  // namespace
+
 void SwitchChrPages(Cartridge& cartridge, int firstSlot, int firstPage, int count) {
-    if ((count == 4 || count == 8) && firstSlot % 4 == 0 && firstSlot + count <= 8) {
-        // Whole 4 KB pattern tables, in order in the image: each table's
-        // pages go at once (those already shown are shown again, the same
-        // bytes), and the table lies in one piece.
-        int32_t* records = cartridge.slotPages + firstSlot;
-        bool shown = true;
-        for (int i = 0; i < count; ++i) shown &= records[i] == firstPage + i;
-        if (shown) return;
-        const size_t source = static_cast<size_t>(firstPage) * kChrPageSize;
-        if (source + static_cast<size_t>(count) * kChrPageSize <= cartridge.chrRom.size()) {
-            const uint8_t* bytes = cartridge.chrRom.data() + source;
-            for (int i = 0; i < count; ++i) {
-                records[i] = firstPage + i;
-                cartridge.patternPages[firstSlot + i] = bytes + i * kChrPageSize;
-            }
-            for (int half = firstSlot / 4; half < (firstSlot + count) / 4; ++half)
-                cartridge.patternTables[half] = cartridge.patternPages[half * 4];
-            return;
-        }
+    if (firstSlot % 4 == 0) {
+        if (count == 4 && firstSlot < 8 && ShowWholeTables<4>(cartridge, firstSlot, firstPage)) return;
+        if (count == 8 && firstSlot == 0 && ShowWholeTables<8>(cartridge, 0, firstPage)) return;
     }
     if (count == 1) {  // the 1 KB selections, which mapper 4 makes all the time
         if (cartridge.slotPages[firstSlot] == firstPage) return;

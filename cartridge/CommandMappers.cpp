@@ -88,7 +88,7 @@ void Mmc1Recompute(Cartridge& cartridge) {
 // Register r was written: what it feeds follows, the rest already does
 // (else everything is made again). The CHR 8 KB selection comes from
 // register 1 alone.
-void Mmc1RegisterWritten(Cartridge& cartridge, int r) {
+[[gnu::noinline]] void Mmc1RegisterWritten(Cartridge& cartridge, int r) {
     if (!cartridge.banksFollowRegisters || r == 0) return Mmc1Recompute(cartridge);
     if (r == 3 || (r == 1 && cartridge.prgRomBanks == 32)) Mmc1ApplyPrg(cartridge);
     if (r != 3 && Mmc1ApplyChr(cartridge, r == 1, r == 2)) cartridge.banksFollowRegisters = false;
