@@ -176,24 +176,18 @@ __attribute__((target("avx2"), always_inline)) inline void DrawEightTileRows(con
     _mm256_storeu_si256(target + 1, pixels1);
 }
 
-// Tiles 0-31 of the strip, eight at a time. The tiles' patterns lie at
-// patterns plus their name x 16, with kPaged plus what their page adds
-// (pageShifts, a 32-bit lane for each of pages 0-3: how much further the
-// page lies than it would in one piece).
-template <bool kComposite, bool kPaged>
+// Tiles 0-31 of the strip, eight at a time.
+template <bool kComposite>
 __attribute__((target("avx2"), always_inline)) inline void DrawStripTilesAvx2(const uint8_t* shown,
                                                                               const uint8_t* patterns,
-                                                                              __m256i pageShifts,
                                                                               const uint64_t* masks,
                                                                               const long long* table, Target target,
                                                                               int32_t rowCount) {
 #pragma GCC unroll 4
     for (int32_t t = 0; t < 32; t += 8) {
         // The eight tiles' pattern offsets, and their palette masks.
-        const __m256i names = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shown + t)));
-        __m256i offsets = _mm256_slli_epi32(names, 4);
-        if constexpr (kPaged)
-            offsets = _mm256_add_epi32(offsets, _mm256_permutevar8x32_epi32(pageShifts, _mm256_srli_epi32(names, 6)));
+        const __m256i offsets = _mm256_slli_epi32(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shown + t))), 4);
         const __m256i mask0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + t));
         const __m256i mask1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + t + 4));
         if (rowCount == 1) {
@@ -206,11 +200,35 @@ __attribute__((target("avx2"), always_inline)) inline void DrawStripTilesAvx2(co
     }
 }
 
-template <bool kPaged>
-__attribute__((target("avx2"), always_inline)) inline void DrawBackgroundLinesAvx2(const BackgroundLines& job,
-                                                                                   const uint8_t* patterns,
-                                                                                   const uint8_t* const* pages,
-                                                                                   __m256i pageShifts) {
+// The same where the tiles' patterns lie at patterns plus their name x 16
+// plus what their page adds (pageShifts, a 32-bit lane for each of pages
+// 0-3: how much further the page lies than it would in one piece).
+template <bool kComposite>
+__attribute__((target("avx2"), always_inline)) inline void DrawPagedStripTilesAvx2(const uint8_t* shown,
+                                                                              const uint8_t* patterns,
+                                                                              __m256i pageShifts,
+                                                                              const uint64_t* masks,
+                                                                              const long long* table, Target target,
+                                                                              int32_t rowCount) {
+#pragma GCC unroll 4
+    for (int32_t t = 0; t < 32; t += 8) {
+        // The eight tiles' pattern offsets, and their palette masks.
+        const __m256i names = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shown + t)));
+        const __m256i offsets = _mm256_add_epi32(_mm256_slli_epi32(names, 4),
+                                                 _mm256_permutevar8x32_epi32(pageShifts, _mm256_srli_epi32(names, 6)));
+        const __m256i mask0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + t));
+        const __m256i mask1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + t + 4));
+        if (rowCount == 1) {
+            DrawEightTileRows(patterns, offsets, mask0, mask1, table, target.at + t * 8, kComposite);
+            continue;
+        }
+        for (int32_t k = 0; k < rowCount; ++k)
+            DrawEightTileRows(patterns + k, offsets, mask0, mask1, table, target.at + k * target.stride + t * 8,
+                              kComposite);
+    }
+}
+
+__attribute__((target("avx2"))) void DrawBackgroundLinesAvx2(const BackgroundLines& job) {
     Names names;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(names),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.names[0])));
@@ -221,13 +239,14 @@ __attribute__((target("avx2"), always_inline)) inline void DrawBackgroundLinesAv
     const Target target = TargetOf(job, strip);
     const uint8_t* shown = names + job.coarse;
     // Read once: the stores to the lines might otherwise have changed them.
+    const uint8_t* patterns = job.patterns;
     const uint64_t* masks = job.masks + job.coarse;
     const auto* table = reinterpret_cast<const long long*>(job.rowTable);
     const int32_t rowCount = job.rowCount;
-    if (job.composite) DrawStripTilesAvx2<true, kPaged>(shown, patterns, pageShifts, masks, table, target, rowCount);
-    else DrawStripTilesAvx2<false, kPaged>(shown, patterns, pageShifts, masks, table, target, rowCount);
+    if (job.composite) DrawStripTilesAvx2<true>(shown, patterns, masks, table, target, rowCount);
+    else DrawStripTilesAvx2<false>(shown, patterns, masks, table, target, rowCount);
     if (target.at == job.lines) return;
-    DrawTileRowsPlain<kPaged>(shown, job, 32, kStripTiles, target, pages);
+    DrawTileRowsPlain<false>(shown, job, 32, kStripTiles, target, nullptr);
     for (int32_t k = 0; k < job.rowCount; ++k) {
         auto* line = reinterpret_cast<__m256i*>(job.lines + k * 256);
         const auto* from = reinterpret_cast<const __m256i*>(strip[k] + job.fine);
@@ -235,9 +254,6 @@ __attribute__((target("avx2"), always_inline)) inline void DrawBackgroundLinesAv
     }
 }
 
-__attribute__((target("avx2"))) void DrawBackgroundLinesAvx2(const BackgroundLines& job) {
-    DrawBackgroundLinesAvx2<false>(job, job.patterns, nullptr, _mm256_setzero_si256());
-}
 
 // How far a page lies from another (they may lie in different blocks of
 // memory, so the addresses are compared as numbers).
@@ -259,7 +275,24 @@ __attribute__((target("avx2"))) void DrawPagedBackgroundLinesAvx2(const Backgrou
             return DrawPagedBackgroundLinesPlain(job, pages);
         shifts[i] = static_cast<int32_t>(shift);
     }
-    DrawBackgroundLinesAvx2<true>(job, pages[0], pages, _mm256_setr_epi32(0, shifts[1], shifts[2], shifts[3], 0, 0, 0, 0));
+    const __m256i pageShifts = _mm256_setr_epi32(0, shifts[1], shifts[2], shifts[3], 0, 0, 0, 0);
+    // As DrawBackgroundLinesAvx2, with the pages.
+    Names names;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(names),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.names[0])));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(names + 32),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.names[1])));
+    std::memset(names + 64, 0, kTileReadAhead);
+    Strip strip;
+    const Target target = TargetOf(job, strip);
+    const uint8_t* shown = names + job.coarse;
+    const uint64_t* masks = job.masks + job.coarse;
+    const auto* table = reinterpret_cast<const long long*>(job.rowTable);
+    if (job.composite) DrawPagedStripTilesAvx2<true>(shown, pages[0], pageShifts, masks, table, target, job.rowCount);
+    else DrawPagedStripTilesAvx2<false>(shown, pages[0], pageShifts, masks, table, target, job.rowCount);
+    if (target.at == job.lines) return;
+    DrawTileRowsPlain<true>(shown, job, 32, kStripTiles, target, pages);
+    for (int32_t k = 0; k < job.rowCount; ++k) std::memcpy(job.lines + k * 256, strip[k] + job.fine, 256);
 }
 
 // Byte b of the table's entries as two shuffle tables, entries 0-15 and 16-31,
