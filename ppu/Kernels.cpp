@@ -72,16 +72,17 @@ Target TargetOf(const BackgroundLines& job, Strip& strip) {
 }
 
 // Where a tile's pattern rows lie: from patterns in one piece, or (kPaged)
-// in the page of pages its name falls in.
+// in the page of pages its name falls in, from rowStart on.
 template <bool kPaged>
-inline const uint8_t* TilePatterns(const uint8_t* patterns, const uint8_t* const* pages, uint8_t name) {
-    if constexpr (kPaged) return pages[name >> 6] + (name & 63u) * 16u;
+inline const uint8_t* TilePatterns(const uint8_t* patterns, const uint8_t* const* pages, int32_t rowStart,
+                                   uint8_t name) {
+    if constexpr (kPaged) return pages[name >> 6] + rowStart + (name & 63u) * 16u;
     else return patterns + name * 16u;
 }
 
 template <bool kPaged>
 void DrawTileRowsPlain(const uint8_t* names, const BackgroundLines& job, int32_t first, int32_t last,
-                       Target target, const uint8_t* const* pages) {
+                       Target target, const uint8_t* const* pages, int32_t rowStart) {
     // Read once: the stores to the lines might otherwise have changed them.
     const uint8_t* patterns = job.patterns;
     const uint64_t* masks = job.masks + job.coarse;
@@ -89,7 +90,7 @@ void DrawTileRowsPlain(const uint8_t* names, const BackgroundLines& job, int32_t
     const int32_t rowCount = job.rowCount < kMostRows ? job.rowCount : kMostRows;
     const bool composite = job.composite;
     for (int32_t t = first; t < last; ++t) {
-        const uint8_t* pattern = TilePatterns<kPaged>(patterns, pages, names[t]);
+        const uint8_t* pattern = TilePatterns<kPaged>(patterns, pages, rowStart, names[t]);
         uint8_t* dst = target.at + t * 8;
         for (int32_t k = 0; k < rowCount; ++k, dst += target.stride) {
             uint64_t pixels = rowTable[uint32_t{pattern[k]} << 8 | pattern[k + 8]] & masks[t];
@@ -104,22 +105,22 @@ void DrawTileRowsPlain(const uint8_t* names, const BackgroundLines& job, int32_t
 }
 
 template <bool kPaged>
-void DrawBackgroundLinesPlain(const BackgroundLines& job, const uint8_t* const* pages) {
+void DrawBackgroundLinesPlain(const BackgroundLines& job, const uint8_t* const* pages, int32_t rowStart) {
     Names names;
     std::memcpy(names, job.names[0], 32);
     std::memcpy(names + 32, job.names[1], 32);
     std::memset(names + 64, 0, kTileReadAhead);
     Strip strip;
     const Target target = TargetOf(job, strip);
-    DrawTileRowsPlain<kPaged>(names + job.coarse, job, 0, TilesShown(job.fine), target, pages);
+    DrawTileRowsPlain<kPaged>(names + job.coarse, job, 0, TilesShown(job.fine), target, pages, rowStart);
     if (target.at == job.lines) return;
     for (int32_t k = 0; k < job.rowCount; ++k) std::memcpy(job.lines + k * 256, strip[k] + job.fine, 256);
 }
 
-void DrawBackgroundLinesPlain(const BackgroundLines& job) { DrawBackgroundLinesPlain<false>(job, nullptr); }
+void DrawBackgroundLinesPlain(const BackgroundLines& job) { DrawBackgroundLinesPlain<false>(job, nullptr, 0); }
 
-void DrawPagedBackgroundLinesPlain(const BackgroundLines& job, const uint8_t* const (&pages)[4]) {
-    DrawBackgroundLinesPlain<true>(job, pages);
+void DrawPagedBackgroundLinesPlain(const BackgroundLines& job, const PatternPages& table, int32_t rowStart) {
+    DrawBackgroundLinesPlain<true>(job, table.pages, rowStart);
 }
 
 bool AllBackdropPlain(const uint8_t* bytes, std::size_t count) {
@@ -246,7 +247,7 @@ __attribute__((target("avx2"))) void DrawBackgroundLinesAvx2(const BackgroundLin
     if (job.composite) DrawStripTilesAvx2<true>(shown, patterns, masks, table, target, rowCount);
     else DrawStripTilesAvx2<false>(shown, patterns, masks, table, target, rowCount);
     if (target.at == job.lines) return;
-    DrawTileRowsPlain<false>(shown, job, 32, kStripTiles, target, nullptr);
+    DrawTileRowsPlain<false>(shown, job, 32, kStripTiles, target, nullptr, 0);
     for (int32_t k = 0; k < job.rowCount; ++k) {
         auto* line = reinterpret_cast<__m256i*>(job.lines + k * 256);
         const auto* from = reinterpret_cast<const __m256i*>(strip[k] + job.fine);
@@ -255,27 +256,11 @@ __attribute__((target("avx2"))) void DrawBackgroundLinesAvx2(const BackgroundLin
 }
 
 
-// How far a page lies from another (they may lie in different blocks of
-// memory, so the addresses are compared as numbers).
-int64_t Distance(const uint8_t* page, const uint8_t* from) {
-    return static_cast<int64_t>(reinterpret_cast<uintptr_t>(page) - reinterpret_cast<uintptr_t>(from));
-}
-
-__attribute__((target("avx2"))) void DrawPagedBackgroundLinesAvx2(const BackgroundLines& job,
-                                                                   const uint8_t* const (&pages)[4]) {
-    // The gathers reach pages 1-3 from page 0 by 32-bit offsets, with room
-    // for a tile's place in its page. Pages further apart (never so far; the
-    // memory they lie in is up to the allocator) take the plain kernel, the
-    // same pixels.
-    constexpr int64_t kReach = 0x7FFFFFFF - 0x1000;
-    int32_t shifts[4] = {};
-    for (int i = 1; i < 4; ++i) {
-        const int64_t shift = Distance(pages[i], pages[0]) - i * 0x400;
-        if (shift < -kReach || shift > kReach) [[unlikely]]
-            return DrawPagedBackgroundLinesPlain(job, pages);
-        shifts[i] = static_cast<int32_t>(shift);
-    }
-    const __m256i pageShifts = _mm256_setr_epi32(0, shifts[1], shifts[2], shifts[3], 0, 0, 0, 0);
+__attribute__((target("avx2"))) void DrawPagedBackgroundLinesAvx2(const BackgroundLines& job, const PatternPages& table,
+                                                                   int32_t rowStart) {
+    if (!table.withinReach) [[unlikely]]
+        return DrawPagedBackgroundLinesPlain(job, table, rowStart);
+    const __m256i pageShifts = _mm256_load_si256(reinterpret_cast<const __m256i*>(table.shifts));
     // As DrawBackgroundLinesAvx2, with the pages.
     Names names;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(names),
@@ -287,11 +272,11 @@ __attribute__((target("avx2"))) void DrawPagedBackgroundLinesAvx2(const Backgrou
     const Target target = TargetOf(job, strip);
     const uint8_t* shown = names + job.coarse;
     const uint64_t* masks = job.masks + job.coarse;
-    const auto* table = reinterpret_cast<const long long*>(job.rowTable);
-    if (job.composite) DrawPagedStripTilesAvx2<true>(shown, pages[0], pageShifts, masks, table, target, job.rowCount);
-    else DrawPagedStripTilesAvx2<false>(shown, pages[0], pageShifts, masks, table, target, job.rowCount);
+    const auto* rows = reinterpret_cast<const long long*>(job.rowTable);
+    if (job.composite) DrawPagedStripTilesAvx2<true>(shown, job.patterns, pageShifts, masks, rows, target, job.rowCount);
+    else DrawPagedStripTilesAvx2<false>(shown, job.patterns, pageShifts, masks, rows, target, job.rowCount);
     if (target.at == job.lines) return;
-    DrawTileRowsPlain<true>(shown, job, 32, kStripTiles, target, pages);
+    DrawTileRowsPlain<true>(shown, job, 32, kStripTiles, target, table.pages, rowStart);
     for (int32_t k = 0; k < job.rowCount; ++k) std::memcpy(job.lines + k * 256, strip[k] + job.fine, 256);
 }
 
@@ -427,8 +412,23 @@ void DrawBackgroundLines(Kernel kernel, BackgroundLines job) {
     if (BringIntoRange(job)) BackgroundKernelOf(Available(kernel) ? kernel : Kernel::Plain)(job);
 }
 
-void DrawPagedBackgroundLines(Kernel kernel, BackgroundLines job, const uint8_t* const (&pages)[4]) {
-    if (BringIntoRange(job)) PagedBackgroundKernelOf(Available(kernel) ? kernel : Kernel::Plain)(job, pages);
+void DrawPagedBackgroundLines(Kernel kernel, BackgroundLines job, const PatternPages& table, int32_t rowStart) {
+    if (BringIntoRange(job))
+        PagedBackgroundKernelOf(Available(kernel) ? kernel : Kernel::Plain)(job, table, rowStart);
+}
+
+void MakePageShifts(PatternPages& table) {
+    // The pages may lie in different blocks of memory, so the addresses are
+    // compared as numbers. Room is left for a tile's place in the table.
+    constexpr int64_t kReach = 0x7FFFFFFF - 0x1000;
+    table.withinReach = true;
+    for (int i = 1; i < 4; ++i) {
+        const int64_t shift = static_cast<int64_t>(reinterpret_cast<uintptr_t>(table.pages[i]) -
+                                                   reinterpret_cast<uintptr_t>(table.pages[0])) -
+                              i * 0x400;
+        table.withinReach &= shift >= -kReach && shift <= kReach;
+        table.shifts[i] = static_cast<int32_t>(shift);
+    }
 }
 
 bool AllBackdrop(Kernel kernel, const uint8_t* bytes, std::size_t count) {

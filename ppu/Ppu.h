@@ -68,10 +68,11 @@ struct Ppu {
     const uint8_t* patternPages[8] = {vram,          vram + 0x0400, vram + 0x0800, vram + 0x0C00,
                                       vram + 0x1000, vram + 0x1400, vram + 0x1800, vram + 0x1C00};
     const uint8_t* patternTables[2] = {vram, vram + 0x1000};
-    // A table the background last read page by page: its pages, and on how
-    // many lines in a row (the renderer gathers one that stays so).
+    // A table the background last read page by page: its pages as the
+    // kernels take them, and on how many lines in a row (the renderer
+    // gathers one that stays so).
     struct PagedTable {
-        const uint8_t* pages[4] = {};
+        kernels::PatternPages table;
         int32_t lines = 0;
     };
     PagedTable pagedTables[2];

@@ -180,8 +180,9 @@ constexpr int32_t kLinesBeforeGathering = 8;
 bool GatherIfSettled(Ppu& ppu, int32_t half) {
     Ppu::PagedTable& paged = ppu.pagedTables[half];
     const uint8_t** page = ppu.patternPages + half * 4;
-    if (std::memcmp(paged.pages, page, sizeof paged.pages) != 0) {
-        std::memcpy(paged.pages, page, sizeof paged.pages);
+    if (std::memcmp(paged.table.pages, page, sizeof paged.table.pages) != 0) {
+        std::memcpy(paged.table.pages, page, sizeof paged.table.pages);
+        kernels::MakePageShifts(paged.table);
         paged.lines = 0;
     }
     if (++paged.lines < kLinesBeforeGathering) return false;
@@ -203,10 +204,9 @@ bool GatherIfSettled(Ppu& ppu, int32_t half) {
                                                       coarse, fine, composite));
         return;
     }
-    const uint8_t* const* page = ppu.patternPages + half * 4;
-    const uint8_t* const pages[4] = {page[0] + rowStart, page[1] + rowStart, page[2] + rowStart, page[3] + rowStart};
-    ppu.kernels.drawPagedBackgroundLines(BackgroundJob(ppu, dst, table, r, nullptr, rowCount, coarse, fine, composite),
-                                         pages);
+    const kernels::PatternPages& pages = ppu.pagedTables[half].table;
+    ppu.kernels.drawPagedBackgroundLines(
+        BackgroundJob(ppu, dst, table, r, pages.pages[0] + rowStart, rowCount, coarse, fine, composite), pages, rowStart);
 }
 
 [[gnu::always_inline]] inline void DrawBackgroundStrip(Ppu& ppu, uint8_t* dst, int32_t table, int32_t r,

@@ -3,6 +3,7 @@
 // fine scroll, over the backdrop or over what lies below, touching no other
 // line. Conversion: whatever the indices and the table hold, converting
 // exactly the runs of 32 indices that differ from the shadow.
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -129,14 +130,17 @@ TEST(Kernels, PagesOutOfOrderDrawAsTheTableInOnePiece) {
                 std::vector<uint8_t> want(10 * 256, 0x10);
                 job.lines = want.data() + 256;
                 kernels::DrawBackgroundLines(Kernel::Plain, job);
-                const uint8_t* const pages[4] = {image.data() + 0x2800 + rowStart, image.data() + 0x0400 + rowStart,
-                                                 alone.data() + rowStart, image.data() + 0x1C00 + rowStart};
-                job.patterns = nullptr;
+                kernels::PatternPages pages;
+                const uint8_t* const where[4] = {image.data() + 0x2800, image.data() + 0x0400, alone.data(),
+                                                 image.data() + 0x1C00};
+                std::copy(where, where + 4, pages.pages);
+                kernels::MakePageShifts(pages);
+                job.patterns = where[0] + rowStart;
                 for (Kernel kernel : kKernels) {
                     if (!kernels::Available(kernel)) continue;
                     std::vector<uint8_t> got(10 * 256, 0x10);
                     job.lines = got.data() + 256;
-                    kernels::DrawPagedBackgroundLines(kernel, job, pages);
+                    kernels::DrawPagedBackgroundLines(kernel, job, pages, rowStart);
                     EXPECT_TRUE(got == want) << "kernel " << static_cast<int>(kernel) << ", rows from " << rowStart
                                              << ", fine " << fine << ", composite " << composite;
                 }
