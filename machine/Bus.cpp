@@ -41,6 +41,14 @@ void DispatchMapperWriteAfterSound(Machine& m, int32_t address, uint8_t value) {
     if (MapperWrite write = m.cartridge.mapper->write) write(m.cartridge, address, value);
 }
 
+// The rest of $8000 and up: the mapper's registers with the sound chip
+// run first, or outside the map, like anything past $FFFF (negative too).
+[[gnu::noinline]] void WriteMapperRegisterOrOutside(Machine& m, int32_t address, uint8_t value) {
+    if (address < 0) return;
+    if (address <= 0xFFFF) WriteMapperRegister(m, address, value);
+    else ++m.ppu.pictureInputs;
+}
+
 uintptr_t PageBase(const uint8_t* bytes, uint32_t firstAddress) {
     return reinterpret_cast<uintptr_t>(bytes) - firstAddress;
 }
@@ -126,9 +134,13 @@ void CpuWrite(Machine& m, int32_t address, uint8_t value) {
     // One test for the mapper's registers, which the bank-switching games
     // write every few lines, and for what lies outside the map.
     if (static_cast<uint32_t>(address) >= 0x8000) {
-        if (address < 0) return;  // outside the map, like anything past $FFFF
-        if (address <= 0xFFFF) WriteMapperRegister(m, address, value);
-        else ++m.ppu.pictureInputs;
+        if (address <= 0xFFFF && !m.sound.consoleSound) [[likely]] {
+            // A mapper may switch pattern or name tables.
+            ++m.ppu.pictureInputs;
+            if (MapperWrite write = m.cartridge.mapper->write) write(m.cartridge, address, value);
+            return;
+        }
+        WriteMapperRegisterOrOutside(m, address, value);
         return;
     }
     if (address < 0x2000) {
