@@ -27,7 +27,7 @@ uint8_t CopyPrgBankToRam(Cartridge& cartridge, uint8_t bank);
 void SwitchChrPages(Cartridge& cartridge, int firstSlot, int firstPage, int count);
 // small: the pages belong to a selection of 1 or 2 KB, which mapper 4's
 // inversion applies to.
-void CopyChrPages(Cartridge& cartridge, int slot, int page, int count, bool small);
+void ShowChrPages(Cartridge& cartridge, int slot, int page, int count, bool small);
 // count 1 KB pages from source on shown in slots slot.. (name-table slots
 // from 8 on are copied into vram).
 void ShowChrBytes(Cartridge& cartridge, int slot, const uint8_t* source, int count);

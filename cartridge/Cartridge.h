@@ -45,6 +45,11 @@ struct Cartridge {
     uint8_t prgWindowsSwitched = 0;
     // Records for all twelve 1 KB slots: 0-7 pattern tables, 8-11 name tables.
     int32_t slotPages[12] = {};
+    // The banks and mirroring are what the mapper's registers make of them,
+    // so a register write need only redo what that register feeds (mapper
+    // 1). Dropped whenever something else set them: a load, the Reset
+    // command, a state.
+    bool banksFollowRegisters = false;
     // What the CPU reads in each PRG window: a bank inside prgRom, or the
     // window's own memory until a bank the image holds whole is switched in
     // (a bank past its end leaves the window showing what it showed). A
@@ -60,12 +65,11 @@ struct Cartridge {
     // mapper 6 sets; wired by the machine.
     uint8_t* vram = nullptr;
     int32_t* nameTableBase = nullptr;
-    // Where each 1 KB of the pattern tables lies: a page of chrRom, or vram
-    // itself (CHR RAM, what a state brought, pages gathered there). The
-    // PPU's two 4 KB tables (patternTables, wired by the machine) point
-    // into chrRom where their four pages lie there in order, else into vram
-    // with the pages gathered there.
-    const uint8_t* chrPages[8] = {};
+    // Where each 1 KB of the pattern tables lies, as the PPU reads it (its
+    // patternPages, wired by the machine): a page of chrRom, or vram itself
+    // (CHR RAM, what a state brought). And the PPU's two 4 KB tables in one
+    // piece where their pages lie in order (its patternTables; else null).
+    const uint8_t** patternPages = nullptr;
     const uint8_t** patternTables = nullptr;
 
     // ---- Mapper registers ----

@@ -27,19 +27,16 @@ void SelectChr1kPair(Cartridge& cartridge, uint8_t& value, int slot) {
     SelectChr1k(cartridge, next, slot + 1);
 }
 
-// Mapper 1: everything follows from the four registers, whichever changed.
-void Mmc1Recompute(Cartridge& cartridge) {
-    uint8_t* registers = cartridge.mmc1.registers;
+// Mapper 1: everything follows from the four registers. The control
+// register (0) sets the mirroring and both modes; the PRG register (3) the
+// PRG banks, with CHR register 1 (1) on the 512 KB boards, which take the
+// upper 256 KB from it; the CHR registers (1, 2) the CHR banks.
+void Mmc1ApplyPrg(Cartridge& cartridge) {
+    const uint8_t* registers = cartridge.mmc1.registers;
     uint8_t* banks = cartridge.prgBanks;
     uint8_t control = registers[0];
     int page = registers[3] & 0x0F;
-    // The 512 KB boards take the upper 256 KB from CHR register 0.
     int high = (cartridge.prgRomBanks == 32 && (registers[1] & 0x10)) ? 32 : 0;
-
-    cartridge.mirroring = (control & 2) ? static_cast<uint8_t>(1 - (control & 1)) : 2;
-    static constexpr int32_t kMirrorXor[3] = {1024, 2048, 0};
-    cartridge.mirrorXor = kMirrorXor[cartridge.mirroring];
-
     if (!(control & 0x08)) {
         uint8_t b = static_cast<uint8_t>(page * 4 + high);
         banks[0] = b;
@@ -61,14 +58,40 @@ void Mmc1Recompute(Cartridge& cartridge) {
         }
     }
     ApplyPrgBanks(cartridge);
+}
 
-    if (control & 0x10) {
-        SelectChr4k(cartridge, registers[1], 0);
-        SelectChr4k(cartridge, registers[2], 1);
-    } else {
+// The 4 KB selections write the masked bank back into their registers.
+// True when that masking changed the PRG bit of a 512 KB board: its PRG
+// banks, taken before, no longer follow the register.
+bool Mmc1ApplyChr(Cartridge& cartridge, bool half0, bool half1) {
+    uint8_t* registers = cartridge.mmc1.registers;
+    const uint8_t before = registers[1];
+    if (registers[0] & 0x10) {
+        if (half0) SelectChr4k(cartridge, registers[1], 0);
+        if (half1) SelectChr4k(cartridge, registers[2], 1);
+    } else if (half0) {
         uint8_t bank = registers[1] >> 1;
         SelectChr8k(cartridge, bank);
     }
+    return cartridge.prgRomBanks == 32 && ((before ^ registers[1]) & 0x10) != 0;
+}
+
+void Mmc1Recompute(Cartridge& cartridge) {
+    uint8_t control = cartridge.mmc1.registers[0];
+    cartridge.mirroring = (control & 2) ? static_cast<uint8_t>(1 - (control & 1)) : 2;
+    static constexpr int32_t kMirrorXor[3] = {1024, 2048, 0};
+    cartridge.mirrorXor = kMirrorXor[cartridge.mirroring];
+    Mmc1ApplyPrg(cartridge);
+    cartridge.banksFollowRegisters = !Mmc1ApplyChr(cartridge, true, true);
+}
+
+// Register r was written: what it feeds follows, the rest already does
+// (else everything is made again). The CHR 8 KB selection comes from
+// register 1 alone.
+[[gnu::noinline]] void Mmc1RegisterWritten(Cartridge& cartridge, int r) {
+    if (!cartridge.banksFollowRegisters || r == 0) return Mmc1Recompute(cartridge);
+    if (r == 3 || (r == 1 && cartridge.prgRomBanks == 32)) Mmc1ApplyPrg(cartridge);
+    if (r != 3 && Mmc1ApplyChr(cartridge, r == 1, r == 2)) cartridge.banksFollowRegisters = false;
 }
 
 void Mmc3BankData(Cartridge& cartridge, uint8_t& value) {
@@ -114,7 +137,7 @@ int Mapper64PrgWindow(int command, bool mode) {
     }
 }
 
-void Mapper1Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper1Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     Mmc1& mmc1 = cartridge.mmc1;
     int r = (address >> 13) & 3;
     if (value & 0x80) {
@@ -128,10 +151,11 @@ void Mapper1Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
     mmc1.registers[r] = static_cast<uint8_t>(mmc1.shift);
     mmc1.shift = 0;
     mmc1.bitCount = 0;
-    Mmc1Recompute(cartridge);
+    // A reset also set the control register's PRG mode.
+    Mmc1RegisterWritten(cartridge, (value & 0x80) ? 0 : r);
 }
 
-void Mapper4Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper4Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     Mmc3& mmc3 = cartridge.mmc3;
     switch (address) {
         case 0x8000:
@@ -177,7 +201,7 @@ void Mmc2ChrWrite(Cartridge& cartridge, int32_t address, uint8_t& value) {
 }
 
 // $A000 selects an 8 KB bank at $8000.
-void Mapper9Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper9Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     if ((address & 0xF000) != 0xA000) {
         Mmc2ChrWrite(cartridge, address, value);
         return;
@@ -187,12 +211,12 @@ void Mapper9Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
 }
 
 // $A000 selects a 16 KB bank at $8000.
-void Mapper10Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper10Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     if ((address & 0xF000) != 0xA000) Mmc2ChrWrite(cartridge, address, value);
     else SelectPrg16k(cartridge, value);
 }
 
-void Mapper64Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper64Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     Mapper64& mapper64 = cartridge.mapper64;
     if (address == 0x8000) {
         mapper64.command = value & 0x0F;

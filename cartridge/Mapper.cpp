@@ -1,6 +1,6 @@
-// Finding a number's record and making it the cartridge's; the one entry
-// for cartridge writes, and the bank arrangements of the Reset command, both
-// as the loaded mapper's record says.
+// Finding a number's record and making it the cartridge's; the entry for
+// cartridge writes below $8000, and the bank arrangements of the Reset
+// command, both as the loaded mapper's record says.
 #include "cartridge/Mapper.h"
 
 #include "cartridge/Banks.h"
@@ -37,7 +37,7 @@ const MapperRecord* SelectMapper(Cartridge& cartridge, uint8_t number) {
     return record;
 }
 
-void DispatchMapperWrite(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void DispatchMapperWrite(Cartridge& cartridge, int32_t address, uint8_t value) {
     if (MapperWrite write = cartridge.mapper->write) write(cartridge, address, value);
 }
 
@@ -46,6 +46,7 @@ void DispatchMapperWrite(Cartridge& cartridge, int32_t address, uint8_t& value) 
 // nothing anyway.
 void ApplyResetBanks(Cartridge& cartridge) {
     const ResetArrangement& reset = cartridge.mapper->reset;
+    cartridge.banksFollowRegisters = false;  // the arrangement and the caller set banks and mirroring of their own
     if (reset.prg[0] == kNoBanks) return;
     if (reset.before) reset.before(cartridge);
     if (reset.chrFirst) SelectChrBank0(cartridge);

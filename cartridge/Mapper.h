@@ -12,9 +12,8 @@ namespace tp {
 
 struct Cartridge;
 
-// A register write; the value is by reference, as CHR selections write the
-// masked bank back.
-using MapperWrite = void (*)(Cartridge& cartridge, int32_t address, uint8_t& value);
+// A register write.
+using MapperWrite = void (*)(Cartridge& cartridge, int32_t address, uint8_t value);
 // A step of an arrangement.
 using MapperStep = void (*)(Cartridge& cartridge);
 // An interrupt counter's step at the end of a scanline (rendering: the PPU
@@ -93,10 +92,9 @@ const MapperRecord* FindMapper(uint8_t number);
 // nothing and only carries the number.
 const MapperRecord* SelectMapper(Cartridge& cartridge, uint8_t number);
 
-// The single entry through which the bus hands cartridge writes to the
-// loaded mapper; the value is by reference, as CHR selections write the
-// masked bank back.
-void DispatchMapperWrite(Cartridge& cartridge, int32_t address, uint8_t& value);
+// The entry through which the bus hands cartridge writes below $8000 to the
+// loaded mapper (writes from $8000 on go to its handler straight).
+void DispatchMapperWrite(Cartridge& cartridge, int32_t address, uint8_t value);
 // The Reset command's bank arrangement of the loaded mapper.
 void ApplyResetBanks(Cartridge& cartridge);
 

@@ -18,7 +18,7 @@ void SetPrgBank(Cartridge& cartridge, int window, uint8_t value) {
     ApplyPrgBanks(cartridge);
 }
 
-void Mapper6Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper6Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     if (address >= 0x8000) {
         cartridge.prgBanks[0] = static_cast<uint8_t>((value & 0x0F) * 2);
         cartridge.prgBanks[1] = static_cast<uint8_t>(cartridge.prgBanks[0] + 1);
@@ -40,7 +40,7 @@ void Mapper6Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
     }
 }
 
-void Mapper16Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper16Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     int r = address & 0x0F;
     if (r < 8) SelectChr1k(cartridge, value, r);
     else if (r == 8) SelectPrg16k(cartridge, value);
@@ -49,7 +49,7 @@ void Mapper16Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
 }
 
 // Everything of mapper 17 lies below $6000; its $8000-$FFFF is dead.
-void Mapper17Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper17Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     if (address >= 0x4501 && address <= 0x4503) {
         Mapper17IrqWrite(cartridge, address, value);
     } else if (address >= 0x4504 && address <= 0x4507) {
@@ -59,7 +59,7 @@ void Mapper17Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
     }
 }
 
-void Mapper19Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper19Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     if (address < 0x6000) {
         if (address >= 0x5000) Mapper19IrqWrite(cartridge, address, value);
     } else if (address >= 0x8000 && address <= 0xBFFF) {
@@ -78,7 +78,7 @@ void Mapper19Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
     }
 }
 
-void Mapper22Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper22Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     switch (address) {
         case 0x8000: SetPrgBank(cartridge, 0, value); return;
         case 0xA000: SetPrgBank(cartridge, 1, value); return;
@@ -92,7 +92,7 @@ void Mapper22Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
     SelectChr1k(cartridge, page, group * 2 + (address & 1));
 }
 
-void Mapper23Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper23Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     switch (address) {
         case 0x8000: SetPrgBank(cartridge, 0, value); break;
         case 0xA000: SetPrgBank(cartridge, 1, value); break;
@@ -107,7 +107,7 @@ void Mapper23Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
     }
 }
 
-void Mapper24Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper24Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     switch (address) {
         case 0x8000: SelectPrg16k(cartridge, value); break;
         case 0xB003: cartridge.mirroring = (value >> 2) & 3; break;
@@ -127,7 +127,7 @@ void Mapper24Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
     }
 }
 
-void Mapper32Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper32Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     if (address >= 0x8000 && address <= 0x8FFF) {
         SetPrgBank(cartridge, (cartridge.mapper32Control & 2) ? 2 : 0, value);
     } else if (address >= 0x9000 && address <= 0x9FFF) {
@@ -140,7 +140,7 @@ void Mapper32Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
     }
 }
 
-void Mapper33Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper33Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     switch (address) {
         case 0x8000: SetPrgBank(cartridge, 0, value); break;
         case 0x8001: SetPrgBank(cartridge, 1, value); break;
@@ -154,7 +154,7 @@ void Mapper33Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
     }
 }
 
-void Mapper40Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper40Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     switch (address & 0xE000) {
         case 0x8000:
         case 0xA000: Mapper40IrqWrite(cartridge, address, value); break;
@@ -163,7 +163,7 @@ void Mapper40Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
     }
 }
 
-void Mapper65Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper65Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     switch (address) {
         case 0x8000: SetPrgBank(cartridge, 0, value); break;
         case 0xA000: SetPrgBank(cartridge, 1, value); break;
@@ -174,7 +174,7 @@ void Mapper65Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
     }
 }
 
-void Mapper68Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper68Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     switch (address) {
         case 0x8000:
         case 0x9000:
@@ -186,7 +186,7 @@ void Mapper68Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
     }
 }
 
-void Mapper69Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper69Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     if (address == 0x8000) {
         cartridge.mapper69Command = value & 0x0F;
     } else if (address == 0xA000) {

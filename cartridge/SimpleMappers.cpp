@@ -30,23 +30,23 @@ void CopyChr4k(Cartridge& cartridge, uint8_t bank, int half) {
     for (int slot = half * 4; slot < half * 4 + 4; ++slot) cartridge.slotPages[slot] = -1;
 }
 
-void Mapper2Write(Cartridge& cartridge, int32_t, uint8_t& value) { SelectPrg16k(cartridge, value); }
+void Mapper2Write(Cartridge& cartridge, int32_t, uint8_t value) { SelectPrg16k(cartridge, value); }
 
-void Mapper3Write(Cartridge& cartridge, int32_t, uint8_t& value) { SelectChr8k(cartridge, value); }
+void Mapper3Write(Cartridge& cartridge, int32_t, uint8_t value) { SelectChr8k(cartridge, value); }
 
-void Mapper7Write(Cartridge& cartridge, int32_t, uint8_t& value) {
+void Mapper7Write(Cartridge& cartridge, int32_t, uint8_t value) {
     SelectPrg32k(cartridge, static_cast<uint8_t>((value & 0x0F) * 4));
     cartridge.mirroring = (value & 0x10) ? 1 : 0;
     cartridge.mirrorXor = cartridge.mirroring * 1024;
 }
 
-void Mapper11Write(Cartridge& cartridge, int32_t, uint8_t& value) {
+void Mapper11Write(Cartridge& cartridge, int32_t, uint8_t value) {
     SelectPrg32k(cartridge, static_cast<uint8_t>((value & 0x0F) * 4));
     uint8_t chr = value >> 4;
     SelectChr8k(cartridge, chr);
 }
 
-void Mapper13Write(Cartridge& cartridge, int32_t, uint8_t& value) {
+void Mapper13Write(Cartridge& cartridge, int32_t, uint8_t value) {
     SelectPrg32k(cartridge, static_cast<uint8_t>(((value >> 4) & 3) * 4));
     uint8_t first = 0;
     uint8_t second = value & 3;
@@ -55,7 +55,7 @@ void Mapper13Write(Cartridge& cartridge, int32_t, uint8_t& value) {
     cartridge.mapper13Value = value;
 }
 
-void Mapper15Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper15Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     uint8_t b = static_cast<uint8_t>((value & 0x3F) * 2);
     uint8_t* banks = cartridge.prgBanks;
     cartridge.mapper15Base = b;
@@ -80,23 +80,23 @@ void Mapper15Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
     }
 }
 
-void Mapper34Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper34Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     if (address == 0x7FFD || address >= 0x8000) SelectPrg32k(cartridge, static_cast<uint8_t>(value * 4));
     else if (address == 0x7FFE) CopyChr4k(cartridge, value, 0);
     else if (address == 0x7FFF) CopyChr4k(cartridge, value, 1);
 }
 
-void Mapper66Write(Cartridge& cartridge, int32_t, uint8_t& value) {
+void Mapper66Write(Cartridge& cartridge, int32_t, uint8_t value) {
     SelectPrg32k(cartridge, static_cast<uint8_t>(((value >> 4) & 3) * 4));
     uint8_t chr = value & 3;
     SelectChr8k(cartridge, chr);
 }
 
-void Mapper71Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper71Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     if (address >= 0xC000) SelectPrg16k(cartridge, value);
 }
 
-void Mapper78Write(Cartridge& cartridge, int32_t, uint8_t& value) {
+void Mapper78Write(Cartridge& cartridge, int32_t, uint8_t value) {
     uint8_t chr = value >> 4;
     SelectChr8k(cartridge, chr);
     cartridge.prgBanks[0] = static_cast<uint8_t>((value & 0x0F) * 2);
@@ -104,14 +104,14 @@ void Mapper78Write(Cartridge& cartridge, int32_t, uint8_t& value) {
     ApplyPrgBanks(cartridge);
 }
 
-void Mapper90Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper90Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     int32_t window = address - 0x8000;
     if (window < 0 || window > 3) return;
     cartridge.prgBanks[window] = value;
     ApplyPrgBanks(cartridge);
 }
 
-void Mapper91Write(Cartridge& cartridge, int32_t address, uint8_t& value) {
+void Mapper91Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     if (address >= 0x6000 && address <= 0x6FFF) {
         SelectChr2k(cartridge, value, address & 3);
     } else if (address >= 0x7000 && address <= 0x7FFB) {

@@ -23,9 +23,30 @@ void WriteSoundChip(Machine& m, int32_t address, uint8_t value) {
 
 // A bank switch changes what the sample channel reads from then on: the
 // chip reads what it has to before it.
-void DispatchMapperWriteAfterSound(Machine& m, int32_t address, uint8_t value) {
+void RunSoundBeforeMapperWrite(Machine& m) {
     if (m.sound.consoleSound && SoundReadsMemory(m.sound.chip)) RunSoundChip(m.sound.chip, AccessCycle(m));
+}
+
+void DispatchMapperWriteAfterSound(Machine& m, int32_t address, uint8_t value) {
+    RunSoundBeforeMapperWrite(m);
     DispatchMapperWrite(m.cartridge, address, value);
+}
+
+// A write to $8000-$FFFF, straight to the mapper's register handler. A
+// mapper may switch pattern or name tables.
+[[gnu::always_inline]] inline void WriteMapperRegister(Machine& m, int32_t address, uint8_t value) {
+    ++m.ppu.pictureInputs;
+    if (m.sound.consoleSound) [[unlikely]]
+        RunSoundBeforeMapperWrite(m);
+    if (MapperWrite write = m.cartridge.mapper->write) write(m.cartridge, address, value);
+}
+
+// The rest of $8000 and up: the mapper's registers with the sound chip
+// run first, or outside the map, like anything past $FFFF (negative too).
+[[gnu::noinline]] void WriteMapperRegisterOrOutside(Machine& m, int32_t address, uint8_t value) {
+    if (address < 0) return;
+    if (address <= 0xFFFF) WriteMapperRegister(m, address, value);
+    else ++m.ppu.pictureInputs;
 }
 
 uintptr_t PageBase(const uint8_t* bytes, uint32_t firstAddress) {
@@ -110,7 +131,18 @@ cpu::DeviceRead CpuReadDeviceNoting(Machine& m, int32_t address) {
 }
 
 void CpuWrite(Machine& m, int32_t address, uint8_t value) {
-    if (address < 0) return;  // outside the map, like anything past $FFFF
+    // One test for the mapper's registers, which the bank-switching games
+    // write every few lines, and for what lies outside the map.
+    if (static_cast<uint32_t>(address) >= 0x8000) {
+        if (address <= 0xFFFF && !m.sound.consoleSound) [[likely]] {
+            // A mapper may switch pattern or name tables.
+            ++m.ppu.pictureInputs;
+            if (MapperWrite write = m.cartridge.mapper->write) write(m.cartridge, address, value);
+            return;
+        }
+        WriteMapperRegisterOrOutside(m, address, value);
+        return;
+    }
     if (address < 0x2000) {
         m.cpu.ram[address & 0x7FF] = value;
         return;
@@ -154,15 +186,11 @@ void CpuWrite(Machine& m, int32_t address, uint8_t value) {
         if (address >= 0x4018 && cartridge.mapper->lowRegisters) DispatchMapperWriteAfterSound(m, address, value);
         return;
     }
-    if (address < 0x8000) {
-        if (cartridge.mapperAt6000) DispatchMapperWriteAfterSound(m, address, value);
-        else if (cartridge.prgRamEnabled && cartridge.mapper->writes6000 == Writes6000::ToRam) {
-            cartridge.prgRam[address & 0x1FFF] = value;
-            m.battery.ramWritten = true;
-        }
-        return;
+    if (cartridge.mapperAt6000) DispatchMapperWriteAfterSound(m, address, value);
+    else if (cartridge.prgRamEnabled && cartridge.mapper->writes6000 == Writes6000::ToRam) {
+        cartridge.prgRam[address & 0x1FFF] = value;
+        m.battery.ramWritten = true;
     }
-    if (address <= 0xFFFF) DispatchMapperWriteAfterSound(m, address, value);
 }
 
 }  // namespace tp

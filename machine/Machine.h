@@ -207,6 +207,7 @@ void ConnectSoundChip(Machine& m);
 struct Machine {
     Machine() {
         cartridge.vram = ppu.vram;
+        cartridge.patternPages = ppu.patternPages;
         cartridge.patternTables = ppu.patternTables;
         ShowVramPatterns(cartridge);
         cartridge.nameTableBase = &ppu.nameTableBase;

@@ -337,6 +337,7 @@ void RestoreState(Machine& m, const uint8_t* data, std::size_t size) {
     // record of a CHR page shown can be trusted.
     ShowVramPatterns(m.cartridge);
     for (int32_t& record : m.cartridge.slotPages) record = -1;
+    m.cartridge.banksFollowRegisters = false;
     ApplyPrgBanks(m.cartridge);
     ForgetLoops(m.cpu);
     ForgetDrawnLines(m.ppu);

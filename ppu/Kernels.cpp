@@ -9,6 +9,7 @@
 // other one serves.
 #include "ppu/Kernels.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -70,8 +71,18 @@ Target TargetOf(const BackgroundLines& job, Strip& strip) {
     return {strip[0], kStripStride};
 }
 
+// Where a tile's pattern rows lie: from patterns in one piece, or (kPaged)
+// in the page of pages its name falls in, from rowStart on.
+template <bool kPaged>
+inline const uint8_t* TilePatterns(const uint8_t* patterns, const uint8_t* const* pages, int32_t rowStart,
+                                   uint8_t name) {
+    if constexpr (kPaged) return pages[name >> 6] + rowStart + (name & 63u) * 16u;
+    else return patterns + name * 16u;
+}
+
+template <bool kPaged>
 void DrawTileRowsPlain(const uint8_t* names, const BackgroundLines& job, int32_t first, int32_t last,
-                       Target target) {
+                       Target target, const uint8_t* const* pages, int32_t rowStart) {
     // Read once: the stores to the lines might otherwise have changed them.
     const uint8_t* patterns = job.patterns;
     const uint64_t* masks = job.masks + job.coarse;
@@ -79,7 +90,7 @@ void DrawTileRowsPlain(const uint8_t* names, const BackgroundLines& job, int32_t
     const int32_t rowCount = job.rowCount < kMostRows ? job.rowCount : kMostRows;
     const bool composite = job.composite;
     for (int32_t t = first; t < last; ++t) {
-        const uint8_t* pattern = patterns + names[t] * 16u;
+        const uint8_t* pattern = TilePatterns<kPaged>(patterns, pages, rowStart, names[t]);
         uint8_t* dst = target.at + t * 8;
         for (int32_t k = 0; k < rowCount; ++k, dst += target.stride) {
             uint64_t pixels = rowTable[uint32_t{pattern[k]} << 8 | pattern[k + 8]] & masks[t];
@@ -93,16 +104,23 @@ void DrawTileRowsPlain(const uint8_t* names, const BackgroundLines& job, int32_t
     }
 }
 
-void DrawBackgroundLinesPlain(const BackgroundLines& job) {
+template <bool kPaged>
+void DrawBackgroundLinesPlain(const BackgroundLines& job, const uint8_t* const* pages, int32_t rowStart) {
     Names names;
     std::memcpy(names, job.names[0], 32);
     std::memcpy(names + 32, job.names[1], 32);
     std::memset(names + 64, 0, kTileReadAhead);
     Strip strip;
     const Target target = TargetOf(job, strip);
-    DrawTileRowsPlain(names + job.coarse, job, 0, TilesShown(job.fine), target);
+    DrawTileRowsPlain<kPaged>(names + job.coarse, job, 0, TilesShown(job.fine), target, pages, rowStart);
     if (target.at == job.lines) return;
     for (int32_t k = 0; k < job.rowCount; ++k) std::memcpy(job.lines + k * 256, strip[k] + job.fine, 256);
+}
+
+void DrawBackgroundLinesPlain(const BackgroundLines& job) { DrawBackgroundLinesPlain<false>(job, nullptr, 0); }
+
+void DrawPagedBackgroundLinesPlain(const BackgroundLines& job, const PatternPages& table, int32_t rowStart) {
+    DrawBackgroundLinesPlain<true>(job, table.pages, rowStart);
 }
 
 bool AllBackdropPlain(const uint8_t* bytes, std::size_t count) {
@@ -183,6 +201,34 @@ __attribute__((target("avx2"), always_inline)) inline void DrawStripTilesAvx2(co
     }
 }
 
+// The same where the tiles' patterns lie at patterns plus their name x 16
+// plus what their page adds (pageShifts, a 32-bit lane for each of pages
+// 0-3: how much further the page lies than it would in one piece).
+template <bool kComposite>
+__attribute__((target("avx2"), always_inline)) inline void DrawPagedStripTilesAvx2(const uint8_t* shown,
+                                                                              const uint8_t* patterns,
+                                                                              __m256i pageShifts,
+                                                                              const uint64_t* masks,
+                                                                              const long long* table, Target target,
+                                                                              int32_t rowCount) {
+#pragma GCC unroll 4
+    for (int32_t t = 0; t < 32; t += 8) {
+        // The eight tiles' pattern offsets, and their palette masks.
+        const __m256i names = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shown + t)));
+        const __m256i offsets = _mm256_add_epi32(_mm256_slli_epi32(names, 4),
+                                                 _mm256_permutevar8x32_epi32(pageShifts, _mm256_srli_epi32(names, 6)));
+        const __m256i mask0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + t));
+        const __m256i mask1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + t + 4));
+        if (rowCount == 1) {
+            DrawEightTileRows(patterns, offsets, mask0, mask1, table, target.at + t * 8, kComposite);
+            continue;
+        }
+        for (int32_t k = 0; k < rowCount; ++k)
+            DrawEightTileRows(patterns + k, offsets, mask0, mask1, table, target.at + k * target.stride + t * 8,
+                              kComposite);
+    }
+}
+
 __attribute__((target("avx2"))) void DrawBackgroundLinesAvx2(const BackgroundLines& job) {
     Names names;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(names),
@@ -201,12 +247,37 @@ __attribute__((target("avx2"))) void DrawBackgroundLinesAvx2(const BackgroundLin
     if (job.composite) DrawStripTilesAvx2<true>(shown, patterns, masks, table, target, rowCount);
     else DrawStripTilesAvx2<false>(shown, patterns, masks, table, target, rowCount);
     if (target.at == job.lines) return;
-    DrawTileRowsPlain(shown, job, 32, kStripTiles, target);
+    DrawTileRowsPlain<false>(shown, job, 32, kStripTiles, target, nullptr, 0);
     for (int32_t k = 0; k < job.rowCount; ++k) {
         auto* line = reinterpret_cast<__m256i*>(job.lines + k * 256);
         const auto* from = reinterpret_cast<const __m256i*>(strip[k] + job.fine);
         for (int i = 0; i < 8; ++i) _mm256_storeu_si256(line + i, _mm256_loadu_si256(from + i));
     }
+}
+
+
+__attribute__((target("avx2"))) void DrawPagedBackgroundLinesAvx2(const BackgroundLines& job, const PatternPages& table,
+                                                                   int32_t rowStart) {
+    if (!table.withinReach) [[unlikely]]
+        return DrawPagedBackgroundLinesPlain(job, table, rowStart);
+    const __m256i pageShifts = _mm256_load_si256(reinterpret_cast<const __m256i*>(table.shifts));
+    // As DrawBackgroundLinesAvx2, with the pages.
+    Names names;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(names),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.names[0])));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(names + 32),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.names[1])));
+    std::memset(names + 64, 0, kTileReadAhead);
+    Strip strip;
+    const Target target = TargetOf(job, strip);
+    const uint8_t* shown = names + job.coarse;
+    const uint64_t* masks = job.masks + job.coarse;
+    const auto* rows = reinterpret_cast<const long long*>(job.rowTable);
+    if (job.composite) DrawPagedStripTilesAvx2<true>(shown, job.patterns, pageShifts, masks, rows, target, job.rowCount);
+    else DrawPagedStripTilesAvx2<false>(shown, job.patterns, pageShifts, masks, rows, target, job.rowCount);
+    if (target.at == job.lines) return;
+    DrawTileRowsPlain<true>(shown, job, 32, kStripTiles, target, table.pages, rowStart);
+    for (int32_t k = 0; k < job.rowCount; ++k) std::memcpy(job.lines + k * 256, strip[k] + job.fine, 256);
 }
 
 // Byte b of the table's entries as two shuffle tables, entries 0-15 and 16-31,
@@ -313,19 +384,51 @@ BackgroundKernel BackgroundKernelOf(Kernel kernel) {
     (void)kernel;
     return DrawBackgroundLinesPlain;
 }
+
+PagedBackgroundKernel PagedBackgroundKernelOf(Kernel kernel) {
+#ifdef TP_X86_KERNELS
+    if (kernel == Kernel::Avx2) return DrawPagedBackgroundLinesAvx2;
+#endif
+    (void)kernel;
+    return DrawPagedBackgroundLinesPlain;
+}
+
+// Out-of-range values brought into range; false: nothing to draw.
+bool BringIntoRange(BackgroundLines& job) {
+    if (job.rowCount <= 0) return false;
+    if (job.rowCount > kMostRows) job.rowCount = kMostRows;
+    job.fine &= 7;
+    job.coarse &= 31;
+    return true;
+}
 }  // namespace
 
 Chosen Choose(Kernel preferred) {
     const Kernel kernel = Available(preferred) ? preferred : Kernel::Plain;
-    return {kernel, BackgroundKernelOf(kernel)};
+    return {kernel, BackgroundKernelOf(kernel), PagedBackgroundKernelOf(kernel)};
 }
 
 void DrawBackgroundLines(Kernel kernel, BackgroundLines job) {
-    if (job.rowCount <= 0) return;
-    if (job.rowCount > kMostRows) job.rowCount = kMostRows;
-    job.fine &= 7;
-    job.coarse &= 31;
-    BackgroundKernelOf(Available(kernel) ? kernel : Kernel::Plain)(job);
+    if (BringIntoRange(job)) BackgroundKernelOf(Available(kernel) ? kernel : Kernel::Plain)(job);
+}
+
+void DrawPagedBackgroundLines(Kernel kernel, BackgroundLines job, const PatternPages& table, int32_t rowStart) {
+    if (BringIntoRange(job))
+        PagedBackgroundKernelOf(Available(kernel) ? kernel : Kernel::Plain)(job, table, rowStart);
+}
+
+void MakePageShifts(PatternPages& table) {
+    // The pages may lie in different blocks of memory, so the addresses are
+    // compared as numbers. Room is left for a tile's place in the table.
+    constexpr int64_t kReach = 0x7FFFFFFF - 0x1000;
+    table.withinReach = true;
+    for (int i = 1; i < 4; ++i) {
+        const int64_t shift = static_cast<int64_t>(reinterpret_cast<uintptr_t>(table.pages[i]) -
+                                                   reinterpret_cast<uintptr_t>(table.pages[0])) -
+                              i * 0x400;
+        table.withinReach &= shift >= -kReach && shift <= kReach;
+        table.shifts[i] = static_cast<int32_t>(shift);
+    }
 }
 
 bool AllBackdrop(Kernel kernel, const uint8_t* bytes, std::size_t count) {

@@ -38,13 +38,29 @@ struct BackgroundLines {
 };
 using BackgroundKernel = void (*)(const BackgroundLines& job);
 
+// A pattern table whose four 1 KB pages do not lie in order: the pages, and
+// (MakePageShifts) how much further each lies than it would in one piece
+// after page 0, where the vector kernel's 32-bit offsets reach that far.
+struct PatternPages {
+    const uint8_t* pages[4] = {};
+    alignas(32) int32_t shifts[8] = {};
+    bool withinReach = false;
+};
+void MakePageShifts(PatternPages& table);
+// The background drawn from such a table: tile t's pattern rows from
+// rowStart on come from pages[name / 64] + rowStart + (name % 64) x 16; the
+// job's patterns are pages[0] + rowStart.
+using PagedBackgroundKernel = void (*)(const BackgroundLines& job, const PatternPages& table, int32_t rowStart);
+
 // Any values: out-of-range ones are brought into range.
 void DrawBackgroundLines(Kernel kernel, BackgroundLines job);
+void DrawPagedBackgroundLines(Kernel kernel, BackgroundLines job, const PatternPages& table, int32_t rowStart);
 
 // The kernels of one choice, for callers that draw line after line.
 struct Chosen {
     Kernel kernel;
     BackgroundKernel drawBackgroundLines;  // for a job whose values are in range
+    PagedBackgroundKernel drawPagedBackgroundLines;
 };
 // The kernel asked for where the processor has it, else the plain one.
 Chosen Choose(Kernel preferred);

@@ -60,10 +60,22 @@ struct Ppu {
 
     uint8_t spriteRam[256] = {};
     uint8_t vram[kVideoMemorySize] = {};
-    // Where the two 4 KB pattern tables ($0000, $1000) lie, each in one
-    // piece: in vram, or in the cartridge's CHR ROM, which a bank switch
-    // points them into (the cartridge keeps them; the machine wires it).
+    // Where each 1 KB page of the pattern tables ($0000-$1FFF) lies: in
+    // vram, or in the cartridge's CHR ROM, which a bank switch points it
+    // into (the cartridge keeps them; the machine wires it). A tile's 16
+    // bytes never cross a page. And each 4 KB table ($0000, $1000) where its
+    // four pages lie in order, in one piece; null where they do not.
+    const uint8_t* patternPages[8] = {vram,          vram + 0x0400, vram + 0x0800, vram + 0x0C00,
+                                      vram + 0x1000, vram + 0x1400, vram + 0x1800, vram + 0x1C00};
     const uint8_t* patternTables[2] = {vram, vram + 0x1000};
+    // A table the background last read page by page: its pages as the
+    // kernels take them, and on how many lines in a row (the renderer
+    // gathers one that stays so).
+    struct PagedTable {
+        kernels::PatternPages table;
+        int32_t lines = 0;
+    };
+    PagedTable pagedTables[2];
 
     // The scanline being run (0-239 visible, 240-261 vertical blank, 262 the
     // line before line 0).
@@ -149,9 +161,9 @@ struct Ppu {
     static constexpr uint8_t kNoChrRom = 0;
 };
 
-// The pattern bytes from address ($0000-$1FFF) to the end of its 4 KB table.
+// The pattern bytes from address ($0000-$1FFF) to the end of its 1 KB page.
 inline const uint8_t* PatternBytes(const Ppu& ppu, int32_t address) {
-    return ppu.patternTables[(address >> 12) & 1] + (address & 0xFFF);
+    return ppu.patternPages[(address >> 10) & 7] + (address & 0x3FF);
 }
 
 // What every write to sprite memory ($2004, sprite DMA) tells the PPU.

@@ -148,23 +148,75 @@ inline const uint64_t* PaletteMasksFor(Ppu& ppu, int32_t base, int32_t r) {
 // The background of the lines line .. line + rowCount - 1 (pattern rows
 // rowStart onwards of tile row r): tiles from coarse on of the row of the
 // table and then of the table to its right, fine pixels left of the screen.
-// Composite: over what the lines hold, else over the backdrop.
-[[gnu::always_inline]] inline void DrawBackgroundStrip(Ppu& ppu, uint8_t* dst, int32_t table, int32_t r,
-                                                       int32_t rowStart, int32_t rowCount, int32_t coarse,
-                                                       int32_t fine, int32_t patternTable, bool composite) {
+// Composite: over what the lines hold, else over the backdrop. Patterns:
+// the pattern table in one piece, from rowStart on; null where its pages do
+// not lie in order (then each is read where it lies).
+[[gnu::always_inline]] inline kernels::BackgroundLines BackgroundJob(Ppu& ppu, uint8_t* dst, int32_t table, int32_t r,
+                                                                     const uint8_t* patterns, int32_t rowCount,
+                                                                     int32_t coarse, int32_t fine, bool composite) {
     // Without a latch to tell, the tile that would lie wholly at x = 256 may
     // as well be drawn: it is never shown.
     const uint8_t* vram = ppu.vram;
-    const kernels::BackgroundLines job{{vram + table + r * 32, vram + (table ^ 0x400) + r * 32},
-                                       PatternBytes(ppu, patternTable + rowStart),
-                                       PaletteMasksFor(ppu, table, r),
-                                       kPatternRows.rowsOverBackdrop,
-                                       dst,
-                                       coarse,
-                                       fine,
-                                       rowCount,
-                                       composite};
-    ppu.kernels.drawBackgroundLines(job);
+    return {{vram + table + r * 32, vram + (table ^ 0x400) + r * 32},
+            patterns,
+            PaletteMasksFor(ppu, table, r),
+            kPatternRows.rowsOverBackdrop,
+            dst,
+            coarse,
+            fine,
+            rowCount,
+            composite};
+}
+
+// A pattern table whose pages lie out of order is read page by page; drawn
+// so on kLinesBeforeGathering calls in a row with the same pages, it is
+// gathered into vram, where its pages then lie in order: a game that
+// switches pages once or twice a frame (a split screen) pays a copy, not
+// the page arithmetic on every line after it. The bytes are those the
+// pages show, which a state stores anyway.
+constexpr int32_t kLinesBeforeGathering = 8;
+
+// Whether the table (0 or 1) has been gathered into vram.
+bool GatherIfSettled(Ppu& ppu, int32_t half) {
+    Ppu::PagedTable& paged = ppu.pagedTables[half];
+    const uint8_t** page = ppu.patternPages + half * 4;
+    if (std::memcmp(paged.table.pages, page, sizeof paged.table.pages) != 0) {
+        std::memcpy(paged.table.pages, page, sizeof paged.table.pages);
+        kernels::MakePageShifts(paged.table);
+        paged.lines = 0;
+    }
+    if (++paged.lines < kLinesBeforeGathering) return false;
+    for (int32_t i = 0; i < 4; ++i) {
+        uint8_t* own = ppu.vram + (half * 4 + i) * 0x400;
+        if (page[i] != own) std::memcpy(own, page[i], 0x400);
+        page[i] = own;
+    }
+    ppu.patternTables[half] = ppu.vram + half * 0x1000;
+    return true;
+}
+
+[[gnu::noinline]] void DrawPagedBackgroundStrip(Ppu& ppu, uint8_t* dst, int32_t table, int32_t r, int32_t rowStart,
+                                                int32_t rowCount, int32_t coarse, int32_t fine, int32_t patternTable,
+                                                bool composite) {
+    const int32_t half = patternTable >> 12;
+    if (GatherIfSettled(ppu, half)) {
+        ppu.kernels.drawBackgroundLines(BackgroundJob(ppu, dst, table, r, ppu.patternTables[half] + rowStart, rowCount,
+                                                      coarse, fine, composite));
+        return;
+    }
+    const kernels::PatternPages& pages = ppu.pagedTables[half].table;
+    ppu.kernels.drawPagedBackgroundLines(
+        BackgroundJob(ppu, dst, table, r, pages.pages[0] + rowStart, rowCount, coarse, fine, composite), pages, rowStart);
+}
+
+[[gnu::always_inline]] inline void DrawBackgroundStrip(Ppu& ppu, uint8_t* dst, int32_t table, int32_t r,
+                                                       int32_t rowStart, int32_t rowCount, int32_t coarse,
+                                                       int32_t fine, int32_t patternTable, bool composite) {
+    if (const uint8_t* patterns = ppu.patternTables[patternTable >> 12]) [[likely]]
+        ppu.kernels.drawBackgroundLines(
+            BackgroundJob(ppu, dst, table, r, patterns + rowStart, rowCount, coarse, fine, composite));
+    else
+        DrawPagedBackgroundStrip(ppu, dst, table, r, rowStart, rowCount, coarse, fine, patternTable, composite);
 }
 
 // Tiles first..last of one name-table row, the first at screen x, with the
@@ -458,7 +510,7 @@ constexpr uint8_t kMaskLeftColumns = 0x06;  // background and sprites shown in t
     std::memcpy(sprite, &colours, 8);
 
     const BackgroundSpot spot = CurrentAddressSpot(ppu);
-    const uint8_t* patterns = PatternBytes(ppu, BackgroundPatterns(ppu) + spot.fineRow);
+    const int32_t patterns = BackgroundPatterns(ppu) + spot.fineRow;
     const int32_t firstX = (ppu.mask & kMaskLeftColumns) == kMaskLeftColumns ? 0 : 8;
     for (int32_t i = 0; i < 8; ++i) {
         const int32_t x = zero[3] + i;
@@ -470,7 +522,7 @@ constexpr uint8_t kMaskLeftColumns = 0x06;  // background and sprites shown in t
             column -= 32;
             table ^= 0x400;
         }
-        const uint8_t* pattern = patterns + ppu.vram[table + spot.row * 32 + column] * 16;
+        const uint8_t* pattern = PatternBytes(ppu, patterns + ppu.vram[table + spot.row * 32 + column] * 16);
         if (((pattern[0] | pattern[8]) >> (7 - position % 8)) & 1) {
             ppu.status |= kStatusSprite0;
             return;

@@ -1,11 +1,17 @@
 // Bank arithmetic, the records of bank switching, and where the windows and
 // pattern tables then point.
+#include <array>
 #include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "cartridge/Banks.h"
 #include "cartridge/Loader.h"
 #include "cartridge/Mapper.h"
 #include "machine/SaveState.h"
+#include "ppu/Ppu.h"
 #include "support/TestSupport.h"
 
 namespace tp {
@@ -127,53 +133,188 @@ TEST_F(Banks, ChrSelectionsMaskAndWriteBack) {
     }
 }
 
-TEST_F(Banks, ChrSwitchesPointIntoTheImageOrGatherTheirPagesInVram) {
+// The PPU's eight pattern pages, each as the page of the image (-1: vram's
+// own page) it points at.
+std::array<int, 8> PagesShown(const Machine& m) {
+    std::array<int, 8> shown{};
+    for (int slot = 0; slot < 8; ++slot) {
+        const uint8_t* page = m.ppu.patternPages[slot];
+        const uint8_t* image = m.cartridge.chrRom.data();
+        if (page == m.ppu.vram + slot * 1024) shown[slot] = -1;
+        else if (page >= image && page < image + m.cartridge.chrRom.size()) shown[slot] = static_cast<int>((page - image) / 1024);
+        else shown[slot] = -2;  // anywhere else: wrong
+    }
+    return shown;
+}
+
+TEST_F(Banks, ChrSwitchesPointEachPageIntoTheImage) {
     MakeImages(m, 2, 2);  // 16 pages
-    const uint8_t* image = m.cartridge.chrRom.data();
+    using Pages = std::array<int, 8>;
     uint8_t bank = 0;
     SelectChr8k(m.cartridge, bank);
-    EXPECT_EQ(m.ppu.patternTables[0], image);
-    EXPECT_EQ(m.ppu.patternTables[1], image + 0x1000);
+    EXPECT_EQ(PagesShown(m), (Pages{0, 1, 2, 3, 4, 5, 6, 7}));
     for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(test::PatternByte(m, slot * 1024), slot);
-    EXPECT_EQ(m.ppu.vram[0x0000], 0xEE) << "nothing copied";
 
     // Slots 4-7 already hold pages 4-7: a 4 KB bank 1 in half 1 changes nothing.
     bank = 1;
     SelectChr4k(m.cartridge, bank, 1);
-    EXPECT_EQ(m.ppu.patternTables[1], image + 0x1000);
+    EXPECT_EQ(PagesShown(m), (Pages{0, 1, 2, 3, 4, 5, 6, 7}));
 
-    // Pages 2, 3 into slots 0, 1: half 0 is pages 2, 3, 2, 3, out of order,
-    // so gathered in vram; half 1 stays in the image.
+    // Pages out of order are read where they lie: nothing is gathered.
     bank = 1;
     SelectChr2k(m.cartridge, bank, 0);
-    EXPECT_EQ(m.ppu.patternTables[0], m.ppu.vram);
-    EXPECT_EQ(m.ppu.patternTables[1], image + 0x1000);
-    const int gathered[4] = {2, 3, 2, 3};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(m.ppu.vram[i * 1024 + 1023], gathered[i]) << "slot " << i;
+    bank = 15;
+    SelectChr1k(m.cartridge, bank, 6);
+    EXPECT_EQ(PagesShown(m), (Pages{2, 3, 2, 3, 4, 5, 15, 7}));
+    for (int i = 0; i < 0x2000; i += 1024) EXPECT_EQ(m.ppu.vram[i], 0xEE) << "nothing copied into vram at " << i;
     EXPECT_EQ(m.cartridge.slotPages[0], 2);
     EXPECT_EQ(m.cartridge.slotPages[1], 3);
 
-    // In order again: back in the image.
     bank = 1;
     SelectChr8k(m.cartridge, bank);
-    EXPECT_EQ(m.ppu.patternTables[0], image + 0x2000);
-    EXPECT_EQ(m.ppu.patternTables[1], image + 0x3000);
+    EXPECT_EQ(PagesShown(m), (Pages{8, 9, 10, 11, 12, 13, 14, 15}));
     for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(test::PatternByte(m, slot * 1024 + 7), 8 + slot);
 
     // A state stores the pattern tables as vram: gathered as it is written,
-    // with the tables left in the image; a restore shows the state's own.
+    // with the pages left in the image; a restore shows the state's own.
+    bank = 4;
+    SelectChr1k(m.cartridge, bank, 2);
     const std::vector<uint8_t> state = CaptureState(m);
-    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(m.ppu.vram[slot * 1024 + 5], 8 + slot);
-    EXPECT_EQ(m.ppu.patternTables[0], image + 0x2000);
+    const int stored[8] = {8, 9, 4, 11, 12, 13, 14, 15};
+    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(m.ppu.vram[slot * 1024 + 5], stored[slot]);
+    EXPECT_EQ(PagesShown(m), (Pages{8, 9, 4, 11, 12, 13, 14, 15}));
     bank = 0;
     SelectChr8k(m.cartridge, bank);
     RestoreState(m, state.data(), state.size());
-    EXPECT_EQ(m.ppu.patternTables[0], m.ppu.vram);
-    EXPECT_EQ(m.ppu.patternTables[1], m.ppu.vram + 0x1000);
-    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(test::PatternByte(m, slot * 1024), 8 + slot);
+    EXPECT_EQ(PagesShown(m), (Pages{-1, -1, -1, -1, -1, -1, -1, -1}));
+    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(test::PatternByte(m, slot * 1024), stored[slot]);
     bank = 0;
     SelectChr8k(m.cartridge, bank);
-    EXPECT_EQ(m.ppu.patternTables[0], image) << "the records were dropped: the switch points into the image again";
+    EXPECT_EQ(PagesShown(m), (Pages{0, 1, 2, 3, 4, 5, 6, 7}))
+        << "the records were dropped: the switch points into the image again";
+}
+
+// Mapper 4's 1 KB pages, out of order in the image, in both tables; the
+// image's bytes random, so that every page reads differently.
+void SwitchPagesOutOfOrder(Machine& m) {
+    MakeImages(m, 2, 4);  // 32 pages
+    std::mt19937 random(7);
+    for (uint8_t& byte : m.cartridge.chrRom) byte = static_cast<uint8_t>(random());
+    SelectMapper(m.cartridge, 4);
+    const int pages[8] = {5, 2, 9, 30, 17, 0, 3, 12};
+    for (int slot = 0; slot < 8; ++slot) {
+        uint8_t page = static_cast<uint8_t>(pages[slot]);
+        SelectChr1k(m.cartridge, page, slot);
+    }
+}
+
+// Name tables, palette and sprites, random but the same in every machine.
+void FillPicture(Machine& m, uint8_t ctrl, uint8_t scrollX) {
+    std::mt19937 random(3);
+    for (int i = 0x2000; i < 0x3000; ++i) m.ppu.vram[i] = static_cast<uint8_t>(random());
+    for (int i = 0x3F00; i < 0x3F20; ++i) m.ppu.vram[i] = static_cast<uint8_t>(random() % 64);
+    for (uint8_t& byte : m.ppu.spriteRam) byte = static_cast<uint8_t>(random());
+    m.ppu.ctrl = ctrl;
+    m.ppu.mask = 0x1E;
+    m.ppu.scrollX = scrollX;
+    m.ppu.scrollY = 21;
+}
+
+std::vector<uint8_t> DrawFrame(Machine& m, bool tileBased, bool accurate) {
+    m.ppu.tileBased = tileBased;
+    SetAccurate(m.ppu, accurate);
+    ForgetDrawnLines(m.ppu);
+    RenderScanline(m.ppu, kPreRenderLine, true);
+    for (int line = 0; line < 240; ++line) RenderScanline(m.ppu, line, true);
+    return {m.ppu.frameBuffer, m.ppu.frameBuffer + sizeof m.ppu.frameBuffer};
+}
+
+// Pages read where they lie draw what the same bytes gathered in vram draw
+// (what a state brings): the background through the kernels, 8 x 8 and
+// 8 x 16 sprites from either table, both renderers, both scroll models. A
+// table that stays out of order is gathered into vram as the frame goes on;
+// a state written after the switches shows the same in a fresh machine.
+TEST_F(Banks, PagesOutOfOrderDrawAsTheSameBytesInVram) {
+    struct Case {
+        uint8_t ctrl;
+        uint8_t scrollX;  // 13: a fine scroll, the strip's last tile drawn
+    } cases[] = {
+        {kCtrlTallSprites, 0},
+        {kCtrlTallSprites | kCtrlBackgroundTable, 13},
+        {kCtrlSpriteTable, 13},
+        {kCtrlBackgroundTable, 0},
+    };
+    SwitchPagesOutOfOrder(m);
+    auto gathered = std::make_unique<Machine>();
+    for (int i = 0; i < 0x2000; ++i) gathered->ppu.vram[i] = test::PatternByte(m, i);
+    for (const Case& c : cases) {
+        for (bool tileBased : {false, true}) {
+            for (bool accurate : {false, true}) {
+                SwitchPagesOutOfOrder(m);
+                ASSERT_EQ(m.ppu.patternTables[0], nullptr) << "out of order: read page by page";
+                ASSERT_EQ(m.ppu.patternTables[1], nullptr);
+                FillPicture(m, c.ctrl, c.scrollX);
+                FillPicture(*gathered, c.ctrl, c.scrollX);
+                EXPECT_TRUE(DrawFrame(m, tileBased, accurate) == DrawFrame(*gathered, tileBased, accurate))
+                    << "ctrl " << int{c.ctrl} << ", scroll " << int{c.scrollX} << ", tile-based " << tileBased
+                    << ", accurate " << accurate;
+                const int background = (c.ctrl & kCtrlBackgroundTable) ? 1 : 0;
+                EXPECT_EQ(m.ppu.patternTables[background], m.ppu.vram + background * 0x1000)
+                    << "the background's table, out of order all frame, gathered";
+                for (int i = 0; i < 0x2000; i += 0x155) EXPECT_EQ(test::PatternByte(m, i), gathered->ppu.vram[i]);
+            }
+        }
+    }
+    SwitchPagesOutOfOrder(m);
+    FillPicture(m, kCtrlTallSprites, 13);
+
+    const std::vector<uint8_t> state = CaptureState(m);
+    auto fresh = std::make_unique<Machine>();
+    MakeImages(*fresh, 2, 4);
+    fresh->cartridge.chrRom = m.cartridge.chrRom;
+    SelectMapper(fresh->cartridge, 4);
+    RestoreState(*fresh, state.data(), state.size());
+    EXPECT_TRUE(DrawFrame(*fresh, false, false) == DrawFrame(m, false, false)) << "the state's picture";
+}
+
+// $2007 reaches every page where it lies: CHR ROM pages read from the
+// image and ignore writes; CHR RAM (never switched) takes them, both scroll
+// models.
+TEST_F(Banks, DataPortReadsAndWritesEachPageWhereItLies) {
+    for (bool chrRam : {false, true}) {
+        for (bool accurate : {false, true}) {
+            SCOPED_TRACE(std::string(chrRam ? "CHR RAM" : "CHR ROM") + (accurate ? ", accurate" : ""));
+            SwitchPagesOutOfOrder(m);
+            if (chrRam) {
+                m.cartridge.chrRomBanks = 0;
+                ShowVramPatterns(m.cartridge);
+                uint8_t page = 9;
+                SelectChr1k(m.cartridge, page, 2);  // no CHR ROM: nothing moves
+            }
+            SetAccurate(m.ppu, accurate);
+            m.ppu.ctrl = 0;
+            for (int slot = 0; slot < 8; ++slot) {
+                const int32_t address = slot * 0x400 + 0x3F7;
+                const uint8_t before = test::PatternByte(m, address);
+                auto seek = [&] {
+                    ReadStatusRegister(m.ppu);  // the $2006 pair starts afresh
+                    PpuWriteRegister(m.ppu, 0x2006, static_cast<uint8_t>(address >> 8));
+                    PpuWriteRegister(m.ppu, 0x2006, static_cast<uint8_t>(address & 0xFF));
+                };
+                seek();
+                PpuWriteRegister(m.ppu, 0x2007, static_cast<uint8_t>(before ^ 0xA5));
+                const uint8_t want = chrRam ? static_cast<uint8_t>(before ^ 0xA5) : before;
+                EXPECT_EQ(test::PatternByte(m, address), want) << "slot " << slot;
+                seek();
+                uint8_t read = PpuReadRegister(m.ppu, 0x2007);
+                if (accurate) read = PpuReadRegister(m.ppu, 0x2007);  // the read buffer's byte
+                EXPECT_EQ(read, want) << "slot " << slot;
+                if (chrRam) {
+                    EXPECT_EQ(m.ppu.vram[address], want) << "CHR RAM is vram itself";
+                }
+            }
+        }
+    }
 }
 
 TEST_F(Banks, Mapper4InversionAppliesToSmallSwitchesOnly) {

@@ -1,7 +1,14 @@
 // Mapper 1's serial port, the command registers of mappers 4 and 64, and the
 // tile-flipped CHR latches of mappers 9 and 10.
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "cartridge/Banks.h"
 #include "machine/Bus.h"
+#include "machine/SaveState.h"
 #include "mapper_fixture.h"
 
 namespace tp {
@@ -63,6 +70,52 @@ TEST_F(MapperBanks, Mapper1FourKbRegistersAreMaskedInPlace) {
     Load(8, 4, 1);
     Write(Join({Serial(0x8000, 0x1C), Serial(0xC000, 13)}));
     EXPECT_EQ(m.cartridge.mmc1.registers[2], 5);
+}
+
+// A write redoes only what its register feeds: after any run of writes,
+// Reset commands and state restores, the machine maps what a machine that
+// makes everything again after each write maps. The 512 KB board with one
+// 8 KB CHR bank takes its PRG bit from a CHR register that 4 KB mode masks.
+TEST_F(MapperBanks, Mapper1WritesMapWhatRemakingEverythingMaps) {
+    struct Case {
+        int prgUnits, chrUnits;
+    } cases[] = {{32, 1}, {16, 16}, {8, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.prgUnits) + " x 16 KB PRG, " + std::to_string(c.chrUnits) + " x 8 KB CHR");
+        Load(c.prgUnits, c.chrUnits, 1);
+        auto whole = std::make_unique<Machine>();
+        ASSERT_TRUE(LoadGame(*whole, dir.File("numbered.nes")));
+        std::mt19937 random(static_cast<uint32_t>(c.prgUnits * 100 + c.chrUnits));
+        std::vector<uint8_t> state;
+        for (int step = 0; step < 3000; ++step) {
+            const int action = static_cast<int>(random() % 40);
+            if (action == 0) {
+                ResetGame(m);
+                ResetGame(*whole);
+            } else if (action == 1) {
+                state = CaptureState(m);
+            } else if (action == 2 && !state.empty()) {
+                RestoreState(m, state.data(), state.size());
+                RestoreState(*whole, state.data(), state.size());
+            } else {
+                const int32_t address = 0x8000 + static_cast<int32_t>(random() % 4) * 0x2000;
+                const uint8_t value = static_cast<uint8_t>(action == 3 ? 0x80 : random() % 2);
+                CpuWrite(m, address, value);
+                whole->cartridge.banksFollowRegisters = false;
+                CpuWrite(*whole, address, value);
+            }
+            ASSERT_EQ(0, std::memcmp(m.cartridge.prgBanks, whole->cartridge.prgBanks, 4)) << "step " << step;
+            for (int w = 0; w < 4; ++w)
+                ASSERT_EQ(m.cartridge.prgWindows[w] - m.cartridge.prgRom.data(),
+                          whole->cartridge.prgWindows[w] - whole->cartridge.prgRom.data());
+            ASSERT_EQ(0, std::memcmp(m.cartridge.mmc1.registers, whole->cartridge.mmc1.registers, 5));
+            ASSERT_EQ(m.cartridge.mirroring, whole->cartridge.mirroring);
+            ASSERT_EQ(m.cartridge.mirrorXor, whole->cartridge.mirrorXor);
+            for (int slot = 0; slot < 8; ++slot)
+                ASSERT_EQ(0, std::memcmp(PatternBytes(m.ppu, slot * 1024), PatternBytes(whole->ppu, slot * 1024), 1024))
+                    << "step " << step << ", slot " << slot;
+        }
+    }
 }
 
 TEST_F(MapperBanks, Mapper4CommandRegister) {

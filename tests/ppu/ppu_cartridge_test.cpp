@@ -120,8 +120,8 @@ TEST_F(PatternTables, DataPortWritesReachChrRamButNotChrRom) {
         RunFrames(m, 10);  // the clearing loop alone takes five
         for (int i = 0x10; i < 0x20; ++i) ASSERT_EQ(PatternByte(m, i), c.tileRow) << "byte " << i;
         if (m.cartridge.chrRomBanks != 0) {
-            for (int32_t half = 0; half < 0x2000; half += 0x1000)
-                EXPECT_EQ(0, std::memcmp(PatternBytes(m.ppu, half), m.cartridge.chrRom.data() + half, 0x1000))
+            for (int32_t page = 0; page < 0x2000; page += 0x400)
+                EXPECT_EQ(0, std::memcmp(PatternBytes(m.ppu, page), m.cartridge.chrRom.data() + page, 0x400))
                     << "the ROM is intact";
         }
         EXPECT_EQ(Line(m, 0)[0], 0x03);

@@ -3,6 +3,7 @@
 // fine scroll, over the backdrop or over what lies below, touching no other
 // line. Conversion: whatever the indices and the table hold, converting
 // exactly the runs of 32 indices that differ from the shadow.
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -95,6 +96,55 @@ TEST(Kernels, NoKernelReadsPastTheLastTileOfItsTable) {
             job.lines = got.data() + 256;
             kernels::DrawBackgroundLines(kernel, job);
             EXPECT_TRUE(got == want) << "kernel " << static_cast<int>(kernel) << ", rows from " << c.first;
+        }
+    }
+}
+
+// A table's four pages may lie anywhere, out of order, in different blocks
+// of memory (a bank-switching cartridge's pages in its image, or in video
+// memory): every kernel draws them as the same pages in one piece.
+TEST(Kernels, PagesOutOfOrderDrawAsTheTableInOnePiece) {
+    std::mt19937 random(23);
+    const std::vector<uint64_t> table = RandomRowTable(random);
+    std::vector<uint8_t> names(64);
+    for (uint8_t& name : names) name = static_cast<uint8_t>(random());
+    const uint8_t edges[8] = {0x00, 0x3F, 0x40, 0x7F, 0x80, 0xBF, 0xC0, 0xFF};  // each page's first and last tile
+    std::memcpy(names.data(), edges, 8);
+    std::vector<uint64_t> masks(64 + kernels::kTileReadAhead);
+    for (uint64_t& mask : masks) mask = (0xF3u | (random() % 4) << 2) * 0x0101010101010101ull;
+    std::vector<uint8_t> whole(0x1000);
+    for (uint8_t& byte : whole) byte = static_cast<uint8_t>(random());
+    // Pages 1 and 3 in one image among pages that are not the table's, page
+    // 0 after them, page 2 on its own.
+    std::vector<uint8_t> image(0x3000, 0x5A);
+    std::vector<uint8_t> alone(0x400);
+    std::memcpy(image.data() + 0x2800, whole.data() + 0x000, 0x400);
+    std::memcpy(image.data() + 0x0400, whole.data() + 0x400, 0x400);
+    std::memcpy(alone.data(), whole.data() + 0x800, 0x400);
+    std::memcpy(image.data() + 0x1C00, whole.data() + 0xC00, 0x400);
+    for (int32_t rowStart : {0, 3, 7}) {
+        for (int32_t fine : {0, 5}) {
+            for (bool composite : {false, true}) {
+                kernels::BackgroundLines job{{names.data(), names.data() + 32}, whole.data() + rowStart, masks.data(),
+                                             table.data(), nullptr, 0, fine, 8 - rowStart, composite};
+                std::vector<uint8_t> want(10 * 256, 0x10);
+                job.lines = want.data() + 256;
+                kernels::DrawBackgroundLines(Kernel::Plain, job);
+                kernels::PatternPages pages;
+                const uint8_t* const where[4] = {image.data() + 0x2800, image.data() + 0x0400, alone.data(),
+                                                 image.data() + 0x1C00};
+                std::copy(where, where + 4, pages.pages);
+                kernels::MakePageShifts(pages);
+                job.patterns = where[0] + rowStart;
+                for (Kernel kernel : kKernels) {
+                    if (!kernels::Available(kernel)) continue;
+                    std::vector<uint8_t> got(10 * 256, 0x10);
+                    job.lines = got.data() + 256;
+                    kernels::DrawPagedBackgroundLines(kernel, job, pages, rowStart);
+                    EXPECT_TRUE(got == want) << "kernel " << static_cast<int>(kernel) << ", rows from " << rowStart
+                                             << ", fine " << fine << ", composite " << composite;
+                }
+            }
         }
     }
 }
