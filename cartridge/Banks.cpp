@@ -119,10 +119,12 @@ void SelectPrg16k(Cartridge& cartridge, uint8_t value) {
 void ApplyMmc3PrgLayout(Cartridge& cartridge) {
     const Cartridge::Mmc3& mmc3 = cartridge.mmc3;
     uint8_t* banks = cartridge.prgBanks;
+    // Register 7 always lies at $A000; the PRG mode swaps register 6 and the
+    // second-last bank between $8000 and $C000.
     if (mmc3.prgSwap) {
         banks[0] = 254;
-        banks[1] = mmc3.prg6;
-        banks[2] = mmc3.prg7;
+        banks[1] = mmc3.prg7;
+        banks[2] = mmc3.prg6;
     } else {
         banks[0] = mmc3.prg6;
         banks[1] = mmc3.prg7;

@@ -158,11 +158,17 @@ void Mapper1Write(Cartridge& cartridge, int32_t address, uint8_t value) {
 void Mapper4Write(Cartridge& cartridge, int32_t address, uint8_t value) {
     Mmc3& mmc3 = cartridge.mmc3;
     switch (address) {
-        case 0x8000:
+        case 0x8000: {
             mmc3.command = value & 7;
             mmc3.chrXor = (value & 0x80) ? 4096 : 0;
-            mmc3.prgSwap = (value & 0x40) ? -1 : 0;
+            const int16_t prgSwap = (value & 0x40) ? -1 : 0;
+            // A new PRG mode moves the banks at once.
+            if (prgSwap != mmc3.prgSwap) {
+                mmc3.prgSwap = prgSwap;
+                ApplyMmc3PrgLayout(cartridge);
+            }
             break;
+        }
         case 0x8001: Mmc3BankData(cartridge, value); break;
         case 0xA000: cartridge.mirrorXor = value == 0 ? 2048 : 1024; break;
         case 0xA001: cartridge.prgRamEnabled = value != 0; break;

@@ -103,8 +103,8 @@ TEST_F(Banks, Mmc3PrgLayout) {
     m.cartridge.mmc3.prgSwap = -1;
     ApplyMmc3PrgLayout(m.cartridge);
     EXPECT_EQ(m.cartridge.prgWindows[0][0], 14);
-    EXPECT_EQ(m.cartridge.prgWindows[1][0], 3);
-    EXPECT_EQ(m.cartridge.prgWindows[2][0], 5);
+    EXPECT_EQ(m.cartridge.prgWindows[1][0], 5) << "register 7 stays at $A000";
+    EXPECT_EQ(m.cartridge.prgWindows[2][0], 3) << "register 6 moves to $C000";
     EXPECT_EQ(m.cartridge.prgWindows[3][0], 15);
 }
 

@@ -121,10 +121,13 @@ TEST_F(MapperBanks, Mapper1WritesMapWhatRemakingEverythingMaps) {
 TEST_F(MapperBanks, Mapper4CommandRegister) {
     Run({
         {"$8000 = 6, $8001 = 5 maps bank 5 at $8000", 4, 8, 4, {{0x8000, 6}, {0x8001, 5}}, {5, 0, 14, 15}},
-        {"PRG swap: register 6 at $A000, the second-to-last bank at $8000", 4, 8, 4,
-         {{0x8000, 0x46}, {0x8001, 5}}, {14, 5, 0, 15}},
-        {"register 7 goes to $C000 when swapped", 4, 8, 4,
-         {{0x8000, 7}, {0x8001, 9}, {0x8000, 0x47}, {0x8001, 9}}, {14, 0, 9, 15}},
+        {"PRG swap: register 6 at $C000, the second-to-last bank at $8000", 4, 8, 4,
+         {{0x8000, 0x46}, {0x8001, 5}}, {14, 0, 5, 15}},
+        {"register 7 stays at $A000 when swapped", 4, 8, 4,
+         {{0x8000, 7}, {0x8001, 9}, {0x8000, 0x47}, {0x8001, 9}}, {14, 9, 0, 15}},
+        {"a new PRG mode moves the banks at once", 4, 8, 4, {{0x8000, 6}, {0x8001, 5}, {0x8000, 0x40}},
+         {14, 0, 5, 15}},
+        {"and back", 4, 8, 4, {{0x8000, 6}, {0x8001, 5}, {0x8000, 0x40}, {0x8000, 0x07}}, {5, 0, 14, 15}},
         {"commands 0 and 1: the page and the next", 4, 8, 4, {{0x8000, 0}, {0x8001, 6}, {0x8000, 1}, {0x8001, 9}},
          {}, {6, 7, 9, 10, 4, 5, 6, 7}},
         {"the second page of a pair is the masked first plus one, masked again", 4, 8, 4,
