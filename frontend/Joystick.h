@@ -85,8 +85,10 @@ void CloseJoysticks();
 // The 10 ms poll: both buttons released, then the first pad's position and
 // buttons, or nothing held when there is none; the same for the second pad.
 // Pads plugged in or pulled out while the program runs are found here; a
-// pad keeps its joypad while it stays plugged in.
-void CheckJoystick();
+// pad keeps its joypad while it stays plugged in. Without findNewPads (the
+// read at each frame) and with no pad open, SDL is not asked at all: looking
+// for devices costs system calls, and the pad timer looks often enough.
+void CheckJoystick(bool findNewPads = true);
 // The names of the pads in use (empty: none), for the status line.
 std::string JoystickName(int pad);
 

@@ -130,7 +130,9 @@ private:
     void ApplyColours(bool full);
     static void SampleSecondJoypadHook(void* context, uint8_t (&buttons)[8], int32_t frameCount);
     static void SampleJoypadHook(void* context, uint8_t (&buttons)[8], int32_t frameCount);
-    void PollJoystick();
+    // At each frame the pads already open are read; the pad timer also looks
+    // for new ones.
+    void PollJoystick(bool findNewPads);
 
     // Game commands.
     QString AskRomPath();
