@@ -13,6 +13,7 @@
 #include <span>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "frontend/ConsoleSoundOutput.h"
 #include "frontend/Dialogs.h"
@@ -483,7 +484,7 @@ void MainWindow::RunScheduledFrame() {
     if (!m.frameLoop.running) return;
     const int32_t rendered = m.frameLoop.renderedFrames;
     const double woken = SteadySeconds();
-    PollJoystick(false);
+    PollJoystick(std::exchange(findPadsAtNextFrame_, false));
     ++frameDepth_;
     RunFrameOrStepBack();
     --frameDepth_;

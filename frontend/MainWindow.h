@@ -264,6 +264,8 @@ private:
     QTimer hidePointer_;          // the pointer goes after 2 s still in full screen
     bool pausedWhileInactive_ = false;
     bool rewinding_ = false;         // the rewind key is held
+    // A game's first frame also looks for pads, as the pad timer does.
+    bool findPadsAtNextFrame_ = false;
     bool rewindReachedEnd_ = false;  // and the ring has nothing further back  // the pause is the one inactivity made
 };
 
