@@ -82,7 +82,7 @@ void UpdateJoystickState(int32_t x, int32_t y, uint32_t buttons);
 // The game-controller and joystick subsystems of SDL, and nothing else of it.
 void OpenJoysticks();
 void CloseJoysticks();
-// The 10 ms poll: both buttons released, then the first pad's position and
+// The pads' poll, at each frame and on the pad timer: both buttons released, then the first pad's position and
 // buttons, or nothing held when there is none; the same for the second pad.
 // Pads plugged in or pulled out while the program runs are found here; a
 // pad keeps its joypad while it stays plugged in. Without findNewPads (the
