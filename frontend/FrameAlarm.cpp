@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -40,22 +41,29 @@ void FrameAlarm::Start(double seconds) {
         timer_.start(std::max(0, static_cast<int>(seconds * 1000.0)));
         return;
     }
-    // Arming the timer file again replaces its deadline.
-    active_ = true;
-    timer_.stop();
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const int64_t deadline =
         static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec + std::llround(seconds * 1e9);
+    // The same deadline asked for again (the window schedules each frame
+    // twice, before and after the frame's receivers): it is armed already,
+    // and the clocks it is read from differ by far less than this.
+    constexpr int64_t kSameDeadline = 20'000;
+    if (active_ && armedDeadline_ >= 0 && std::llabs(deadline - armedDeadline_) < kSameDeadline) return;
+    // Arming the timer file again replaces its deadline.
+    active_ = true;
+    timer_.stop();
+    armedDeadline_ = -1;
     itimerspec alarm{};
     alarm.it_value.tv_sec = static_cast<time_t>(deadline / 1'000'000'000);
     alarm.it_value.tv_nsec = static_cast<long>(deadline % 1'000'000'000);
-    if (timerfd_settime(timerFile_, TFD_TIMER_ABSTIME, &alarm, nullptr) != 0)
-        timer_.start(static_cast<int>(seconds * 1000.0));
+    if (timerfd_settime(timerFile_, TFD_TIMER_ABSTIME, &alarm, nullptr) == 0) armedDeadline_ = deadline;
+    else timer_.start(static_cast<int>(seconds * 1000.0));
 }
 
 void FrameAlarm::Stop() {
     active_ = false;
+    armedDeadline_ = -1;
     timer_.stop();
     // Disarming also drops an expiry not yet read.
     if (timerFile_ >= 0) {
@@ -67,6 +75,7 @@ void FrameAlarm::Stop() {
 void FrameAlarm::Ring() {
     if (!active_) return;
     active_ = false;
+    armedDeadline_ = -1;
     emit rang();
 }
 

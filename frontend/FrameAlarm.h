@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <cstdint>
 #include <memory>
 
 class QSocketNotifier;
@@ -34,6 +35,9 @@ private:
     // milliseconds, which may wake a little early: the frame sleeps the
     // rest itself.
     int timerFile_ = -1;
+    // The timer file's deadline while it is armed, in nanoseconds of the
+    // monotonic clock; -1 when it is not.
+    int64_t armedDeadline_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
     QTimer timer_;
     bool active_ = false;

@@ -168,12 +168,12 @@ std::string JoystickName(int pad) {
     return name ? name : "a pad";
 }
 
-void CheckJoystick() {
+void CheckJoystick(bool findNewPads) {
     joyA = kReleased;
     joyB = kReleased;
     joySelect = joyStart = false;
     std::fill(std::begin(secondJoystick), std::end(secondJoystick), kReleased);
-    if (joystickSubsystem) {
+    if (joystickSubsystem && (findNewPads || pads[0].joystick || pads[1].joystick)) {
         SDL_GameControllerUpdate();  // also notices pads plugged in or pulled out
         AssignPads();
     }

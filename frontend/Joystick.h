@@ -82,11 +82,13 @@ void UpdateJoystickState(int32_t x, int32_t y, uint32_t buttons);
 // The game-controller and joystick subsystems of SDL, and nothing else of it.
 void OpenJoysticks();
 void CloseJoysticks();
-// The 10 ms poll: both buttons released, then the first pad's position and
+// The pads' poll, at each frame and on the pad timer: both buttons released, then the first pad's position and
 // buttons, or nothing held when there is none; the same for the second pad.
 // Pads plugged in or pulled out while the program runs are found here; a
-// pad keeps its joypad while it stays plugged in.
-void CheckJoystick();
+// pad keeps its joypad while it stays plugged in. Without findNewPads (the
+// read at each frame) and with no pad open, SDL is not asked at all: looking
+// for devices costs system calls, and the pad timer looks often enough.
+void CheckJoystick(bool findNewPads = true);
 // The names of the pads in use (empty: none), for the status line.
 std::string JoystickName(int pad);
 

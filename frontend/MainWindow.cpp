@@ -13,6 +13,7 @@
 #include <span>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "frontend/ConsoleSoundOutput.h"
 #include "frontend/Dialogs.h"
@@ -121,7 +122,7 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     // timer only notices pads plugged in or pulled out between games and
     // while paused, so it need not wake the window a hundred times a second.
     joystickTimer_.setInterval(250);
-    connect(&joystickTimer_, &QTimer::timeout, this, &MainWindow::PollJoystick);
+    connect(&joystickTimer_, &QTimer::timeout, this, [this] { PollJoystick(true); });
     hidePointer_.setSingleShot(true);
     connect(&hidePointer_, &QTimer::timeout, this, [this] {
         if (fullScreen_) setCursor(Qt::BlankCursor);
@@ -483,7 +484,7 @@ void MainWindow::RunScheduledFrame() {
     if (!m.frameLoop.running) return;
     const int32_t rendered = m.frameLoop.renderedFrames;
     const double woken = SteadySeconds();
-    PollJoystick();
+    PollJoystick(std::exchange(findPadsAtNextFrame_, false));
     ++frameDepth_;
     RunFrameOrStepBack();
     --frameDepth_;

@@ -130,7 +130,9 @@ private:
     void ApplyColours(bool full);
     static void SampleSecondJoypadHook(void* context, uint8_t (&buttons)[8], int32_t frameCount);
     static void SampleJoypadHook(void* context, uint8_t (&buttons)[8], int32_t frameCount);
-    void PollJoystick();
+    // At each frame the pads already open are read; the pad timer also looks
+    // for new ones.
+    void PollJoystick(bool findNewPads);
 
     // Game commands.
     QString AskRomPath();
@@ -262,6 +264,8 @@ private:
     QTimer hidePointer_;          // the pointer goes after 2 s still in full screen
     bool pausedWhileInactive_ = false;
     bool rewinding_ = false;         // the rewind key is held
+    // A game's first frame also looks for pads, as the pad timer does.
+    bool findPadsAtNextFrame_ = false;
     bool rewindReachedEnd_ = false;  // and the ring has nothing further back  // the pause is the one inactivity made
 };
 

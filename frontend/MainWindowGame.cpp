@@ -123,6 +123,7 @@ void MainWindow::LoadRom(bool fromDialog, const QString& givenPath) {
         return;
     }
     AddRecentGame(absolute);
+    findPadsAtNextFrame_ = true;
     GameRunning();
     if (!soundNotice_.isEmpty()) ShowStatusText(std::exchange(soundNotice_, {}));
     // The first frame runs from the event loop, as every later one does.

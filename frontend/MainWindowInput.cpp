@@ -142,10 +142,10 @@ void MainWindow::ActivationChanged(bool active) {
     }
 }
 
-void MainWindow::PollJoystick() {
+void MainWindow::PollJoystick(bool findNewPads) {
     const bool had[2] = {joystickConnected, secondJoystickConnected};
     const std::string names[2] = {JoystickName(0), JoystickName(1)};
-    CheckJoystick();
+    CheckJoystick(findNewPads);
     // A pad plugged in or pulled out says so.
     const bool has[2] = {joystickConnected, secondJoystickConnected};
     for (int pad = 0; pad < 2; ++pad) {

@@ -26,6 +26,7 @@ TEST(FrameAlarm, RingsOnceAtTheLastStartsDeadlineAndNotOnceStopped) {
     for (const Case& c : {Case{"a wait", -1, 0.030, 1}, Case{"no wait: the next turn", -1, 0, 1},
                           Case{"a later start replaces a sooner one", 0.002, 0.030, 1},
                           Case{"a sooner start replaces a later one", 10, 0.010, 1},
+                          Case{"the same deadline again", 0.020, 0.020, 1},
                           Case{"stopped before its deadline", 0.002, -1, 0},
                           Case{"stopped before its next turn", 0, -1, 0}}) {
         SCOPED_TRACE(c.what);

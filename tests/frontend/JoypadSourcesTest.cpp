@@ -176,6 +176,10 @@ TEST_F(JoypadSample, AJoystickPluggedInLaterIsPickedUpAndScaled) {
     }
     SDL_Joystick* stick = SDL_JoystickOpen(index);
     ASSERT_NE(stick, nullptr);
+    CheckJoystick(false);
+    EXPECT_FALSE(joystickConnected) << "a frame's read with no pad open leaves finding pads to the pad timer";
+    CheckJoystick();
+    ASSERT_TRUE(joystickConnected);
     struct Case {
         int16_t x, y;
         bool button1, button2;
@@ -193,7 +197,7 @@ TEST_F(JoypadSample, AJoystickPluggedInLaterIsPickedUpAndScaled) {
         SDL_JoystickSetVirtualAxis(stick, 1, c.y);
         SDL_JoystickSetVirtualButton(stick, 0, c.button1);
         SDL_JoystickSetVirtualButton(stick, 1, c.button2);
-        CheckJoystick();
+        CheckJoystick(false);  // a frame's read of the pad it has
         EXPECT_EQ(joyA, c.a);
         EXPECT_EQ(joyB, c.b);
         EXPECT_EQ(joyUp, c.up);
@@ -296,7 +300,7 @@ TEST_F(JoypadSample, AGameControllerPlaysWithoutSetupAndASecondOneIsJoypad2) {
 
     // Pad 1 pulled out: pad 2 stays joypad 2's, and joypad 1 is the keyboard's.
     SDL_JoystickDetachVirtual(first);
-    CheckJoystick();
+    CheckJoystick(false);  // a frame's read notices it too
     EXPECT_FALSE(joystickConnected);
     EXPECT_TRUE(secondJoystickConnected);
     SDL_JoystickDetachVirtual(0);  // the second pad, first in SDL's list now
