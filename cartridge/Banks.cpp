@@ -93,17 +93,7 @@ inline void MovePrgWindow(Cartridge& cartridge, int w) {
 }  // namespace
 
 void ApplyPrgBanks(Cartridge& cartridge) {
-    const int limit = 2 * cartridge.prgRomBanks;
     uint8_t* banks = cartridge.prgBanks;
-    if (limit != 0 && (limit & (limit - 1)) == 0) {
-        // The usual image, a power of two: the reduction is a mask.
-        const uint8_t mask = static_cast<uint8_t>(limit - 1);
-        for (int w = 0; w < 4; ++w) {
-            banks[w] &= mask;
-            if (cartridge.windowBanks[w] != banks[w]) MovePrgWindow(cartridge, w);
-        }
-        return;
-    }
     for (int w = 0; w < 4; ++w) {
         banks[w] = ReduceBankNumber(cartridge, banks[w]);
         if (cartridge.windowBanks[w] != banks[w]) MovePrgWindow(cartridge, w);
